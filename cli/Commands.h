@@ -1,0 +1,12 @@
+#pragma once
+
+// The subcommands, one file each (CmdSplit.cpp, ...).
+
+#include "cli/Cli.h"
+
+namespace txt::cli {
+
+int RunSplit(Invocation& call);
+int RunSize(Invocation& call);
+
+}  // namespace txt::cli

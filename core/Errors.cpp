@@ -1,0 +1,29 @@
+#include "core/Errors.h"
+
+#include "platform/FileServices.h"
+
+namespace txt {
+
+void RaiseCannotOpen(const std::string& path, int error) {
+    throw TxtError("Cannot open file \"" + path + "\". " + platform::SystemErrorText(error));
+}
+
+void RaiseCannotCreate(const std::string& path, int error) {
+    throw TxtError("Cannot create file \"" + path + "\". " + platform::SystemErrorText(error));
+}
+
+void RaiseWriteError() { throw TxtError("Stream write error"); }
+
+void RaiseIoError(int error) {
+    throw TxtError("I/O error " + std::to_string(error) + ": " +
+                   platform::SystemErrorText(error));
+}
+
+std::string ErrorReportText(const std::string& what) {
+    if (!what.empty() && static_cast<unsigned char>(what.back()) > '.') {
+        return what + ".";
+    }
+    return what;
+}
+
+}  // namespace txt

@@ -1,0 +1,31 @@
+#pragma once
+
+// The errors the tools raise. what() is the text the default error report shows.
+
+#include <stdexcept>
+#include <string>
+
+namespace txt {
+
+/// Byte string in the ANSI code page.
+using AnsiText = std::string;
+
+class TxtError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// "Cannot open file "<path>". <system text>"
+[[noreturn]] void RaiseCannotOpen(const std::string& path, int error);
+/// "Cannot create file "<path>". <system text>"
+[[noreturn]] void RaiseCannotCreate(const std::string& path, int error);
+/// "Stream write error"
+[[noreturn]] void RaiseWriteError();
+/// An input/output error naming its cause, e.g. "I/O error 28: No space left on device".
+[[noreturn]] void RaiseIoError(int error);
+
+/// The text of the default error report for an error text: a full stop is appended when
+/// the last byte sorts after "." ("Stream write error" -> "Stream write error.").
+std::string ErrorReportText(const std::string& what);
+
+}  // namespace txt

@@ -1,0 +1,65 @@
+#pragma once
+
+// The "ANSI code page" of the tools: 936 (GBK, through ICU's windows-936-2000 converter)
+// in production; the single-byte 1252 exists for tests of the no-lead-byte rules.
+// Hot paths (lead-byte test, upper-case mapping, UTF-16 -> code page) are tables built
+// once from ICU.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace txt::platform {
+
+class CodePage {
+public:
+    /// The process's ANSI code page (936 unless a test overrides it).
+    static const CodePage& Ansi();
+    /// Code page 936 or 1252; built on first use and kept for the run.
+    static const CodePage& Get(int number);
+
+    int Number() const;
+
+    /// True when `byte` is the first byte of a double-byte character (936: 0x81..0xFE).
+    bool IsLeadByte(unsigned char byte) const { return lead_[byte]; }
+
+    /// Code-page bytes to UTF-16 / UTF-8. Bytes that form no character become U+FFFD.
+    std::u16string ToUtf16(std::string_view bytes) const;
+    std::string ToUtf8(std::string_view bytes) const;
+
+    /// UTF-16 to code-page bytes; what the code page cannot represent becomes its default
+    /// character '?', a NUL unit becomes a NUL byte, a lone surrogate becomes '?'.
+    std::string FromUtf16(std::u16string_view text) const;
+    /// UTF-8 to code-page bytes, or nothing when the text is not UTF-8 or holds a character
+    /// the code page cannot represent (typed text is refused rather than turned into '?').
+    std::optional<std::string> FromUtf8Exact(std::string_view text) const;
+    /// As FromUtf8Exact for UTF-16.
+    std::optional<std::string> FromUtf16Exact(std::u16string_view text) const;
+
+    /// The code page's upper-case mapping, character by character; every character keeps
+    /// its byte length, so positions in the copy are positions in `bytes`.
+    std::string ToUpper(std::string_view bytes) const;
+
+    struct Tables;
+    explicit CodePage(std::unique_ptr<Tables> tables);
+    ~CodePage();
+
+private:
+    std::unique_ptr<Tables> tables_;
+    const bool* lead_;
+};
+
+/// Makes `number` the ANSI code page for the life of the guard (tests only).
+class ScopedAnsiCodePage {
+public:
+    explicit ScopedAnsiCodePage(int number);
+    ~ScopedAnsiCodePage();
+    ScopedAnsiCodePage(const ScopedAnsiCodePage&) = delete;
+    ScopedAnsiCodePage& operator=(const ScopedAnsiCodePage&) = delete;
+
+private:
+    const CodePage* previous_;
+};
+
+}  // namespace txt::platform

@@ -1,0 +1,52 @@
+#pragma once
+
+// Launching the desktop's programs, and the folder chooser the window layer installs.
+// Production opens folders and addresses with `xdg-open` as a direct child process
+// (argument vector, never a shell), reaped so that no zombie is left. Tests install a
+// recording fake with ScopedDesktop.
+
+#include <string>
+
+namespace txt::platform {
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    /// Opens a folder in the file manager. Failures are ignored.
+    virtual void OpenFolder(const std::string& folder) = 0;
+    /// Opens a web address or a document in its default program. Failures are ignored.
+    virtual void OpenUrl(const std::string& address) = 0;
+    /// Asks the user for a folder; true and `folder` set when one was confirmed.
+    /// Without a window system (the command line) there is nothing to ask: false.
+    virtual bool ChooseFolder(const std::string& title, std::string& folder) = 0;
+
+    /// The desktop in use: the installed one, else the system desktop.
+    static Desktop& Current();
+};
+
+/// Installs `desktop` as Desktop::Current() for the life of the guard.
+class ScopedDesktop {
+public:
+    explicit ScopedDesktop(Desktop& desktop);
+    ~ScopedDesktop();
+    ScopedDesktop(const ScopedDesktop&) = delete;
+    ScopedDesktop& operator=(const ScopedDesktop&) = delete;
+
+private:
+    Desktop* previous_;
+};
+
+/// The system desktop: xdg-open for folders and addresses, no folder chooser of its own.
+class SystemDesktop : public Desktop {
+public:
+    void OpenFolder(const std::string& folder) override;
+    void OpenUrl(const std::string& address) override;
+    bool ChooseFolder(const std::string& title, std::string& folder) override;
+
+    /// Starts `program` with `argument` as its single argument; gives false when it could
+    /// not be started. The child is reaped in the background.
+    static bool Launch(const std::string& program, const std::string& argument);
+};
+
+}  // namespace txt::platform

@@ -1,0 +1,144 @@
+#pragma once
+
+// Files as the tools see them: an access mode and a share mode on every open.
+// Share modes are emulated with flock(2), non-blocking, so an open fails while
+// another handle (in this process or another instance) conflicts:
+//   Share::None  -> exclusive lock   ("no sharing")
+//   Share::Read  -> shared lock      ("others may read, not write")
+// Sizes and positions are 64-bit.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace txt::platform {
+
+enum class Access { Read, Write, ReadWrite };
+enum class Share { None, Read };
+enum class Disposition {
+    OpenExisting,  ///< fail when the file does not exist
+    CreateAlways,  ///< create, or empty an existing file (after the lock is taken)
+};
+
+/// The system's text for an errno value (strerror).
+std::string SystemErrorText(int error);
+
+/// An open file; move-only, closed on destruction.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    /// Opens `path`. On failure the result is not open and error() holds the errno
+    /// (EWOULDBLOCK when the share mode conflicts with another open handle).
+    static File Open(const std::string& path, Access access, Share share,
+                     Disposition disposition = Disposition::OpenExisting);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    explicit operator bool() const { return IsOpen(); }
+    int Error() const { return error_; }
+    int Descriptor() const { return fd_; }
+
+    /// Length of the file in bytes, or -1 (error() set).
+    std::int64_t Size();
+    /// Current position, or -1.
+    std::int64_t Position();
+    /// Moves to an absolute position; false on failure.
+    bool Seek(std::int64_t position);
+    /// Reads up to `count` bytes, retrying short reads until `count` or end of file.
+    /// Gives the number read, or -1 (error() set).
+    std::int64_t Read(void* buffer, std::size_t count);
+    /// Reads up to `count` bytes at `offset` without moving the position; as Read.
+    std::int64_t ReadAt(void* buffer, std::size_t count, std::int64_t offset);
+    /// Writes all `count` bytes (short writes retried); false on failure (error() set).
+    bool WriteAll(const void* data, std::size_t count);
+    /// Flushes to the disk (fsync); false on failure.
+    bool Sync();
+    /// Closes; false when the close reported an error (error() set).
+    bool Close();
+
+private:
+    explicit File(int fd) : fd_(fd) {}
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+/// Copies `count` bytes of `source` from `offset` to the current position of `target`,
+/// with copy_file_range where the kernel allows it and large buffered copies otherwise.
+/// The position of `source` is not used or moved. False on failure (errno-style code in
+/// `error`, if given).
+bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& target,
+               int* error = nullptr);
+
+/// The whole content of an open file mapped read-only (empty files map to an empty view).
+class FileMapping {
+public:
+    FileMapping() = default;
+    ~FileMapping();
+    FileMapping(FileMapping&& other) noexcept;
+    FileMapping& operator=(FileMapping&& other) noexcept;
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+
+    /// Maps `file` from offset 0 to its current size. Not valid() on failure (error()).
+    static FileMapping Map(File& file);
+
+    bool Valid() const { return valid_; }
+    int Error() const { return error_; }
+    std::string_view Bytes() const { return {static_cast<const char*>(data_), size_}; }
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool valid_ = false;
+    int error_ = 0;
+};
+
+/// Writes a new content for `target` beside it and puts it in the target's place only at
+/// Commit(): a temporary file in the target's folder, flushed and renamed over the target,
+/// keeping an existing target's permissions. Destroyed without Commit(), the temporary file
+/// is removed and the target is exactly as it was.
+class ReplacementFile {
+public:
+    /// Starts the replacement. When the target exists but may not be written (read-only,
+    /// no permission) or the folder refuses a new file, the result is not open and
+    /// error() holds the errno, before anything is written.
+    static ReplacementFile Begin(const std::string& target);
+
+    ReplacementFile() = default;
+    ~ReplacementFile();
+    ReplacementFile(ReplacementFile&& other) noexcept;
+    ReplacementFile& operator=(ReplacementFile&& other) noexcept;
+
+    bool IsOpen() const { return file_.IsOpen(); }
+    int Error() const { return error_; }
+    /// The temporary file to write the new content into.
+    File& Content() { return file_; }
+    /// Flushes, closes and renames over the target; false on failure (error() set), in
+    /// which case the target is unchanged and the temporary file removed.
+    bool Commit();
+
+private:
+    std::string target_;
+    std::string temporary_;
+    File file_;
+    int error_ = 0;
+};
+
+/// True only for an existing regular file (false for a folder or a missing path).
+bool FileExists(const std::string& path);
+/// True only for an existing folder.
+bool DirectoryExists(const std::string& path);
+/// True when both paths name the same existing file (same device and inode).
+bool SameFile(const std::string& a, const std::string& b);
+/// The text after the last "/" of a path (the whole path when it holds none).
+std::string ExtractFileName(std::string_view path);
+/// The text up to and including the last "/" of a path (empty when it holds none).
+std::string ExtractFilePath(std::string_view path);
+
+}  // namespace txt::platform

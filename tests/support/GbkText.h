@@ -1,0 +1,19 @@
+#pragma once
+
+// Byte fixtures in code page 936.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace txt::test {
+
+/// UTF-8 text (a literal in a test) as code-page-936 bytes.
+std::string Gbk(std::string_view utf8);
+
+/// Random text in code page 936: ASCII letters, spaces, CR LF line ends and double-byte
+/// characters, `length` bytes or one more (a character is never cut). With `broken`, lone lead bytes and stray trail bytes are mixed in too.
+std::string RandomGbk(std::mt19937& random, std::size_t length, bool broken = false);
+
+}  // namespace txt::test

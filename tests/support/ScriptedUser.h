@@ -1,0 +1,102 @@
+#pragma once
+
+// A user that answers from a script and records what it was shown. Install it for a test
+// with ScriptedUserTest (or a ScopedUser of your own). An unscripted question fails the
+// test and is answered as cancelled / OK, so a test never blocks on a modal window.
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "forms/User.h"
+#include "platform/Desktop.h"
+
+namespace txt::test {
+
+struct ShownMessage {
+    QString caption;
+    QString text;
+    forms::MsgIcon icon;
+    forms::MsgButtons buttons;
+};
+
+struct ShownChooser {
+    enum Kind { OpenFiles, SaveFile, Folder } kind;
+    QString title;
+    forms::OpenFileChooser open;  ///< settings of an open-file chooser
+    forms::SaveFileChooser save;  ///< settings of a save-file chooser
+};
+
+class ScriptedUser : public forms::User {
+public:
+    // Answers, taken in order.
+    void AnswerMessage(forms::MsgResult result) { messageAnswers_.push_back(result); }
+    void ChooseFiles(QStringList paths) { openAnswers_.push_back(std::move(paths)); }
+    void CancelOpen() { openAnswers_.push_back(std::nullopt); }
+    void SaveTo(QString path) { saveAnswers_.push_back(std::move(path)); }
+    void CancelSave() { saveAnswers_.push_back(std::nullopt); }
+    void ChooseFolderAnswer(QString path) { folderAnswers_.push_back(std::move(path)); }
+    void CancelFolder() { folderAnswers_.push_back(std::nullopt); }
+    /// What to do when a dialog is shown modally (default: record it and return at once).
+    /// The callback may drive the dialog (it is shown, not exec'd) and close it.
+    void OnModal(std::function<void(QDialog&)> action) { modalActions_.push_back(std::move(action)); }
+
+    // What was shown.
+    std::vector<ShownMessage> messages;
+    std::vector<ShownChooser> choosers;
+    std::vector<QString> modalDialogs;  ///< metaObject()->className() of each modal dialog
+
+    forms::MsgResult MessageBox(QWidget* parent, const QString& caption, const QString& text,
+                                forms::MsgIcon icon, forms::MsgButtons buttons) override;
+    std::optional<QStringList> ChooseOpenFiles(QWidget* parent,
+                                               const forms::OpenFileChooser& chooser) override;
+    std::optional<QString> ChooseSaveFile(QWidget* parent,
+                                          const forms::SaveFileChooser& chooser) override;
+    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title) override;
+    void ShowModal(QDialog& dialog) override;
+
+    /// The one message shown so far (fails the test when there is not exactly one).
+    const ShownMessage& OnlyMessage() const;
+    /// Unused answers left in the script.
+    bool ScriptUsedUp() const;
+
+private:
+    std::deque<forms::MsgResult> messageAnswers_;
+    std::deque<std::optional<QStringList>> openAnswers_;
+    std::deque<std::optional<QString>> saveAnswers_;
+    std::deque<std::optional<QString>> folderAnswers_;
+    std::deque<std::function<void(QDialog&)>> modalActions_;
+};
+
+/// Records the folders and addresses opened, instead of launching anything.
+class RecordingDesktop : public platform::Desktop {
+public:
+    std::vector<std::string> openedFolders;
+    std::vector<std::string> openedUrls;
+    void OpenFolder(const std::string& folder) override { openedFolders.push_back(folder); }
+    void OpenUrl(const std::string& address) override { openedUrls.push_back(address); }
+    /// Asks the installed User, as the program's desktop does.
+    bool ChooseFolder(const std::string& title, std::string& folder) override;
+};
+
+/// Fixture: a scripted user and a recording desktop installed for the test. At the end the
+/// script must be used up.
+class ScriptedUserTest : public ::testing::Test {
+protected:
+    ScriptedUserTest();
+    ~ScriptedUserTest() override;
+
+    ScriptedUser user;
+    RecordingDesktop desktop;
+
+private:
+    forms::ScopedUser userGuard_;
+    platform::ScopedDesktop desktopGuard_;
+};
+
+}  // namespace txt::test
