@@ -1,0 +1,63 @@
+#include "core/UBatchList.h"
+
+#include <algorithm>
+
+#include "platform/FileServices.h"
+
+namespace txt {
+
+bool SortAscending = false;
+
+BatchRow RowOfPath(std::string_view path) {
+    // UTF-8 never holds "/" inside a character: the last "/" is the real separator.
+    return {platform::ExtractFileName(path), platform::ExtractFilePath(path)};
+}
+
+std::string PathOfRow(const BatchRow& row) { return row.folder + "/" + row.name; }
+
+int CompareTexts(std::string_view first, std::string_view second) {
+    std::size_t common = std::min(first.size(), second.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        int a = static_cast<unsigned char>(first[i]);
+        int b = static_cast<unsigned char>(second[i]);
+        if (a == b) {
+            continue;
+        }
+        if (a >= 'a' && a <= 'z') {
+            a -= 0x20;
+        }
+        if (b >= 'a' && b <= 'z') {
+            b -= 0x20;
+        }
+        if (a != b) {
+            return a - b;
+        }
+    }
+    return static_cast<int>(first.size()) - static_cast<int>(second.size());
+}
+
+int CompareListItems(const ListRow& first, const ListRow& second, int column) {
+    int order = 0;
+    if (column == 0) {
+        order = CompareTexts(first.caption, second.caption);
+    } else {
+        auto index = static_cast<std::size_t>(column - 1);
+        if (column < 1 || index >= first.subItems.size() || index >= second.subItems.size()) {
+            return 0;
+        }
+        order = CompareTexts(first.subItems[index], second.subItems[index]);
+    }
+    return SortAscending ? order : -order;
+}
+
+void WalkBatch(const std::vector<std::string>& paths,
+               const std::function<void(const std::string&)>& perFile) {
+    const std::size_t count = paths.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (platform::FileExists(paths[i])) {
+            perFile(paths[i]);
+        }
+    }
+}
+
+}  // namespace txt
