@@ -85,8 +85,9 @@ std::size_t FindBreak(const unsigned char* p, std::size_t n, std::size_t from) {
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
         __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
-                                    _mm_cmpeq_epi8(block, zero));
+        __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
+                         _mm_cmpeq_epi8(block, zero));
         auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
         if (mask != 0) {
             return i + static_cast<std::size_t>(__builtin_ctz(mask));
@@ -163,11 +164,10 @@ void ForEachReplacedPiece(std::string_view text, std::string_view source, std::s
         if (from > n - needle.size()) {
             return std::string::npos;
         }
-        const void* hit =
-            memmem(upper.data() + from, n - from, needle.data(), needle.size());
-        return hit == nullptr ? std::string::npos
-                              : static_cast<std::size_t>(static_cast<const char*>(hit) -
-                                                         upper.data());
+        const void* hit = memmem(upper.data() + from, n - from, needle.data(), needle.size());
+        return hit == nullptr
+                   ? std::string::npos
+                   : static_cast<std::size_t>(static_cast<const char*>(hit) - upper.data());
     };
 
     std::size_t scan = 0;
@@ -262,7 +262,8 @@ Loaded Load(const std::string& path) {
     std::size_t capacity = static_cast<std::size_t>(size) + 1;  // + 1 sees a grown file
     loaded.data.reset(new char[capacity]);
     for (;;) {
-        std::int64_t got = loaded.file.Read(loaded.data.get() + loaded.size, capacity - loaded.size);
+        std::int64_t got =
+            loaded.file.Read(loaded.data.get() + loaded.size, capacity - loaded.size);
         if (got < 0) {
             RaiseIoError(loaded.file.Error());
         }

@@ -22,8 +22,7 @@ inline constexpr const char* AddDone = "添加字符成功！";
 /// Typed text that code page 936 cannot hold is refused instead of turned into "?".
 inline constexpr const char* SourceNotAnsi = "原字符含有GBK编码不能表示的字符，请重新输入！";
 inline constexpr const char* TargetNotAnsi = "替换为的字符含有GBK编码不能表示的字符，请重新输入！";
-inline constexpr const char* LeadingNotAnsi =
-    "文件开头字符含有GBK编码不能表示的字符，请重新输入！";
+inline constexpr const char* LeadingNotAnsi = "文件开头字符含有GBK编码不能表示的字符，请重新输入！";
 inline constexpr const char* TrailingNotAnsi =
     "文件结尾字符含有GBK编码不能表示的字符，请重新输入！";
 }  // namespace BatchMessages

@@ -13,7 +13,9 @@ BatchRow RowOfPath(std::string_view path) {
     return {platform::ExtractFileName(path), platform::ExtractFilePath(path)};
 }
 
-std::string PathOfRow(const BatchRow& row) { return row.folder + "/" + row.name; }
+std::string PathOfRow(const BatchRow& row) {
+    return row.folder + "/" + row.name;
+}
 
 int CompareTexts(std::string_view first, std::string_view second) {
     std::size_t common = std::min(first.size(), second.size());

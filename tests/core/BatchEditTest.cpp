@@ -1,0 +1,462 @@
+#include "core/UBatchEdit.h"
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "core/UBatchList.h"
+#include "platform/CodePage.h"
+#include "tests/support/GbkText.h"
+#include "tests/support/TempDir.h"
+
+namespace txt {
+namespace {
+
+using test::Gbk;
+using test::ListFolder;
+using test::ReadFile;
+using test::TempDir;
+using test::TempDirTest;
+
+// ---------------------------------------------------------------- replacing in a text
+
+TEST(ReplaceAllIgnoreCase, Cases) {
+    struct Case {
+        const char* name;
+        std::string text, source, target, expected;
+    };
+    const Case cases[] = {
+        {"every case of the letters", "ABC abc Abc", "abc", "x", "x x x"},
+        {"the target goes in as typed", "Abc", "ABC", "xYz", "xYz"},
+        {"left to right, no overlap", "aaa", "aa", "b", "ba"},
+        {"two whole occurrences", "aaaa", "aa", "b", "bb"},
+        {"inserted text is not searched", "banana", "a", "aa", "baanaanaa"},
+        {"empty target deletes", "a-b-c", "-", "", "abc"},
+        {"text between keeps its case", "XaYAz", "a", "_", "X_Y_z"},
+        {"nothing to find", "hello", "xyz", "1", "hello"},
+        {"source longer than the text", "ab", "abc", "x", "ab"},
+        {"empty text", "", "a", "b", ""},
+        {"empty source changes nothing", "abc", "", "x", "abc"},
+        // 0x81 0x41 and 0x81 0x61 are characters whose second bytes are "A" and "a".
+        {"not the second byte of a character",
+         "\x81\x41"
+         "A\x81\x61",
+         "a", "x", "\x81\x41x\x81\x61"},
+        {"right after a double-byte character", Gbk("中a"), "A", "x", Gbk("中x")},
+        // 爸小 is B0 D6 D0 A1: 中 (D6 D0) stands across the two characters only.
+        {"not across two characters", Gbk("爸小中"), Gbk("中"), "x", Gbk("爸小") + "x"},
+        {"double-byte source", Gbk("中文中"), Gbk("中"), "x", "x" + Gbk("文") + "x"},
+        {"full-width letters", Gbk("ａｂｃ，ＡＢＣ"), Gbk("Ａｂｃ"), "x", "x" + Gbk("，") + "x"},
+        {"Greek letters", Gbk("αβ ΑΒ"), Gbk("αβ"), "g", "g g"},
+        {"Cyrillic letters", Gbk("яЯ"), Gbk("я"), "c", "cc"},
+        {"Roman numerals", Gbk("ⅰⅠ"), Gbk("Ⅰ"), "r", "rr"},
+        {"ASCII does not match full width", Gbk("ａa"), "A", "x", Gbk("ａ") + "x"},
+        {"line ends stay", "ab\r\nAB\r\n", "b", "c", "ac\r\nAc\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TBatchEdit::ReplaceAllIgnoreCase(c.text, c.source, c.target), c.expected);
+    }
+}
+
+/// The replacement as stated, position by position: characters counted from the start,
+/// the upper-case copies compared at each character start.
+std::string ReplaceStepByStep(const std::string& text, const std::string& source,
+                              const std::string& target) {
+    const auto& codePage = platform::CodePage::Ansi();
+    const std::string upper = codePage.ToUpper(text);
+    const std::string needle = codePage.ToUpper(source);
+    std::vector<bool> starts(text.size() + 1, false);
+    for (std::size_t i = 0; i < text.size();) {
+        starts[i] = true;
+        i += codePage.IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+    }
+    std::string result;
+    std::size_t scan = 0;
+    while (scan < text.size()) {
+        std::size_t at = scan;
+        while (at + needle.size() <= text.size() &&
+               !(starts[at] && upper.compare(at, needle.size(), needle) == 0)) {
+            ++at;
+        }
+        if (at + needle.size() > text.size()) {
+            break;
+        }
+        result += text.substr(scan, at - scan) + target;
+        scan = at + needle.size();
+    }
+    if (scan < text.size()) {
+        result += text.substr(scan);
+    }
+    return result;
+}
+
+/// Random code-page text whose characters often have ASCII second bytes.
+std::string RandomText(std::mt19937& random) {
+    std::uniform_int_distribution<int> length(0, 120);
+    std::uniform_int_distribution<int> kind(0, 4);
+    std::string text = test::RandomGbk(random, static_cast<std::size_t>(length(random)), true);
+    std::string mixed;
+    for (char byte : text) {
+        mixed += byte;
+        if (kind(random) == 0) {
+            mixed += "\x81\x41";  // second byte "A"
+        } else if (kind(random) == 0) {
+            mixed += "\xB0\xD6";  // second byte a lead-byte value
+        }
+    }
+    return mixed;
+}
+
+TEST(ReplaceAllIgnoreCase, AgreesWithTheStepByStepReplacement) {
+    std::mt19937 random(936);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = RandomText(random);
+        std::string source;
+        if (!text.empty() && round % 4 != 0) {
+            // A piece of the text itself, its ASCII letters' case flipped now and then.
+            std::uniform_int_distribution<std::size_t> from(0, text.size() - 1);
+            std::uniform_int_distribution<std::size_t> length(1, 4);
+            source = text.substr(from(random), length(random));
+            for (char& byte : source) {
+                if (std::isalpha(static_cast<unsigned char>(byte)) && random() % 2 == 0) {
+                    byte = static_cast<char>(byte ^ 0x20);
+                }
+            }
+        } else {
+            source = random() % 2 == 0 ? "A" : "\xD6\xD0";
+        }
+        const std::string target = round % 3 == 0 ? "" : "<>";
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_EQ(TBatchEdit::ReplaceAllIgnoreCase(text, source, target),
+                  ReplaceStepByStep(text, source, target));
+    }
+}
+
+TEST(BatchText, TrimAndGivenLines) {
+    EXPECT_EQ(TBatchEdit::Trim("  a b \t\r\n"), "a b");
+    EXPECT_EQ(TBatchEdit::Trim("   "), "");
+    EXPECT_EQ(TBatchEdit::Trim(""), "");
+    // The two bytes of the ideographic space lie above 0x20 and stay.
+    EXPECT_EQ(TBatchEdit::Trim(Gbk("　a　")), Gbk("　a　"));
+
+    using Lines = std::vector<AnsiText>;
+    EXPECT_EQ(TBatchEdit::SplitGivenLines(""), Lines{});
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("T"), Lines{"T"});
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("T\n"), Lines{"T"});
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("T\n\n"), (Lines{"T", ""}));
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("\n"), Lines{""});
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("\nE"), (Lines{"", "E"}));
+}
+
+// ---------------------------------------------------------------- rewriting files
+
+class BatchFileTest : public TempDirTest {};
+
+TEST_F(BatchFileTest, ReplaceInFileCases) {
+    struct Case {
+        const char* name;
+        std::string content, source, target, expected;
+    };
+    const Case cases[] = {
+        {"three cases", "ABC\r\nabc\r\nAbc\r\n", "abc", "x", "x\r\nx\r\nx\r\n"},
+        {"aa on aaa", "aaa", "aa", "b", "ba\r\n"},
+        {"aa on aaaa", "aaaa", "aa", "b", "bb\r\n"},
+        {"a doubled once", "a\nba", "a", "aa", "aa\r\nbaa\r\n"},
+        {"without the source, still normalised", "one\rtwo\nthree\r\n\nfour", "zzz", "y",
+         "one\r\ntwo\r\nthree\r\n\r\nfour\r\n"},
+        {"LF then CR is two line ends", "a\n\rb", "q", "q", "a\r\n\r\nb\r\n"},
+        {"an empty file stays empty", "", "a", "b", ""},
+        {"only a line end", "\r\n", "a", "b", "\r\n"},
+        {"double-byte text", Gbk("第一章\r\n开端"), Gbk("一"), Gbk("二"),
+         Gbk("第二章\r\n开端\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.Write("f.txt", c.content);
+        TBatchEdit::ReplaceInFile(path, c.source, c.target);
+        EXPECT_EQ(ReadFile(path), c.expected);
+        EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f.txt"});
+    }
+}
+
+TEST_F(BatchFileTest, ReplaceWithLineBreaksInTheTextsSplitsTheResultAgain) {
+    // Only a command line can give these; the result is what the line list makes of it.
+    std::string path = dir.Write("f.txt", "ab\r\ncd\r\n");
+    TBatchEdit::ReplaceInFile(path, "b\r\nc", "\n");
+    EXPECT_EQ(ReadFile(path), "a\r\nd\r\n");
+    TBatchEdit::ReplaceInFile(path, "d\r\n", "x");
+    EXPECT_EQ(ReadFile(path), "a\r\nx\r\n");
+}
+
+TEST_F(BatchFileTest, AddTextToFileCases) {
+    using Lines = std::vector<AnsiText>;
+    struct Case {
+        const char* name;
+        std::string content;
+        Lines leading, trailing;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the nine bytes", "abc", {"T"}, {"E"}, "T\r\nabc\r\nE"},
+        {"no trailing lines", "abc", {"T"}, {}, "T\r\nabc\r\n"},
+        {"both empty, still normalised", "a\rb\nc", {}, {}, "a\r\nb\r\nc\r\n"},
+        {"both empty, empty file", "", {}, {}, ""},
+        {"empty file, leading only", "", {"T"}, {}, "T\r\n"},
+        {"empty file, both", "", {"T"}, {"E"}, "T\r\nE"},
+        {"one empty leading line", "abc", {""}, {}, "\r\nabc\r\n"},
+        {"one empty trailing line adds nothing", "abc", {}, {""}, "abc\r\n"},
+        {"trailing starts with a break", "abc", {}, {"", "E"}, "abc\r\n\r\nE"},
+        {"trailing ends with a break", "abc", {}, {"E", ""}, "abc\r\nE\r\n"},
+        {"several lines", "x\r\n", {"L1", "L2"}, {"T1", "T2"}, "L1\r\nL2\r\nx\r\nT1\r\nT2"},
+        {"code-page lines", Gbk("正文"), {Gbk("开头")}, {Gbk("结尾")}, Gbk("开头\r\n正文\r\n结尾")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.Write("f.txt", c.content);
+        TBatchEdit::AddTextToFile(path, c.leading, c.trailing);
+        EXPECT_EQ(ReadFile(path), c.expected);
+        EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f.txt"});
+    }
+}
+
+/// The line list's text, as stated: lines split at CR LF, CR or LF, each + CR LF.
+std::string LinesEachWithCrLf(const std::string& bytes) {
+    std::string text;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", i);
+        if (end == std::string::npos) {
+            end = bytes.size();
+        }
+        text += bytes.substr(i, end - i) + "\r\n";
+        i = end;
+        if (i < bytes.size() && bytes[i] == '\r') {
+            ++i;
+        }
+        if (i < bytes.size() && bytes[i] == '\n') {
+            ++i;
+        }
+    }
+    return text;
+}
+
+TEST_F(BatchFileTest, RewrittenLinesAreTheLineListsForAnyLineEnds) {
+    // Long runs of regular CR LF with odd line ends here and there, across the blocks the
+    // scan looks at.
+    std::mt19937 random(7);
+    const char* pieces[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "ab", "c", "\xB0\xA1", "\r\n\r\n"};
+    std::uniform_int_distribution<int> pick(0, 8);
+    std::uniform_int_distribution<int> count(0, 40);
+    std::string path = dir / "f.txt";
+    for (int round = 0; round < 200; ++round) {
+        std::string content;
+        for (int i = count(random); i > 0; --i) {
+            content += pieces[pick(random)];
+        }
+        SCOPED_TRACE(testing::Message() << "content " << testing::PrintToString(content));
+        test::WriteFile(path, content);
+        TBatchEdit::AddTextToFile(path, {}, {});
+        ASSERT_EQ(ReadFile(path), LinesEachWithCrLf(content));
+        test::WriteFile(path, content);
+        TBatchEdit::ReplaceInFile(path, "C", "c");
+        ASSERT_EQ(ReadFile(path), LinesEachWithCrLf(content));
+    }
+}
+
+TEST_F(BatchFileTest, KeepsPermissionsAndFollowsLinks) {
+    std::string path = dir.Write("f.txt", "a");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    std::string link = dir / "link.txt";
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+
+    TBatchEdit::ReplaceInFile(link, "a", "b");
+    TBatchEdit::AddTextToFile(link, {"T"}, {});
+
+    EXPECT_EQ(ReadFile(path), "T\r\nb\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"f.txt", "link.txt"}));
+}
+
+// ---------------------------------------------------------------- the walk
+
+struct WalkOutcome {
+    std::string error;  ///< what() of the error that ended the walk, or empty
+};
+
+template <typename PerFile>
+WalkOutcome Walk(const std::vector<std::string>& paths, PerFile perFile) {
+    try {
+        WalkBatch(paths, perFile);
+    } catch (const TxtError& error) {
+        return {error.what()};
+    }
+    return {};
+}
+
+TEST_F(BatchFileTest, WalkPassesOverMissingFilesAndFoldersAndRunsTwiceForATwiceListedFile) {
+    std::string path = dir.Write("f.txt", "a");
+    std::filesystem::create_directory(dir / "folder");
+    WalkOutcome outcome =
+        Walk({dir / "gone.txt", path, dir / "folder", dir.Path() + "//f.txt"},
+             [](const std::string& file) { TBatchEdit::ReplaceInFile(file, "A", "aa"); });
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(ReadFile(path), "aaaa\r\n");
+}
+
+TEST_F(BatchFileTest, AFileThatMayNotBeWrittenEndsTheWalkWithNothingWritten) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> perFile;
+        std::string (*expectedError)(const std::string& readOnly);
+        std::string second;  // the first file afterwards
+    };
+    const Case cases[] = {
+        {"replace", [](const std::string& file) { TBatchEdit::ReplaceInFile(file, "a", "b"); },
+         [](const std::string& readOnly) {
+             return "Cannot create file \"" + readOnly + "\". Permission denied";
+         },
+         "b\r\n"},
+        {"add text", [](const std::string& file) { TBatchEdit::AddTextToFile(file, {"T"}, {}); },
+         [](const std::string&) { return std::string("I/O error 13: Permission denied"); },
+         "T\r\na\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        std::string first = folder.Write("1.txt", "a");
+        std::string readOnly = folder.Write("2.txt", "a\n");
+        std::string third = folder.Write("3.txt", "a");
+        ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+
+        WalkOutcome outcome = Walk({first, readOnly, third}, c.perFile);
+
+        EXPECT_EQ(outcome.error, c.expectedError(readOnly));
+        EXPECT_EQ(ReadFile(first), c.second);
+        EXPECT_EQ(ReadFile(readOnly), "a\n");
+        EXPECT_EQ(ReadFile(third), "a");
+        EXPECT_EQ(ListFolder(folder.Path()), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
+    }
+}
+
+TEST_F(BatchFileTest, AFileHoldingNulIsLeftAsItIsAndEndsTheWalk) {
+    const std::string withNul("ab\0cd\r", 6);
+    std::string nul = dir.Write("nul.txt", withNul);
+    std::string after = dir.Write("z.txt", "a");
+    for (auto perFile :
+         {+[](const std::string& file) { TBatchEdit::ReplaceInFile(file, "a", "b"); },
+          +[](const std::string& file) { TBatchEdit::AddTextToFile(file, {"T"}, {"E"}); }}) {
+        WalkOutcome outcome = Walk({nul, after}, perFile);
+        EXPECT_EQ(outcome.error, "文件 \"" + nul + "\" 含有空字符(NUL)，为避免丢失内容未作修改。");
+        EXPECT_EQ(ReadFile(nul), withNul);
+        EXPECT_EQ(ReadFile(after), "a");
+    }
+    EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"nul.txt", "z.txt"}));
+}
+
+TEST_F(BatchFileTest, AFileThatCannotBeOpenedIsTheLineListsLoadError) {
+    std::string missing = dir / "gone.txt";
+    try {
+        TBatchEdit::ReplaceInFile(missing, "a", "b");
+        ADD_FAILURE() << "no error";
+    } catch (const TxtError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot open file \"" + missing + "\". No such file or directory");
+    }
+    EXPECT_THROW(TBatchEdit::AddTextToFile(missing, {}, {}), TxtError);
+    EXPECT_TRUE(ListFolder(dir.Path()).empty());
+}
+
+// A write that fails part-way (a full disk) leaves the original whole and no temporary file.
+// Two ways to make it fail: a small file system of our own where we may mount one, and a
+// file-size limit, which makes a write past it fail with EFBIG, everywhere.
+
+struct FailureCase {
+    const char* name;
+    std::function<void(const std::string&)> perFile;
+    std::string error;  ///< the beginning of the error's text
+};
+
+std::vector<FailureCase> FailureCases(const std::string& ioError) {
+    return {
+        {"replace", [](const std::string& file) { TBatchEdit::ReplaceInFile(file, "a", "b"); },
+         "Stream write error"},
+        {"add text", [](const std::string& file) { TBatchEdit::AddTextToFile(file, {"T"}, {"E"}); },
+         ioError},
+    };
+}
+
+void ExpectFailureLeavesOriginal(const std::string& folder, const std::string& content,
+                                 const FailureCase& c) {
+    SCOPED_TRACE(c.name);
+    std::string path = folder + "/big.txt";
+    test::WriteFile(path, content);
+    try {
+        c.perFile(path);
+        ADD_FAILURE() << "no error";
+    } catch (const TxtError& error) {
+        EXPECT_EQ(std::string(error.what()).substr(0, c.error.size()), c.error);
+    }
+    EXPECT_TRUE(ReadFile(path) == content);
+    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"big.txt"});
+}
+
+TEST_F(BatchFileTest, AFullDiskLeavesTheOriginalWhole) {
+    std::string mountPoint = dir / "small";
+    std::filesystem::create_directory(mountPoint);
+    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    // 160 KiB of the 256: the new content finds no room beside the old.
+    std::string content;
+    while (content.size() < 160 * 1024) {
+        content += "a line of text\n";
+    }
+    for (const FailureCase& c : FailureCases("I/O error 28: No space left on device")) {
+        ExpectFailureLeavesOriginal(mountPoint, content, c);
+    }
+    EXPECT_EQ(umount(mountPoint.c_str()), 0);
+}
+
+TEST_F(BatchFileTest, AFailedWriteLeavesTheOriginalWhole) {
+    std::string content;
+    while (content.size() < 3 * 1024 * 1024) {
+        content += "a line of text\n";
+    }
+    std::string folder = dir / "limited";
+    std::filesystem::create_directory(folder);
+    test::WriteFile(folder + "/big.txt", content);
+
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 1024 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (const FailureCase& c : FailureCases("I/O error 27: File too large")) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.perFile(folder + "/big.txt");
+            ADD_FAILURE() << "no error";
+        } catch (const TxtError& error) {
+            EXPECT_EQ(std::string(error.what()).substr(0, c.error.size()), c.error);
+        }
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(ReadFile(folder + "/big.txt") == content);
+    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"big.txt"});
+}
+
+}  // namespace
+}  // namespace txt
