@@ -152,7 +152,7 @@ std::unique_ptr<CodePage::Tables> BuildTables(int number) {
 }  // namespace
 
 CodePage::CodePage(std::unique_ptr<Tables> tables)
-    : tables_(std::move(tables)), lead_(tables_->lead) {}
+    : tables_(std::move(tables)), lead_(tables_->lead), encode_(tables_->encode.data()) {}
 
 CodePage::~CodePage() = default;
 

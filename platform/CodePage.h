@@ -5,6 +5,7 @@
 // Hot paths (lead-byte test, upper-case mapping, UTF-16 -> code page) are tables built
 // once from ICU.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,13 @@ public:
     /// As FromUtf8Exact for UTF-16.
     std::optional<std::string> FromUtf16Exact(std::u16string_view text) const;
 
+    /// What EncodeUnit gives for a unit the code page cannot represent.
+    static constexpr std::uint16_t Unmappable = 0xFFFF;
+    /// The bytes of one UTF-16 code unit, for table-driven encoders: a single byte
+    /// (< 0x100), a double-byte character as (lead << 8 | trail), or Unmappable (so for
+    /// every surrogate: pairs and lone surrogates are the caller's to handle).
+    std::uint16_t EncodeUnit(char16_t unit) const { return encode_[unit]; }
+
     /// The code page's upper-case mapping, character by character; every character keeps
     /// its byte length, so positions in the copy are positions in `bytes`.
     std::string ToUpper(std::string_view bytes) const;
@@ -48,6 +56,7 @@ public:
 private:
     std::unique_ptr<Tables> tables_;
     const bool* lead_;
+    const std::uint16_t* encode_;
 };
 
 /// Makes `number` the ANSI code page for the life of the guard (tests only).

@@ -1,0 +1,106 @@
+#pragma once
+
+// The ordered list of lines through which the text tools read a whole file, join its lines
+// into one text and write a text back to a file.
+//
+// The lines live in one byte buffer that always holds the joined text (each line followed
+// by CR LF), with the start of every line beside it. So reading Text() or saving is a
+// single copy or write of that buffer, setting a text is one pass over it, and no line
+// costs an allocation of its own.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Errors.h"
+
+namespace txt {
+
+class LineList {
+public:
+    /// An empty list.
+    LineList() = default;
+
+    /// Opens `path` for reading (others may read it meanwhile, not write it), reads all of
+    /// its bytes and sets Text from them. Raises "Cannot open file "<path>". <system text>"
+    /// when the file cannot be opened, an I/O error when it cannot be read; the list is
+    /// then unchanged.
+    void LoadFromFile(const std::string& path);
+
+    /// Writes exactly the bytes of Text() to `path`, no byte-order mark. An existing
+    /// regular file is replaced safely (see SaveBytesToFile).
+    void SaveToFile(const std::string& path) const;
+
+    /// Writes `bytes` to `path` with SaveToFile's rules and errors, for callers that build
+    /// a file's bytes themselves. A missing file is created. An existing regular file is
+    /// replaced through a temporary file in its folder that is renamed over it at the end,
+    /// keeping its permissions: a failure leaves the old content whole. Anything else
+    /// that exists at the path (a device, a pipe) is opened and written as it is.
+    /// Raises "Cannot create file "<path>". <system text>" when the file cannot be
+    /// created or may not be written, before anything is written, and "Stream write
+    /// error" when a write stores fewer bytes than asked.
+    static void SaveBytesToFile(const std::string& path, std::string_view bytes);
+
+    /// Every line in order, each followed by CR LF, the last one too; "" for no lines.
+    AnsiText Text() const { return text_; }
+    /// As Text(), without the copy; valid until the list changes.
+    std::string_view TextView() const { return text_; }
+
+    /// Empties the list and splits `text` into lines: CR LF, CR alone and LF alone each
+    /// end a line (so LF CR ends two); a break at the very end adds no empty line; a NUL
+    /// byte ends the text and what follows it belongs to no line.
+    /// "a\r\nb" -> {"a", "b"}; "a\n\rb\r\n" -> {"a", "", "b"}; "a\0b" -> {"a"}.
+    void SetText(std::string_view text);
+    /// As SetText(string_view), reusing the buffer of `text` (a text whose lines all end
+    /// in CR LF is then taken without a copy).
+    void SetText(AnsiText&& text);
+
+    /// True when the last SetText or LoadFromFile stopped at a NUL byte and dropped the
+    /// bytes after it (callers that write a file back over itself check this).
+    bool EndedAtNul() const { return endedAtNul_; }
+
+    /// Number of lines.
+    std::size_t Count() const { return starts_.size(); }
+    bool Empty() const { return starts_.empty(); }
+    /// Line `index` (0-based, < Count()) without its line break; valid until the list
+    /// changes.
+    std::string_view Line(std::size_t index) const;
+    std::string_view operator[](std::size_t index) const { return Line(index); }
+
+    /// Appends one line (its bytes as given, a break is not looked for).
+    void Add(std::string_view line);
+    /// Inserts one line before line `index` (`index` == Count() appends).
+    void Insert(std::size_t index, std::string_view line);
+    /// Removes every line.
+    void Clear();
+
+    /// Bracket a batch of changes; they nest and leave the content alone. An EndUpdate
+    /// without its BeginUpdate does nothing. Loading and setting Text bracket themselves.
+    void BeginUpdate() { ++updateCount_; }
+    void EndUpdate();
+    /// Depth of the open BeginUpdate brackets.
+    int UpdateCount() const { return updateCount_; }
+
+private:
+    // The joined text; line i runs from starts_[i] up to the CR LF before the next start
+    // (or before the end of text_).
+    std::string text_;
+    std::vector<std::size_t> starts_;
+    bool endedAtNul_ = false;
+    int updateCount_ = 0;
+};
+
+/// BeginUpdate on construction, EndUpdate on every way out.
+class LineListUpdate {
+public:
+    explicit LineListUpdate(LineList& list) : list_(list) { list_.BeginUpdate(); }
+    ~LineListUpdate() { list_.EndUpdate(); }
+    LineListUpdate(const LineListUpdate&) = delete;
+    LineListUpdate& operator=(const LineListUpdate&) = delete;
+
+private:
+    LineList& list_;
+};
+
+}  // namespace txt
