@@ -97,6 +97,8 @@ int Invocation::Fail(const std::string& message) {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         // One row per subcommand: {"name", "usage line", RunName}.
+        {"replace", "replace --find TEXT [--with TEXT] FILE...", RunReplace},
+        {"add", "add [--head TEXT] [--tail TEXT] FILE...", RunAdd},
     };
     return commands;
 }

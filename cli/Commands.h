@@ -8,5 +8,7 @@ namespace txt::cli {
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
+int RunReplace(Invocation& call);
+int RunAdd(Invocation& call);
 
 }  // namespace txt::cli

@@ -1,8 +1,16 @@
 #include "core/UBatchEdit.h"
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/LineList.h"
 #include "platform/CodePage.h"
@@ -21,6 +29,8 @@ constexpr std::string_view LineEnd = "\r\n";
 // Small pieces (the text between dense occurrences, the added lines) are gathered before
 // they are written; a piece at least this long goes to the file directly.
 constexpr std::size_t OutputBufferSize = 256 * 1024;
+// Write-back of the new content starts after every slice of this size.
+constexpr std::size_t WriteBackSlice = 8 * 1024 * 1024;
 
 bool HoldsBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -41,6 +51,109 @@ bool StartsCharacter(const unsigned char* text, std::size_t& known, std::size_t 
     return starts;
 }
 
+/// For every character of a code page (a single byte, or lead << 8 | second byte), whether
+/// a search for it must look at an upper-case copy: it is not its own upper case, or
+/// another character has it as its upper case. Made once from the code page's mapping.
+const std::vector<bool>& CasedCharacters(const CodePage& codePage) {
+    static const CodePage* madeFor = nullptr;
+    static std::vector<bool> cased;
+    if (madeFor == &codePage) {
+        return cased;
+    }
+    std::string singles;
+    std::string pairs;
+    for (int first = 0; first < 256; ++first) {
+        if (!codePage.IsLeadByte(static_cast<unsigned char>(first))) {
+            singles += static_cast<char>(first);
+            continue;
+        }
+        for (int second = 0; second < 256; ++second) {
+            pairs += static_cast<char>(first);
+            pairs += static_cast<char>(second);
+        }
+    }
+    const std::string upperSingles = codePage.ToUpper(singles);
+    const std::string upperPairs = codePage.ToUpper(pairs);
+    auto code = [](const std::string& bytes, std::size_t at, std::size_t length) {
+        auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+        return length == 1 ? byte(at) : (byte(at) << 8 | byte(at + 1));
+    };
+    cased.assign(65536, false);
+    for (std::size_t i = 0; i < singles.size(); ++i) {
+        if (singles[i] != upperSingles[i]) {
+            cased[code(singles, i, 1)] = true;
+            cased[code(upperSingles, i, 1)] = true;
+        }
+    }
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+        if (pairs.compare(i, 2, upperPairs, i, 2) != 0) {
+            cased[code(pairs, i, 2)] = true;
+            cased[code(upperPairs, i, 2)] = true;
+        }
+    }
+    madeFor = &codePage;
+    return cased;
+}
+
+/// True when no character of the upper-case `needle` has another character mapping to it:
+/// then the upper-case copy holds the needle exactly where the text itself does.
+bool Caseless(std::string_view needle, const CodePage& codePage) {
+    const std::vector<bool>& cased = CasedCharacters(codePage);
+    const auto* p = reinterpret_cast<const unsigned char*>(needle.data());
+    for (std::size_t i = 0; i < needle.size();) {
+        if (!codePage.IsLeadByte(p[i])) {
+            if (cased[p[i]]) {
+                return false;
+            }
+            ++i;
+        } else if (i + 1 == needle.size() || cased[p[i] << 8 | p[i + 1]]) {
+            return false;  // a lead byte at the end is left to the copy
+        } else {
+            i += 2;
+        }
+    }
+    return true;
+}
+
+/// The first position at or after `from` where `haystack` holds `needle`, or npos. Short
+/// needles are found by their first and last bytes, sixteen positions at a time.
+std::size_t FindBytes(std::string_view haystack, std::size_t from, std::string_view needle) {
+    const std::size_t n = haystack.size();
+    const std::size_t m = needle.size();
+    if (m == 0 || from > n || n - from < m) {
+        return std::string_view::npos;
+    }
+    const char* h = haystack.data();
+    auto at = [&](const void* hit) {
+        return hit == nullptr ? std::string_view::npos
+                              : static_cast<std::size_t>(static_cast<const char*>(hit) - h);
+    };
+    if (m == 1) {
+        return at(std::memchr(h + from, needle[0], n - from));
+    }
+    std::size_t i = from;
+#if defined(__SSE2__)
+    if (m <= 64) {
+        const __m128i first = _mm_set1_epi8(needle[0]);
+        const __m128i last = _mm_set1_epi8(needle[m - 1]);
+        for (; i + m - 1 + 16 <= n; i += 16) {
+            __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+            __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+            while (mask != 0) {
+                std::size_t candidate = i + static_cast<std::size_t>(__builtin_ctz(mask));
+                if (std::memcmp(h + candidate + 1, needle.data() + 1, m - 2) == 0) {
+                    return candidate;
+                }
+                mask &= mask - 1;
+            }
+        }
+    }
+#endif
+    return at(memmem(h + i, n - i, needle.data(), m));
+}
+
 /// Hands `emit` the replaced text piece by piece: the stretches of `text` between
 /// occurrences, and `target` for each occurrence.
 template <typename Emit>
@@ -51,20 +164,19 @@ void ForEachReplacedPiece(std::string_view text, std::string_view source, std::s
         return;
     }
     const CodePage& codePage = CodePage::Ansi();
-    const std::string upper = codePage.ToUpper(text);
     const std::string needle = codePage.ToUpper(source);
+    // Most searches in a novel are for ideographs, which have no case: the text is then
+    // searched as it stands, and no upper-case copy of it is made.
+    std::string upperCopy;
+    std::string_view upper = text;
+    if (!Caseless(needle, codePage)) {
+        upperCopy = codePage.ToUpper(text);
+        upper = upperCopy;
+    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
 
-    auto find = [&](std::size_t from) -> std::size_t {
-        if (from > n - needle.size()) {
-            return std::string::npos;
-        }
-        const void* hit = memmem(upper.data() + from, n - from, needle.data(), needle.size());
-        return hit == nullptr
-                   ? std::string::npos
-                   : static_cast<std::size_t>(static_cast<const char*>(hit) - upper.data());
-    };
+    auto find = [&](std::size_t from) { return FindBytes(upper, from, needle); };
 
     std::size_t scan = 0;
     std::size_t known = 0;  // a position known to start a character
@@ -125,55 +237,165 @@ public:
 
 private:
     void Write(std::string_view bytes) {
-        if (!file_.WriteAll(bytes.data(), bytes.size())) {
-            RaiseWriteFailure(failure_, file_.Error());
+        while (!bytes.empty()) {
+            std::size_t slice = std::min(bytes.size(), WriteBackSlice - (written_ - startedBack_));
+            if (!file_.WriteAll(bytes.data(), slice)) {
+                RaiseWriteFailure(failure_, file_.Error());
+            }
+            bytes.remove_prefix(slice);
+            written_ += slice;
+            if (written_ - startedBack_ == WriteBackSlice) {
+                // Let the disk take what is written while the rest is made: the flush
+                // before the rename then waits only for the last slice.
+                sync_file_range(file_.Descriptor(), static_cast<off64_t>(startedBack_),
+                                static_cast<off64_t>(WriteBackSlice), SYNC_FILE_RANGE_WRITE);
+                startedBack_ = written_;
+            }
         }
     }
 
     File& file_;
     WriteFailure failure_;
     std::string buffer_;
+    std::size_t written_ = 0;
+    std::size_t startedBack_ = 0;
 };
 
-/// The file's lines as the line list reads them; a file holding a NUL byte is refused,
-/// since the list keeps only what stands before it.
-LineList LoadLines(const std::string& path) {
-    LineList lines;
-    lines.LoadFromFile(path);
-    if (lines.EndedAtNul()) {
-        TBatchEdit::RaiseHoldsNul(path);
+/// What the line list would do with a file's bytes.
+struct Shape {
+    bool holdsNul = false;
+    /// Every line break is CR LF (and the bytes hold no NUL): the line list's text is the
+    /// bytes themselves, with CR LF added when the last line has none.
+    bool crLfOnly = true;
+    bool endsWithBreak = false;
+};
+
+Shape Inspect(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    unsigned afterCr = 0;  // 1 when the byte before position i is a CR
+    bool nul = false;
+    bool irregular = false;
+#if defined(__SSE2__)
+    // A block is regular when its LFs stand exactly one place after its CRs.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    unsigned nulBits = 0;
+    unsigned irregularBits = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+        auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        nulBits |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+        irregularBits |= (((crs << 1) | afterCr) ^ lfs) & 0xFFFF;
+        afterCr = crs >> 15;
     }
-    return lines;
+    nul = nulBits != 0;
+    irregular = irregularBits != 0;
+#endif
+    for (; i < n; ++i) {
+        unsigned char byte = p[i];
+        nul = nul || byte == 0;
+        irregular = irregular || ((afterCr != 0) != (byte == '\n'));
+        afterCr = byte == '\r' ? 1 : 0;
+    }
+    Shape shape;
+    shape.holdsNul = nul;
+    shape.crLfOnly = !nul && !irregular && afterCr == 0;
+    shape.endsWithBreak = n >= 2 && p[n - 2] == '\r' && p[n - 1] == '\n';
+    return shape;
 }
 
-/// Starts the rewrite of `path` as the line list's save does: a symbolic link is
-/// followed (the file it names is replaced and the link stays a link), and the file is
-/// held open for writing without sharing until the end, so that a file that may not be
-/// written, or that another handle holds, is refused here, before anything is written.
-/// `raise` reports a refusal.
-struct Rewrite {
-    File guard;
-    ReplacementFile replacement;
+/// A file's text as the line list reads it: `body`, followed by CR LF when `addBreak`.
+struct FileText {
+    File file;  // held open until the rewrite is done: other handles may read, not write
+    platform::FileMapping mapping;  // the file's bytes, mapped where the system allows
+    std::unique_ptr<char[]> read;   // or read whole
+    std::string_view bytes;         // either of the two
+    LineList lines;                 // the text, when the line breaks had to be rewritten
+    bool rewritten = false;
+    bool addBreak = false;
+
+    std::string_view Body() const { return rewritten ? lines.TextView() : bytes; }
 };
 
+/// Reads the whole of an open file into `text.read` (when it cannot be mapped). One more
+/// byte than its size is asked for, so a file that grew meanwhile is read on to its end.
+void ReadWhole(File& file, std::int64_t length, FileText& text) {
+    std::size_t capacity = static_cast<std::size_t>(length) + 1;
+    std::size_t size = 0;
+    text.read.reset(new char[capacity]);
+    for (;;) {
+        std::int64_t got = file.Read(text.read.get() + size, capacity - size);
+        if (got < 0) {
+            RaiseIoError(file.Error());
+        }
+        size += static_cast<std::size_t>(got);
+        if (size < capacity) {
+            break;
+        }
+        std::unique_ptr<char[]> larger(new char[capacity * 2]);
+        std::memcpy(larger.get(), text.read.get(), size);
+        text.read = std::move(larger);
+        capacity *= 2;
+    }
+    text.bytes = std::string_view(text.read.get(), size);
+}
+
+/// Reads the file once (others may read it meanwhile, not write it). Raises the line
+/// list's load errors, and refuses a file holding a NUL byte, since the list keeps only
+/// what stands before it.
+FileText LoadText(const std::string& path) {
+    FileText text;
+    File& file = text.file;
+    file = File::Open(path, platform::Access::Read, platform::Share::Read);
+    if (!file) {
+        RaiseCannotOpen(path, file.Error());
+    }
+    std::int64_t length = file.Size();
+    if (length < 0) {
+        RaiseIoError(file.Error());
+    }
+    // The page cache mapped as it stands costs neither a copy nor fresh pages.
+    text.mapping = platform::FileMapping::Map(file);
+    if (text.mapping.Valid() && text.mapping.Bytes().size() == static_cast<std::size_t>(length)) {
+        text.bytes = text.mapping.Bytes();
+    } else {
+        text.mapping = platform::FileMapping();
+        ReadWhole(file, length, text);
+    }
+    Shape shape = Inspect(text.bytes);
+    if (shape.holdsNul) {
+        TBatchEdit::RaiseHoldsNul(path);
+    }
+    if (shape.crLfOnly) {
+        text.addBreak = !text.bytes.empty() && !shape.endsWithBreak;
+    } else {
+        text.lines.SetText(text.bytes);
+        text.rewritten = true;
+    }
+    return text;
+}
+
+/// Starts the rewrite of `path`. A symbolic link is followed, so that the file it names
+/// is replaced and the link stays a link; a file that may not be written is refused
+/// before anything is written (a rename must not slip past it). `raise` reports a
+/// refusal.
 template <typename Raise>
-Rewrite BeginRewrite(const std::string& path, Raise&& raise) {
+ReplacementFile BeginRewrite(const std::string& path, Raise&& raise) {
     std::string target = path;
     if (std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
                                                              &std::free);
         resolved) {
         target = resolved.get();
     }
-    Rewrite rewrite;
-    rewrite.guard = File::Open(target, platform::Access::Write, platform::Share::None);
-    if (!rewrite.guard) {
-        raise(rewrite.guard.Error());
+    ReplacementFile replacement = ReplacementFile::Begin(target);
+    if (!replacement.IsOpen()) {
+        raise(replacement.Error());
     }
-    rewrite.replacement = ReplacementFile::Begin(target);
-    if (!rewrite.replacement.IsOpen()) {
-        raise(rewrite.replacement.Error());
-    }
-    return rewrite;
+    return replacement;
 }
 
 }  // namespace
@@ -205,34 +427,46 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
         // The line list would end the file at the inserted NUL.
         throw TxtError("替换为的字符含有空字符(NUL)，未作修改。");
     }
-    LineList lines = LoadLines(path);
-    Rewrite rewrite = BeginRewrite(path, [&](int error) { RaiseCannotCreate(path, error); });
-    Output output(rewrite.replacement.Content(), WriteFailure::StreamWriteError);
+    FileText text = LoadText(path);
+    ReplacementFile replacement =
+        BeginRewrite(path, [&](int error) { RaiseCannotCreate(path, error); });
+    Output output(replacement.Content(), WriteFailure::StreamWriteError);
     if (HoldsBreak(source) || HoldsBreak(target)) {
         // Only a command line can give such texts: the result is split into lines again,
         // as saving it through a line list would.
+        std::string whole(text.Body());
+        if (text.addBreak) {
+            whole.append(LineEnd);
+        }
         LineList replaced;
-        replaced.SetText(ReplaceAllIgnoreCase(lines.TextView(), source, target));
+        replaced.SetText(ReplaceAllIgnoreCase(whole, source, target));
         output(replaced.TextView());
     } else {
-        ForEachReplacedPiece(lines.TextView(), source, target, output);
+        // Neither text holds a break: an occurrence never reaches a line's CR LF.
+        ForEachReplacedPiece(text.Body(), source, target, output);
+        if (text.addBreak) {
+            output(LineEnd);
+        }
     }
     output.Flush();
-    if (!rewrite.replacement.Commit()) {
-        RaiseIoError(rewrite.replacement.Error());
+    if (!replacement.Commit()) {
+        RaiseIoError(replacement.Error());
     }
 }
 
 void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiText>& leadingLines,
                                const std::vector<AnsiText>& trailingLines) {
-    LineList lines = LoadLines(path);
-    Rewrite rewrite = BeginRewrite(path, [](int error) { RaiseIoError(error); });
-    Output output(rewrite.replacement.Content(), WriteFailure::IoError);
+    FileText text = LoadText(path);
+    ReplacementFile replacement = BeginRewrite(path, [](int error) { RaiseIoError(error); });
+    Output output(replacement.Content(), WriteFailure::IoError);
     for (const AnsiText& line : leadingLines) {
         output(line);
         output(LineEnd);
     }
-    output(lines.TextView());
+    output(text.Body());
+    if (text.addBreak) {
+        output(LineEnd);
+    }
     for (std::size_t i = 0; i < trailingLines.size(); ++i) {
         if (i > 0) {
             output(LineEnd);
@@ -240,8 +474,8 @@ void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiTe
         output(trailingLines[i]);
     }
     output.Flush();
-    if (!rewrite.replacement.Commit()) {
-        RaiseIoError(rewrite.replacement.Error());
+    if (!replacement.Commit()) {
+        RaiseIoError(replacement.Error());
     }
 }
 

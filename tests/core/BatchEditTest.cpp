@@ -98,18 +98,19 @@ std::string ReplaceStepByStep(const std::string& text, const std::string& source
     return result;
 }
 
-/// Random code-page text whose characters often have ASCII second bytes.
+/// Random code-page text mixed with characters that try the search: second bytes of
+/// ASCII or lead-byte value, full-width and Greek letters of both cases.
 std::string RandomText(std::mt19937& random) {
+    static const char* const tricky[] = {"\x81\x41", "\x81\x61", "\xB0\xD6", "\xD6\xD0",
+                                         "\xA3\xC1", "\xA3\xE1", "\xA6\xA1", "\xA6\xC1"};
     std::uniform_int_distribution<int> length(0, 120);
-    std::uniform_int_distribution<int> kind(0, 4);
+    std::uniform_int_distribution<int> pick(0, 23);
     std::string text = test::RandomGbk(random, static_cast<std::size_t>(length(random)), true);
     std::string mixed;
     for (char byte : text) {
         mixed += byte;
-        if (kind(random) == 0) {
-            mixed += "\x81\x41";  // second byte "A"
-        } else if (kind(random) == 0) {
-            mixed += "\xB0\xD6";  // second byte a lead-byte value
+        if (int i = pick(random); i < 8) {
+            mixed += tricky[i];
         }
     }
     return mixed;
