@@ -97,8 +97,10 @@ int Invocation::Fail(const std::string& message) {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         // One row per subcommand: {"name", "usage line", RunName}.
+        {"split", "split (--size KB | --count N) SOURCE FOLDER", RunSplit},
         {"replace", "replace --find TEXT [--with TEXT] FILE...", RunReplace},
         {"add", "add [--head TEXT] [--tail TEXT] FILE...", RunAdd},
+        {"size", "size FILE...", RunSize},
     };
     return commands;
 }
