@@ -425,7 +425,7 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
                                std::string_view target) {
     if (target.find('\0') != std::string_view::npos) {
         // The line list would end the file at the inserted NUL.
-        throw TxtError("替换为的字符含有空字符(NUL)，未作修改。");
+        throw TxtError("替换为的字符含有空字符(NUL)，未作修改");
     }
     FileText text = LoadText(path);
     ReplacementFile replacement =
@@ -496,7 +496,7 @@ std::vector<AnsiText> TBatchEdit::SplitGivenLines(std::string_view text) {
 }
 
 void TBatchEdit::RaiseHoldsNul(const std::string& path) {
-    throw TxtError("文件 \"" + path + "\" 含有空字符(NUL)，为避免丢失内容未作修改。");
+    throw TxtError("文件 \"" + path + "\" 含有空字符(NUL)，为避免丢失内容未作修改");
 }
 
 }  // namespace txt

@@ -358,7 +358,7 @@ TEST_F(BatchFileTest, AFileHoldingNulIsLeftAsItIsAndEndsTheWalk) {
          {+[](const std::string& file) { TBatchEdit::ReplaceInFile(file, "a", "b"); },
           +[](const std::string& file) { TBatchEdit::AddTextToFile(file, {"T"}, {"E"}); }}) {
         WalkOutcome outcome = Walk({nul, after}, perFile);
-        EXPECT_EQ(outcome.error, "文件 \"" + nul + "\" 含有空字符(NUL)，为避免丢失内容未作修改。");
+        EXPECT_EQ(outcome.error, "文件 \"" + nul + "\" 含有空字符(NUL)，为避免丢失内容未作修改");
         EXPECT_EQ(ReadFile(nul), withNul);
         EXPECT_EQ(ReadFile(after), "a");
     }
