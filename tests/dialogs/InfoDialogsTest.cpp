@@ -9,7 +9,7 @@
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/UFrmFeedBack.h"
 #include "forms/LinkLabel.h"
-#include "tests/dialogs/DialogTestSupport.h"
+#include "tests/support/Controls.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
 

@@ -14,7 +14,7 @@
 
 #include "forms/LinkLabel.h"
 #include "platform/FileServices.h"
-#include "tests/dialogs/DialogTestSupport.h"
+#include "tests/support/Controls.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
 #include "tests/support/TempDir.h"
