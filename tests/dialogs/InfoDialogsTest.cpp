@@ -79,12 +79,27 @@ TEST_F(InfoDialogsTest, ContactTextsAndLinks) {
                              {"StaticText6", "旺旺账号：", {20, 142, 64, 17}},
                              {"Edit3", ShopMessengerAccount, {90, 142, 121, 21}},
                              {"StaticText3", "官方网站：", {268, 52, 64, 17}},
-                             {"TxtHomePage", HomePageAddress, {338, 52, 117, 17}},
                              {"StaticText7", "淘宝店址：", {268, 82, 64, 17}},
-                             {"TxtTaoBao", ShopPageAddress, {338, 82, 126, 17}},
                              {"BtnCancel", "取消", {504, 304, 75, 25}},
                          });
     EXPECT_TRUE(Control<QLabel>(contact, "StaticText10").font().bold());
+
+    // The links show the addresses the program was built with, whole.
+    struct Link {
+        const char* name;
+        const char* address;
+        QRect designed;
+    } links[] = {{"TxtHomePage", HomePageAddress, {338, 52, 117, 17}},
+                 {"TxtTaoBao", ShopPageAddress, {338, 82, 126, 17}}};
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.name);
+        const QLabel& link = Control<QLabel>(contact, l.name);
+        EXPECT_EQ(link.text(), QString::fromUtf8(l.address));
+        EXPECT_EQ(link.pos(), l.designed.topLeft());
+        EXPECT_EQ(link.height(), l.designed.height());
+        EXPECT_GE(link.width(), l.designed.width());
+        EXPECT_GE(link.width(), link.fontMetrics().horizontalAdvance(link.text()));
+    }
     EXPECT_FALSE(Control<QLineEdit>(contact, "Edit1").isReadOnly());
 
     QTest::mouseClick(&Control<forms::LinkLabel>(contact, "TxtHomePage"), Qt::LeftButton);
