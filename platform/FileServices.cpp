@@ -81,8 +81,11 @@ File File::Open(const std::string& path, Access access, Share share, Disposition
         ::close(fd);
         return file;
     }
-    // Emptied only once the lock is held, so a conflicting open leaves the file alone.
-    if (disposition == Disposition::CreateAlways && ftruncate(fd, 0) != 0) {
+    // Emptied only once the lock is held, so a conflicting open leaves the file alone. A
+    // file that is already empty (as one just created) is not truncated: on ext4 a
+    // truncation to zero makes the close wait for the new content's block allocation.
+    if (disposition == Disposition::CreateAlways && (fstat(fd, &info) != 0 || info.st_size != 0) &&
+        ftruncate(fd, 0) != 0) {
         file.error_ = errno;
         ::close(fd);
         return file;
