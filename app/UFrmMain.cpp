@@ -10,9 +10,11 @@
 #include "core/Constants.h"
 #include "core/UUtils.h"
 #include "dialogs/OpenDialog.h"
+#include "dialogs/UFrmAdd.h"
 #include "dialogs/UFrmCut.h"
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/UFrmFeedBack.h"
+#include "dialogs/UFrmReplace.h"
 #include "forms/DialogLook.h"
 #include "forms/Wiring.h"
 
@@ -113,11 +115,11 @@ void TFrmMain::BtnConvertClick() {
 }
 
 void TFrmMain::BtnReplaceClick() {
-    // Opens TFrmReplace (built with the replace tool).
+    OpenDialog<TFrmReplace>();
 }
 
 void TFrmMain::BtnAddClick() {
-    // Opens TFrmAdd (built with the add-text tool).
+    OpenDialog<TFrmAdd>();
 }
 
 void TFrmMain::BtnDevelopClick() {

@@ -1,0 +1,42 @@
+#pragma once
+
+// The replace dialog "字符替换": a text replaced by another in every listed file, letters
+// compared without regard to case.
+
+#include <QDialog>
+#include <memory>
+
+#include "core/Errors.h"
+
+namespace Ui {
+class TFrmReplace;
+}
+
+namespace txt {
+
+class TFrmBatchList;
+
+class TFrmReplace : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmReplace(QWidget* parent = nullptr);
+    ~TFrmReplace() override;
+
+    /// Checks the list and the two texts, then rewrites every listed file that exists.
+    void BtnReplaceClick();
+    /// Rewrites one file with every occurrence of `source` replaced by `target`.
+    void ReplaceInFile(const AnsiText& path, const AnsiText& source, const AnsiText& target);
+    /// Opens the custom-development notice over this dialog.
+    void TxtDevelopClick();
+    /// Closes the dialog.
+    void BtbCloseClick();
+
+    /// The batch file list (LvFiles, BtnAddFiles, BtnDelete and their handlers).
+    TFrmBatchList& FileList() const { return *list_; }
+
+private:
+    std::unique_ptr<Ui::TFrmReplace> ui;
+    TFrmBatchList* list_;
+};
+
+}  // namespace txt
