@@ -1,10 +1,8 @@
 #include "dialogs/UFrmAdd.h"
 
-#include <QCoreApplication>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTreeWidget>
@@ -61,12 +59,8 @@ TFrmAdd::TFrmAdd(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmAdd) {
 TFrmAdd::~TFrmAdd() = default;
 
 QStringList TFrmAdd::MemoLines(QPlainTextEdit& memo) {
-    // A memo that was never shown has not been given its width yet: lay it out at the
-    // width it shows.
-    if (memo.testAttribute(Qt::WA_PendingResizeEvent)) {
-        QResizeEvent resize(memo.size(), memo.size());
-        QCoreApplication::sendEvent(&memo, &resize);
-    }
+    // The lines as the memo lays them out at its width (a memo that was never shown has
+    // no width yet, and shows no lines to wrap).
     auto* layout = qobject_cast<QPlainTextDocumentLayout*>(memo.document()->documentLayout());
     QStringList lines;
     for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next()) {
