@@ -43,6 +43,8 @@ TEST_F(FrmMainTest, ButtonsAndMenuItemsOpenTheirDialogs) {
         {"BtnCut", false, "txt::TFrmCut"},          {"N4", true, "txt::TFrmCut"},
         {"BtnDevelop", false, "txt::TFrmDevelop"},  {"N7", true, "txt::TFrmDevelop"},
         {"BtnContact", false, "txt::TFrmFeedBack"}, {"MenuContact", true, "txt::TFrmFeedBack"},
+        {"BtnReplace", false, "txt::TFrmReplace"},  {"R1", true, "txt::TFrmReplace"},
+        {"BtnAdd", false, "txt::TFrmAdd"},          {"A1", true, "txt::TFrmAdd"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
