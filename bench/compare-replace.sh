@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Replace and add text in place: txtsplitter-cli against sed -i (C locale) and perl -pi
+# with the same texts, on one 128 MiB GBK novel and on 263 novels of 500 KB; and adding a
+# first and a last line to the 128 MiB novel against cat head file tail > tmp && mv.
+# Every tool rewrites the files in place; each run starts from a fresh copy (untimed).
+# Our rewrites flush the new content to the disk before the rename (so a crash never
+# leaves a half-written file); the peers do not, which the last line puts in figures.
+#   bench/compare-replace.sh BUILD_DIR      (SIZE=128M FILES=263 RUNS=5 to change them)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:-build}" && pwd)"
+source "$here/lib.sh"
+cli="$build/cli/txtsplitter-cli"
+work="${BENCH_OUT:-$here/out}/replace"
+size="${SIZE:-128M}"
+files="${FILES:-263}"
+mkdir -p "$work/many" "$work/many-pristine"
+
+corpus="$work/novel-$size.txt"
+[[ -f "$corpus" ]] || "$build/bench/make-corpus" --size "$size" --chapter-every 8K "$corpus"
+if [[ ! -f "$work/many-pristine/$files.txt" ]]; then
+    for ((i = 1; i <= files; i++)); do
+        "$build/bench/make-corpus" --size 500K --chapter-every 8K --seed "$i" \
+            "$work/many-pristine/$i.txt"
+    done
+fi
+many=()
+for ((i = 1; i <= files; i++)); do many+=("$work/many/$i.txt"); done
+
+gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
+fresh_one() { cp "$corpus" "$work/file.txt" && cat "$work/file.txt" >/dev/null && sync; }
+fresh_many() { cp "$work"/many-pristine/*.txt "$work/many/" && cat "$work"/many/*.txt >/dev/null && sync; }
+
+echo "corpus: $size GBK novel and $files novels of 500 KB, $RUNS runs each, warm page cache"
+
+# find / with: an ideograph word (no case), and an ASCII word (case folded).
+for pair in "天下:武林" "Chapter:CHAPTER"; do
+    find="${pair%%:*}" with="${pair#*:}"
+    gfind="$(gbk "$find")" gwith="$(gbk "$with")"
+    echo " $find -> $with"
+    for set in one many; do
+        if [[ $set == one ]]; then
+            targets=("$work/file.txt") prepare=fresh_one label="1 x $size"
+        else
+            targets=("${many[@]}") prepare=fresh_many label="$files x 500K"
+        fi
+        measure "$label: sed -i s///gI (C locale)" "$prepare" \
+            env LC_ALL=C sed -i "s/$gfind/$gwith/gI" "${targets[@]}"
+        sed_seconds=$MEDIAN_SECONDS
+        measure "$label: perl -pi -e s///gi" "$prepare" \
+            env LC_ALL=C perl -pi -e "s/\\Q$gfind\\E/$gwith/gi" "${targets[@]}"
+        perl_seconds=$MEDIAN_SECONDS
+        measure "$label: txtsplitter-cli replace" "$prepare" \
+            "$cli" replace --quiet --find "$find" --with "$with" "${targets[@]}"
+        ours=$MEDIAN_SECONDS
+        verdict "$label: ours / sed -i" "$(ratio "$ours" "$sed_seconds")" 0.5
+        verdict "$label: ours / perl -pi" "$(ratio "$ours" "$perl_seconds")" 1.0
+    done
+done
+
+echo " add a first and a last line"
+printf 'head\r\n' >"$work/head"
+printf 'tail' >"$work/tail"
+measure "1 x $size: cat head file tail > tmp && mv" fresh_one \
+    sh -c "cat '$work/head' '$work/file.txt' '$work/tail' > '$work/tmp' && mv '$work/tmp' '$work/file.txt'"
+cat_seconds=$MEDIAN_SECONDS
+measure "1 x $size: the same with sync before mv" fresh_one \
+    sh -c "cat '$work/head' '$work/file.txt' '$work/tail' > '$work/tmp' && sync '$work/tmp' && mv '$work/tmp' '$work/file.txt'"
+measure "1 x $size: txtsplitter-cli add" fresh_one \
+    "$cli" add --quiet --head head --tail tail "$work/file.txt"
+verdict "1 x $size: ours / cat + mv" "$(ratio "$MEDIAN_SECONDS" "$cat_seconds")" 1.25
+
+# The rewrites are right: the add keeps the novel between its two new lines.
+fresh_one
+"$cli" add --quiet --head head --tail tail "$work/file.txt"
+if { printf 'head\r\n'; cat "$corpus"; [[ "$(tail -c 2 "$corpus" | od -An -tx1 | tr -d ' ')" == 0d0a ]] || printf '\r\n'; printf 'tail'; } | cmp -s - "$work/file.txt"; then
+    echo "  added lines around the whole novel: yes"
+else
+    echo "  added lines around the whole novel: NO" && exit 1
+fi
+rm -f "$work/file.txt" "$work/tmp" "$work"/many/*.txt
