@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -36,29 +37,20 @@ bool HoldsBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-/// True when `position` starts a character, counting from `known`, a position known to
-/// start one (at most `position`). Only the run of lead bytes just before `position` is
-/// looked at: the byte before that run ends a character. Afterwards `known` is `position`
-/// or, when that is a second byte, the position after it.
-bool StartsCharacter(const unsigned char* text, std::size_t& known, std::size_t position,
-                     const CodePage& codePage) {
-    std::size_t runStart = position;
-    while (runStart > known && codePage.IsLeadByte(text[runStart - 1])) {
-        --runStart;
-    }
-    bool starts = (position - runStart) % 2 == 0;
-    known = starts ? position : position + 1;
-    return starts;
-}
+/// The code page's upper-case mapping as a table, made once from its ToUpper: for every
+/// character (a single byte, or lead << 8 | second byte) the character it maps to, and
+/// whether it has a case at all (it is not its own upper case, or another character maps
+/// to it).
+struct CaseTable {
+    std::vector<std::uint16_t> upper;
+    std::vector<bool> cased;
+};
 
-/// For every character of a code page (a single byte, or lead << 8 | second byte), whether
-/// a search for it must look at an upper-case copy: it is not its own upper case, or
-/// another character has it as its upper case. Made once from the code page's mapping.
-const std::vector<bool>& CasedCharacters(const CodePage& codePage) {
+const CaseTable& CaseTableOf(const CodePage& codePage) {
     static const CodePage* madeFor = nullptr;
-    static std::vector<bool> cased;
+    static CaseTable table;
     if (madeFor == &codePage) {
-        return cased;
+        return table;
     }
     std::string singles;
     std::string pairs;
@@ -74,85 +66,174 @@ const std::vector<bool>& CasedCharacters(const CodePage& codePage) {
     }
     const std::string upperSingles = codePage.ToUpper(singles);
     const std::string upperPairs = codePage.ToUpper(pairs);
-    auto code = [](const std::string& bytes, std::size_t at, std::size_t length) {
-        auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-        return length == 1 ? byte(at) : (byte(at) << 8 | byte(at + 1));
+    auto byte = [](const std::string& bytes, std::size_t i) {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]));
     };
-    cased.assign(65536, false);
-    for (std::size_t i = 0; i < singles.size(); ++i) {
-        if (singles[i] != upperSingles[i]) {
-            cased[code(singles, i, 1)] = true;
-            cased[code(upperSingles, i, 1)] = true;
+    table.upper.assign(65536, 0);
+    table.cased.assign(65536, false);
+    auto map = [&](std::uint16_t from, std::uint16_t to) {
+        table.upper[from] = to;
+        if (from != to) {
+            table.cased[from] = true;
+            table.cased[to] = true;
         }
+    };
+    for (std::size_t i = 0; i < singles.size(); ++i) {
+        map(byte(singles, i), byte(upperSingles, i));
     }
     for (std::size_t i = 0; i < pairs.size(); i += 2) {
-        if (pairs.compare(i, 2, upperPairs, i, 2) != 0) {
-            cased[code(pairs, i, 2)] = true;
-            cased[code(upperPairs, i, 2)] = true;
-        }
+        map(static_cast<std::uint16_t>(byte(pairs, i) << 8 | byte(pairs, i + 1)),
+            static_cast<std::uint16_t>(byte(upperPairs, i) << 8 | byte(upperPairs, i + 1)));
     }
     madeFor = &codePage;
-    return cased;
+    return table;
 }
 
-/// True when no character of the upper-case `needle` has another character mapping to it:
-/// then the upper-case copy holds the needle exactly where the text itself does.
-bool Caseless(std::string_view needle, const CodePage& codePage) {
-    const std::vector<bool>& cased = CasedCharacters(codePage);
-    const auto* p = reinterpret_cast<const unsigned char*>(needle.data());
-    for (std::size_t i = 0; i < needle.size();) {
-        if (!codePage.IsLeadByte(p[i])) {
-            if (cased[p[i]]) {
-                return false;
+/// True when `position` starts a character, counting from `known`, a position known to
+/// start one (at most `position`). Only the run of lead bytes just before `position` is
+/// looked at: the byte before that run ends a character. Afterwards `known` is `position`
+/// or, when that is a second byte, the position after it.
+bool StartsCharacter(const unsigned char* text, std::size_t& known, std::size_t position,
+                     const CodePage& codePage) {
+    std::size_t runStart = position;
+    while (runStart > known && codePage.IsLeadByte(text[runStart - 1])) {
+        --runStart;
+    }
+    bool starts = (position - runStart) % 2 == 0;
+    known = starts ? position : position + 1;
+    return starts;
+}
+
+/// Finds, from left to right, the places where the upper case of a text holds a needle
+/// (itself in upper case) at the start of a character, without an upper-case copy of the
+/// text: the text is scanned for the bytes that can stand where the needle's first and
+/// last bytes stand (those of the characters whose upper case are its first and last
+/// characters), and only such places are upper-cased and compared.
+class Finder {
+public:
+    Finder(std::string_view text, std::string_view needle, const CodePage& codePage)
+        : text_(text), needle_(needle), codePage_(codePage) {
+        const CaseTable& table = CaseTableOf(codePage);
+        std::vector<std::uint16_t> characters;  // the needle's, as codes
+        std::size_t lastStart = 0;
+        for (std::size_t i = 0; i < needle.size();) {
+            auto b = static_cast<unsigned char>(needle[i]);
+            lastStart = i;
+            if (!codePage.IsLeadByte(b)) {
+                characters.push_back(b);
+                ++i;
+            } else if (i + 1 < needle.size()) {
+                characters.push_back(
+                    static_cast<std::uint16_t>(b << 8 | static_cast<unsigned char>(needle[i + 1])));
+                i += 2;
+            } else {
+                characters.clear();  // a lead byte at the end: any byte may stand anywhere
+                break;
             }
-            ++i;
-        } else if (i + 1 == needle.size() || cased[p[i] << 8 | p[i + 1]]) {
-            return false;  // a lead byte at the end is left to the copy
-        } else {
-            i += 2;
+        }
+        if (characters.empty()) {
+            first_.assign(256, true);
+            last_.assign(256, true);
+            caseless_ = false;
+            return;
+        }
+        caseless_ = std::none_of(characters.begin(), characters.end(),
+                                 [&](std::uint16_t c) { return table.cased[c]; });
+        first_.assign(256, false);
+        last_.assign(256, false);
+        const bool lastIsPair = lastStart + 1 < needle.size();
+        for (std::uint32_t code = 0; code < 65536; ++code) {
+            const bool pair = code > 0xFF;
+            if (pair != codePage.IsLeadByte(static_cast<unsigned char>(pair ? code >> 8 : code))) {
+                continue;  // no such character
+            }
+            const std::uint16_t upper = table.upper[code];
+            if (upper == characters.front()) {
+                first_[pair ? code >> 8 : code] = true;
+            }
+            if (upper == characters.back() && pair == lastIsPair) {
+                last_[code & 0xFF] = true;
+            }
+        }
+        for (int b = 0; b < 256; ++b) {
+            if (first_[b]) {
+                firstBytes_.push_back(static_cast<char>(b));
+            }
+            if (last_[b]) {
+                lastBytes_.push_back(static_cast<char>(b));
+            }
         }
     }
-    return true;
-}
 
-/// The first position at or after `from` where `haystack` holds `needle`, or npos. Short
-/// needles are found by their first and last bytes, sixteen positions at a time.
-std::size_t FindBytes(std::string_view haystack, std::size_t from, std::string_view needle) {
-    const std::size_t n = haystack.size();
-    const std::size_t m = needle.size();
-    if (m == 0 || from > n || n - from < m) {
+    /// The first place at or after `from`, or npos.
+    std::size_t Next(std::size_t from) {
+        const std::size_t n = text_.size();
+        const std::size_t m = needle_.size();
+        if (m == 0 || from > n || n - from < m) {
+            return std::string_view::npos;
+        }
+        std::size_t i = from;
+#if defined(__SSE2__)
+        if (firstBytes_.size() <= 2 && lastBytes_.size() <= 2 && !firstBytes_.empty() &&
+            !lastBytes_.empty()) {
+            const char* h = text_.data();
+            const __m128i f0 = _mm_set1_epi8(firstBytes_.front());
+            const __m128i f1 = _mm_set1_epi8(firstBytes_.back());
+            const __m128i l0 = _mm_set1_epi8(lastBytes_.front());
+            const __m128i l1 = _mm_set1_epi8(lastBytes_.back());
+            for (; i + m - 1 + 16 <= n; i += 16) {
+                __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+                __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
+                __m128i firstHits =
+                    _mm_or_si128(_mm_cmpeq_epi8(starts, f0), _mm_cmpeq_epi8(starts, f1));
+                __m128i lastHits = _mm_or_si128(_mm_cmpeq_epi8(ends, l0), _mm_cmpeq_epi8(ends, l1));
+                auto mask =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(firstHits, lastHits)));
+                while (mask != 0) {
+                    std::size_t candidate = i + static_cast<std::size_t>(__builtin_ctz(mask));
+                    if (Accept(candidate)) {
+                        return candidate;
+                    }
+                    mask &= mask - 1;
+                }
+            }
+        }
+#endif
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+        for (; i + m <= n; ++i) {
+            if (first_[bytes[i]] && last_[bytes[i + m - 1]] && Accept(i)) {
+                return i;
+            }
+        }
         return std::string_view::npos;
     }
-    const char* h = haystack.data();
-    auto at = [&](const void* hit) {
-        return hit == nullptr ? std::string_view::npos
-                              : static_cast<std::size_t>(static_cast<const char*>(hit) - h);
-    };
-    if (m == 1) {
-        return at(std::memchr(h + from, needle[0], n - from));
-    }
-    std::size_t i = from;
-#if defined(__SSE2__)
-    if (m <= 64) {
-        const __m128i first = _mm_set1_epi8(needle[0]);
-        const __m128i last = _mm_set1_epi8(needle[m - 1]);
-        for (; i + m - 1 + 16 <= n; i += 16) {
-            __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
-            __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
-            auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
-            while (mask != 0) {
-                std::size_t candidate = i + static_cast<std::size_t>(__builtin_ctz(mask));
-                if (std::memcmp(h + candidate + 1, needle.data() + 1, m - 2) == 0) {
-                    return candidate;
-                }
-                mask &= mask - 1;
-            }
+
+private:
+    bool Accept(std::size_t position) {
+        const std::size_t m = needle_.size();
+        bool same = false;
+        if (caseless_) {
+            same = std::memcmp(text_.data() + position, needle_.data(), m) == 0;
+        } else {
+            // One byte more, so that a character that the window would cut is mapped whole.
+            const std::string upper =
+                codePage_.ToUpper(text_.substr(position, std::min(m + 1, text_.size() - position)));
+            same = upper.compare(0, m, needle_) == 0;
         }
+        return same && StartsCharacter(reinterpret_cast<const unsigned char*>(text_.data()), known_,
+                                       position, codePage_);
     }
-#endif
-    return at(memmem(h + i, n - i, needle.data(), m));
-}
+
+    std::string_view text_;
+    std::string_view needle_;
+    const CodePage& codePage_;
+    std::vector<bool> first_;
+    std::vector<bool> last_;
+    std::string firstBytes_;
+    std::string lastBytes_;
+    bool caseless_ = true;
+    std::size_t known_ = 0;  // a position known to start a character
+};
 
 /// Hands `emit` the replaced text piece by piece: the stretches of `text` between
 /// occurrences, and `target` for each occurrence.
@@ -165,27 +246,12 @@ void ForEachReplacedPiece(std::string_view text, std::string_view source, std::s
     }
     const CodePage& codePage = CodePage::Ansi();
     const std::string needle = codePage.ToUpper(source);
-    // Most searches in a novel are for ideographs, which have no case: the text is then
-    // searched as it stands, and no upper-case copy of it is made.
-    std::string upperCopy;
-    std::string_view upper = text;
-    if (!Caseless(needle, codePage)) {
-        upperCopy = codePage.ToUpper(text);
-        upper = upperCopy;
-    }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    Finder finder(text, needle, codePage);
     const std::size_t n = text.size();
-
-    auto find = [&](std::size_t from) { return FindBytes(upper, from, needle); };
-
     std::size_t scan = 0;
-    std::size_t known = 0;  // a position known to start a character
     while (scan < n) {
-        std::size_t found = find(scan);
-        while (found != std::string::npos && !StartsCharacter(bytes, known, found, codePage)) {
-            found = find(found + 1);
-        }
-        if (found == std::string::npos) {
+        std::size_t found = finder.Next(scan);
+        if (found == std::string_view::npos) {
             break;
         }
         emit(text.substr(scan, found - scan));
