@@ -104,66 +104,97 @@ bool StartsCharacter(const unsigned char* text, std::size_t& known, std::size_t 
     return starts;
 }
 
+/// Where an occurrence of a needle (itself in upper case) can stand in a text: the bytes
+/// that can stand where its first and last bytes stand, those of the characters whose
+/// upper case are its first and last characters.
+struct NeedleBytes {
+    std::vector<bool> first;
+    std::vector<bool> last;
+    std::string firstList;  // the same, as lists
+    std::string lastList;
+    bool caseless = true;  // no character of the needle has a case
+};
+
+NeedleBytes NeedleBytesOf(std::string_view needle, const CodePage& codePage) {
+    NeedleBytes bytes;
+    const CaseTable& table = CaseTableOf(codePage);
+    std::vector<std::uint16_t> characters;  // the needle's, as codes
+    std::size_t lastStart = 0;
+    for (std::size_t i = 0; i < needle.size();) {
+        auto b = static_cast<unsigned char>(needle[i]);
+        lastStart = i;
+        if (!codePage.IsLeadByte(b)) {
+            characters.push_back(b);
+            ++i;
+        } else if (i + 1 < needle.size()) {
+            characters.push_back(
+                static_cast<std::uint16_t>(b << 8 | static_cast<unsigned char>(needle[i + 1])));
+            i += 2;
+        } else {
+            characters.clear();  // a lead byte at the end: any byte may stand anywhere
+            break;
+        }
+    }
+    if (characters.empty()) {
+        bytes.first.assign(256, true);
+        bytes.last.assign(256, true);
+        bytes.caseless = false;
+        return bytes;
+    }
+    bytes.caseless = std::none_of(characters.begin(), characters.end(),
+                                  [&](std::uint16_t c) { return table.cased[c]; });
+    bytes.first.assign(256, false);
+    bytes.last.assign(256, false);
+    const bool lastIsPair = lastStart + 1 < needle.size();
+    for (std::uint32_t code = 0; code < 65536; ++code) {
+        const bool pair = code > 0xFF;
+        if (pair != codePage.IsLeadByte(static_cast<unsigned char>(pair ? code >> 8 : code))) {
+            continue;  // no such character
+        }
+        const std::uint16_t upper = table.upper[code];
+        if (upper == characters.front()) {
+            bytes.first[pair ? code >> 8 : code] = true;
+        }
+        if (upper == characters.back() && pair == lastIsPair) {
+            bytes.last[code & 0xFF] = true;
+        }
+    }
+    for (int b = 0; b < 256; ++b) {
+        if (bytes.first[b]) {
+            bytes.firstList.push_back(static_cast<char>(b));
+        }
+        if (bytes.last[b]) {
+            bytes.lastList.push_back(static_cast<char>(b));
+        }
+    }
+    return bytes;
+}
+
+/// The needle bytes of the last needle asked for: a batch looks for one needle in every
+/// file.
+const NeedleBytes& CachedNeedleBytes(std::string_view needle, const CodePage& codePage) {
+    static const CodePage* madeFor = nullptr;
+    static std::string madeForNeedle;
+    static NeedleBytes bytes;
+    if (madeFor != &codePage || madeForNeedle != needle) {
+        bytes = NeedleBytesOf(needle, codePage);
+        madeFor = &codePage;
+        madeForNeedle = needle;
+    }
+    return bytes;
+}
+
 /// Finds, from left to right, the places where the upper case of a text holds a needle
 /// (itself in upper case) at the start of a character, without an upper-case copy of the
-/// text: the text is scanned for the bytes that can stand where the needle's first and
-/// last bytes stand (those of the characters whose upper case are its first and last
-/// characters), and only such places are upper-cased and compared.
+/// text: the text is scanned for the needle bytes, and only such places are upper-cased
+/// and compared.
 class Finder {
 public:
     Finder(std::string_view text, std::string_view needle, const CodePage& codePage)
-        : text_(text), needle_(needle), codePage_(codePage) {
-        const CaseTable& table = CaseTableOf(codePage);
-        std::vector<std::uint16_t> characters;  // the needle's, as codes
-        std::size_t lastStart = 0;
-        for (std::size_t i = 0; i < needle.size();) {
-            auto b = static_cast<unsigned char>(needle[i]);
-            lastStart = i;
-            if (!codePage.IsLeadByte(b)) {
-                characters.push_back(b);
-                ++i;
-            } else if (i + 1 < needle.size()) {
-                characters.push_back(
-                    static_cast<std::uint16_t>(b << 8 | static_cast<unsigned char>(needle[i + 1])));
-                i += 2;
-            } else {
-                characters.clear();  // a lead byte at the end: any byte may stand anywhere
-                break;
-            }
-        }
-        if (characters.empty()) {
-            first_.assign(256, true);
-            last_.assign(256, true);
-            caseless_ = false;
-            return;
-        }
-        caseless_ = std::none_of(characters.begin(), characters.end(),
-                                 [&](std::uint16_t c) { return table.cased[c]; });
-        first_.assign(256, false);
-        last_.assign(256, false);
-        const bool lastIsPair = lastStart + 1 < needle.size();
-        for (std::uint32_t code = 0; code < 65536; ++code) {
-            const bool pair = code > 0xFF;
-            if (pair != codePage.IsLeadByte(static_cast<unsigned char>(pair ? code >> 8 : code))) {
-                continue;  // no such character
-            }
-            const std::uint16_t upper = table.upper[code];
-            if (upper == characters.front()) {
-                first_[pair ? code >> 8 : code] = true;
-            }
-            if (upper == characters.back() && pair == lastIsPair) {
-                last_[code & 0xFF] = true;
-            }
-        }
-        for (int b = 0; b < 256; ++b) {
-            if (first_[b]) {
-                firstBytes_.push_back(static_cast<char>(b));
-            }
-            if (last_[b]) {
-                lastBytes_.push_back(static_cast<char>(b));
-            }
-        }
-    }
+        : text_(text),
+          needle_(needle),
+          codePage_(codePage),
+          bytes_(CachedNeedleBytes(needle, codePage)) {}
 
     /// The first place at or after `from`, or npos.
     std::size_t Next(std::size_t from) {
@@ -174,13 +205,13 @@ public:
         }
         std::size_t i = from;
 #if defined(__SSE2__)
-        if (firstBytes_.size() <= 2 && lastBytes_.size() <= 2 && !firstBytes_.empty() &&
-            !lastBytes_.empty()) {
+        if (bytes_.firstList.size() <= 2 && bytes_.lastList.size() <= 2 &&
+            !bytes_.firstList.empty() && !bytes_.lastList.empty()) {
             const char* h = text_.data();
-            const __m128i f0 = _mm_set1_epi8(firstBytes_.front());
-            const __m128i f1 = _mm_set1_epi8(firstBytes_.back());
-            const __m128i l0 = _mm_set1_epi8(lastBytes_.front());
-            const __m128i l1 = _mm_set1_epi8(lastBytes_.back());
+            const __m128i f0 = _mm_set1_epi8(bytes_.firstList.front());
+            const __m128i f1 = _mm_set1_epi8(bytes_.firstList.back());
+            const __m128i l0 = _mm_set1_epi8(bytes_.lastList.front());
+            const __m128i l1 = _mm_set1_epi8(bytes_.lastList.back());
             for (; i + m - 1 + 16 <= n; i += 16) {
                 __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
                 __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
@@ -201,7 +232,7 @@ public:
 #endif
         const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
         for (; i + m <= n; ++i) {
-            if (first_[bytes[i]] && last_[bytes[i + m - 1]] && Accept(i)) {
+            if (bytes_.first[bytes[i]] && bytes_.last[bytes[i + m - 1]] && Accept(i)) {
                 return i;
             }
         }
@@ -212,7 +243,7 @@ private:
     bool Accept(std::size_t position) {
         const std::size_t m = needle_.size();
         bool same = false;
-        if (caseless_) {
+        if (bytes_.caseless) {
             same = std::memcmp(text_.data() + position, needle_.data(), m) == 0;
         } else {
             // One byte more, so that a character that the window would cut is mapped whole.
@@ -227,11 +258,7 @@ private:
     std::string_view text_;
     std::string_view needle_;
     const CodePage& codePage_;
-    std::vector<bool> first_;
-    std::vector<bool> last_;
-    std::string firstBytes_;
-    std::string lastBytes_;
-    bool caseless_ = true;
+    const NeedleBytes& bytes_;
     std::size_t known_ = 0;  // a position known to start a character
 };
 
