@@ -82,6 +82,18 @@ QString TabOrder(QWidget& first, int count) {
     return order.join(' ');
 }
 
+/// A scripted user that also notes the cursor each message box was shown under.
+class CursorNotingUser : public test::ScriptedUser {
+public:
+    forms::MsgResult MessageBox(QWidget* parent, const QString& caption, const QString& text,
+                                MsgIcon icon, MsgButtons buttons) override {
+        const QCursor* cursor = QApplication::overrideCursor();
+        cursors.push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
+        return ScriptedUser::MessageBox(parent, caption, text, icon, buttons);
+    }
+    std::vector<Qt::CursorShape> cursors;
+};
+
 class BatchDialogTest : public test::ScriptedUserTest {
 protected:
     BatchDialogTest() { SortAscending = false; }  // as at program start
@@ -407,18 +419,45 @@ TEST_F(BatchDialogTest, ReplaceRewritesEveryListedFileThatExists) {
     EXPECT_EQ(Control<QLineEdit>(frm, "TxtSource").text(), QStringLiteral("a"));
 }
 
+TEST_F(BatchDialogTest, TheHourglassShowsUntilTheCompletionMessageIsAnswered) {
+    CursorNotingUser noting;
+    forms::ScopedUser installed(noting);
+    TFrmReplace replace;
+    TFrmAdd add;
+    for (QDialog* frm : {static_cast<QDialog*>(&replace), static_cast<QDialog*>(&add)}) {
+        noting.ChooseFiles({Q(dir.Write("f.txt", "a"))});
+        Click(*frm, "BtnAddFiles");
+        if (frm == &replace) {
+            Control<QLineEdit>(replace, "TxtSource").setText("a");
+            Click(replace, "BtnReplace");
+        } else {
+            Click(add, "BtnAdd");
+        }
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(noting.cursors, (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::WaitCursor}));
+    ASSERT_EQ(noting.messages.size(), 2u);
+    EXPECT_EQ(noting.messages[0].text, QStringLiteral("替换字符成功！"));
+    EXPECT_EQ(noting.messages[1].text, QStringLiteral("添加字符成功！"));
+}
+
 TEST_F(BatchDialogTest, AnErrorEndsTheRunAndReachesTheErrorReport) {
+    CursorNotingUser noting;
+    forms::ScopedUser installed(noting);
     TFrmReplace frm;
     const std::string first = dir.Write("1.txt", "a");
     const std::string readOnly = dir.Write("2.txt", "a");
     const std::string third = dir.Write("3.txt", "a");
     ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
-    AddFiles(frm, {first, readOnly, third});
+    noting.ChooseFiles({Q(first), Q(readOnly), Q(third)});
+    Click(frm, "BtnAddFiles");
     Control<QLineEdit>(frm, "TxtSource").setText("a");
     Control<QLineEdit>(frm, "TxtTarget").setText("b");
     Click(frm, "BtnReplace");
 
-    const auto& shown = user.OnlyMessage();
+    // The hourglass is gone before the error is reported.
+    EXPECT_EQ(noting.cursors, std::vector<Qt::CursorShape>{Qt::ArrowCursor});
+    const auto& shown = noting.OnlyMessage();
     EXPECT_EQ(shown.caption, QStringLiteral("沐篱分割器"));
     EXPECT_EQ(shown.icon, MsgIcon::Error);
     EXPECT_EQ(shown.text,
