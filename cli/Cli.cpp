@@ -95,6 +95,7 @@ int Invocation::Fail(const std::string& message) {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"split", "split (--size KB | --count N) SOURCE FOLDER", RunSplit},
+        {"merge", "merge --output TARGET FILE...", RunMerge},
         {"size", "size FILE...", RunSize},
     };
     return commands;

@@ -8,5 +8,6 @@ namespace txt::cli {
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
+int RunMerge(Invocation& call);
 
 }  // namespace txt::cli
