@@ -80,7 +80,9 @@ int Invocation::Done(const std::string& message) {
     return StatusSuccess;
 }
 
-void Invocation::List(const std::string& line) { out_ << line << '\n'; }
+void Invocation::List(const std::string& line) {
+    out_ << line << '\n';
+}
 
 int Invocation::Refuse(const std::string& message) {
     err_ << message << '\n';
@@ -94,9 +96,8 @@ int Invocation::Fail(const std::string& message) {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
-        {"split", "split (--size KB | --count N) SOURCE FOLDER", RunSplit},
+        // One row per subcommand: {"name", "usage line", RunName}.
         {"merge", "merge --output TARGET FILE...", RunMerge},
-        {"size", "size FILE...", RunSize},
     };
     return commands;
 }

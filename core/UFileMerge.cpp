@@ -14,16 +14,14 @@ using platform::Access;
 using platform::File;
 using platform::Share;
 
-// Errors of the copy that come from the target's side; anything else is the source's.
+// The copy gives one error code for both of its sides: these can only come from writing
+// the target; anything else is taken as the source's (a read error, a file that shrank).
 bool IsWriteSideError(int error) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
 }
 
 // Appends the whole of `path` to the end of `target`.
 void AppendFile(const AnsiText& path, File& target) {
-    if (platform::DirectoryExists(path)) {
-        RaiseCannotOpen(path, EISDIR);
-    }
     // Others may go on reading the file while it is copied, but not write it.
     File source = File::Open(path, Access::Read, Share::Read);
     if (!source) {
@@ -45,9 +43,6 @@ void AppendFile(const AnsiText& path, File& target) {
 }  // namespace
 
 void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>& sources) {
-    if (platform::DirectoryExists(target)) {
-        RaiseCannotCreate(target, EISDIR);
-    }
     // The target is written as a new file beside it, so that a target which is also one of
     // the sources is read whole before it is replaced, and a failure replaces nothing.
     // While the merge runs, the old target is held as the tools hold a file they create:

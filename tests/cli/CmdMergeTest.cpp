@@ -1,7 +1,7 @@
 // txtsplitter-cli merge, run as the built program.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -66,19 +66,26 @@ class CliMergeTest : public test::TempDirTest {};
 
 TEST_F(CliMergeTest, MergesInTheOrderGiven) {
     std::string a = dir.Write("a.txt", "AB");
-    std::string b = dir.Write("b.txt", "\xEF\xBB\xBF" "CD");
+    std::string b = dir.Write("b.txt",
+                              "\xEF\xBB\xBF"
+                              "CD");
     std::string target = dir.Write("out.txt", "an old target, replaced");
     Outcome run = RunCli(dir, {"merge", "--output", target, b, a, b});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "恭喜，文件合并成功！\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(ReadFile(target), "\xEF\xBB\xBF" "CDAB\xEF\xBB\xBF" "CD");
+    EXPECT_EQ(ReadFile(target),
+              "\xEF\xBB\xBF"
+              "CDAB\xEF\xBB\xBF"
+              "CD");
 
     // --quiet anywhere among the options; the target may be one of the files.
     run = RunCli(dir, {"merge", a, "--quiet", "--output=" + a, b});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(ReadFile(a), "AB\xEF\xBB\xBF" "CD");
+    EXPECT_EQ(ReadFile(a),
+              "AB\xEF\xBB\xBF"
+              "CD");
 }
 
 TEST_F(CliMergeTest, RefusesFewerThanTwoFiles) {
@@ -92,7 +99,9 @@ TEST_F(CliMergeTest, RefusesFewerThanTwoFiles) {
     };
     const std::vector<Case> cases = {
         {"no file", {"merge", "--output", target}, 1, "没有需要合并的文件，请先选择！\n"},
-        {"one file", {"merge", "--output", target, a}, 1,
+        {"one file",
+         {"merge", "--output", target, a},
+         1,
          "需要合并的文件数量应大于1，请继续选择文件！\n"},
         {"one file twice is two", {"merge", "--quiet", "--output", target, a, a}, 0, ""},
     };

@@ -180,6 +180,13 @@ TEST_F(FileMergeTest, TargetThatCannotBeCreated) {
     EXPECT_EQ(MergeError(folder, Paths({"ab.txt", "cd.txt"})),
               "Cannot create file \"" + folder + "\". " + std::strerror(EISDIR));
 
+    // A target without any write permission is read-only, for the superuser too.
+    std::string readOnly = dir.Write("read-only.txt", "old");
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    EXPECT_EQ(MergeError(readOnly, Paths({"ab.txt", "cd.txt"})),
+              "Cannot create file \"" + readOnly + "\". " + std::strerror(EACCES));
+    EXPECT_EQ(ReadFile(readOnly), "old");
+
     // The target is checked first: its error wins over a missing source's.
     EXPECT_EQ(MergeError(noFolder, {dir / "missing.txt"}).rfind("Cannot create file", 0), 0u);
 }
@@ -188,12 +195,11 @@ TEST_F(FileMergeTest, FilesHeldByOthersAreNotTouched) {
     std::string target = dir.Write("out.txt", "old target");
     {
         // A listed file being written by another program cannot be read.
-        auto writer = platform::File::Open(dir / "cd.txt", platform::Access::Write,
-                                           platform::Share::None);
+        auto writer =
+            platform::File::Open(dir / "cd.txt", platform::Access::Write, platform::Share::None);
         ASSERT_TRUE(writer.IsOpen());
         EXPECT_EQ(MergeError(target, Paths({"ab.txt", "cd.txt"})),
-                  "Cannot open file \"" + (dir / "cd.txt") + "\". " +
-                      std::strerror(EWOULDBLOCK));
+                  "Cannot open file \"" + (dir / "cd.txt") + "\". " + std::strerror(EWOULDBLOCK));
         EXPECT_EQ(ReadFile(target), "old target");
     }
     {
