@@ -45,14 +45,14 @@ void AppendFile(const AnsiText& path, File& target) {
 void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>& sources) {
     // The target is written as a new file beside it, so that a target which is also one of
     // the sources is read whole before it is replaced, and a failure replaces nothing.
+    bool targetListed = std::any_of(sources.begin(), sources.end(), [&](const AnsiText& source) {
+        return platform::SameFile(source, target);
+    });
     // While the merge runs, the old target is held as the tools hold a file they create:
     // exclusively, or shared with readers when it is itself one of the sources.
     File held;
     if (platform::FileExists(target)) {
-        bool listed = std::any_of(sources.begin(), sources.end(), [&](const AnsiText& source) {
-            return platform::SameFile(source, target);
-        });
-        held = File::Open(target, Access::Read, listed ? Share::Read : Share::None);
+        held = File::Open(target, Access::Read, targetListed ? Share::Read : Share::None);
         if (!held) {
             RaiseCannotCreate(target, held.Error());
         }
@@ -64,7 +64,10 @@ void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>&
     for (const AnsiText& source : sources) {
         AppendFile(source, merged.Content());
     }
-    if (!merged.Commit()) {
+    // Only a target that carries its own old content must reach the disk before it takes
+    // the old file's place; otherwise the merged file is as durable as any file written
+    // with plain writes, and waiting for the disk would triple the time of a large merge.
+    if (!merged.Commit(targetListed)) {
         RaiseCannotCreate(target, merged.Error());
     }
 }

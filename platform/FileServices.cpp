@@ -382,12 +382,12 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
     return *this;
 }
 
-bool ReplacementFile::Commit() {
+bool ReplacementFile::Commit(bool flush) {
     if (temporary_.empty()) {
         error_ = EBADF;
         return false;
     }
-    bool done = file_.Sync() && file_.Close();
+    bool done = (!flush || file_.Sync()) && file_.Close();
     if (!done) {
         error_ = file_.Error();
     } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
