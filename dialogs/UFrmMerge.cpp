@@ -169,7 +169,6 @@ void TFrmMerge::BtnDeleteClick() {
                                                             : list.topLevelItem(index + 1);
     SelectOnly(list, next);
     delete row;
-    SelectOnly(list, next);
     list.setFocus();
 }
 
