@@ -52,7 +52,7 @@ void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>&
     // exclusively, or shared with readers when it is itself one of the sources.
     File held;
     if (platform::FileExists(target)) {
-        held = File::Open(target, Access::Read, targetListed ? Share::Read : Share::None);
+        held = File::Open(target, Access::Write, targetListed ? Share::Read : Share::None);
         if (!held) {
             RaiseCannotCreate(target, held.Error());
         }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -300,7 +301,17 @@ FileMapping FileMapping::Map(File& file) {
     return mapping;
 }
 
-ReplacementFile ReplacementFile::Begin(const std::string& target) {
+ReplacementFile ReplacementFile::Begin(const std::string& requested) {
+    // A link is written through, as an open for writing would: the file it names gets the
+    // new content and the link stays a link.
+    std::string target = requested;
+    struct stat link {};
+    if (lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = realpath(requested.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
     ReplacementFile replacement;
     replacement.target_ = target;
     mode_t mode = 0666 & ~[] {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -110,6 +111,17 @@ TEST_F(FileMergeTest, ExistingTargetKeepsItsPermissions) {
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(ReadFile(target), "ABCD");
+}
+
+TEST_F(FileMergeTest, LinkedTargetIsWrittenThrough) {
+    std::string real = dir.Write("real.txt", "OLD");
+    std::string link = dir / "link.txt";
+    ASSERT_EQ(symlink("real.txt", link.c_str()), 0);
+    TFileMerge::MergeFiles(link, Paths({"ab.txt", "cd.txt", "link.txt"}));
+    EXPECT_EQ(ReadFile(real), "ABCDOLD");
+    struct stat info {};
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST_F(FileMergeTest, LargeFilesAreCopiedWhole) {
