@@ -97,7 +97,9 @@ int Invocation::Fail(const std::string& message) {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         // One row per subcommand: {"name", "usage line", RunName}.
+        {"split", "split (--size KB | --count N) SOURCE FOLDER", RunSplit},
         {"merge", "merge --output TARGET FILE...", RunMerge},
+        {"size", "size FILE...", RunSize},
     };
     return commands;
 }

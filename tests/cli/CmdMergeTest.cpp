@@ -1,9 +1,7 @@
 // txtsplitter-cli merge, run as the built program.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,56 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/RunCli.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace txt {
 namespace {
 
 using test::ReadFile;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs txtsplitter-cli with `args`, its two output streams caught in files of `dir`.
-Outcome RunCli(const test::TempDir& dir, const std::vector<std::string>& args) {
-    std::string outPath = dir / ".stdout";
-    std::string errPath = dir / ".stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> argv = {TXT_CLI_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (auto& arg : argv) {
-        pointers.push_back(arg.data());
-    }
-    pointers.push_back(nullptr);
-    Outcome outcome;
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, TXT_CLI_PATH, &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << TXT_CLI_PATH << ": " << std::strerror(spawned);
-        return outcome;
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    outcome.out = ReadFile(outPath);
-    outcome.err = ReadFile(errPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return outcome;
-}
+using test::RunCli;
 
 class CliMergeTest : public test::TempDirTest {};
 
@@ -70,7 +27,7 @@ TEST_F(CliMergeTest, MergesInTheOrderGiven) {
                               "\xEF\xBB\xBF"
                               "CD");
     std::string target = dir.Write("out.txt", "an old target, replaced");
-    Outcome run = RunCli(dir, {"merge", "--output", target, b, a, b});
+    test::CliResult run = RunCli({"merge", "--output", target, b, a, b});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "恭喜，文件合并成功！\n");
     EXPECT_EQ(run.err, "");
@@ -80,7 +37,7 @@ TEST_F(CliMergeTest, MergesInTheOrderGiven) {
               "CD");
 
     // --quiet anywhere among the options; the target may be one of the files.
-    run = RunCli(dir, {"merge", a, "--quiet", "--output=" + a, b});
+    run = RunCli({"merge", a, "--quiet", "--output=" + a, b});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadFile(a),
@@ -107,7 +64,7 @@ TEST_F(CliMergeTest, RefusesFewerThanTwoFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Outcome run = RunCli(dir, c.args);
+        test::CliResult run = RunCli(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
@@ -119,7 +76,7 @@ TEST_F(CliMergeTest, WrongUsage) {
     std::string a = dir.Write("a.txt", "AB");
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"merge", a, a}, {"merge", "--output"}, {"merge", "--into", "x", a, a}}) {
-        Outcome run = RunCli(dir, args);
+        test::CliResult run = RunCli(args);
         EXPECT_EQ(run.status, 64);
         EXPECT_NE(run.err.find("Usage: txtsplitter-cli merge --output TARGET FILE..."),
                   std::string::npos)
@@ -132,17 +89,48 @@ TEST_F(CliMergeTest, FailureNamesTheFileAndKeepsTheTarget) {
     std::string a = dir.Write("a.txt", "AB");
     std::string missing = dir / "missing.txt";
     std::string target = dir.Write("out.txt", "old");
-    Outcome run = RunCli(dir, {"merge", "--output", target, a, missing});
+    test::CliResult run = RunCli({"merge", "--output", target, a, missing});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "Cannot open file \"" + missing + "\". " + std::strerror(ENOENT) + ".\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadFile(target), "old");
 
     std::string uncreatable = dir / "no-folder/out.txt";
-    run = RunCli(dir, {"merge", "--output", uncreatable, a, a});
+    run = RunCli({"merge", "--output", uncreatable, a, a});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err,
               "Cannot create file \"" + uncreatable + "\". " + std::strerror(ENOENT) + ".\n");
+}
+
+// The parts of a split, listed in number order, merge back into the source byte for byte.
+TEST_F(CliMergeTest, SplitPartsMergeBackIntoTheSource) {
+    std::mt19937 random(11);
+    const std::string novel = test::RandomGbk(random, 300 * 1024 + 7);
+    std::string source = dir.Write("novel.txt", novel);
+    struct Case {
+        const char* name;
+        std::vector<std::string> how;
+    };
+    const Case cases[] = {
+        {"by size", {"--size", "64"}},
+        {"by count", {"--count", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = dir / c.name;
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        std::vector<std::string> split = {"split", "--quiet"};
+        split.insert(split.end(), c.how.begin(), c.how.end());
+        split.insert(split.end(), {source, folder});
+        ASSERT_EQ(RunCli(split).status, 0);
+        std::vector<std::string> merge = {"merge", "--quiet", "--output", dir / "merged.txt"};
+        for (const auto& part : test::ListFolder(folder)) {  // novel01.txt, novel02.txt, ...
+            merge.push_back(folder + "/" + part);
+        }
+        ASSERT_GT(merge.size(), 5u);
+        ASSERT_EQ(RunCli(merge).status, 0);
+        EXPECT_TRUE(ReadFile(dir / "merged.txt") == novel);
+    }
 }
 
 }  // namespace

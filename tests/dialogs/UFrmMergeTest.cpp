@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/FileServices.h"
+#include "tests/support/Controls.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
 #include "tests/support/TempDir.h"
@@ -31,23 +32,15 @@ const QString Merged = QStringLiteral("恭喜，文件合并成功！");
 
 class MergeDialogTest : public test::ScriptedUserTest {
 protected:
-    MergeDialogTest() {
-        dialog.show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    }
+    MergeDialogTest() { test::ShowAndWait(dialog); }
 
     template <typename T = QWidget>
     T* Find(const char* name) {
-        T* widget = dialog.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return &test::Control<T>(dialog, name);
     }
     QTreeWidget& List() { return *Find<QTreeWidget>("LvFiles"); }
     void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
-    QString Focused() const {
-        QWidget* focus = QApplication::focusWidget();
-        return focus != nullptr ? focus->objectName() : QString();
-    }
+    static QString Focused() { return test::FocusName(); }
 
     // Adds the files through the chooser; a name without "/" is a file of `dir`.
     void Add(const std::vector<std::string>& names) {
