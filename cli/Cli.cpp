@@ -80,7 +80,9 @@ int Invocation::Done(const std::string& message) {
     return StatusSuccess;
 }
 
-void Invocation::List(const std::string& line) { out_ << line << '\n'; }
+void Invocation::List(const std::string& line) {
+    out_ << line << '\n';
+}
 
 int Invocation::Refuse(const std::string& message) {
     err_ << message << '\n';
@@ -94,8 +96,7 @@ int Invocation::Fail(const std::string& message) {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
-        {"split", "split (--size KB | --count N) SOURCE FOLDER", RunSplit},
-        {"size", "size FILE...", RunSize},
+        // One row per subcommand: {"name", "usage line", RunName}.
     };
     return commands;
 }

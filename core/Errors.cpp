@@ -12,11 +12,12 @@ void RaiseCannotCreate(const std::string& path, int error) {
     throw TxtError("Cannot create file \"" + path + "\". " + platform::SystemErrorText(error));
 }
 
-void RaiseWriteError() { throw TxtError("Stream write error"); }
+void RaiseWriteError() {
+    throw TxtError("Stream write error");
+}
 
 void RaiseIoError(int error) {
-    throw TxtError("I/O error " + std::to_string(error) + ": " +
-                   platform::SystemErrorText(error));
+    throw TxtError("I/O error " + std::to_string(error) + ": " + platform::SystemErrorText(error));
 }
 
 std::string ErrorReportText(const std::string& what) {

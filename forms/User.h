@@ -71,12 +71,11 @@ private:
 /// The real thing: QMessageBox, QFileDialog, QDialog::exec.
 class QtUser : public User {
 public:
-    MsgResult MessageBox(QWidget* parent, const QString& caption, const QString& text,
-                         MsgIcon icon, MsgButtons buttons) override;
+    MsgResult MessageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon,
+                         MsgButtons buttons) override;
     std::optional<QStringList> ChooseOpenFiles(QWidget* parent,
                                                const OpenFileChooser& chooser) override;
-    std::optional<QString> ChooseSaveFile(QWidget* parent,
-                                          const SaveFileChooser& chooser) override;
+    std::optional<QString> ChooseSaveFile(QWidget* parent, const SaveFileChooser& chooser) override;
     std::optional<QString> ChooseFolder(QWidget* parent, const QString& title) override;
     void ShowModal(QDialog& dialog) override;
 };

@@ -63,6 +63,7 @@ public:
     bool Close();
 
 private:
+    friend class ReplacementFile;
     explicit File(int fd) : fd_(fd) {}
     int fd_ = -1;
     int error_ = 0;
@@ -105,8 +106,9 @@ private:
 /// is removed and the target is exactly as it was.
 class ReplacementFile {
 public:
-    /// Starts the replacement. When the target exists but may not be written (read-only,
-    /// no permission) or the folder refuses a new file, the result is not open and
+    /// Starts the replacement. When the target exists but may not be written (no write
+    /// permission bit at all counts as read-only, for the superuser too; otherwise the
+    /// system is asked) or the folder refuses a new file, the result is not open and
     /// error() holds the errno, before anything is written.
     static ReplacementFile Begin(const std::string& target);
 

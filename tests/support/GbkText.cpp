@@ -25,10 +25,20 @@ std::string RandomGbk(std::mt19937& random, std::size_t length, bool broken) {
     std::uniform_int_distribution<int> any(0x80, 0xFF);
     while (text.size() < length) {
         switch (kind(random)) {
-            case 0: text += "\r\n"; break;
-            case 1: case 2: case 3: text += static_cast<char>(ascii(random)); break;
-            case 10: text += static_cast<char>(lead(random)); break;   // a lone lead byte
-            case 11: text += static_cast<char>(any(random)); break;    // any high byte
+            case 0:
+                text += "\r\n";
+                break;
+            case 1:
+            case 2:
+            case 3:
+                text += static_cast<char>(ascii(random));
+                break;
+            case 10:
+                text += static_cast<char>(lead(random));
+                break;  // a lone lead byte
+            case 11:
+                text += static_cast<char>(any(random));
+                break;  // any high byte
             default:
                 text += static_cast<char>(lead(random));
                 text += static_cast<char>(trail(random));

@@ -13,7 +13,8 @@ namespace txt::test {
 std::string Gbk(std::string_view utf8);
 
 /// Random text in code page 936: ASCII letters, spaces, CR LF line ends and double-byte
-/// characters, `length` bytes or one more (a character is never cut). With `broken`, lone lead bytes and stray trail bytes are mixed in too.
+/// characters, `length` bytes or one more (a character is never cut). With `broken`, lone lead
+/// bytes and stray trail bytes are mixed in too.
 std::string RandomGbk(std::mt19937& random, std::size_t length, bool broken = false);
 
 }  // namespace txt::test

@@ -10,15 +10,24 @@ using forms::MsgButtons;
 using forms::MsgIcon;
 using forms::MsgResult;
 
+namespace {
+
+template <typename T>
+T TakeFront(std::deque<T>& queue) {
+    T front = std::move(queue.front());
+    queue.pop_front();
+    return front;
+}
+
+}  // namespace
+
 MsgResult ScriptedUser::MessageBox(QWidget*, const QString& caption, const QString& text,
                                    MsgIcon icon, MsgButtons buttons) {
     messages.push_back({caption, text, icon, buttons});
     if (messageAnswers_.empty()) {
         return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
     }
-    MsgResult answer = messageAnswers_.front();
-    messageAnswers_.pop_front();
-    return answer;
+    return TakeFront(messageAnswers_);
 }
 
 std::optional<QStringList> ScriptedUser::ChooseOpenFiles(QWidget*,
@@ -28,9 +37,7 @@ std::optional<QStringList> ScriptedUser::ChooseOpenFiles(QWidget*,
         ADD_FAILURE() << "unscripted open-file chooser: " << chooser.title.toStdString();
         return std::nullopt;
     }
-    auto answer = openAnswers_.front();
-    openAnswers_.pop_front();
-    return answer;
+    return TakeFront(openAnswers_);
 }
 
 std::optional<QString> ScriptedUser::ChooseSaveFile(QWidget*,
@@ -40,9 +47,7 @@ std::optional<QString> ScriptedUser::ChooseSaveFile(QWidget*,
         ADD_FAILURE() << "unscripted save-file chooser: " << chooser.title.toStdString();
         return std::nullopt;
     }
-    auto answer = saveAnswers_.front();
-    saveAnswers_.pop_front();
-    return answer;
+    return TakeFront(saveAnswers_);
 }
 
 std::optional<QString> ScriptedUser::ChooseFolder(QWidget*, const QString& title) {
@@ -51,17 +56,13 @@ std::optional<QString> ScriptedUser::ChooseFolder(QWidget*, const QString& title
         ADD_FAILURE() << "unscripted folder chooser: " << title.toStdString();
         return std::nullopt;
     }
-    auto answer = folderAnswers_.front();
-    folderAnswers_.pop_front();
-    return answer;
+    return TakeFront(folderAnswers_);
 }
 
 void ScriptedUser::ShowModal(QDialog& dialog) {
     modalDialogs.push_back(QString::fromLatin1(dialog.metaObject()->className()));
     if (!modalActions_.empty()) {
-        auto action = std::move(modalActions_.front());
-        modalActions_.pop_front();
-        action(dialog);
+        TakeFront(modalActions_)(dialog);
     }
 }
 
@@ -87,6 +88,8 @@ bool RecordingDesktop::ChooseFolder(const std::string& title, std::string& folde
 
 ScriptedUserTest::ScriptedUserTest() : userGuard_(user), desktopGuard_(desktop) {}
 
-ScriptedUserTest::~ScriptedUserTest() { EXPECT_TRUE(user.ScriptUsedUp()) << "answers left unused"; }
+ScriptedUserTest::~ScriptedUserTest() {
+    EXPECT_TRUE(user.ScriptUsedUp()) << "answers left unused";
+}
 
 }  // namespace txt::test

@@ -44,7 +44,9 @@ public:
     void CancelFolder() { folderAnswers_.push_back(std::nullopt); }
     /// What to do when a dialog is shown modally (default: record it and return at once).
     /// The callback may drive the dialog (it is shown, not exec'd) and close it.
-    void OnModal(std::function<void(QDialog&)> action) { modalActions_.push_back(std::move(action)); }
+    void OnModal(std::function<void(QDialog&)> action) {
+        modalActions_.push_back(std::move(action));
+    }
 
     // What was shown.
     std::vector<ShownMessage> messages;

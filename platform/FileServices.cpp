@@ -1,0 +1,432 @@
+#include "platform/FileServices.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace txt::platform {
+
+namespace {
+
+// Large enough that the fallback copy runs at disk speed, small enough to stay cheap
+// (the same order as coreutils' measured block size).
+constexpr std::size_t CopyBufferSize = 1 << 20;
+
+int OpenFlags(Access access) {
+    switch (access) {
+        case Access::Read:
+            return O_RDONLY;
+        case Access::Write:
+            return O_WRONLY;
+        case Access::ReadWrite:
+            return O_RDWR;
+    }
+    return O_RDONLY;
+}
+
+}  // namespace
+
+std::string SystemErrorText(int error) {
+    char buffer[256];
+    // GNU strerror_r gives a pointer that may or may not be the buffer.
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+File::~File() {
+    Close();
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_) {
+    other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        error_ = other.error_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+File File::Open(const std::string& path, Access access, Share share, Disposition disposition) {
+    int flags = OpenFlags(access) | O_CLOEXEC;
+    if (disposition == Disposition::CreateAlways) {
+        flags |= O_CREAT;
+    }
+    File file;
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        file.error_ = errno;
+        return file;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        file.error_ = EISDIR;
+        return file;
+    }
+    if (flock(fd, (share == Share::None ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        file.error_ = errno;
+        ::close(fd);
+        return file;
+    }
+    // Emptied only once the lock is held, so a conflicting open leaves the file alone.
+    if (disposition == Disposition::CreateAlways && ftruncate(fd, 0) != 0) {
+        file.error_ = errno;
+        ::close(fd);
+        return file;
+    }
+    file.fd_ = fd;
+    return file;
+}
+
+std::int64_t File::Size() {
+    struct stat info {};
+    if (fstat(fd_, &info) != 0) {
+        error_ = errno;
+        return -1;
+    }
+    return info.st_size;
+}
+
+std::int64_t File::Position() {
+    off_t position = lseek(fd_, 0, SEEK_CUR);
+    if (position < 0) {
+        error_ = errno;
+        return -1;
+    }
+    return position;
+}
+
+bool File::Seek(std::int64_t position) {
+    if (lseek(fd_, position, SEEK_SET) < 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+std::int64_t File::Read(void* buffer, std::size_t count) {
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(fd_, bytes + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error_ = errno;
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::int64_t File::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pread(fd_, bytes + done, count - done, offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error_ = errno;
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+bool File::WriteAll(const void* data, std::size_t count) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        ssize_t n = ::write(fd_, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error_ = errno;
+            return false;
+        }
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool File::Sync() {
+    if (fsync(fd_) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+bool File::Close() {
+    if (fd_ < 0) {
+        return true;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& target, int* error) {
+    auto fail = [&](int code) {
+        if (error) {
+            *error = code;
+        }
+        return false;
+    };
+    off_t in = offset;
+    bool kernelCopy = true;
+    while (count > 0 && kernelCopy) {
+        ssize_t n = copy_file_range(source.Descriptor(), &in, target.Descriptor(), nullptr,
+                                    static_cast<std::size_t>(count), 0);
+        if (n > 0) {
+            count -= n;
+            continue;
+        }
+        if (n == 0) {
+            return fail(EIO);  // the source ended before `count` bytes
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
+            errno == EBADF || errno == ETXTBSY || errno == EPERM) {
+            kernelCopy = false;  // not for this pair of files: copy through a buffer
+            break;
+        }
+        return fail(errno);
+    }
+    if (count == 0) {
+        return true;
+    }
+    std::unique_ptr<char[]> buffer(new char[CopyBufferSize]);
+    while (count > 0) {
+        std::size_t chunk = static_cast<std::size_t>(
+            std::min<std::int64_t>(count, static_cast<std::int64_t>(CopyBufferSize)));
+        std::int64_t n = source.ReadAt(buffer.get(), chunk, in);
+        if (n < 0) {
+            return fail(source.Error());
+        }
+        if (n == 0) {
+            return fail(EIO);
+        }
+        if (!target.WriteAll(buffer.get(), static_cast<std::size_t>(n))) {
+            return fail(target.Error());
+        }
+        in += n;
+        count -= n;
+    }
+    return true;
+}
+
+FileMapping::~FileMapping() {
+    if (data_ != nullptr) {
+        munmap(data_, size_);
+    }
+}
+
+FileMapping::FileMapping(FileMapping&& other) noexcept
+    : data_(other.data_), size_(other.size_), valid_(other.valid_), error_(other.error_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+    other.valid_ = false;
+}
+
+FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
+    if (this != &other) {
+        if (data_ != nullptr) {
+            munmap(data_, size_);
+        }
+        data_ = other.data_;
+        size_ = other.size_;
+        valid_ = other.valid_;
+        error_ = other.error_;
+        other.data_ = nullptr;
+        other.size_ = 0;
+        other.valid_ = false;
+    }
+    return *this;
+}
+
+FileMapping FileMapping::Map(File& file) {
+    FileMapping mapping;
+    std::int64_t size = file.Size();
+    if (size < 0) {
+        mapping.error_ = file.Error();
+        return mapping;
+    }
+    if (size == 0) {
+        mapping.valid_ = true;
+        return mapping;
+    }
+    void* data =
+        mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, file.Descriptor(), 0);
+    if (data == MAP_FAILED) {
+        mapping.error_ = errno;
+        return mapping;
+    }
+    madvise(data, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
+    mapping.data_ = data;
+    mapping.size_ = static_cast<std::size_t>(size);
+    mapping.valid_ = true;
+    return mapping;
+}
+
+ReplacementFile ReplacementFile::Begin(const std::string& target) {
+    ReplacementFile replacement;
+    replacement.target_ = target;
+    mode_t mode = 0666 & ~[] {
+        mode_t mask = umask(0);
+        umask(mask);
+        return mask;
+    }();
+    struct stat info {};
+    if (stat(target.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            replacement.error_ = EISDIR;
+            return replacement;
+        }
+        // The target must be writable as it stands: a rename would slip past a read-only
+        // file. A file without any write permission is read-only even for the superuser;
+        // otherwise opening it for writing (without emptying it) asks the system.
+        if ((info.st_mode & 0222) == 0) {
+            replacement.error_ = EACCES;
+            return replacement;
+        }
+        int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (probe < 0) {
+            replacement.error_ = errno;
+            return replacement;
+        }
+        ::close(probe);
+        mode = info.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        replacement.error_ = errno;
+        return replacement;
+    }
+    std::string folder = ExtractFilePath(target);
+    std::string pattern = (folder.empty() ? std::string("./") : folder) + "." +
+                          ExtractFileName(target) + ".txtsplitter-XXXXXX";
+    if (pattern.size() - folder.size() > 255) {
+        pattern = (folder.empty() ? std::string("./") : folder) + ".txtsplitter-XXXXXX";
+    }
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        replacement.error_ = errno;
+        return replacement;
+    }
+    fchmod(fd, mode);
+    flock(fd, LOCK_EX | LOCK_NB);
+    replacement.temporary_ = name.data();
+    replacement.file_ = File(fd);
+    return replacement;
+}
+
+ReplacementFile::~ReplacementFile() {
+    if (!temporary_.empty()) {
+        file_.Close();
+        ::unlink(temporary_.c_str());
+    }
+}
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      file_(std::move(other.file_)),
+      error_(other.error_) {
+    other.temporary_.clear();
+}
+
+ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
+    if (this != &other) {
+        if (!temporary_.empty()) {
+            file_.Close();
+            ::unlink(temporary_.c_str());
+        }
+        target_ = std::move(other.target_);
+        temporary_ = std::move(other.temporary_);
+        file_ = std::move(other.file_);
+        error_ = other.error_;
+        other.temporary_.clear();
+    }
+    return *this;
+}
+
+bool ReplacementFile::Commit() {
+    if (temporary_.empty()) {
+        error_ = EBADF;
+        return false;
+    }
+    bool done = file_.Sync() && file_.Close();
+    if (!done) {
+        error_ = file_.Error();
+    } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        error_ = errno;
+        done = false;
+    }
+    if (!done) {
+        file_.Close();
+        ::unlink(temporary_.c_str());
+    }
+    temporary_.clear();
+    return done;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::string ExtractFileName(std::string_view path) {
+    auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string ExtractFilePath(std::string_view path) {
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+}  // namespace txt::platform

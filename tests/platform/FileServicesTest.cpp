@@ -1,0 +1,117 @@
+#include "platform/FileServices.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TempDir.h"
+
+namespace txt::platform {
+namespace {
+
+using test::ListFolder;
+using test::ReadFile;
+
+class FileServicesTest : public test::TempDirTest {};
+
+TEST_F(FileServicesTest, CreateAlwaysEmptiesOnlyOnceTheLockIsHeld) {
+    std::string path = dir.Write("a.txt", "old content");
+    File holder = File::Open(path, Access::Read, Share::Read);
+    ASSERT_TRUE(holder);
+    File writer = File::Open(path, Access::Write, Share::None, Disposition::CreateAlways);
+    EXPECT_FALSE(writer);
+    EXPECT_EQ(writer.Error(), EWOULDBLOCK);
+    EXPECT_EQ(ReadFile(path), "old content");
+}
+
+TEST_F(FileServicesTest, OpeningAFolderFails) {
+    File folder = File::Open(dir.Path(), Access::Read, Share::Read);
+    EXPECT_FALSE(folder);
+    EXPECT_EQ(folder.Error(), EISDIR);
+}
+
+TEST_F(FileServicesTest, CopyBytesCopiesARangeWithinAndAcrossBuffers) {
+    std::string content;
+    for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i) {
+        content += static_cast<char>('a' + i % 26);
+    }
+    std::string source = dir.Write("source", content);
+    File in = File::Open(source, Access::Read, Share::Read);
+    File out = File::Open(dir / "target", Access::Write, Share::None, Disposition::CreateAlways);
+    ASSERT_TRUE(in && out);
+    ASSERT_TRUE(out.WriteAll("<", 1));
+    ASSERT_TRUE(CopyBytes(in, 5, static_cast<std::int64_t>(content.size()) - 10, out));
+    ASSERT_TRUE(out.WriteAll(">", 1));
+    out.Close();
+    EXPECT_EQ(ReadFile(dir / "target"), "<" + content.substr(5, content.size() - 10) + ">");
+    int error = 0;
+    EXPECT_FALSE(CopyBytes(in, static_cast<std::int64_t>(content.size()) - 1, 2, out, &error))
+        << "past the end of the source";
+}
+
+TEST_F(FileServicesTest, MappingShowsTheWholeFile) {
+    std::string path = dir.Write("m", std::string("x\0y", 3));
+    File file = File::Open(path, Access::Read, Share::None);
+    FileMapping mapping = FileMapping::Map(file);
+    ASSERT_TRUE(mapping.Valid());
+    EXPECT_EQ(mapping.Bytes(), std::string_view("x\0y", 3));
+    File empty = File::Open(dir.Write("e", ""), Access::Read, Share::None);
+    EXPECT_TRUE(FileMapping::Map(empty).Valid());
+}
+
+TEST_F(FileServicesTest, ReplacementTakesTheTargetsPlaceOnlyAtCommit) {
+    std::string target = dir.Write("novel.txt", "old");
+    chmod(target.c_str(), 0640);
+    {
+        ReplacementFile replacement = ReplacementFile::Begin(target);
+        ASSERT_TRUE(replacement.IsOpen());
+        ASSERT_TRUE(replacement.Content().WriteAll("new", 3));
+        EXPECT_EQ(ReadFile(target), "old");
+        ASSERT_TRUE(replacement.Commit());
+    }
+    EXPECT_EQ(ReadFile(target), "new");
+    struct stat info {};
+    stat(target.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"novel.txt"});
+}
+
+TEST_F(FileServicesTest, AbandonedReplacementLeavesTargetAndNoTemporaryFile) {
+    std::string target = dir.Write("novel.txt", "old");
+    {
+        ReplacementFile replacement = ReplacementFile::Begin(target);
+        ASSERT_TRUE(replacement.IsOpen());
+        replacement.Content().WriteAll("half", 4);
+    }
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"novel.txt"});
+
+    ReplacementFile fresh = ReplacementFile::Begin(dir / "new.txt");
+    ASSERT_TRUE(fresh.IsOpen());
+    ASSERT_TRUE(fresh.Commit());
+    EXPECT_EQ(ReadFile(dir / "new.txt"), "");
+}
+
+TEST_F(FileServicesTest, ReplacementRefusesATargetThatMayNotBeWritten) {
+    std::string target = dir.Write("readonly.txt", "keep");
+    chmod(target.c_str(), 0444);
+    ReplacementFile replacement = ReplacementFile::Begin(target);
+    EXPECT_FALSE(replacement.IsOpen());
+    EXPECT_EQ(replacement.Error(), EACCES);
+    EXPECT_EQ(ReadFile(target), "keep");
+}
+
+TEST_F(FileServicesTest, PathParts) {
+    EXPECT_EQ(ExtractFileName("/books/my.novel.txt"), "my.novel.txt");
+    EXPECT_EQ(ExtractFileName("novel"), "novel");
+    EXPECT_EQ(ExtractFilePath("/books/my.novel.txt"), "/books/");
+    EXPECT_EQ(ExtractFilePath("novel"), "");
+    EXPECT_TRUE(FileExists(dir.Write("f", "")));
+    EXPECT_FALSE(FileExists(dir.Path()));
+    EXPECT_TRUE(DirectoryExists(dir.Path()));
+    EXPECT_TRUE(SameFile(dir / "f", dir.Path() + "//f"));
+}
+
+}  // namespace
+}  // namespace txt::platform
