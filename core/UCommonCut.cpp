@@ -1,0 +1,221 @@
+#include "core/UCommonCut.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/UUtils.h"
+#include "platform/FileServices.h"
+
+namespace txt {
+
+namespace {
+
+using platform::File;
+
+// The run of lead bytes before a cut is read backwards in windows of this size: a run
+// longer than a few bytes only occurs in broken text, so one window nearly always does.
+constexpr std::size_t RunWindow = 4096;
+
+struct PartNameParts {
+    AnsiText base;
+    AnsiText extension;
+};
+
+PartNameParts SplitName(const AnsiText& source) {
+    AnsiText name = platform::ExtractFileName(source);
+    std::size_t dot = name.rfind('.');
+    if (dot == AnsiText::npos) {
+        return {name, {}};
+    }
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
+AnsiText PartNumberText(std::int32_t partNumber) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%.2d", partNumber);
+    return number;
+}
+
+// Walks the source block by block as the one-buffer algorithm does (read up to part size,
+// give the last byte back when the block ends inside a double-byte character), but reads
+// only the bytes the double-byte rule looks at.
+class Cutter {
+public:
+    Cutter(File& source, std::int64_t size, std::uint64_t partSize)
+        : source_(source), size_(size), partSize_(partSize) {}
+
+    /// The next block as [offset, offset + count), or nothing at the end of the source.
+    std::optional<std::int64_t> Next() {
+        if (position_ >= size_) {
+            return std::nullopt;
+        }
+        std::int64_t count =
+            static_cast<std::int64_t>(std::min<std::uint64_t>(partSize_, size_ - position_));
+        if (count >= 2) {
+            std::optional<std::int64_t> run = LeadRun(position_, count);
+            if (!run) {
+                return std::nullopt;  // the read failed or yielded nothing: the end
+            }
+            if (*run % 2 == 1) {
+                --count;  // the last byte starts a character that goes on beyond the block
+            }
+        } else if (!ByteAt(position_)) {
+            return std::nullopt;
+        }
+        offset_ = position_;
+        position_ += count;
+        return count;
+    }
+
+    std::int64_t Offset() const { return offset_; }
+
+private:
+    // Reads the byte at `offset`; nothing when it cannot be read (the file shrank).
+    std::optional<unsigned char> ByteAt(std::int64_t offset) {
+        unsigned char byte = 0;
+        if (source_.ReadAt(&byte, 1, offset) != 1) {
+            return std::nullopt;
+        }
+        return byte;
+    }
+
+    // The number of lead bytes that end the block [start, start + count), the last byte
+    // included, stopping at the block's first byte.
+    std::optional<std::int64_t> LeadRun(std::int64_t start, std::int64_t count) {
+        std::int64_t end = start + count;
+        std::int64_t run = 0;
+        unsigned char window[RunWindow];
+        while (end - run > start) {
+            std::int64_t length = std::min<std::int64_t>(RunWindow, end - run - start);
+            std::int64_t from = end - run - length;
+            std::int64_t read = source_.ReadAt(window, static_cast<std::size_t>(length), from);
+            if (read != length) {
+                return std::nullopt;
+            }
+            for (std::int64_t i = length - 1; i >= 0; --i) {
+                if (!TUtils::IsLeadByte(window[i])) {
+                    return run;
+                }
+                ++run;
+            }
+        }
+        return run;
+    }
+
+    File& source_;
+    std::int64_t size_;
+    std::uint64_t partSize_;
+    std::int64_t position_ = 0;
+    std::int64_t offset_ = 0;
+};
+
+// The numbers of the parts whose path names the source itself (a link in the output
+// folder), found by name before anything is written.
+std::vector<std::int32_t> PartsThatAreTheSource(const AnsiText& source, const AnsiText& folder) {
+    std::vector<std::int32_t> numbers;
+    PartNameParts parts = SplitName(source);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (!dir) {
+        return numbers;
+    }
+    while (dirent* entry = readdir(dir.get())) {
+        std::string_view name = entry->d_name;
+        if (name.size() < parts.base.size() + parts.extension.size() + 2 ||
+            !name.starts_with(parts.base) || !name.ends_with(parts.extension)) {
+            continue;
+        }
+        std::string_view digits = name.substr(
+            parts.base.size(), name.size() - parts.base.size() - parts.extension.size());
+        if (digits.size() > 10 || !std::all_of(digits.begin(), digits.end(),
+                                               [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        long long number = std::stoll(std::string(digits));
+        if (number < 1 || number > INT32_MAX ||
+            PartNumberText(static_cast<std::int32_t>(number)) != digits) {
+            continue;
+        }
+        if (platform::SameFile(folder + "/" + std::string(name), source)) {
+            numbers.push_back(static_cast<std::int32_t>(number));
+        }
+    }
+    return numbers;
+}
+
+bool WritePart(const AnsiText& path, File& source, std::int64_t offset, std::int64_t count) {
+    File part = File::Open(path, platform::Access::Write, platform::Share::None,
+                           platform::Disposition::CreateAlways);
+    if (!part) {
+        return false;
+    }
+    bool copied = platform::CopyBytes(source, offset, count, part);
+    return part.Close() && copied;
+}
+
+}  // namespace
+
+bool TCommonCut::SplitFile(const AnsiText& source, std::uint64_t partSize, const AnsiText& folder) {
+    if (!platform::FileExists(source) || partSize == 0) {
+        return false;
+    }
+    File file = File::Open(source, platform::Access::Read, platform::Share::None);
+    if (!file) {
+        return false;
+    }
+    std::int64_t size = file.Size();
+    if (size < 0 || partSize > static_cast<std::uint64_t>(size)) {
+        return false;
+    }
+
+    // A part whose path is the source itself (a link to it in the output folder) would
+    // destroy the source: refuse the whole split before any part is written, when the
+    // split reaches that part.
+    std::vector<std::int32_t> clashes = PartsThatAreTheSource(source, folder);
+    if (!clashes.empty()) {
+        std::int32_t first = *std::min_element(clashes.begin(), clashes.end());
+        Cutter dryRun(file, size, partSize);
+        for (std::int32_t number = 1; dryRun.Next(); ++number) {
+            if (number == first) {
+                return false;
+            }
+        }
+    }
+
+    posix_fadvise(file.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    Cutter cutter(file, size, partSize);
+    std::int32_t partNumber = 0;
+    while (std::optional<std::int64_t> count = cutter.Next()) {
+        ++partNumber;
+        if (!WritePart(MakePartName(source, folder, partNumber), file, cutter.Offset(), *count)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+AnsiText TCommonCut::MakePartName(const AnsiText& source, const AnsiText& folder,
+                                  std::int32_t partNumber) {
+    PartNameParts parts = SplitName(source);
+    return folder + "/" + parts.base + PartNumberText(partNumber) + parts.extension;
+}
+
+bool TCommonCut::WriteBlock(const AnsiText& path, const char* bytes, std::int64_t count) {
+    if (bytes == nullptr || count <= 0) {
+        return false;
+    }
+    File file = File::Open(path, platform::Access::Write, platform::Share::None,
+                           platform::Disposition::CreateAlways);
+    if (!file) {
+        return false;
+    }
+    bool written = file.WriteAll(bytes, static_cast<std::size_t>(count));
+    return file.Close() && written;
+}
+
+}  // namespace txt

@@ -1,0 +1,103 @@
+#include "core/UCutRequest.h"
+
+#include <cmath>
+
+#include "core/UUtils.h"
+#include "platform/FileServices.h"
+#include "platform/WholeNumber.h"
+
+namespace txt {
+
+namespace {
+
+CutVerdict Refuse(CutCheck check, const char* message, CutFocus focus,
+                  CutIcon icon = CutIcon::None) {
+    CutVerdict verdict;
+    verdict.check = check;
+    verdict.message = message;
+    verdict.focus = focus;
+    verdict.icon = icon;
+    return verdict;
+}
+
+}  // namespace
+
+AnsiText TrimText(std::string_view text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= 0x20) {
+        ++first;
+    }
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20) {
+        --last;
+    }
+    return AnsiText(text.substr(first, last - first));
+}
+
+std::int64_t SourceFileSize(const AnsiText& path) {
+    return TUtils::FileSizeOf(path);
+}
+
+std::int64_t ComputePartSize(const CutRequest& request) {
+    if (request.mode == CutMode::ByCount) {
+        std::int32_t count = platform::StrToIntDef(request.countText, -1);
+        std::int64_t size = SourceFileSize(TrimText(request.filePath));
+        if (count == 0) {
+            return -1;  // never reaches the split: the count check refuses 0
+        }
+        // nearbyint rounds in the current mode, which is round-to-nearest, ties to even.
+        double share = std::nearbyint(static_cast<double>(size) / count);
+        return static_cast<std::int64_t>(share) + 2;
+    }
+    return static_cast<std::int64_t>(platform::StrToIntDef(request.sizeText, -1)) * 1024;
+}
+
+CutVerdict CheckCutRequest(const CutRequest& request) {
+    AnsiText source = TrimText(request.filePath);
+    AnsiText folder = TrimText(request.folderPath);
+    if (!platform::FileExists(source)) {
+        return Refuse(CutCheck::NoSource, "请先选择需要分割的文件!", CutFocus::BtnAddFile,
+                      CutIcon::Warning);
+    }
+    if (!platform::DirectoryExists(folder)) {
+        return Refuse(CutCheck::NoFolder, "输出的文件夹不存在!", CutFocus::BtnBrowse);
+    }
+    std::int32_t number = 0;
+    if (request.mode == CutMode::BySize) {
+        if (!platform::TryStrToInt(request.sizeText, number)) {
+            return Refuse(CutCheck::SizeInvalid, "分割大小无效，请重新输入!", CutFocus::TxtSize);
+        }
+        if (number < 2 || number > 10239) {
+            return Refuse(CutCheck::SizeOutOfRange, "分割大小应大于1KB，且小于10240KB，请重新输入!",
+                          CutFocus::TxtSize);
+        }
+    } else {
+        if (!platform::TryStrToInt(request.countText, number)) {
+            return Refuse(CutCheck::CountInvalid, "分割份数无效，请全新输入!", CutFocus::TxtCount);
+        }
+        if (number < 2 || number > 499) {
+            return Refuse(CutCheck::CountOutOfRange, "分割份数应大于1，且小于500，请重新输入!",
+                          CutFocus::TxtCount);
+        }
+    }
+    std::int64_t partSize = ComputePartSize(request);
+    std::int64_t sourceSize = SourceFileSize(source);
+    if (sourceSize == -1) {
+        // Held open without sharing elsewhere, or no read permission: say so, whatever
+        // the size of the file.
+        return Refuse(CutCheck::SourceUnreadable,
+                      "无法打开需要分割的文件，可能正被其他程序使用或没有读取权限!",
+                      CutFocus::Unchanged);
+    }
+    if (!(partSize < sourceSize)) {
+        return Refuse(CutCheck::PartNotSmaller, "分割大小大于文件大小,不能分割!",
+                      CutFocus::Unchanged);
+    }
+    CutVerdict verdict;
+    verdict.source = std::move(source);
+    verdict.folder = std::move(folder);
+    verdict.partSize = partSize;
+    return verdict;
+}
+
+}  // namespace txt

@@ -1,0 +1,78 @@
+#pragma once
+
+// The split dialog's checks and part-size computation, in one place for the dialog
+// (TFrmCut::BtnCutClick) and the command line (txtsplitter-cli split).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/Errors.h"
+
+namespace txt {
+
+/// Which radio button is checked: RBtnSplit2 (by size in KB) or RBtnSplit1 (by count).
+enum class CutMode { BySize, ByCount };
+
+/// The split dialog's inputs as they stand in its boxes.
+struct CutRequest {
+    AnsiText filePath;    ///< TxtFilePath as it stands (the checks trim it)
+    AnsiText folderPath;  ///< TxtFolderPath as it stands (the checks trim it)
+    CutMode mode = CutMode::BySize;
+    AnsiText sizeText = "500";  ///< TxtSize as typed (not trimmed)
+    AnsiText countText = "3";   ///< TxtCount as typed (not trimmed)
+};
+
+/// The check that refused a request, in the order they run.
+enum class CutCheck {
+    Passed,
+    NoSource,         ///< 1 "请先选择需要分割的文件!"
+    NoFolder,         ///< 2 "输出的文件夹不存在!"
+    SizeInvalid,      ///< 3 "分割大小无效，请重新输入!"
+    SizeOutOfRange,   ///< 4 "分割大小应大于1KB，且小于10240KB，请重新输入!"
+    CountInvalid,     ///< 5 "分割份数无效，请全新输入!"
+    CountOutOfRange,  ///< 6 "分割份数应大于1，且小于500，请重新输入!"
+    SourceUnreadable,  ///< 7 "无法打开需要分割的文件，可能正被其他程序使用或没有读取权限!"
+    PartNotSmaller,  ///< 8 "分割大小大于文件大小,不能分割!"
+};
+
+/// Where the focus goes after a refusal.
+enum class CutFocus { Unchanged, BtnAddFile, BtnBrowse, TxtSize, TxtCount };
+
+/// The icon of a refusal's message box (only the missing source warns).
+enum class CutIcon { None, Warning };
+
+/// The outcome of the checks: the first refusal, or the trimmed paths and the part size.
+struct CutVerdict {
+    CutCheck check = CutCheck::Passed;
+    const char* message = "";  ///< UTF-8 message text; empty when passed
+    CutIcon icon = CutIcon::None;
+    CutFocus focus = CutFocus::Unchanged;
+    AnsiText source;            ///< trimmed TxtFilePath (set when passed)
+    AnsiText folder;            ///< trimmed TxtFolderPath (set when passed)
+    std::int64_t partSize = 0;  ///< bytes (set when passed); smaller than the source size
+
+    bool Passed() const { return check == CutCheck::Passed; }
+};
+
+/// "分割文件成功!" (information icon) and "分割文件失败!" (no icon), UTF-8.
+inline constexpr const char* CutSucceededMessage = "分割文件成功!";
+inline constexpr const char* CutFailedMessage = "分割文件失败!";
+
+/// The dialog's trim: removes every byte of value 0x20 or below from both ends.
+AnsiText TrimText(std::string_view text);
+
+/// Size of the source: TUtils::FileSizeOf (read, no sharing), -1 when it cannot be opened.
+std::int64_t SourceFileSize(const AnsiText& path);
+
+/// Part size in bytes from the inputs: by count, S / N in floating point rounded to the
+/// nearest integer with ties to even, plus 2 (S the source size of the trimmed path, N the
+/// count or -1); by size, the size text read as a whole number (or -1) times 1024.
+std::int64_t ComputePartSize(const CutRequest& request);
+
+/// Runs the eight checks of BtnCutClick in order and stops at the first that fails. Check 7
+/// refuses a source that cannot be opened for reading with no sharing (held open
+/// elsewhere, no permission); no size is refused for being large.
+CutVerdict CheckCutRequest(const CutRequest& request);
+
+}  // namespace txt

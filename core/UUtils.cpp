@@ -1,0 +1,149 @@
+#include "core/UUtils.h"
+
+#include <cstdio>
+
+#include "core/Constants.h"
+#include "platform/CodePage.h"
+#include "platform/Desktop.h"
+#include "platform/FileServices.h"
+
+namespace txt {
+
+namespace {
+
+// The merge list's size column uses the thousands separator and decimal point of the
+// program's settings on Linux: "," and ".".
+constexpr char ThousandsSeparator = ',';
+constexpr char DecimalPoint = '.';
+
+// "#,###" of a whole number of at least 1.
+std::string GroupThousands(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) {
+            grouped += ThousandsSeparator;
+        }
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+bool IsForbiddenInFileName(unsigned char byte) {
+    switch (byte) {
+        case 0x22:
+        case 0x2A:
+        case 0x2F:
+        case 0x3A:
+        case 0x3C:
+        case 0x3E:
+        case 0x3F:
+        case 0x5C:
+        case 0x7C:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::int64_t TUtils::FileSizeOf(const AnsiText& path) {
+    platform::File file = platform::File::Open(path, platform::Access::Read, platform::Share::None);
+    if (!file) {
+        return -1;
+    }
+    return file.Size();
+}
+
+AnsiText TUtils::FormatFileSize(const AnsiText& path) {
+    std::int64_t size = FileSizeOf(path);
+    if (size < 0) {
+        // Not an enormous unsigned number: the list says plainly that the size is unknown.
+        auto text = platform::CodePage::Ansi().FromUtf8Exact("无法读取");
+        return text ? *text : AnsiText("?");
+    }
+    auto n = static_cast<std::uint64_t>(size);
+    if (n > 1024 * 1024) {
+        // n / 1048576 is exact in binary; round half away from zero at the second decimal.
+        unsigned __int128 hundredths =
+            (static_cast<unsigned __int128>(n) * 100 + 1024 * 1024 / 2) / (1024 * 1024);
+        auto whole = static_cast<std::uint64_t>(hundredths / 100);
+        auto fraction = static_cast<unsigned>(hundredths % 100);
+        char decimals[4];
+        std::snprintf(decimals, sizeof decimals, "%02u", fraction);
+        return std::to_string(whole) + DecimalPoint + decimals + " MB";
+    }
+    if (n == 0) {
+        return "0 KB";
+    }
+    if (n < 1024) {
+        return "1 KB";
+    }
+    return GroupThousands((n + 512) / 1024) + " KB";
+}
+
+bool TUtils::BrowseForFolder(const AnsiText& title, const std::u16string& root, AnsiText& folder) {
+    // The desktop's chooser has no root of its own; an unresolvable root is no error
+    // either, so the chooser always starts at its default place.
+    (void)root;
+    folder.clear();
+    std::string chosen;
+    if (!platform::Desktop::Current().ChooseFolder(platform::CodePage::Ansi().ToUtf8(title),
+                                                   chosen)) {
+        return false;
+    }
+    folder = chosen;
+    return true;
+}
+
+AnsiText TUtils::CleanFileName(const AnsiText& text) {
+    const platform::CodePage& codePage = platform::CodePage::Ansi();
+    AnsiText cleaned;
+    cleaned.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (codePage.IsLeadByte(byte) && i + 1 < text.size()) {
+            // A whole double-byte character, even when its second byte is '\\' or '|'.
+            cleaned += text[i];
+            cleaned += text[++i];
+        } else if (!IsForbiddenInFileName(byte)) {
+            cleaned += text[i];
+        }
+    }
+    std::size_t first = 0;
+    std::size_t last = cleaned.size();
+    while (first < last && static_cast<unsigned char>(cleaned[first]) <= 0x20) {
+        ++first;
+    }
+    while (last > first && static_cast<unsigned char>(cleaned[last - 1]) <= 0x20) {
+        --last;
+    }
+    return cleaned.substr(first, last - first);
+}
+
+bool TUtils::IsLeadByte(unsigned char byte) {
+    return platform::CodePage::Ansi().IsLeadByte(byte);
+}
+
+void TUtils::OpenFolder(const AnsiText& folder) {
+    try {
+        platform::Desktop::Current().OpenFolder(folder);
+    } catch (...) {
+        // Opening the file manager is a convenience; its failure is not reported.
+    }
+}
+
+void TUtils::OpenUrl(const AnsiText& address) {
+    try {
+        platform::Desktop::Current().OpenUrl(address);
+    } catch (...) {
+        // As the shell launch it stands for: any error while launching is swallowed.
+    }
+}
+
+void TUtils::OpenHomePage() {
+    OpenUrl(HomePageAddress);
+}
+
+}  // namespace txt
