@@ -97,6 +97,8 @@ int Invocation::Fail(const std::string& message) {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         // One row per subcommand: {"name", "usage line", RunName}.
+        {"chapters", "chapters NOVEL", RunChapters},
+        {"chapter-split", "chapter-split NOVEL FOLDER", RunChapterSplit},
     };
     return commands;
 }

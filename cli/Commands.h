@@ -8,5 +8,7 @@ namespace txt::cli {
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
+int RunChapters(Invocation& call);
+int RunChapterSplit(Invocation& call);
 
 }  // namespace txt::cli

@@ -15,25 +15,22 @@ namespace txt {
 
 namespace {
 
-// A match of "(.)*" takes a frame for every byte of the heading's line, about 24 bytes
-// of JIT stack each. PCRE2's default 32 KiB stack ends the search at a heading line of a
-// little over 1,000 bytes, which a heading in the middle of a long paragraph reaches.
-// The stack is reserved, not touched, so a generous ceiling costs nothing on ordinary
-// lines; at this one the JIT gives up near the interpreter's default match limit of ten
-// million steps (a line of about ten million bytes).
+// A match of "(.)*" takes a frame for every byte of the heading's line: about 24 bytes of
+// JIT stack each, several hundred bytes of heap each in the interpreter. PCRE2's default
+// 32 KiB JIT stack ends the search at a heading line of a little over 1,000 bytes, which
+// a heading in the middle of a long paragraph reaches. The JIT stack is reserved, not
+// touched, so a generous ceiling costs nothing on ordinary lines: this one takes heading
+// lines of about 2.5 MB (the interpreter's heap limit about 100 KB); beyond that the
+// search ends there, as on any search error.
 constexpr std::size_t JitStackStart = 32 * 1024;
-constexpr std::size_t JitStackMax = 256 * 1024 * 1024;
-// The interpreter keeps its frames on the heap, several hundred bytes a step: bound them
-// the same way rather than exhaust the memory on a pathological line.
-constexpr std::uint32_t InterpreterHeapLimitKiB = 256 * 1024;
+constexpr std::size_t JitStackMax = 64 * 1024 * 1024;
+constexpr std::uint32_t InterpreterHeapLimitKiB = 64 * 1024;
 
 struct CodeDeleter {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
 };
 struct CompileContextDeleter {
-    void operator()(pcre2_compile_context* context) const {
-        pcre2_compile_context_free(context);
-    }
+    void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
 };
 struct MatchContextDeleter {
     void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
@@ -58,9 +55,9 @@ public:
         pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_ANY);
         int errorCode = 0;
         PCRE2_SIZE errorOffset = 0;
-        code_.reset(pcre2_compile(
-            reinterpret_cast<PCRE2_SPTR>(ChapterHeadingPattern.data()),
-            ChapterHeadingPattern.size(), 0, &errorCode, &errorOffset, compileContext.get()));
+        code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(ChapterHeadingPattern.data()),
+                                  ChapterHeadingPattern.size(), 0, &errorCode, &errorOffset,
+                                  compileContext.get()));
         if (!code_) {
             PCRE2_UCHAR message[256];
             pcre2_get_error_message(errorCode, message, sizeof message);
@@ -95,12 +92,10 @@ public:
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData_.get());
         PCRE2_SIZE start = 0;
         while (start <= length) {
-            int result = jit_ ? pcre2_jit_match(code_.get(), subject, length, start,
-                                                PCRE2_NOTEMPTY, matchData_.get(),
-                                                matchContext_.get())
-                              : pcre2_match(code_.get(), subject, length, start,
-                                            PCRE2_NOTEMPTY, matchData_.get(),
-                                            matchContext_.get());
+            int result = jit_ ? pcre2_jit_match(code_.get(), subject, length, start, PCRE2_NOTEMPTY,
+                                                matchData_.get(), matchContext_.get())
+                              : pcre2_match(code_.get(), subject, length, start, PCRE2_NOTEMPTY,
+                                            matchData_.get(), matchContext_.get());
             if (result <= 0) {
                 break;
             }
@@ -166,9 +161,9 @@ struct ChapterFile {
 };
 
 void WriteChapter(const ChapterFile& chapter, std::string_view text) {
-    platform::File out = platform::File::Open(chapter.path, platform::Access::Write,
-                                              platform::Share::None,
-                                              platform::Disposition::CreateAlways);
+    platform::File out =
+        platform::File::Open(chapter.path, platform::Access::Write, platform::Share::None,
+                             platform::Disposition::CreateAlways);
     if (!out) {
         RaiseCannotCreate(chapter.path, out.Error());
     }

@@ -15,8 +15,7 @@ namespace txt {
 
 /// "第(.){1,50}章( )+(.)*" in code page 936, matched byte by byte: 第, 1 to 50 bytes that
 /// are no line end, 章, one or more ASCII spaces, the rest of the line.
-inline constexpr std::string_view ChapterHeadingPattern{
-    "\xB5\xDA(.){1,50}\xD5\xC2( )+(.)*", 21};
+inline constexpr std::string_view ChapterHeadingPattern{"\xB5\xDA(.){1,50}\xD5\xC2( )+(.)*", 21};
 
 /// "前言": names the file that holds the text before the first heading.
 inline const AnsiText PrefaceHeading = "\xC7\xB0\xD1\xD4";
