@@ -89,8 +89,7 @@ bool TUtils::BrowseForFolder(const AnsiText& title, const std::u16string& root, 
     (void)root;
     folder.clear();
     std::string chosen;
-    if (!platform::Desktop::Current().ChooseFolder(platform::CodePage::Ansi().ToUtf8(title),
-                                                   chosen)) {
+    if (!platform::Desktop::Current().ChooseFolder(title, chosen)) {
         return false;
     }
     folder = chosen;

@@ -1,0 +1,155 @@
+#include "app/UFrmMain.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <string>
+
+#include "app/ProgramIcon.h"
+#include "app/ui_UFrmMain.h"
+#include "core/Constants.h"
+#include "core/UUtils.h"
+#include "dialogs/OpenDialog.h"
+#include "dialogs/UFrmCut.h"
+#include "dialogs/UFrmDevelop.h"
+#include "dialogs/UFrmFeedBack.h"
+#include "forms/DialogLook.h"
+#include "forms/Wiring.h"
+
+namespace txt {
+
+namespace {
+
+constexpr int ClientWidth = 435;
+constexpr int ClientHeight = 346;
+constexpr int StatusBarHeight = 22;
+
+}  // namespace
+
+TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFrmMain) {
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("沐篱Txt分割器 V2.0") + QStringLiteral("   ") +
+                   QString::fromUtf8(HomePageAddress));
+    setWindowIcon(ProgramIcon());
+    // Single fixed border: system menu, minimise and close; no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    forms::ApplyWindowFont(*this);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    setPalette(palette);
+
+    for (QPushButton* button : {ui->BtnCut, ui->BtnChapter, ui->BtnMerge, ui->BtnConvert,
+                                ui->BtnReplace, ui->BtnAdd, ui->BtnDevelop, ui->BtnContact}) {
+        forms::ApplyWindowFont(*button, 15, true);
+    }
+    for (QAction* action : ui->N3->actions()) {
+        if (action->isSeparator()) {
+            action->setObjectName(QStringLiteral("N2"));
+        }
+    }
+
+    // One panel stretching over the whole bar.
+    auto* panel = new QLabel(QStringLiteral(" 客服QQ：") + QString::fromUtf8(ServiceQQNumber) +
+                                 QStringLiteral("  QQ交流群：") + QString::fromUtf8(QQGroupNumber) +
+                                 QStringLiteral(" "),
+                             ui->StatusBar1);
+    panel->setObjectName(QStringLiteral("StatusPanel"));
+    panel->setMinimumWidth(50);
+    ui->StatusBar1->addWidget(panel, 1);
+    ui->StatusBar1->setFixedHeight(StatusBarHeight);
+
+    // The client area is the window below the menu bar: the buttons' area and the status
+    // bar along its bottom edge.
+    ui->centralwidget->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
+    setFixedSize(ClientWidth, ui->MainMenu1->sizeHint().height() + ClientHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+
+    using forms::Connect;
+    Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmMain::BtnCutClick);
+    Connect(ui->BtnChapter, &QPushButton::clicked, this, &TFrmMain::BtnChapterClick);
+    Connect(ui->BtnMerge, &QPushButton::clicked, this, &TFrmMain::BtnMergeClick);
+    Connect(ui->BtnConvert, &QPushButton::clicked, this, &TFrmMain::BtnConvertClick);
+    Connect(ui->BtnReplace, &QPushButton::clicked, this, &TFrmMain::BtnReplaceClick);
+    Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmMain::BtnAddClick);
+    Connect(ui->BtnDevelop, &QPushButton::clicked, this, &TFrmMain::BtnDevelopClick);
+    Connect(ui->BtnContact, &QPushButton::clicked, this, &TFrmMain::BtnContactClick);
+    Connect(ui->BtnExit, &QPushButton::clicked, this, &TFrmMain::BtnExitClick);
+    Connect(ui->TxtAd, &forms::LinkLabel::clicked, this, &TFrmMain::TxtAdClick);
+    Connect(ui->TxtMethod, &forms::LinkLabel::clicked, this, &TFrmMain::TxtMethodClick);
+    Connect(ui->StaticText2, &forms::LinkLabel::clicked, this, &TFrmMain::MenuHomePageClick);
+
+    Connect(ui->MenuExit, &QAction::triggered, this, &TFrmMain::MenuExitClick);
+    Connect(ui->N4, &QAction::triggered, this, &TFrmMain::BtnCutClick);
+    Connect(ui->N5, &QAction::triggered, this, &TFrmMain::BtnChapterClick);
+    Connect(ui->N6, &QAction::triggered, this, &TFrmMain::BtnMergeClick);
+    Connect(ui->C1, &QAction::triggered, this, &TFrmMain::BtnConvertClick);
+    Connect(ui->R1, &QAction::triggered, this, &TFrmMain::BtnReplaceClick);
+    Connect(ui->A1, &QAction::triggered, this, &TFrmMain::BtnAddClick);
+    Connect(ui->MenuHomePage, &QAction::triggered, this, &TFrmMain::MenuHomePageClick);
+    Connect(ui->N7, &QAction::triggered, this, &TFrmMain::BtnDevelopClick);
+    Connect(ui->MenuContact, &QAction::triggered, this, &TFrmMain::MenuContactClick);
+}
+
+TFrmMain::~TFrmMain() = default;
+
+void TFrmMain::BtnCutClick() {
+    OpenDialog<TFrmCut>();
+}
+
+void TFrmMain::BtnChapterClick() {
+    // Opens TFrmChapter (built with the chapter tool).
+}
+
+void TFrmMain::BtnMergeClick() {
+    // Opens TFrmMerge (built with the merge tool).
+}
+
+void TFrmMain::BtnConvertClick() {
+    // Opens TFrmConvert (built with the conversion tool).
+}
+
+void TFrmMain::BtnReplaceClick() {
+    // Opens TFrmReplace (built with the replace tool).
+}
+
+void TFrmMain::BtnAddClick() {
+    // Opens TFrmAdd (built with the add-text tool).
+}
+
+void TFrmMain::BtnDevelopClick() {
+    OpenDialog<TFrmDevelop>();
+}
+
+void TFrmMain::BtnContactClick() {
+    OpenDialog<TFrmFeedBack>();
+}
+
+void TFrmMain::MenuContactClick() {
+    OpenDialog<TFrmFeedBack>();
+}
+
+void TFrmMain::MenuHomePageClick() {
+    TUtils::OpenHomePage();
+}
+
+void TFrmMain::TxtAdClick() {
+    TUtils::OpenUrl(std::string(HomePageAddress) + "/novels.html");
+}
+
+void TFrmMain::TxtMethodClick() {
+    TUtils::OpenUrl(std::string(HomePageAddress) + "/htmls/004html");
+}
+
+void TFrmMain::MenuExitClick() {
+    close();
+}
+
+void TFrmMain::BtnExitClick() {
+    close();
+}
+
+}  // namespace txt

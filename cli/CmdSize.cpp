@@ -1,0 +1,34 @@
+#include <cerrno>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "core/UUtils.h"
+#include "platform/CodePage.h"
+#include "platform/FileServices.h"
+
+namespace txt::cli {
+
+// size FILE...: the merge list's size text of each file, one line each. A file whose size
+// cannot be read fails the whole command before anything is listed.
+int RunSize(Invocation& call) {
+    Arguments args = ParseArguments(call.Args(), {});
+    if (args.operands.empty()) {
+        throw UsageError("needs at least one FILE");
+    }
+    std::vector<AnsiText> lines;
+    for (const std::string& path : args.operands) {
+        if (TUtils::FileSizeOf(path) < 0) {
+            // Open it once more for the reason (missing, no permission, held open elsewhere).
+            platform::File file =
+                platform::File::Open(path, platform::Access::Read, platform::Share::None);
+            RaiseCannotOpen(path, file ? EIO : file.Error());
+        }
+        lines.push_back(TUtils::FormatFileSize(path));
+    }
+    for (const AnsiText& line : lines) {
+        call.List(platform::CodePage::Ansi().ToUtf8(line));
+    }
+    return StatusSuccess;
+}
+
+}  // namespace txt::cli

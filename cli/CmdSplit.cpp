@@ -1,0 +1,37 @@
+#include "cli/Commands.h"
+#include "core/UCommonCut.h"
+#include "core/UCutRequest.h"
+
+namespace txt::cli {
+
+// split (--size KB | --count N) SOURCE FOLDER: the split dialog's checks, then the split.
+int RunSplit(Invocation& call) {
+    Arguments args = ParseArguments(call.Args(), {"--size", "--count"});
+    if (args.Has("--size") == args.Has("--count")) {
+        throw UsageError("give exactly one of --size and --count");
+    }
+    if (args.operands.size() != 2) {
+        throw UsageError("needs SOURCE and FOLDER");
+    }
+    CutRequest request;
+    request.filePath = args.operands[0];
+    request.folderPath = args.operands[1];
+    if (args.Has("--size")) {
+        request.mode = CutMode::BySize;
+        request.sizeText = *args.Get("--size");
+    } else {
+        request.mode = CutMode::ByCount;
+        request.countText = *args.Get("--count");
+    }
+    CutVerdict verdict = CheckCutRequest(request);
+    if (!verdict.Passed()) {
+        return call.Refuse(verdict.message);
+    }
+    if (!TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
+                               verdict.folder)) {
+        return call.Fail(CutFailedMessage);
+    }
+    return call.Done(CutSucceededMessage);
+}
+
+}  // namespace txt::cli

@@ -1,0 +1,17 @@
+#pragma once
+
+// Opening a dialog, the same for every opener: a new instance with no owner, shown modally
+// through the installed user; the result of the modal run is not looked at, and the
+// instance is gone when the run ends, so every opening starts from the designed state.
+
+#include "forms/User.h"
+
+namespace txt {
+
+template <typename Dialog>
+void OpenDialog() {
+    Dialog dialog;
+    forms::User::Current().ShowModal(dialog);
+}
+
+}  // namespace txt

@@ -1,0 +1,147 @@
+#include "dialogs/UFrmCut.h"
+
+#include "core/UCommonCut.h"
+#include "core/UUtils.h"
+#include "dialogs/OpenDialog.h"
+#include "dialogs/UFrmDevelop.h"
+#include "dialogs/ui_UFrmCut.h"
+#include "forms/Application.h"
+#include "forms/DialogLook.h"
+#include "forms/Wiring.h"
+#include "platform/FileServices.h"
+
+namespace txt {
+
+using forms::Application;
+using forms::MsgIcon;
+
+namespace {
+
+// Typed text in the code page. Text the code page cannot hold is no whole number either:
+// its UTF-8 bytes are refused by the number check just the same.
+AnsiText Typed(const QString& text) {
+    return forms::ToAnsi(text).value_or(forms::ToPath(text));
+}
+
+}  // namespace
+
+TFrmCut::TFrmCut(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmCut) {
+    ui->setupUi(this);
+    forms::ApplyDialogLook(*this, 600, 351);
+    forms::SetCancelButton(*this, *ui->BitBtn1);
+    forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmCut::BtnAddFileClick);
+    forms::Connect(ui->BtnBrowse, &QPushButton::clicked, this, &TFrmCut::BtnBrowseClick);
+    forms::Connect(ui->RBtnSplit2, &QRadioButton::clicked, this, &TFrmCut::RBtnSplit1Click);
+    forms::Connect(ui->RBtnSplit1, &QRadioButton::clicked, this, &TFrmCut::RBtnSplit1Click);
+    forms::Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmCut::BtnCutClick);
+    forms::Connect(ui->BitBtn1, &QPushButton::clicked, this, &TFrmCut::BitBtn1Click);
+    forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmCut::TxtDevelopClick);
+}
+
+TFrmCut::~TFrmCut() = default;
+
+void TFrmCut::BtnAddFileClick() {
+    forms::OpenFileChooser chooser;
+    chooser.title = QStringLiteral("选择需要分割的Txt文件");
+    const auto chosen = forms::User::Current().ChooseOpenFiles(this, chooser);
+    if (!chosen || chosen->isEmpty()) {
+        return;
+    }
+    const QString& path = chosen->front();
+    ui->TxtFilePath->setText(path);
+    setWindowTitle(QStringLiteral("普通分割 - ") +
+                   forms::FromPath(platform::ExtractFileName(forms::ToPath(path))));
+}
+
+void TFrmCut::BtnBrowseClick() {
+    AnsiText folder;
+    if (TUtils::BrowseForFolder(*forms::ToAnsi(QStringLiteral("请选择输出目录")), u"", folder) &&
+        !folder.empty()) {
+        ui->TxtFolderPath->setText(forms::FromPath(folder));
+    }
+}
+
+void TFrmCut::RBtnSplit1Click() {
+    ui->TxtCount->setEnabled(ui->RBtnSplit1->isChecked());
+    if (ui->TxtCount->isEnabled()) {
+        ui->TxtCount->selectAll();
+        ui->TxtCount->setFocus();
+    }
+    ui->TxtSize->setEnabled(ui->RBtnSplit2->isChecked());
+    if (ui->TxtSize->isEnabled()) {
+        ui->TxtSize->selectAll();
+        ui->TxtSize->setFocus();
+    }
+}
+
+std::int64_t TFrmCut::SourceFileSize(const AnsiText& path) const {
+    return txt::SourceFileSize(path);
+}
+
+std::int64_t TFrmCut::ComputePartSize() const {
+    return txt::ComputePartSize(Request());
+}
+
+CutRequest TFrmCut::Request() const {
+    CutRequest request;
+    request.filePath = forms::ToPath(ui->TxtFilePath->text());
+    request.folderPath = forms::ToPath(ui->TxtFolderPath->text());
+    request.mode = ui->RBtnSplit1->isChecked() ? CutMode::ByCount : CutMode::BySize;
+    request.sizeText = Typed(ui->TxtSize->text());
+    request.countText = Typed(ui->TxtCount->text());
+    return request;
+}
+
+void TFrmCut::BtnCutClick() {
+    const CutVerdict verdict = CheckCutRequest(Request());
+    if (!verdict.Passed()) {
+        Application::MessageBox(
+            this, QString::fromUtf8(verdict.message),
+            verdict.icon == CutIcon::Warning ? MsgIcon::Warning : MsgIcon::None);
+        // The focus moves without selecting the text.
+        switch (verdict.focus) {
+            case CutFocus::BtnAddFile:
+                ui->BtnAddFile->setFocus();
+                break;
+            case CutFocus::BtnBrowse:
+                ui->BtnBrowse->setFocus();
+                break;
+            case CutFocus::TxtSize:
+                ui->TxtSize->setFocus();
+                break;
+            case CutFocus::TxtCount:
+                ui->TxtCount->setFocus();
+                break;
+            case CutFocus::Unchanged:
+                break;
+        }
+        return;
+    }
+
+    bool split = false;
+    {
+        forms::BusyCursor busy;
+        Application::ProcessMessages();
+        split = TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
+                                      verdict.folder);
+    }
+    if (!split) {
+        Application::MessageBox(this, QString::fromUtf8(CutFailedMessage), MsgIcon::None);
+        return;
+    }
+    Application::MessageBox(this, QString::fromUtf8(CutSucceededMessage), MsgIcon::Information);
+    Application::ProcessMessages();
+    if (ui->ChBOpen->isChecked()) {
+        TUtils::OpenFolder(verdict.folder);
+    }
+}
+
+void TFrmCut::BitBtn1Click() {
+    reject();
+}
+
+void TFrmCut::TxtDevelopClick() {
+    OpenDialog<TFrmDevelop>();
+}
+
+}  // namespace txt

@@ -1,0 +1,57 @@
+#include "forms/Application.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QWidget>
+
+#include "core/Errors.h"
+#include "platform/CodePage.h"
+
+namespace txt::forms {
+
+QString Application::Title() {
+    return QStringLiteral("沐篱分割器");
+}
+
+MsgResult Application::MessageBox(QWidget* parent, const QString& text, MsgIcon icon,
+                                  MsgButtons buttons) {
+    return User::Current().MessageBox(parent, QStringLiteral("提示"), text, icon, buttons);
+}
+
+void Application::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
+void Application::ShowException(const std::exception& error) {
+    // Error texts name paths of the file system (UTF-8) and the system's own texts.
+    const QString text = QString::fromStdString(ErrorReportText(error.what()));
+    User::Current().MessageBox(QApplication::activeWindow(), Title(), text, MsgIcon::Error,
+                               MsgButtons::Ok);
+}
+
+BusyCursor::BusyCursor() {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+BusyCursor::~BusyCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
+std::optional<std::string> ToAnsi(const QString& typed) {
+    return platform::CodePage::Ansi().FromUtf16Exact(std::u16string_view(
+        reinterpret_cast<const char16_t*>(typed.utf16()), static_cast<std::size_t>(typed.size())));
+}
+
+QString FromAnsi(const std::string& bytes) {
+    return QString::fromStdU16String(platform::CodePage::Ansi().ToUtf16(bytes));
+}
+
+std::string ToPath(const QString& path) {
+    return path.toUtf8().toStdString();
+}
+
+QString FromPath(const std::string& path) {
+    return QString::fromUtf8(path);
+}
+
+}  // namespace txt::forms

@@ -1,0 +1,46 @@
+#include "forms/DialogLook.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QShortcut>
+
+namespace txt::forms {
+
+void ApplyWindowFont(QWidget& widget, int pixelHeight, bool bold) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    widget.setFont(font);
+}
+
+void ApplyDialogLook(QDialog& dialog, int width, int height) {
+    // Dialog border: close and context help in the title bar, no minimise or maximise.
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowContextHelpButtonHint);
+    dialog.setFixedSize(width, height);
+    dialog.setSizeGripEnabled(false);
+
+    QPalette palette = dialog.palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    dialog.setPalette(palette);
+    dialog.setAutoFillBackground(true);
+    ApplyWindowFont(dialog);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        dialog.move(area.center() - QPoint(width / 2, height / 2));
+    }
+}
+
+void SetCancelButton(QDialog& dialog, QAbstractButton& button) {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &dialog);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, &button, &QAbstractButton::click);
+}
+
+}  // namespace txt::forms

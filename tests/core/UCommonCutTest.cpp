@@ -1,0 +1,337 @@
+#include "core/UCommonCut.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/FileServices.h"
+#include "tests/support/GbkText.h"
+#include "tests/support/TempDir.h"
+
+namespace txt {
+namespace {
+
+using platform::Access;
+using platform::File;
+using platform::Share;
+using test::ListFolder;
+using test::ReadFile;
+
+// The block algorithm as it reads most plainly: one buffer of part size; read a block;
+// when it ends inside a double-byte character, give its last byte back by seeking one
+// byte back.
+std::vector<std::string> ReferenceParts(const std::string& path, std::size_t partSize) {
+    const platform::CodePage& codePage = platform::CodePage::Ansi();
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0);
+    std::vector<char> buffer(partSize);
+    std::vector<std::string> parts;
+    while (true) {
+        std::streamoff position = in.tellg();
+        if (position < 0 || position >= size) {
+            break;
+        }
+        in.read(buffer.data(), static_cast<std::streamsize>(partSize));
+        auto n = static_cast<std::size_t>(in.gcount());
+        in.clear();
+        if (n == 0) {
+            break;
+        }
+        if (n >= 2 && codePage.IsLeadByte(static_cast<unsigned char>(buffer[n - 1]))) {
+            std::size_t k = 1;
+            for (std::size_t i = n - 1;
+                 i-- > 0 && codePage.IsLeadByte(static_cast<unsigned char>(buffer[i]));) {
+                ++k;
+            }
+            if (k % 2 == 1) {
+                --n;
+                in.seekg(-1, std::ios::cur);
+            }
+        }
+        parts.emplace_back(buffer.data(), n);
+    }
+    return parts;
+}
+
+std::string PartName(const std::string& base, int number, const std::string& extension) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%.2d", number);
+    return base + digits + extension;
+}
+
+class SplitFileTest : public test::TempDirTest {
+protected:
+    SplitFileTest() { std::filesystem::create_directory(out); }
+
+    std::string Source(std::string_view bytes) { return dir.Write("novel.txt", bytes); }
+
+    // The parts in the output folder, in the order of their numbers; fails the test when
+    // the folder holds anything else.
+    std::vector<std::string> Parts() {
+        std::vector<std::string> names = ListFolder(out);
+        std::vector<std::string> parts;
+        for (int number = 1; number <= static_cast<int>(names.size()); ++number) {
+            std::string name = PartName("novel", number, ".txt");
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                ADD_FAILURE() << "missing part " << name;
+                return parts;
+            }
+            parts.push_back(ReadFile(out + "/" + name));
+        }
+        return parts;
+    }
+
+    std::string out = dir / "out";
+};
+
+std::string Join(const std::vector<std::string>& parts) {
+    std::string joined;
+    for (const auto& part : parts) {
+        joined += part;
+    }
+    return joined;
+}
+
+TEST_F(SplitFileTest, CutsBlocksAtCharacterBoundaries) {
+    const std::string lead = "\xB0";
+    struct Case {
+        const char* name;
+        std::string source;
+        std::uint64_t partSize;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"exactly three blocks", "abcdefghi", 3, {"abc", "def", "ghi"}},
+        {"one byte left over", std::string(2048, 'a') + "b", 2048, {std::string(2048, 'a'), "b"}},
+        {"block ends on a lead byte",
+         "ab" + test::Gbk("中文"),
+         3,
+         {"ab", test::Gbk("中"), test::Gbk("文")}},
+        {"trail byte ends the block", "a" + test::Gbk("中") + "b", 3, {"a" + test::Gbk("中"), "b"}},
+        {"only lead bytes, even run stays",
+         std::string(6, '\xB0'),
+         4,
+         {std::string(4, '\xB0'), std::string(2, '\xB0')}},
+        {"only lead bytes, odd run gives one back",
+         std::string(6, '\xB0'),
+         3,
+         {std::string(2, '\xB0'), std::string(2, '\xB0'), std::string(2, '\xB0')}},
+        {"lone lead byte at the end",
+         "ab" + test::Gbk("中") + lead,
+         2,
+         {"ab", test::Gbk("中"), lead}},
+        {"part size equals source size", test::Gbk("第一章 开端"), 11, {test::Gbk("第一章 开端")}},
+        {"equal size, lone lead byte at the end", "abc" + lead, 4, {"abc", lead}},
+        {"one-byte blocks are never shortened", "a" + lead + lead + "b", 1, {"a", lead, lead, "b"}},
+        {"two-byte blocks", lead + lead + lead + "b", 2, {lead + lead, lead + "b"}},
+        {"broken: stray trail bytes count as lead bytes",
+         "a\xA1\xA1\xA1",
+         4,
+         {"a\xA1\xA1", "\xA1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        std::string source = Source(c.source);
+        ASSERT_TRUE(TCommonCut::SplitFile(source, c.partSize, out));
+        EXPECT_EQ(Parts(), c.parts);
+        EXPECT_EQ(ReferenceParts(source, c.partSize), c.parts) << "the reference agrees";
+    }
+}
+
+TEST_F(SplitFileTest, RefusesBeforeWritingAnything) {
+    std::string source = Source("abcd");
+    struct Case {
+        const char* name;
+        std::string source;
+        std::uint64_t partSize;
+    } cases[] = {
+        {"part size above the source size", source, 5},
+        {"part size far above 32 bits", source, 1ull << 40},
+        {"part size 0", source, 0},
+        {"missing source", dir / "missing.txt", 2},
+        {"source is a folder", dir.Path(), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(TCommonCut::SplitFile(c.source, c.partSize, out));
+        EXPECT_TRUE(ListFolder(out).empty());
+    }
+    EXPECT_FALSE(TCommonCut::SplitFile(dir.Write("empty.txt", ""), 1, out)) << "empty source";
+    EXPECT_TRUE(ListFolder(out).empty());
+}
+
+TEST_F(SplitFileTest, NumbersPartsWithAtLeastTwoDigits) {
+    std::string source = Source(std::string(201, 'x'));
+    ASSERT_TRUE(TCommonCut::SplitFile(source, 2, out));
+    std::vector<std::string> names = ListFolder(out);
+    ASSERT_EQ(names.size(), 101u);
+    EXPECT_EQ(names.front(), "novel01.txt");
+    EXPECT_TRUE(std::find(names.begin(), names.end(), "novel09.txt") != names.end());
+    EXPECT_TRUE(std::find(names.begin(), names.end(), "novel100.txt") != names.end());
+    EXPECT_EQ(ReadFile(out + "/novel101.txt"), "x");
+}
+
+TEST_F(SplitFileTest, SingleByteCodePageNeverShortensABlock) {
+    platform::ScopedAnsiCodePage singleByte(1252);
+    std::string source = Source(std::string(10, '\xB0'));
+    ASSERT_TRUE(TCommonCut::SplitFile(source, 3, out));
+    EXPECT_EQ(Parts(),
+              (std::vector<std::string>{"\xB0\xB0\xB0", "\xB0\xB0\xB0", "\xB0\xB0\xB0", "\xB0"}));
+}
+
+TEST_F(SplitFileTest, ReplacesAnExistingPart) {
+    test::WriteFile(out + "/novel01.txt", "an older, longer part");
+    ASSERT_TRUE(TCommonCut::SplitFile(Source("abcdef"), 3, out));
+    EXPECT_EQ(Parts(), (std::vector<std::string>{"abc", "def"}));
+}
+
+TEST_F(SplitFileTest, MissingFolderFailsAtTheFirstPart) {
+    EXPECT_FALSE(TCommonCut::SplitFile(Source("abcdef"), 3, dir / "no such folder"));
+}
+
+TEST_F(SplitFileTest, APartHeldOpenElsewhereStopsTheSplit) {
+    std::string source = Source("abcdefghi");
+    test::WriteFile(out + "/novel02.txt", "held");
+    File holder = File::Open(out + "/novel02.txt", Access::Read, Share::Read);
+    ASSERT_TRUE(holder.IsOpen());
+    EXPECT_FALSE(TCommonCut::SplitFile(source, 3, out));
+    EXPECT_EQ(ListFolder(out), (std::vector<std::string>{"novel01.txt", "novel02.txt"}));
+    EXPECT_EQ(ReadFile(out + "/novel01.txt"), "abc");
+    EXPECT_EQ(ReadFile(out + "/novel02.txt"), "held") << "not emptied";
+}
+
+TEST_F(SplitFileTest, ASourceHeldOpenElsewhereIsRefused) {
+    std::string source = Source("abcdefghi");
+    for (Share share : {Share::Read, Share::None}) {
+        File holder = File::Open(source, Access::Read, share);
+        ASSERT_TRUE(holder.IsOpen());
+        EXPECT_FALSE(TCommonCut::SplitFile(source, 3, out));
+        EXPECT_TRUE(ListFolder(out).empty());
+    }
+    EXPECT_TRUE(TCommonCut::SplitFile(source, 3, out)) << "free again";
+}
+
+TEST_F(SplitFileTest, APartThatIsTheSourceIsRefusedBeforeAnythingIsWritten) {
+    const std::string text = "abcdefghi";
+    struct Case {
+        const char* name;
+        bool symbolic;
+    } cases[] = {{"hard link", false}, {"symbolic link", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        std::string source = Source(text);
+        std::string link = out + "/novel03.txt";
+        if (c.symbolic) {
+            std::filesystem::create_symlink(source, link);
+        } else {
+            std::filesystem::create_hard_link(source, link);
+        }
+        EXPECT_FALSE(TCommonCut::SplitFile(source, 3, out));
+        EXPECT_EQ(ListFolder(out), std::vector<std::string>{"novel03.txt"});
+        EXPECT_EQ(ReadFile(source), text);
+    }
+}
+
+TEST_F(SplitFileTest, ALinkToTheSourceBeyondTheLastPartIsLeftAlone) {
+    std::string source = Source("abcdef");
+    std::filesystem::create_hard_link(source, out + "/novel03.txt");
+    ASSERT_TRUE(TCommonCut::SplitFile(source, 3, out));
+    EXPECT_EQ(ReadFile(out + "/novel01.txt"), "abc");
+    EXPECT_EQ(ReadFile(out + "/novel02.txt"), "def");
+    EXPECT_EQ(ReadFile(source), "abcdef");
+}
+
+// Parts equal the reference's for random texts, well-formed and broken, at random part
+// sizes, small and large, and runs of lead bytes longer than one read-back window.
+TEST_F(SplitFileTest, MatchesTheBlockAlgorithmOnRandomTexts) {
+    std::mt19937 random(20240601);
+    for (int round = 0; round < 300; ++round) {
+        bool broken = round % 2 == 1;
+        std::uniform_int_distribution<std::size_t> length(1, round < 250 ? 3000 : 40000);
+        std::string text = test::RandomGbk(random, length(random), broken);
+        if (round % 25 == 0) {
+            // A long run of lead bytes somewhere inside.
+            std::uniform_int_distribution<std::size_t> runLength(4000, 12000);
+            std::uniform_int_distribution<std::size_t> where(0, text.size());
+            text.insert(where(random), std::string(runLength(random), '\xC4'));
+        }
+        std::uniform_int_distribution<std::uint64_t> anySize(1, text.size());
+        std::uniform_int_distribution<std::uint64_t> smallSize(
+            1, std::min<std::size_t>(text.size(), 9));
+        std::uint64_t partSize = round % 3 == 0 ? smallSize(random) : anySize(random);
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", " << text.size()
+                                          << " bytes, part size " << partSize);
+
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        std::string source = Source(text);
+        std::vector<std::string> expected = ReferenceParts(source, partSize);
+        ASSERT_TRUE(TCommonCut::SplitFile(source, partSize, out));
+        std::vector<std::string> parts = Parts();
+        ASSERT_EQ(parts.size(), expected.size());
+        ASSERT_TRUE(parts == expected);
+        ASSERT_EQ(Join(parts), text);
+    }
+}
+
+TEST(MakePartNameTest, FolderNameNumberExtension) {
+    struct Case {
+        const char* source;
+        const char* folder;
+        std::int32_t number;
+        const char* path;
+    } cases[] = {
+        {"/books/novel.txt", "/out", 3, "/out/novel03.txt"},
+        {"/books/novel.txt", "/out", 1, "/out/novel01.txt"},
+        {"/books/novel.txt", "/out", 99, "/out/novel99.txt"},
+        {"/books/novel.txt", "/out", 100, "/out/novel100.txt"},
+        {"/books/novel.txt", "/out", 12345, "/out/novel12345.txt"},
+        {"/books/novel", "/out", 1, "/out/novel01"},
+        {"/books/my.novel.txt", "/out", 1, "/out/my.novel01.txt"},
+        {"/books.d/novel", "/out", 2, "/out/novel02"},
+        {"novel.txt", "/out", 1, "/out/novel01.txt"},
+        {"/books/novel.txt", "/out/", 1, "/out//novel01.txt"},
+        {"/books/novel.txt", "", 1, "/novel01.txt"},
+        {"/books/.txt", "/out", 1, "/out/01.txt"},
+        {"/books/novel.", "/out", 1, "/out/novel01."},
+        {"/书库/小说.txt", "/输出", 7, "/输出/小说07.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(TCommonCut::MakePartName(c.source, c.folder, c.number), c.path);
+    }
+}
+
+class WriteBlockTest : public test::TempDirTest {};
+
+TEST_F(WriteBlockTest, WritesTheBytesOrRefuses) {
+    std::string path = dir / "part.txt";
+    EXPECT_FALSE(TCommonCut::WriteBlock(path, nullptr, 3));
+    EXPECT_FALSE(TCommonCut::WriteBlock(path, "abc", 0));
+    EXPECT_TRUE(ListFolder(dir.Path()).empty()) << "nothing touched";
+
+    test::WriteFile(path, "a longer old content");
+    EXPECT_TRUE(TCommonCut::WriteBlock(path, "a\0c", 3));
+    EXPECT_EQ(ReadFile(path), std::string("a\0c", 3));
+
+    EXPECT_FALSE(TCommonCut::WriteBlock(dir / "missing/part.txt", "abc", 3));
+
+    File holder = File::Open(path, Access::Read, Share::Read);
+    ASSERT_TRUE(holder.IsOpen());
+    EXPECT_FALSE(TCommonCut::WriteBlock(path, "xyz", 3));
+    EXPECT_EQ(ReadFile(path), std::string("a\0c", 3)) << "a file held open is not emptied";
+}
+
+}  // namespace
+}  // namespace txt

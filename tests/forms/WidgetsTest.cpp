@@ -1,0 +1,100 @@
+// The dialog look, the link label and the desktop the program installs.
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "forms/Application.h"
+#include "forms/DialogLook.h"
+#include "forms/FormsDesktop.h"
+#include "forms/LinkLabel.h"
+#include "tests/support/GbkText.h"
+#include "tests/support/QtPrint.h"
+#include "tests/support/ScriptedUser.h"
+
+namespace txt::forms {
+namespace {
+
+TEST(DialogLook, FixedCentredDialogWithHelpAndCloseOnly) {
+    QDialog dialog;
+    ApplyDialogLook(dialog, 600, 351);
+    EXPECT_EQ(dialog.minimumSize(), QSize(600, 351));
+    EXPECT_EQ(dialog.maximumSize(), QSize(600, 351));
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowContextHelpButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(dialog.font().pixelSize(), 11);
+    EXPECT_EQ(dialog.palette().color(QPalette::Window), dialog.palette().color(QPalette::Button));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(dialog.geometry().center().x() / 2, screen.center().x() / 2);
+}
+
+TEST(DialogLook, WindowFontSizes) {
+    QWidget widget;
+    ApplyWindowFont(widget, 15, true);
+    EXPECT_EQ(widget.font().pixelSize(), 15);
+    EXPECT_TRUE(widget.font().bold());
+}
+
+TEST(DialogLook, EscClicksTheCancelButton) {
+    QDialog dialog;
+    ApplyDialogLook(dialog, 200, 100);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), &dialog);
+    auto* other = new QPushButton(QStringLiteral("开始"), &dialog);
+    SetCancelButton(dialog, *cancel);
+    int clicks = 0;
+    QObject::connect(cancel, &QPushButton::clicked, [&] {
+        ++clicks;
+        dialog.close();
+    });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Escape);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(LinkLabel, BlueHandCursorAndClickedOnLeftClickOnly) {
+    LinkLabel link(QStringLiteral("需要定制"));
+    link.resize(52, 17);
+    EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(link.palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(link.textFormat(), Qt::PlainText);
+
+    QSignalSpy clicked(&link, &LinkLabel::clicked);
+    QTest::mouseClick(&link, Qt::LeftButton, {}, QPoint(10, 8));
+    EXPECT_EQ(clicked.count(), 1);
+    QTest::mouseClick(&link, Qt::RightButton, {}, QPoint(10, 8));
+    EXPECT_EQ(clicked.count(), 1);
+    // Pressed on the link, released beside it: no click.
+    QTest::mousePress(&link, Qt::LeftButton, {}, QPoint(10, 8));
+    QTest::mouseRelease(&link, Qt::LeftButton, {}, QPoint(80, 8));
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+class FormsDesktopTest : public test::ScriptedUserTest {};
+
+TEST_F(FormsDesktopTest, FolderChooserIsTheUsers) {
+    FormsDesktop forms;
+    user.ChooseFolderAnswer(QStringLiteral("/tmp/输出"));
+    std::string folder = "stale";
+    EXPECT_TRUE(forms.ChooseFolder(test::Gbk("请选择输出目录"), folder));
+    EXPECT_EQ(folder, "/tmp/输出");
+    ASSERT_EQ(user.choosers.size(), 1u);
+    EXPECT_EQ(user.choosers[0].kind, test::ShownChooser::Folder);
+    EXPECT_EQ(user.choosers[0].title, QStringLiteral("请选择输出目录"));
+
+    user.CancelFolder();
+    EXPECT_FALSE(forms.ChooseFolder(test::Gbk("请选择输出目录"), folder));
+    EXPECT_EQ(folder, "");
+}
+
+}  // namespace
+}  // namespace txt::forms
