@@ -59,6 +59,15 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+bool IsEmpty(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
+}  // namespace
+
 File File::Open(const std::string& path, Access access, Share share, Disposition disposition) {
     int flags = OpenFlags(access) | O_CLOEXEC;
     if (disposition == Disposition::CreateAlways) {
@@ -81,8 +90,10 @@ File File::Open(const std::string& path, Access access, Share share, Disposition
         ::close(fd);
         return file;
     }
-    // Emptied only once the lock is held, so a conflicting open leaves the file alone.
-    if (disposition == Disposition::CreateAlways && ftruncate(fd, 0) != 0) {
+    // Emptied only once the lock is held, so a conflicting open leaves the file alone. A file
+    // that is already empty (a new one) is not truncated: on ext4 a truncation to zero makes
+    // the close start writing the data back at once, which costs a new file about 15 us.
+    if (disposition == Disposition::CreateAlways && !IsEmpty(fd) && ftruncate(fd, 0) != 0) {
         file.error_ = errno;
         ::close(fd);
         return file;
