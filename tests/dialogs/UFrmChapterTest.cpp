@@ -270,8 +270,15 @@ TEST_F(ChapterDialogTest, SplitsIntoTheChosenFolderAndAsksToOpenIt) {
                                              ? std::vector<std::string>{out.Path()}
                                              : std::vector<std::string>{});
     }
-    // The split leaves the dialog as it was.
+    // The split leaves the dialog as it was, and reads the novel as it is now.
     EXPECT_EQ(ChapterSourceFile, novel);
+    EXPECT_EQ(List(dialog)->topLevelItemCount(), 2);
+    test::WriteFile(novel, Gbk("第五章 新\r\n"));
+    test::TempDir later;
+    user.ChooseFolderAnswer(forms::FromPath(later.Path()));
+    user.AnswerMessage(MsgResult::No);
+    Control(dialog, "BtnCut")->click();
+    EXPECT_EQ(ListFolder(later.Path()), std::vector<std::string>{"0第五章 新.txt"});
     EXPECT_EQ(List(dialog)->topLevelItemCount(), 2);
 }
 
