@@ -97,8 +97,10 @@ int Invocation::Fail(const std::string& message) {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         // One row per subcommand: {"name", "usage line", RunName}.
+        {"split", "split (--size KB | --count N) SOURCE FOLDER", RunSplit},
         {"chapters", "chapters NOVEL", RunChapters},
         {"chapter-split", "chapter-split NOVEL FOLDER", RunChapterSplit},
+        {"size", "size FILE...", RunSize},
     };
     return commands;
 }
