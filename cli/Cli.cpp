@@ -98,6 +98,8 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         // One row per subcommand: {"name", "usage line", RunName}.
         {"split", "split (--size KB | --count N) SOURCE FOLDER", RunSplit},
+        {"chapters", "chapters NOVEL", RunChapters},
+        {"chapter-split", "chapter-split NOVEL FOLDER", RunChapterSplit},
         {"merge", "merge --output TARGET FILE...", RunMerge},
         {"size", "size FILE...", RunSize},
     };
