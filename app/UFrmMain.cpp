@@ -11,9 +11,11 @@
 #include "core/UUtils.h"
 #include "dialogs/OpenDialog.h"
 #include "dialogs/UFrmAdd.h"
+#include "dialogs/UFrmChapter.h"
 #include "dialogs/UFrmCut.h"
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/UFrmFeedBack.h"
+#include "dialogs/UFrmMerge.h"
 #include "dialogs/UFrmReplace.h"
 #include "forms/DialogLook.h"
 #include "forms/Wiring.h"
@@ -103,11 +105,11 @@ void TFrmMain::BtnCutClick() {
 }
 
 void TFrmMain::BtnChapterClick() {
-    // Opens TFrmChapter (built with the chapter tool).
+    OpenDialog<TFrmChapter>();
 }
 
 void TFrmMain::BtnMergeClick() {
-    // Opens TFrmMerge (built with the merge tool).
+    OpenDialog<TFrmMerge>();
 }
 
 void TFrmMain::BtnConvertClick() {

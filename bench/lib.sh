@@ -1,5 +1,6 @@
 # Shared helpers of the compare-*.sh scripts (sourced, not run).
-# Timing uses /usr/bin/time -f '%e %M': elapsed seconds and peak resident set in KiB.
+# Peak memory comes from /usr/bin/time -f '%e %M' (peak resident set in KiB); elapsed time
+# is taken around it with the shell's microsecond clock, finer than time's 10 ms.
 
 RUNS="${RUNS:-5}"
 
@@ -12,13 +13,15 @@ measure() {
     report="$(mktemp)"
     for ((run = 0; run < RUNS; run++)); do
         eval "$prepare"
+        local start=$EPOCHREALTIME
         /usr/bin/time -o "$report" -f '%e %M' "$@" >/dev/null 2>&1 || {
             echo "  $name: failed" >&2
             rm -f "$report"
             return 1
         }
+        local end=$EPOCHREALTIME
         line="$(tail -1 "$report")"
-        seconds="${line% *}"
+        seconds="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')"
         kib="${line#* }"
         times+=("$seconds")
         ((kib > peak)) && peak=$kib
@@ -29,9 +32,9 @@ measure() {
     printf '  %-44s median %6.3f s   peak %7.1f MiB\n' "$name" "$MEDIAN_SECONDS" "$(echo "$PEAK_KIB / 1024" | bc -l)"
 }
 
-# ratio A B: A / B with three decimals (B of 0.00 counts as 0.01, the timer's resolution).
+# ratio A B: A / B with three decimals.
 ratio() {
-    awk -v a="$1" -v b="$2" 'BEGIN { if (b < 0.01) b = 0.01; printf "%.3f", a / b }'
+    awk -v a="$1" -v b="$2" 'BEGIN { if (b < 0.0001) b = 0.0001; printf "%.3f", a / b }'
 }
 
 # verdict TEXT VALUE LIMIT: prints TEXT, the value and whether it is within the limit.

@@ -98,6 +98,9 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         // One row per subcommand: {"name", "usage line", RunName}.
         {"split", "split (--size KB | --count N) SOURCE FOLDER", RunSplit},
+        {"chapters", "chapters NOVEL", RunChapters},
+        {"chapter-split", "chapter-split NOVEL FOLDER", RunChapterSplit},
+        {"merge", "merge --output TARGET FILE...", RunMerge},
         {"replace", "replace --find TEXT [--with TEXT] FILE...", RunReplace},
         {"add", "add [--head TEXT] [--tail TEXT] FILE...", RunAdd},
         {"size", "size FILE...", RunSize},

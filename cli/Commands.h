@@ -8,6 +8,9 @@ namespace txt::cli {
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
+int RunChapters(Invocation& call);
+int RunChapterSplit(Invocation& call);
+int RunMerge(Invocation& call);
 int RunReplace(Invocation& call);
 int RunAdd(Invocation& call);
 

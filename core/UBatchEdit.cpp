@@ -472,19 +472,12 @@ FileText LoadText(const std::string& path) {
     return text;
 }
 
-/// Starts the rewrite of `path`. A symbolic link is followed, so that the file it names
-/// is replaced and the link stays a link; a file that may not be written is refused
-/// before anything is written (a rename must not slip past it). `raise` reports a
-/// refusal.
+/// Starts the rewrite of `path` (a symbolic link is written through: the file it names is
+/// replaced and the link stays a link). A file that may not be written is refused before
+/// anything is written: a rename must not slip past it. `raise` reports the refusal.
 template <typename Raise>
 ReplacementFile BeginRewrite(const std::string& path, Raise&& raise) {
-    std::string target = path;
-    if (std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                             &std::free);
-        resolved) {
-        target = resolved.get();
-    }
-    ReplacementFile replacement = ReplacementFile::Begin(target);
+    ReplacementFile replacement = ReplacementFile::Begin(path);
     if (!replacement.IsOpen()) {
         raise(replacement.Error());
     }
