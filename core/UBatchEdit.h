@@ -43,9 +43,10 @@ public:
 
     /// Rewrites the file as its lines (as the line list reads them) each followed by CR LF,
     /// with every occurrence of `source` replaced by `target`. Raises the line list's
-    /// "Cannot open file" / "Cannot create file" errors, "Stream write error" for a failed
-    /// write, and an error naming the file when it holds a NUL byte; the file is then
-    /// exactly as it was.
+    /// "Cannot open file" / "Cannot create file" errors (the latter for a file that may not
+    /// be written), "Stream write error" for a failed write, an input/output error when the
+    /// new content cannot be flushed or put in place, and an error naming the file when it
+    /// holds a NUL byte; the file is then exactly as it was.
     static void ReplaceInFile(const std::string& path, std::string_view source,
                               std::string_view target);
 
