@@ -469,7 +469,7 @@ TEST_F(BatchDialogTest, AnErrorEndsTheRunAndReachesTheErrorReport) {
     EXPECT_EQ(test::ListFolder(dir.Path()), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
 }
 
-TEST_F(BatchDialogTest, ReplaceLinksAndClose) {
+TEST_F(BatchDialogTest, LinkAndClosing) {
     TFrmReplace frm;
     test::ShowAndWait(frm);
     QTest::mouseClick(&Control(frm, "TxtDevelop"), Qt::LeftButton);
@@ -477,6 +477,14 @@ TEST_F(BatchDialogTest, ReplaceLinksAndClose) {
     Click(frm, "BtbClose");
     EXPECT_FALSE(frm.isVisible());
     EXPECT_EQ(frm.result(), QDialog::Rejected);
+
+    // Esc clicks the cancel button of both dialogs.
+    TFrmAdd add;
+    for (QDialog* dialog : {static_cast<QDialog*>(&frm), static_cast<QDialog*>(&add)}) {
+        test::ShowAndWait(*dialog);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
+    }
 }
 
 // ---------------------------------------------------------------- add text
