@@ -44,7 +44,7 @@ void AppendFile(const AnsiText& path, File& target) {
 
 void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>& sources) {
     // The target is written as a new file beside it, so that a target which is also one of
-    // the sources is read whole before it is replaced, and a failure replaces nothing.
+    // the sources is read whole before it is replaced.
     bool targetListed = std::any_of(sources.begin(), sources.end(), [&](const AnsiText& source) {
         return platform::SameFile(source, target);
     });
@@ -61,8 +61,17 @@ void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>&
     if (!merged.IsOpen()) {
         RaiseCannotCreate(target, merged.Error());
     }
-    for (const AnsiText& source : sources) {
-        AppendFile(source, merged.Content());
+    try {
+        for (const AnsiText& source : sources) {
+            AppendFile(source, merged.Content());
+        }
+    } catch (...) {
+        // The target keeps what was appended before the failure. A target that is one of
+        // the sources keeps its old content instead: the partial merge would lose it.
+        if (!targetListed) {
+            merged.Commit(false);
+        }
+        throw;
     }
     // Only a target that carries its own old content must reach the disk before it takes
     // the old file's place; otherwise the merged file is as durable as any file written

@@ -85,7 +85,7 @@ TEST_F(CliMergeTest, WrongUsage) {
     }
 }
 
-TEST_F(CliMergeTest, FailureNamesTheFileAndKeepsTheTarget) {
+TEST_F(CliMergeTest, FailureNamesTheFileAndKeepsWhatWasAppended) {
     std::string a = dir.Write("a.txt", "AB");
     std::string missing = dir / "missing.txt";
     std::string target = dir.Write("out.txt", "old");
@@ -93,7 +93,7 @@ TEST_F(CliMergeTest, FailureNamesTheFileAndKeepsTheTarget) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "Cannot open file \"" + missing + "\". " + std::strerror(ENOENT) + ".\n");
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(ReadFile(target), "AB");
 
     std::string uncreatable = dir / "no-folder/out.txt";
     run = RunCli({"merge", "--output", uncreatable, a, a});

@@ -140,9 +140,9 @@ TEST_F(FileMergeTest, LargeFilesAreCopiedWhole) {
     EXPECT_TRUE(ReadFile(dir / "whole.txt") == expected);
 }
 
-// A failure puts nothing in the target's place: an old target stays whole, a new one is
-// not created, and no temporary file is left.
-TEST_F(FileMergeTest, FailureLeavesTheTargetAsItWas) {
+// A failure stops the merge: the target holds what was appended before it, and no
+// temporary file is left.
+TEST_F(FileMergeTest, FailureKeepsWhatWasAppendedBeforeIt) {
     std::string missing = dir / "deleted.txt";
     std::string folder = dir / "folder";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
@@ -150,17 +150,21 @@ TEST_F(FileMergeTest, FailureLeavesTheTargetAsItWas) {
         const char* name;
         std::vector<AnsiText> listed;
         std::string expectedError;
+        std::string expectedTarget;
     };
     const std::vector<Case> cases = {
         {"a listed file deleted after it was added",
          {dir / "ab.txt", missing, dir / "cd.txt"},
-         "Cannot open file \"" + missing + "\". " + std::strerror(ENOENT)},
+         "Cannot open file \"" + missing + "\". " + std::strerror(ENOENT),
+         "AB"},
         {"the first listed file missing",
          {missing, dir / "ab.txt"},
-         "Cannot open file \"" + missing + "\". " + std::strerror(ENOENT)},
+         "Cannot open file \"" + missing + "\". " + std::strerror(ENOENT),
+         ""},
         {"a folder listed",
-         {dir / "ab.txt", folder},
-         "Cannot open file \"" + folder + "\". " + std::strerror(EISDIR)},
+         {dir / "ab.txt", dir / "cd.txt", folder},
+         "Cannot open file \"" + folder + "\". " + std::strerror(EISDIR),
+         "ABCD"},
     };
     for (bool targetExists : {false, true}) {
         for (const Case& c : cases) {
@@ -171,15 +175,20 @@ TEST_F(FileMergeTest, FailureLeavesTheTargetAsItWas) {
                 dir.Write("out.txt", "old target");
             }
             EXPECT_EQ(MergeError(target, c.listed), c.expectedError);
-            if (targetExists) {
-                EXPECT_EQ(ReadFile(target), "old target");
-            } else {
-                EXPECT_FALSE(platform::FileExists(target));
-            }
-            auto entries = test::ListFolder(dir.Path());
-            EXPECT_EQ(entries.size(), 8u + (targetExists ? 1 : 0));
+            EXPECT_EQ(ReadFile(target), c.expectedTarget);
+            EXPECT_EQ(test::ListFolder(dir.Path()).size(), 9u) << "a temporary file was left";
         }
     }
+}
+
+// A target that is one of its own sources is not replaced by a partial merge.
+TEST_F(FileMergeTest, FailureLeavesATargetThatIsASourceWhole) {
+    std::string target = dir.Write("out.txt", "old target");
+    const auto entries = test::ListFolder(dir.Path());
+    EXPECT_EQ(MergeError(target, {target, dir / "deleted.txt"}),
+              "Cannot open file \"" + (dir / "deleted.txt") + "\". " + std::strerror(ENOENT));
+    EXPECT_EQ(ReadFile(target), "old target");
+    EXPECT_EQ(test::ListFolder(dir.Path()), entries) << "a temporary file was left";
 }
 
 TEST_F(FileMergeTest, TargetThatCannotBeCreated) {
@@ -212,8 +221,9 @@ TEST_F(FileMergeTest, FilesHeldByOthersAreNotTouched) {
         ASSERT_TRUE(writer.IsOpen());
         EXPECT_EQ(MergeError(target, Paths({"ab.txt", "cd.txt"})),
                   "Cannot open file \"" + (dir / "cd.txt") + "\". " + std::strerror(EWOULDBLOCK));
-        EXPECT_EQ(ReadFile(target), "old target");
+        EXPECT_EQ(ReadFile(target), "AB");  // what was appended before the failure
     }
+    dir.Write("out.txt", "old target");
     {
         // The target is created with no sharing: anyone holding it open stops the merge.
         auto reader = platform::File::Open(target, platform::Access::Read, platform::Share::Read);
@@ -247,7 +257,10 @@ TEST_F(FileMergeTest, WriteErrorIsReported) {
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
     EXPECT_EQ(error, "I/O error " + std::to_string(EFBIG) + ": " + std::strerror(EFBIG));
-    EXPECT_EQ(ReadFile(target), "old target");
+    // What was written before the failure stays.
+    std::string kept = ReadFile(target);
+    EXPECT_LT(kept.size(), 2 * big.size());
+    EXPECT_EQ(kept, (big + big).substr(0, kept.size()));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The merge dialog, driven through its controls with a scripted user.
 
-#include "dialogs/UFrmMerge.h"
-
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QHeaderView>
@@ -11,8 +9,10 @@
 #include <QTreeWidget>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
+#include "dialogs/UFrmMerge.h"
 
 #include "platform/FileServices.h"
 #include "tests/support/Controls.h"
@@ -364,12 +364,13 @@ TEST_F(MergeDialogTest, ErrorsReachTheDefaultErrorReport) {
         const char* name;
         std::string target;
         std::string report;
+        std::optional<std::string> kept;  ///< the target afterwards, if it exists
     };
     const Case cases[] = {
         {"a listed file deleted after it was added", dir / "out.txt",
-         "Cannot open file \"" + gone + "\". " + std::strerror(ENOENT) + "."},
+         "Cannot open file \"" + gone + "\". " + std::strerror(ENOENT) + ".", "AB"},
         {"a target that cannot be created", noFolder,
-         "Cannot create file \"" + noFolder + "\". " + std::strerror(ENOENT) + "."},
+         "Cannot create file \"" + noFolder + "\". " + std::strerror(ENOENT) + ".", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -381,8 +382,11 @@ TEST_F(MergeDialogTest, ErrorsReachTheDefaultErrorReport) {
         EXPECT_EQ(shown.text, QString::fromStdString(c.report));
         EXPECT_EQ(shown.icon, MsgIcon::Error);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        // Nothing is put in the target's place.
-        EXPECT_FALSE(platform::FileExists(c.target));
+        // The target holds the listed files above the one that failed.
+        EXPECT_EQ(platform::FileExists(c.target), c.kept.has_value());
+        if (c.kept) {
+            EXPECT_EQ(ReadFile(c.target), *c.kept);
+        }
         EXPECT_EQ(List().topLevelItemCount(), 3);
     }
 }
