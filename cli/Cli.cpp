@@ -97,6 +97,8 @@ int Invocation::Fail(const std::string& message) {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         // One row per subcommand: {"name", "usage line", RunName}.
+        {"convert", "convert SOURCE TARGET", RunConvert},
+        {"encoding", "encoding FILE...", RunEncoding},
     };
     return commands;
 }

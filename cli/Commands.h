@@ -8,5 +8,7 @@ namespace txt::cli {
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
+int RunConvert(Invocation& call);
+int RunEncoding(Invocation& call);
 
 }  // namespace txt::cli
