@@ -10,6 +10,7 @@
 #include "core/Constants.h"
 #include "core/UUtils.h"
 #include "dialogs/OpenDialog.h"
+#include "dialogs/UFrmConvert.h"
 #include "dialogs/UFrmCut.h"
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/UFrmFeedBack.h"
@@ -109,7 +110,7 @@ void TFrmMain::BtnMergeClick() {
 }
 
 void TFrmMain::BtnConvertClick() {
-    // Opens TFrmConvert (built with the conversion tool).
+    OpenDialog<TFrmConvert>();
 }
 
 void TFrmMain::BtnReplaceClick() {
