@@ -7,8 +7,6 @@
 #include <memory>
 #include <utility>
 
-#include "platform/FileServices.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -41,14 +39,21 @@ std::size_t NextBreak(const char* p, std::size_t pos, std::size_t n) {
 }
 
 struct Lines {
+    enum Form {
+        Copied,         // `text` holds the joined text
+        Viewed,         // the input's first `length` bytes are the joined text
+        ViewedLacking,  // ... but for the last line's CR LF
+    } form = Copied;
     std::string text;
+    std::size_t length = 0;
     std::vector<std::size_t> starts;
     bool endedAtNul = false;
 };
 
 // Splits `input` into the joined text and the line starts. When `input` is the text of
-// `*owned`, its buffer is taken over wherever the joined text needs no rewriting.
-Lines Split(std::string_view input, std::string* owned) {
+// `*owned`, its buffer is taken over wherever the joined text needs no rewriting; with
+// `mayView`, such a text is not copied at all but left where it is.
+Lines Split(std::string_view input, std::string* owned, bool mayView) {
     Lines lines;
     const char* p = input.data();
     std::size_t n = input.size();
@@ -68,11 +73,23 @@ Lines Split(std::string_view input, std::string* owned) {
         pos = end + 2;
     }
     bool lastLineOnly = pos < n && end == n;  // only the last line's break is missing
-    if (owned != nullptr && (pos == n || lastLineOnly)) {
-        owned->resize(n);
-        lines.text = std::move(*owned);
+    if (pos == n || lastLineOnly) {
         if (lastLineOnly) {
             lines.starts.push_back(pos);
+        }
+        if (mayView) {
+            lines.form = lastLineOnly ? Lines::ViewedLacking : Lines::Viewed;
+            lines.length = n;
+            return lines;
+        }
+        if (owned != nullptr) {
+            owned->resize(n);
+            lines.text = std::move(*owned);
+        } else {
+            lines.text.reserve(n + kBreak.size());
+            lines.text.assign(p, n);
+        }
+        if (lastLineOnly) {
             lines.text.append(kBreak);
         }
         return lines;
@@ -97,39 +114,95 @@ Lines Split(std::string_view input, std::string* owned) {
 
 }  // namespace
 
+std::string_view LineList::Base() const {
+    if (mapping_.Valid()) {
+        return mapping_.Bytes().substr(0, mappedSize_);
+    }
+    return owned_;
+}
+
+void LineList::Own() const {
+    if (!mapping_.Valid()) {
+        return;
+    }
+    owned_ = Text();
+    mapping_ = platform::FileMapping();
+    mappedSize_ = 0;
+    addBreak_ = false;
+}
+
+AnsiText LineList::Text() const {
+    std::string text;
+    text.reserve(JoinedSize());
+    text.assign(Base());
+    if (addBreak_) {
+        text.append(kBreak);
+    }
+    return text;
+}
+
+std::string_view LineList::TextView() const {
+    if (addBreak_) {
+        Own();
+    }
+    return Base();
+}
+
+void LineList::Take(std::string&& owned, std::vector<std::size_t>&& starts, bool endedAtNul) {
+    // The old bytes go only now: the new lines may have been made from them.
+    owned_ = std::move(owned);
+    mapping_ = platform::FileMapping();
+    mappedSize_ = 0;
+    addBreak_ = false;
+    starts_ = std::move(starts);
+    endedAtNul_ = endedAtNul;
+}
+
 void LineList::SetText(std::string_view text) {
     LineListUpdate update(*this);
-    Lines lines = Split(text, nullptr);
-    text_ = std::move(lines.text);
-    starts_ = std::move(lines.starts);
-    endedAtNul_ = lines.endedAtNul;
+    Lines lines = Split(text, nullptr, false);
+    Take(std::move(lines.text), std::move(lines.starts), lines.endedAtNul);
 }
 
 void LineList::SetText(AnsiText&& text) {
     LineListUpdate update(*this);
-    Lines lines = Split(text, &text);
-    text_ = std::move(lines.text);
-    starts_ = std::move(lines.starts);
-    endedAtNul_ = lines.endedAtNul;
+    Lines lines = Split(text, &text, false);
+    Take(std::move(lines.text), std::move(lines.starts), lines.endedAtNul);
 }
 
 void LineList::LoadFromFile(const std::string& path) {
     using namespace platform;
+    LineListUpdate update(*this);
     File file = File::Open(path, Access::Read, Share::Read);
     if (!file) {
         RaiseCannotOpen(path, file.Error());
     }
-    std::int64_t size = file.Size();
-    if (size < 0) {
-        RaiseIoError(file.Error());
+    struct stat info;
+    if (::fstat(file.Descriptor(), &info) == 0 && S_ISREG(info.st_mode)) {
+        // One pass over a mapping of the file; a file already in its joined form (every
+        // line ended by CR LF, perhaps but the last) is not copied: the list keeps the
+        // mapping.
+        FileMapping mapping = FileMapping::Map(file);
+        if (mapping.Valid()) {
+            Lines lines = Split(mapping.Bytes(), nullptr, true);
+            Take(std::move(lines.text), std::move(lines.starts), lines.endedAtNul);
+            if (lines.form != Lines::Copied) {
+                // The file was shared with readers for the load only, as a read would
+                // have it; the mapping must not keep others from writing it afterwards
+                // (the list's own SaveToFile over it among them).
+                file.Unlock();
+                mapping_ = std::move(mapping);
+                mappedSize_ = lines.length;
+                addBreak_ = lines.form == Lines::ViewedLacking;
+            }
+            return;
+        }
     }
-    // One read of the whole file; a file that grew meanwhile (or reports no size, as a
-    // pipe does) is read on to its end.
+    // What cannot be mapped (a pipe, a device) is read on to its end.
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(size));
     std::size_t have = 0;
     for (;;) {
-        if (have == bytes.size()) {
+        if (bytes.size() - have < 65536) {
             bytes.resize(have + (have < 65536 ? 65536 : have / 2));
         }
         std::int64_t got = file.Read(bytes.data() + have, bytes.size() - have);
@@ -147,11 +220,26 @@ void LineList::LoadFromFile(const std::string& path) {
 }
 
 void LineList::SaveToFile(const std::string& path) const {
-    SaveBytesToFile(path, text_);
+    if (addBreak_) {
+        SavePieces(path, {Base(), kBreak});
+    } else {
+        SavePieces(path, {Base()});
+    }
 }
 
 void LineList::SaveBytesToFile(const std::string& path, std::string_view bytes) {
+    SavePieces(path, {bytes});
+}
+
+void LineList::SavePieces(const std::string& path, std::initializer_list<std::string_view> pieces) {
     using namespace platform;
+    auto writeAll = [&](File& file) {
+        for (std::string_view bytes : pieces) {
+            if (!file.WriteAll(bytes.data(), bytes.size())) {
+                RaiseWriteError();
+            }
+        }
+    };
     struct stat info;
     bool exists = ::stat(path.c_str(), &info) == 0;
     if (!exists || !S_ISREG(info.st_mode)) {
@@ -163,17 +251,16 @@ void LineList::SaveBytesToFile(const std::string& path, std::string_view bytes) 
         if (!file) {
             RaiseCannotCreate(path, file.Error());
         }
-        if (!file.WriteAll(bytes.data(), bytes.size())) {
-            RaiseWriteError();
-        }
+        writeAll(file);
         if (!file.Close()) {
             RaiseIoError(file.Error());
         }
         return;
     }
     // An existing file: the new content is written beside it and renamed over it, so a
-    // failure on the way leaves the old content whole. A symbolic link stays a link: the
-    // file it names is replaced.
+    // failure on the way leaves the old content whole (and a list that maps the old file,
+    // perhaps this one, keeps reading it). A symbolic link stays a link: the file it names
+    // is replaced.
     std::string target = path;
     if (std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                              &std::free);
@@ -190,22 +277,21 @@ void LineList::SaveBytesToFile(const std::string& path, std::string_view bytes) 
     if (!replacement.IsOpen()) {
         RaiseCannotCreate(path, replacement.Error());
     }
-    if (!replacement.Content().WriteAll(bytes.data(), bytes.size())) {
-        RaiseWriteError();
-    }
+    writeAll(replacement.Content());
     if (!replacement.Commit()) {
         RaiseIoError(replacement.Error());
     }
 }
 
 std::string_view LineList::Line(std::size_t index) const {
-    std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : text_.size();
-    return std::string_view(text_).substr(starts_[index], end - kBreak.size() - starts_[index]);
+    std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : JoinedSize();
+    return Base().substr(starts_[index], end - kBreak.size() - starts_[index]);
 }
 
 void LineList::Add(std::string_view line) {
-    starts_.push_back(text_.size());
-    text_.append(line).append(kBreak);
+    Own();
+    starts_.push_back(owned_.size());
+    owned_.append(line).append(kBreak);
 }
 
 void LineList::Insert(std::size_t index, std::string_view line) {
@@ -213,11 +299,12 @@ void LineList::Insert(std::size_t index, std::string_view line) {
         Add(line);
         return;
     }
+    Own();
     std::size_t at = starts_[index];
     std::string joined;
     joined.reserve(line.size() + kBreak.size());
     joined.append(line).append(kBreak);
-    text_.insert(at, joined);
+    owned_.insert(at, joined);
     for (std::size_t i = index; i < starts_.size(); ++i) {
         starts_[i] += joined.size();
     }
@@ -225,9 +312,7 @@ void LineList::Insert(std::size_t index, std::string_view line) {
 }
 
 void LineList::Clear() {
-    text_.clear();
-    starts_.clear();
-    endedAtNul_ = false;
+    Take({}, {}, false);
 }
 
 void LineList::EndUpdate() {

@@ -182,6 +182,14 @@ bool File::Sync() {
     return true;
 }
 
+bool File::Unlock() {
+    if (flock(fd_, LOCK_UN) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
 bool File::Close() {
     if (fd_ < 0) {
         return true;

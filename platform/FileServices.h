@@ -59,6 +59,9 @@ public:
     bool WriteAll(const void* data, std::size_t count);
     /// Flushes to the disk (fsync); false on failure.
     bool Sync();
+    /// Gives up the share-mode lock while the handle stays open (a mapping made from the
+    /// handle would otherwise hold the lock for the mapping's whole life); false on failure.
+    bool Unlock();
     /// Closes; false when the close reported an error (error() set).
     bool Close();
 
