@@ -71,8 +71,8 @@ public:
     bool EndedAtNul() const { return endedAtNul_; }
 
     /// Number of lines.
-    std::size_t Count() const { return starts_.size(); }
-    bool Empty() const { return starts_.empty(); }
+    std::size_t Count() const;
+    bool Empty() const { return JoinedSize() == 0; }
     /// Line `index` (0-based, < Count()) without its line break; valid until the list
     /// changes.
     std::string_view Line(std::size_t index) const;
@@ -94,8 +94,10 @@ public:
 
 private:
     static void SavePieces(const std::string& path, std::initializer_list<std::string_view> pieces);
-    /// Makes `owned` the joined text, with its line starts.
-    void Take(std::string&& owned, std::vector<std::size_t>&& starts, bool endedAtNul);
+    /// Makes `owned` the joined text.
+    void Take(std::string&& owned, bool endedAtNul);
+    /// Finds the line starts, once for each new text.
+    void Index() const;
     /// The bytes that hold the lines: the joined text, but for the last break of a mapped
     /// file that lacked it.
     std::string_view Base() const;
@@ -109,7 +111,8 @@ private:
     mutable platform::FileMapping mapping_;  // valid: the lines are its first mappedSize_ bytes
     mutable std::size_t mappedSize_ = 0;
     mutable bool addBreak_ = false;  // the mapped bytes lack the last line's CR LF
-    std::vector<std::size_t> starts_;
+    mutable std::vector<std::size_t> starts_;
+    mutable bool indexed_ = true;  // starts_ holds the line starts
     bool endedAtNul_ = false;
     int updateCount_ = 0;
 };
