@@ -10,6 +10,7 @@
 #include "core/Constants.h"
 #include "core/UUtils.h"
 #include "dialogs/OpenDialog.h"
+#include "dialogs/UFrmChapter.h"
 #include "dialogs/UFrmConvert.h"
 #include "dialogs/UFrmCut.h"
 #include "dialogs/UFrmDevelop.h"
@@ -102,7 +103,7 @@ void TFrmMain::BtnCutClick() {
 }
 
 void TFrmMain::BtnChapterClick() {
-    // Opens TFrmChapter (built with the chapter tool).
+    OpenDialog<TFrmChapter>();
 }
 
 void TFrmMain::BtnMergeClick() {

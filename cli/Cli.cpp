@@ -97,7 +97,11 @@ int Invocation::Fail(const std::string& message) {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         // One row per subcommand: {"name", "usage line", RunName}.
+        {"split", "split (--size KB | --count N) SOURCE FOLDER", RunSplit},
+        {"chapters", "chapters NOVEL", RunChapters},
+        {"chapter-split", "chapter-split NOVEL FOLDER", RunChapterSplit},
         {"convert", "convert SOURCE TARGET", RunConvert},
+        {"size", "size FILE...", RunSize},
         {"encoding", "encoding FILE...", RunEncoding},
     };
     return commands;

@@ -8,6 +8,8 @@ namespace txt::cli {
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
+int RunChapters(Invocation& call);
+int RunChapterSplit(Invocation& call);
 int RunConvert(Invocation& call);
 int RunEncoding(Invocation& call);
 

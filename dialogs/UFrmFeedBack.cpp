@@ -1,5 +1,7 @@
 #include "dialogs/UFrmFeedBack.h"
 
+#include <algorithm>
+
 #include "core/Constants.h"
 #include "core/UUtils.h"
 #include "dialogs/ui_UFrmFeedBack.h"
@@ -19,6 +21,11 @@ TFrmFeedBack::TFrmFeedBack(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmFe
     ui->Edit3->setText(QString::fromUtf8(ShopMessengerAccount));
     ui->TxtHomePage->setText(QString::fromUtf8(HomePageAddress));
     ui->TxtTaoBao->setText(QString::fromUtf8(ShopPageAddress));
+    // The addresses are fixed when the program is built: their links grow to show them whole.
+    for (QLabel* link :
+         {static_cast<QLabel*>(ui->TxtHomePage), static_cast<QLabel*>(ui->TxtTaoBao)}) {
+        link->resize(std::max(link->width(), link->sizeHint().width()), link->height());
+    }
     forms::Connect(ui->TxtHomePage, &forms::LinkLabel::clicked, this,
                    &TFrmFeedBack::TxtHomePageClick);
     forms::Connect(ui->TxtTaoBao, &forms::LinkLabel::clicked, this, &TFrmFeedBack::TxtTaoBaoClick);

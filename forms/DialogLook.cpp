@@ -12,6 +12,10 @@ namespace txt::forms {
 
 void ApplyWindowFont(QWidget& widget, int pixelHeight, bool bold) {
     QFont font = QApplication::font();
+    // WenQuanYi Micro Hei draws the Chinese texts, and its Latin letters are narrow enough
+    // for the texts to fit the widths the windows give them; the system's sans serif stands
+    // in where it is missing.
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), font.family()});
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     widget.setFont(font);

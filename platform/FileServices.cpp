@@ -81,8 +81,11 @@ File File::Open(const std::string& path, Access access, Share share, Disposition
         ::close(fd);
         return file;
     }
-    // Emptied only once the lock is held, so a conflicting open leaves the file alone.
-    if (disposition == Disposition::CreateAlways && ftruncate(fd, 0) != 0) {
+    // Emptied only once the lock is held, so a conflicting open leaves the file alone. A
+    // file that is already empty (as one just created) is not truncated: on ext4 a
+    // truncation to zero makes the close wait for the new content's block allocation.
+    if (disposition == Disposition::CreateAlways && (fstat(fd, &info) != 0 || info.st_size != 0) &&
+        ftruncate(fd, 0) != 0) {
         file.error_ = errno;
         ::close(fd);
         return file;
@@ -203,6 +206,50 @@ bool File::Close() {
     return true;
 }
 
+namespace {
+
+// When the source offset and the target position differ within a page, copy_file_range
+// moves page fragments through a pipe and runs about 1.5 times slower than an aligned copy
+// (measured on ext4: 10 MB parts cut at odd offsets of a cached 512 MiB file). Writing
+// from mapped windows of the source copies each byte once and keeps at most one window
+// resident.
+constexpr std::int64_t MappedWindowSize = 1 << 20;
+
+bool Misaligned(File& source, off_t offset, std::int64_t count, File& target) {
+    long page = sysconf(_SC_PAGESIZE);
+    std::int64_t position = target.Position();
+    std::int64_t size = source.Size();
+    // Only within the source's current length: a mapped page beyond its end cannot be read.
+    return page > 0 && position >= 0 && size >= offset + count && offset % page != position % page;
+}
+
+// Copies from mapped windows while mapping works; `offset` and `count` advance by what was
+// copied. False only when writing failed (error in `target`).
+bool CopyFromMappedWindows(File& source, off_t& offset, std::int64_t& count, File& target) {
+    const std::int64_t page = sysconf(_SC_PAGESIZE);
+    while (count > 0) {
+        std::int64_t base = offset - offset % page;
+        std::int64_t length = std::min(MappedWindowSize, offset + count - base);
+        void* window = mmap(nullptr, static_cast<std::size_t>(length), PROT_READ,
+                            MAP_SHARED | MAP_POPULATE, source.Descriptor(), base);
+        if (window == MAP_FAILED) {
+            return true;  // the caller copies the rest another way
+        }
+        std::int64_t chunk = base + length - offset;
+        bool written = target.WriteAll(static_cast<const char*>(window) + (offset - base),
+                                       static_cast<std::size_t>(chunk));
+        munmap(window, static_cast<std::size_t>(length));
+        if (!written) {
+            return false;
+        }
+        offset += chunk;
+        count -= chunk;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& target, int* error) {
     auto fail = [&](int code) {
         if (error) {
@@ -211,6 +258,10 @@ bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& targ
         return false;
     };
     off_t in = offset;
+    if (count > 0 && Misaligned(source, in, count, target) &&
+        !CopyFromMappedWindows(source, in, count, target)) {
+        return fail(target.Error());
+    }
     bool kernelCopy = true;
     while (count > 0 && kernelCopy) {
         ssize_t n = copy_file_range(source.Descriptor(), &in, target.Descriptor(), nullptr,

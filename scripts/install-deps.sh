@@ -9,7 +9,7 @@ packages=(
     libpcre2-dev libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-microhei
-    xvfb xauth
+    xvfb xauth x11-utils
     time
 )
 

@@ -131,6 +131,20 @@ TEST_F(SplitFileTest, CutsBlocksAtCharacterBoundaries) {
         {"equal size, lone lead byte at the end", "abc" + lead, 4, {"abc", lead}},
         {"one-byte blocks are never shortened", "a" + lead + lead + "b", 1, {"a", lead, lead, "b"}},
         {"two-byte blocks", lead + lead + lead + "b", 2, {lead + lead, lead + "b"}},
+        {"odd run longer than a read-back window",
+         "a" + std::string(9001, '\xC4') + "b",
+         9002,
+         {"a" + std::string(9000, '\xC4'),
+          "\xC4"
+          "b"}},
+        {"even run longer than a read-back window",
+         "a" + std::string(9000, '\xC4') + "b",
+         9001,
+         {"a" + std::string(9000, '\xC4'), "b"}},
+        {"block of two whole windows of lead bytes",
+         std::string(8193, '\xC4'),
+         8192,
+         {std::string(8192, '\xC4'), "\xC4"}},
         {"broken: stray trail bytes count as lead bytes",
          "a\xA1\xA1\xA1",
          4,
@@ -258,10 +272,12 @@ TEST_F(SplitFileTest, MatchesTheBlockAlgorithmOnRandomTexts) {
     std::mt19937 random(20240601);
     for (int round = 0; round < 300; ++round) {
         bool broken = round % 2 == 1;
-        std::uniform_int_distribution<std::size_t> length(1, round < 250 ? 3000 : 40000);
+        bool smallParts = round % 3 == 0;  // part sizes 1 to 9, on short texts
+        std::uniform_int_distribution<std::size_t> length(
+            1, smallParts ? 200 : (round < 250 ? 3000 : 40000));
         std::string text = test::RandomGbk(random, length(random), broken);
-        if (round % 25 == 0) {
-            // A long run of lead bytes somewhere inside.
+        if (round % 25 == 1) {
+            // A run of lead bytes longer than one read-back window.
             std::uniform_int_distribution<std::size_t> runLength(4000, 12000);
             std::uniform_int_distribution<std::size_t> where(0, text.size());
             text.insert(where(random), std::string(runLength(random), '\xC4'));
@@ -269,7 +285,7 @@ TEST_F(SplitFileTest, MatchesTheBlockAlgorithmOnRandomTexts) {
         std::uniform_int_distribution<std::uint64_t> anySize(1, text.size());
         std::uniform_int_distribution<std::uint64_t> smallSize(
             1, std::min<std::size_t>(text.size(), 9));
-        std::uint64_t partSize = round % 3 == 0 ? smallSize(random) : anySize(random);
+        std::uint64_t partSize = smallParts ? smallSize(random) : anySize(random);
         SCOPED_TRACE(::testing::Message() << "round " << round << ", " << text.size()
                                           << " bytes, part size " << partSize);
 

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The chapter jobs on a 128 MiB GBK novel with a heading every 6.7 KB (about 20,000
+# chapters), side by side with the tools a user would pick instead, given the heading
+# pattern's own bytes (csplit in its basic syntax), in the C locale:
+#   chapters NOVEL              vs  grep -c -P PATTERN NOVEL
+#   chapter-split NOVEL FOLDER  vs  csplit -z NOVEL /PATTERN/ '{*}'  (the same files)
+# Listings go to a file, not /dev/null: grep stops at the first match when its output is
+# /dev/null. Creating 20,000 files is the floor of the split, not the pattern.
+#   bench/compare-chapters.sh BUILD_DIR      (SIZE=128M CHAPTER_EVERY=6700 RUNS=5)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:-build}" && pwd)"
+source "$here/lib.sh"
+cli="$build/cli/txtsplitter-cli"
+work="${BENCH_OUT:-$here/out}/chapters"
+size="${SIZE:-128M}"
+mkdir -p "$work"
+corpus="$work/novel-$size.txt"
+if [[ ! -f "$corpus" ]]; then
+    "$build/bench/make-corpus" --size "$size" --chapter-every "${CHAPTER_EVERY:-6700}" "$corpus"
+fi
+cat "$corpus" >/dev/null  # warm the page cache
+memory_limit_mib="$(echo "$(stat -c %s "$corpus") / 1048576 + 64" | bc -l)"
+
+# "第(.){1,50}章( )+(.)*" in code page 936, and the same in basic regular-expression syntax.
+pattern="$(printf '\xb5\xda(.){1,50}\xd5\xc2( )+(.)*')"
+basic_pattern="$(printf '\xb5\xda\\(.\\)\\{1,50\\}\xd5\xc2\\( \\)\\+\\(.\\)*')"
+export LC_ALL=C
+
+fresh() { rm -rf "$work/ours" "$work/csplit" && mkdir -p "$work/ours" "$work/csplit"; sync; }
+# to FILE COMMAND...: COMMAND with its standard output in FILE.
+to() { local file="$1"; shift; "$@" >"$file"; }
+export -f to
+
+echo "corpus: $size GBK novel, $RUNS runs each, warm page cache"
+measure "grep -c -P (to a file)" : bash -c 'to "$0" grep -c -P "$1" "$2"' "$work/grep.txt" "$pattern" "$corpus"
+peer=$MEDIAN_SECONDS
+measure "txtsplitter-cli chapters (to a file)" : bash -c 'to "$0" "$1" chapters "$2"' "$work/chapters.txt" "$cli" "$corpus"
+ours=$MEDIAN_SECONDS
+peak_mib="$(echo "$PEAK_KIB / 1024" | bc -l)"
+headings="$(wc -l <"$work/chapters.txt")"
+echo "  headings: $headings listed, grep counted $(cat "$work/grep.txt")"
+[[ $headings -eq $(cat "$work/grep.txt") ]] || { echo "  the counts differ" && exit 1; }
+verdict "chapters: ours / grep -c -P" "$(ratio "$ours" "$peer")" 1.0
+verdict "chapters: our peak memory (MiB)" "$peak_mib" "$(printf '%.0f' "$memory_limit_mib")"
+
+measure "csplit -z" fresh csplit -z -s -n 5 -f "$work/csplit/xx" "$corpus" "/$basic_pattern/" '{*}'
+peer=$MEDIAN_SECONDS
+measure "txtsplitter-cli chapter-split" fresh "$cli" chapter-split --quiet "$corpus" "$work/ours"
+ours=$MEDIAN_SECONDS
+peak_mib="$(echo "$PEAK_KIB / 1024" | bc -l)"
+verdict "chapter-split: ours / csplit -z" "$(ratio "$ours" "$peer")" 1.0
+verdict "chapter-split: our peak memory (MiB)" "$peak_mib" "$(printf '%.0f' "$memory_limit_mib")"
+
+# The same number of files as csplit, and the chapter files in number order give back the novel.
+csplit -z -s -n 5 -f "$work/csplit/xx" "$corpus" "/$basic_pattern/" '{*}'
+files="$(ls "$work/ours" | wc -l)"
+echo "  files: $files written, csplit wrote $(ls "$work/csplit" | wc -l)"
+[[ $files -eq $(ls "$work/csplit" | wc -l) ]] || { echo "  the counts differ" && exit 1; }
+if (cd "$work/ours" && ls | sort -n | tr '\n' '\0' | xargs -0 cat) | cmp -s - "$corpus"; then
+    echo "  chapter files join to the novel: yes"
+else
+    echo "  chapter files join to the novel: NO" && exit 1
+fi
+rm -rf "$work/ours" "$work/csplit" "$work/grep.txt" "$work/chapters.txt"

@@ -1,0 +1,43 @@
+# Shared helpers of the compare-*.sh scripts (sourced, not run).
+# Peak memory comes from /usr/bin/time -f '%e %M' (peak resident set in KiB); elapsed time
+# is taken around it with the shell's microsecond clock, finer than time's 10 ms.
+
+RUNS="${RUNS:-5}"
+
+# measure NAME PREPARE COMMAND...: runs PREPARE (untimed) then COMMAND, RUNS times; sets
+# MEDIAN_SECONDS and PEAK_KIB (the largest peak of the runs) and prints one line.
+measure() {
+    local name="$1" prepare="$2"
+    shift 2
+    local times=() peak=0 line seconds kib report
+    report="$(mktemp)"
+    for ((run = 0; run < RUNS; run++)); do
+        eval "$prepare"
+        local start=$EPOCHREALTIME
+        /usr/bin/time -o "$report" -f '%e %M' "$@" >/dev/null 2>&1 || {
+            echo "  $name: failed" >&2
+            rm -f "$report"
+            return 1
+        }
+        local end=$EPOCHREALTIME
+        line="$(tail -1 "$report")"
+        seconds="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')"
+        kib="${line#* }"
+        times+=("$seconds")
+        ((kib > peak)) && peak=$kib
+    done
+    rm -f "$report"
+    MEDIAN_SECONDS="$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')"
+    PEAK_KIB=$peak
+    printf '  %-44s median %6.3f s   peak %7.1f MiB\n' "$name" "$MEDIAN_SECONDS" "$(echo "$PEAK_KIB / 1024" | bc -l)"
+}
+
+# ratio A B: A / B with three decimals.
+ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN { if (b < 0.0001) b = 0.0001; printf "%.3f", a / b }'
+}
+
+# verdict TEXT VALUE LIMIT: prints TEXT, the value and whether it is within the limit.
+verdict() {
+    awk -v t="$1" -v v="$2" -v l="$3" 'BEGIN { printf "  %-44s %8.3f  (target <= %s) %s\n", t, v, l, (v <= l ? "ok" : "OVER") }'
+}

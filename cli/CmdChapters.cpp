@@ -1,0 +1,29 @@
+#include <string>
+
+#include "cli/Commands.h"
+#include "core/UChapterCut.h"
+#include "platform/CodePage.h"
+
+namespace txt::cli {
+
+int RunChapters(Invocation& call) {
+    Arguments args = ParseArguments(call.Args(), {});
+    if (args.operands.size() != 1) {
+        throw UsageError("expected NOVEL");
+    }
+    std::vector<ChapterHeading> headings = TChapterCut::FindChapterHeadings(args.operands[0]);
+    if (headings.empty()) {
+        return call.Refuse("此小说文件不能按章节分割!");
+    }
+    const platform::CodePage& codePage = platform::CodePage::Ansi();
+    std::string line;
+    for (const ChapterHeading& heading : headings) {
+        line = std::to_string(heading.Number);
+        line += '\t';
+        line += codePage.ToUtf8(heading.Heading);
+        call.List(line);
+    }
+    return StatusSuccess;
+}
+
+}  // namespace txt::cli

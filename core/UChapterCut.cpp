@@ -1,0 +1,260 @@
+#include "core/UChapterCut.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include "core/UUtils.h"
+#include "platform/CodePage.h"
+#include "platform/FileServices.h"
+
+namespace txt {
+
+namespace {
+
+// A match of "(.)*" takes a frame for every byte of the heading's line: about 24 bytes of
+// JIT stack each, several hundred bytes of heap each in the interpreter. PCRE2's default
+// 32 KiB JIT stack ends the search at a heading line of a little over 1,000 bytes, which
+// a heading in the middle of a long paragraph reaches. The JIT stack is reserved, not
+// touched, so a generous ceiling costs nothing on ordinary lines: this one takes heading
+// lines of about 2.5 MB (the interpreter's heap limit about 100 KB); beyond that the
+// search ends there, as on any search error.
+constexpr std::size_t JitStackStart = 32 * 1024;
+constexpr std::size_t JitStackMax = 64 * 1024 * 1024;
+constexpr std::uint32_t InterpreterHeapLimitKiB = 64 * 1024;
+
+struct CodeDeleter {
+    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct CompileContextDeleter {
+    void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
+};
+struct MatchContextDeleter {
+    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
+struct MatchDataDeleter {
+    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+struct JitStackDeleter {
+    void operator()(pcre2_jit_stack* stack) const { pcre2_jit_stack_free(stack); }
+};
+
+// The chapter-heading pattern, compiled for one call and released with it.
+class HeadingMatcher {
+public:
+    explicit HeadingMatcher(detail::MatchEngine engine) {
+        std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compileContext(
+            pcre2_compile_context_create(nullptr));
+        if (!compileContext) {
+            throw std::bad_alloc();
+        }
+        // Any newline: "." matches no 0x0A-0x0D or 0x85, and does match NUL.
+        pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_ANY);
+        int errorCode = 0;
+        PCRE2_SIZE errorOffset = 0;
+        code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(ChapterHeadingPattern.data()),
+                                  ChapterHeadingPattern.size(), 0, &errorCode, &errorOffset,
+                                  compileContext.get()));
+        if (!code_) {
+            PCRE2_UCHAR message[256];
+            pcre2_get_error_message(errorCode, message, sizeof message);
+            throw TxtError("Chapter heading pattern: " +
+                           std::string(reinterpret_cast<const char*>(message)));
+        }
+        matchData_.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
+        matchContext_.reset(pcre2_match_context_create(nullptr));
+        if (!matchData_ || !matchContext_) {
+            throw std::bad_alloc();
+        }
+        if (engine == detail::MatchEngine::Best &&
+            pcre2_jit_compile(code_.get(), PCRE2_JIT_COMPLETE) == 0) {
+            jit_ = true;
+            jitStack_.reset(pcre2_jit_stack_create(JitStackStart, JitStackMax, nullptr));
+            if (jitStack_) {
+                pcre2_jit_stack_assign(matchContext_.get(), nullptr, jitStack_.get());
+            }
+        } else {
+            pcre2_set_heap_limit(matchContext_.get(), InterpreterHeapLimitKiB);
+        }
+    }
+
+    // Calls found(start, end) for each successive match of `text`, in order. A match
+    // begins the next search at its end, an empty one a byte later; a search error ends
+    // the search as "no further match" does.
+    template <typename Found>
+    void ForEach(std::string_view text, Found&& found) {
+        static const char empty = 0;
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? &empty : text.data());
+        const PCRE2_SIZE length = text.size();
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData_.get());
+        PCRE2_SIZE start = 0;
+        while (start <= length) {
+            int result = jit_ ? pcre2_jit_match(code_.get(), subject, length, start, PCRE2_NOTEMPTY,
+                                                matchData_.get(), matchContext_.get())
+                              : pcre2_match(code_.get(), subject, length, start, PCRE2_NOTEMPTY,
+                                            matchData_.get(), matchContext_.get());
+            if (result <= 0) {
+                break;
+            }
+            PCRE2_SIZE matchStart = ovector[0];
+            PCRE2_SIZE matchEnd = ovector[1];
+            found(static_cast<std::size_t>(matchStart), static_cast<std::size_t>(matchEnd));
+            start = matchEnd == matchStart ? matchEnd + 1 : matchEnd;
+        }
+    }
+
+private:
+    std::unique_ptr<pcre2_code, CodeDeleter> code_;
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData_;
+    std::unique_ptr<pcre2_match_context, MatchContextDeleter> matchContext_;
+    std::unique_ptr<pcre2_jit_stack, JitStackDeleter> jitStack_;
+    bool jit_ = false;
+};
+
+// The novel opened for reading with no sharing, mapped whole.
+struct OpenNovel {
+    platform::File file;
+    platform::FileMapping mapping;
+
+    explicit OpenNovel(const AnsiText& path)
+        : file(platform::File::Open(path, platform::Access::Read, platform::Share::None)) {
+        if (!file) {
+            RaiseCannotOpen(path, file.Error());
+        }
+        mapping = platform::FileMapping::Map(file);
+        if (!mapping.Valid()) {
+            RaiseIoError(mapping.Error());
+        }
+    }
+
+    std::string_view Text() const { return mapping.Bytes(); }
+};
+
+// A cleaned heading (code-page bytes) as a name of the file system: UTF-8, without the
+// bytes no name may hold. A lead byte before a "/" decodes to U+FFFD and the "/" itself.
+std::string FileSystemName(const AnsiText& cleaned) {
+    std::string name = platform::CodePage::Ansi().ToUtf8(cleaned);
+    std::erase_if(name, [](char c) { return c == '\0' || c == '/'; });
+    return name;
+}
+
+// The longest prefix of UTF-8 `text` of at most `limit` bytes that ends on a character.
+std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+// One chapter file to write: its path and the bytes [begin, end) of the novel.
+struct ChapterFile {
+    AnsiText path;
+    std::size_t begin;
+    std::size_t end;
+};
+
+void WriteChapter(const ChapterFile& chapter, std::string_view text) {
+    platform::File out =
+        platform::File::Open(chapter.path, platform::Access::Write, platform::Share::None,
+                             platform::Disposition::CreateAlways);
+    if (!out) {
+        RaiseCannotCreate(chapter.path, out.Error());
+    }
+    std::size_t count = chapter.end - chapter.begin;
+    if (count != 0 && !out.WriteAll(text.data() + chapter.begin, count)) {
+        if (out.Error() != 0) {
+            RaiseIoError(out.Error());
+        }
+        RaiseWriteError();
+    }
+    if (!out.Close()) {
+        RaiseIoError(out.Error());
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+std::vector<HeadingMatch> FindHeadingMatches(std::string_view text, MatchEngine engine) {
+    std::vector<HeadingMatch> matches;
+    HeadingMatcher matcher(engine);
+    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+        matches.push_back({start, end});
+    });
+    return matches;
+}
+
+}  // namespace detail
+
+std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const AnsiText& novel) {
+    std::vector<ChapterHeading> headings;
+    OpenNovel source(novel);
+    std::string_view text = source.Text();
+    HeadingMatcher matcher(detail::MatchEngine::Best);
+    std::int32_t number = 0;
+    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+        headings.push_back({++number, AnsiText(text.substr(start, end - start))});
+    });
+    return headings;
+}
+
+void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder) {
+    OpenNovel source(novel);
+    std::string_view text = source.Text();
+
+    // Every name first: a split that would write over the novel is refused before any
+    // file is touched.
+    std::vector<ChapterFile> chapters;
+    std::size_t position = 0;
+    AnsiText heading = PrefaceHeading;
+    HeadingMatcher matcher(detail::MatchEngine::Best);
+    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+        std::string_view match = text.substr(start, end - start);
+        if (start == position) {
+            // The text begins with a heading: no preface file.
+            heading.assign(match);
+            return;
+        }
+        auto number = static_cast<std::int32_t>(chapters.size());
+        chapters.push_back({MakeChapterFileName(folder, number, heading), position, start});
+        heading.assign(match);
+        position = start;
+    });
+    auto number = static_cast<std::int32_t>(chapters.size());
+    chapters.push_back({MakeChapterFileName(folder, number, heading), position, text.size()});
+
+    for (const ChapterFile& chapter : chapters) {
+        if (chapter.path == novel || platform::SameFile(chapter.path, novel)) {
+            throw TxtError("章节文件与小说文件同名，不能覆盖小说文件!");
+        }
+    }
+    for (const ChapterFile& chapter : chapters) {
+        WriteChapter(chapter, text);
+    }
+}
+
+AnsiText TChapterCut::MakeChapterFileName(const AnsiText& folder, std::int32_t number,
+                                          const AnsiText& heading) {
+    const std::string numberText = std::to_string(number);
+    constexpr std::string_view extension = ".txt";
+    const std::string name = FileSystemName(TUtils::CleanFileName(heading));
+    const std::size_t room = detail::MaxFileNameBytes - numberText.size() - extension.size();
+    AnsiText path;
+    path.reserve(folder.size() + 1 + numberText.size() + name.size() + extension.size());
+    path += folder;
+    path += '/';
+    path += numberText;
+    path += CutAtCharacter(name, room);
+    path += extension;
+    return path;
+}
+
+}  // namespace txt

@@ -1,0 +1,74 @@
+#pragma once
+
+// Finds the chapter headings of a novel in code page 936 and writes the novel out as one
+// file per chapter. Headings are the matches of one fixed pattern on the raw bytes of the
+// file. Class-level only.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/Errors.h"
+
+namespace txt {
+
+/// "第(.){1,50}章( )+(.)*" in code page 936, matched byte by byte: 第, 1 to 50 bytes that
+/// are no line end, 章, one or more ASCII spaces, the rest of the line.
+inline constexpr std::string_view ChapterHeadingPattern{"\xB5\xDA(.){1,50}\xD5\xC2( )+(.)*", 21};
+
+/// "前言": names the file that holds the text before the first heading.
+inline const AnsiText PrefaceHeading = "\xC7\xB0\xD1\xD4";
+
+/// One heading found in a novel.
+struct ChapterHeading {
+    std::int32_t Number;  ///< place in the text, from 1
+    AnsiText Heading;     ///< the bytes of the whole match, unchanged
+
+    bool operator==(const ChapterHeading&) const = default;
+};
+
+class TChapterCut {
+public:
+    TChapterCut() = delete;
+
+    /// The headings of the novel in the order of the text; empty when there is none.
+    /// A novel that cannot be opened or read raises TxtError.
+    static std::vector<ChapterHeading> FindChapterHeadings(const AnsiText& novel);
+    /// Writes <folder>/0前言.txt (when text comes before the first heading), then one file
+    /// per heading, numbered from 0; the files concatenated in number order are the novel.
+    /// Refuses, before writing anything, a split in which a chapter file would be the novel.
+    static void SplitByChapters(const AnsiText& novel, const AnsiText& folder);
+    /// <folder> + "/" + number + the cleaned heading as a file-system name + ".txt",
+    /// e.g. "out/1第一章 开端.txt". A name too long for the file system is shortened at a
+    /// character boundary, keeping the number and ".txt".
+    static AnsiText MakeChapterFileName(const AnsiText& folder, std::int32_t number,
+                                        const AnsiText& heading);
+};
+
+namespace detail {
+
+/// Bytes [Start, End) of the text that one match covers.
+struct HeadingMatch {
+    std::size_t Start;
+    std::size_t End;
+
+    bool operator==(const HeadingMatch&) const = default;
+};
+
+enum class MatchEngine {
+    Best,         ///< the JIT compiler where the library has one, else the interpreter
+    Interpreter,  ///< never the JIT compiler
+};
+
+/// The successive matches of ChapterHeadingPattern in `text`, in order, never
+/// overlapping. A search error ends the list.
+std::vector<HeadingMatch> FindHeadingMatches(std::string_view text,
+                                             MatchEngine engine = MatchEngine::Best);
+
+/// The longest file name the file system takes, in bytes.
+inline constexpr std::size_t MaxFileNameBytes = 255;
+
+}  // namespace detail
+
+}  // namespace txt

@@ -1,0 +1,108 @@
+#include "dialogs/UFrmChapter.h"
+
+#include <QList>
+#include <QTreeWidgetItem>
+
+#include "core/UChapterCut.h"
+#include "core/UUtils.h"
+#include "dialogs/OpenDialog.h"
+#include "dialogs/UFrmDevelop.h"
+#include "dialogs/ui_UFrmChapter.h"
+#include "forms/Application.h"
+#include "forms/DialogLook.h"
+#include "forms/Wiring.h"
+#include "platform/FileServices.h"
+
+namespace txt {
+
+AnsiText ChapterSourceFile;
+
+using forms::Application;
+using forms::MsgButtons;
+using forms::MsgIcon;
+using forms::MsgResult;
+
+namespace {
+
+const QString NotSplittableMessage = QStringLiteral("此小说文件不能按章节分割!");
+
+}  // namespace
+
+TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChapter) {
+    ui->setupUi(this);
+    forms::ApplyDialogLook(*this, 600, 351);
+    forms::SetCancelButton(*this, *ui->BtnCancel);
+    ui->LvChapers->header()->resizeSection(0, 50);
+    ui->LvChapers->header()->resizeSection(1, 360);
+    forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmChapter::BtnAddFileClick);
+    forms::Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmChapter::BtnCutClick);
+    forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmChapter::BtnCancelClick);
+    forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmChapter::TxtDevelopClick);
+}
+
+TFrmChapter::~TFrmChapter() = default;
+
+void TFrmChapter::BtnAddFileClick() {
+    forms::OpenFileChooser chooser;
+    chooser.title = QStringLiteral("选择需要分割的文件");
+    const auto chosen = forms::User::Current().ChooseOpenFiles(this, chooser);
+    if (!chosen || chosen->isEmpty()) {
+        return;
+    }
+    ChapterSourceFile = forms::ToPath(chosen->front());
+    setWindowTitle(QStringLiteral("章节分割 - ") +
+                   forms::FromPath(platform::ExtractFileName(ChapterSourceFile)));
+    ui->LvChapers->clear();
+    {
+        forms::BusyCursor busy;
+        Application::ProcessMessages();
+        const std::vector<ChapterHeading> headings =
+            TChapterCut::FindChapterHeadings(ChapterSourceFile);
+        QList<QTreeWidgetItem*> rows;
+        rows.reserve(static_cast<qsizetype>(headings.size()));
+        for (const ChapterHeading& heading : headings) {
+            rows.append(new QTreeWidgetItem(
+                {QString::number(heading.Number), forms::FromAnsi(heading.Heading)}));
+        }
+        ui->LvChapers->addTopLevelItems(rows);
+    }
+    if (ui->LvChapers->topLevelItemCount() == 0) {
+        Application::MessageBox(this, NotSplittableMessage, MsgIcon::Information);
+    }
+}
+
+void TFrmChapter::BtnCutClick() {
+    if (ChapterSourceFile.empty()) {
+        Application::MessageBox(this, QStringLiteral("请先选择要分割的小说文件！"),
+                                MsgIcon::Warning);
+        ui->BtnAddFile->setFocus();
+        return;
+    }
+    if (ui->LvChapers->topLevelItemCount() == 0) {
+        Application::MessageBox(this, NotSplittableMessage, MsgIcon::Warning);
+        return;
+    }
+    AnsiText folder;
+    if (!TUtils::BrowseForFolder(*forms::ToAnsi(QStringLiteral("请选择输出目录")), u"", folder) ||
+        folder.empty()) {
+        return;
+    }
+    // The hourglass stays over the question and returns after it, or with an error.
+    forms::BusyCursor busy;
+    Application::ProcessMessages();
+    TChapterCut::SplitByChapters(ChapterSourceFile, folder);
+    if (Application::MessageBox(this, QStringLiteral("恭喜，小说文件分割完成！是否要加开目录"),
+                                MsgIcon::Information, MsgButtons::YesNo) == MsgResult::Yes) {
+        TUtils::OpenFolder(folder);
+    }
+}
+
+void TFrmChapter::BtnCancelClick() {
+    reject();
+}
+
+void TFrmChapter::TxtDevelopClick() {
+    OpenDialog<TFrmDevelop>();
+}
+
+}  // namespace txt
