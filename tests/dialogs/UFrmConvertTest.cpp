@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileServices.h"
+#include "tests/support/Controls.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
@@ -23,6 +24,7 @@ namespace {
 
 using forms::MsgButtons;
 using forms::MsgIcon;
+using test::FocusName;
 using test::Gbk;
 using test::ReadFile;
 
@@ -32,23 +34,9 @@ class FrmConvertTest : public test::ScriptedUserTest {
 protected:
     template <typename T = QWidget>
     T& Control(const char* name) {
-        T* found = frm.findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr) {
-            throw std::runtime_error(std::string("no control ") + name);
-        }
-        return *found;
+        return test::Control<T>(frm, name);
     }
     void Click(const char* name) { QTest::mouseClick(&Control<QPushButton>(name), Qt::LeftButton); }
-    void Show() {
-        frm.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
-        frm.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&frm));
-    }
-    QString FocusName() const {
-        QWidget* focus = QApplication::focusWidget();
-        return focus != nullptr ? focus->objectName() : QString();
-    }
     void Type(const std::string& path) {
         Control<QLineEdit>("TxtFile").setText(QString::fromStdString(path));
     }
@@ -135,7 +123,7 @@ TEST_F(FrmConvertTest, ChoosingTheSourceFillsTheBoxAndCancellingKeepsIt) {
 }
 
 TEST_F(FrmConvertTest, AMissingSourceIsRefusedWithTheFocusOnBtnAdd) {
-    Show();
+    test::ShowAndWait(frm);
     for (const std::string& path : {std::string(), dir / "missing.txt", dir.Path()}) {
         SCOPED_TRACE(path);
         user.messages.clear();
@@ -248,10 +236,10 @@ TEST_F(FrmConvertTest, ATargetThatCannotBeCreatedGoesToTheErrorReport) {
 }
 
 TEST_F(FrmConvertTest, CancelAndEscClose) {
-    Show();
+    test::ShowAndWait(frm);
     Click("BtnCancel");
     EXPECT_FALSE(frm.isVisible());
-    Show();
+    test::ShowAndWait(frm);
     QTest::keyClick(&frm, Qt::Key_Escape);
     EXPECT_FALSE(frm.isVisible());
 }
