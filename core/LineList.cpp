@@ -265,19 +265,13 @@ void LineList::Index() const {
     // break: every LF ends a line (a mapped text may lack the last one).
     std::string_view base = Base();
     starts_.clear();
-    if (!base.empty()) {
-        starts_.push_back(0);
-    }
-    for (std::size_t at = 0;;) {
+    for (std::size_t at = 0; at < base.size();) {
+        starts_.push_back(at);
         const void* lf = std::memchr(base.data() + at, '\n', base.size() - at);
         if (lf == nullptr) {
             break;
         }
         at = static_cast<std::size_t>(static_cast<const char*>(lf) - base.data()) + 1;
-        if (at == base.size()) {
-            break;
-        }
-        starts_.push_back(at);
     }
     indexed_ = true;
 }
