@@ -300,7 +300,7 @@ void LineList::LoadFromFile(const std::string& path) {
         // One pass over a mapping of the file; a file already in its joined form (every
         // line ended by CR LF, perhaps but the last) is not copied: the list keeps the
         // mapping.
-        FileMapping mapping = FileMapping::Map(file);
+        FileMapping mapping = FileMapping::Map(file, true);
         if (mapping.Valid()) {
             Lines lines = Split(mapping.Bytes(), nullptr, true);
             Take(std::move(lines.text), lines.endedAtNul);

@@ -90,7 +90,9 @@ public:
     FileMapping& operator=(const FileMapping&) = delete;
 
     /// Maps `file` from offset 0 to its current size. Not valid() on failure (error()).
-    static FileMapping Map(File& file);
+    /// With `populate`, every page is mapped at once (for a reader of the whole file: one
+    /// call instead of a fault every few pages).
+    static FileMapping Map(File& file, bool populate = false);
 
     bool Valid() const { return valid_; }
     int Error() const { return error_; }
