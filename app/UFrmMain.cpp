@@ -15,6 +15,7 @@
 #include "dialogs/UFrmCut.h"
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/UFrmFeedBack.h"
+#include "dialogs/UFrmMerge.h"
 #include "forms/DialogLook.h"
 #include "forms/Wiring.h"
 
@@ -107,7 +108,7 @@ void TFrmMain::BtnChapterClick() {
 }
 
 void TFrmMain::BtnMergeClick() {
-    // Opens TFrmMerge (built with the merge tool).
+    OpenDialog<TFrmMerge>();
 }
 
 void TFrmMain::BtnConvertClick() {

@@ -100,6 +100,7 @@ const std::vector<Command>& Commands() {
         {"split", "split (--size KB | --count N) SOURCE FOLDER", RunSplit},
         {"chapters", "chapters NOVEL", RunChapters},
         {"chapter-split", "chapter-split NOVEL FOLDER", RunChapterSplit},
+        {"merge", "merge --output TARGET FILE...", RunMerge},
         {"convert", "convert SOURCE TARGET", RunConvert},
         {"size", "size FILE...", RunSize},
         {"encoding", "encoding FILE...", RunEncoding},

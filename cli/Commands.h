@@ -10,6 +10,7 @@ int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
 int RunChapters(Invocation& call);
 int RunChapterSplit(Invocation& call);
+int RunMerge(Invocation& call);
 int RunConvert(Invocation& call);
 int RunEncoding(Invocation& call);
 

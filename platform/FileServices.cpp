@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -359,7 +360,17 @@ FileMapping FileMapping::Map(File& file, bool populate) {
     return mapping;
 }
 
-ReplacementFile ReplacementFile::Begin(const std::string& target) {
+ReplacementFile ReplacementFile::Begin(const std::string& requested) {
+    // A link is written through, as an open for writing would: the file it names gets the
+    // new content and the link stays a link.
+    std::string target = requested;
+    struct stat link {};
+    if (lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = realpath(requested.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
     ReplacementFile replacement;
     replacement.target_ = target;
     mode_t mode = 0666 & ~[] {
@@ -441,12 +452,12 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
     return *this;
 }
 
-bool ReplacementFile::Commit() {
+bool ReplacementFile::Commit(bool flush) {
     if (temporary_.empty()) {
         error_ = EBADF;
         return false;
     }
-    bool done = file_.Sync() && file_.Close();
+    bool done = (!flush || file_.Sync()) && file_.Close();
     if (!done) {
         error_ = file_.Error();
     } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {

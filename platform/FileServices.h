@@ -127,8 +127,10 @@ public:
     /// The temporary file to write the new content into.
     File& Content() { return file_; }
     /// Flushes, closes and renames over the target; false on failure (error() set), in
-    /// which case the target is unchanged and the temporary file removed.
-    bool Commit();
+    /// which case the target is unchanged and the temporary file removed. `flush` false
+    /// skips the flush to the disk, for a content no more precious than any newly written
+    /// file (one that does not carry the old target's content).
+    bool Commit(bool flush = true);
 
 private:
     std::string target_;

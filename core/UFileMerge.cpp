@@ -1,0 +1,84 @@
+#include "core/UFileMerge.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/FileServices.h"
+
+namespace txt {
+
+namespace {
+
+using platform::Access;
+using platform::File;
+using platform::Share;
+
+// The copy gives one error code for both of its sides: these can only come from writing
+// the target; anything else is taken as the source's (a read error, a file that shrank).
+bool IsWriteSideError(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
+}
+
+// Appends the whole of `path` to the end of `target`.
+void AppendFile(const AnsiText& path, File& target) {
+    // Others may go on reading the file while it is copied, but not write it.
+    File source = File::Open(path, Access::Read, Share::Read);
+    if (!source) {
+        RaiseCannotOpen(path, source.Error());
+    }
+    std::int64_t size = source.Size();
+    if (size < 0) {
+        RaiseCannotOpen(path, source.Error());
+    }
+    int error = 0;
+    if (!platform::CopyBytes(source, 0, size, target, &error)) {
+        if (IsWriteSideError(error)) {
+            RaiseIoError(error);
+        }
+        RaiseCannotOpen(path, error != 0 ? error : EIO);
+    }
+}
+
+}  // namespace
+
+void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>& sources) {
+    // The target is written as a new file beside it, so that a target which is also one of
+    // the sources is read whole before it is replaced.
+    bool targetListed = std::any_of(sources.begin(), sources.end(), [&](const AnsiText& source) {
+        return platform::SameFile(source, target);
+    });
+    // While the merge runs, the old target is held as the tools hold a file they create:
+    // exclusively, or shared with readers when it is itself one of the sources.
+    File held;
+    if (platform::FileExists(target)) {
+        held = File::Open(target, Access::Write, targetListed ? Share::Read : Share::None);
+        if (!held) {
+            RaiseCannotCreate(target, held.Error());
+        }
+    }
+    platform::ReplacementFile merged = platform::ReplacementFile::Begin(target);
+    if (!merged.IsOpen()) {
+        RaiseCannotCreate(target, merged.Error());
+    }
+    try {
+        for (const AnsiText& source : sources) {
+            AppendFile(source, merged.Content());
+        }
+    } catch (...) {
+        // The target keeps what was appended before the failure. A target that is one of
+        // the sources keeps its old content instead: the partial merge would lose it.
+        if (!targetListed) {
+            merged.Commit(false);
+        }
+        throw;
+    }
+    // Only a target that carries its own old content must reach the disk before it takes
+    // the old file's place; otherwise the merged file is as durable as any file written
+    // with plain writes, and waiting for the disk would triple the time of a large merge.
+    if (!merged.Commit(targetListed)) {
+        RaiseCannotCreate(target, merged.Error());
+    }
+}
+
+}  // namespace txt

@@ -1,0 +1,223 @@
+#include "dialogs/UFrmMerge.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPalette>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <string>
+#include <vector>
+
+#include "core/UFileMerge.h"
+#include "core/UUtils.h"
+#include "dialogs/ui_UFrmMerge.h"
+#include "forms/Application.h"
+#include "forms/DialogLook.h"
+#include "forms/Wiring.h"
+#include "platform/FileServices.h"
+
+// Resources of a static library are registered by hand, from the global namespace.
+static void InitMergeResources() {
+    Q_INIT_RESOURCE(UFrmMerge);
+}
+
+namespace txt {
+
+using forms::Application;
+using forms::MsgIcon;
+
+namespace {
+
+// Column 1 shows the size text, which is not edited; only the caption is.
+class NoEditDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override {
+        return nullptr;
+    }
+};
+
+// Drawing of a widget suspended for the life of the guard.
+class UpdatesSuspended {
+public:
+    explicit UpdatesSuspended(QWidget& widget) : widget_(widget) {
+        widget_.setUpdatesEnabled(false);
+    }
+    ~UpdatesSuspended() { widget_.setUpdatesEnabled(true); }
+    UpdatesSuspended(const UpdatesSuspended&) = delete;
+    UpdatesSuspended& operator=(const UpdatesSuspended&) = delete;
+
+private:
+    QWidget& widget_;
+};
+
+QTreeWidgetItem* SelectedRow(const QTreeWidget& list) {
+    const auto selected = list.selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
+// Makes `row` (or nothing, for null) the one selected row.
+void SelectOnly(QTreeWidget& list, QTreeWidgetItem* row) {
+    list.clearSelection();
+    if (row != nullptr) {
+        row->setSelected(true);
+    }
+}
+
+void ClearFocusMark(QTreeWidget& list) {
+    list.selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+}  // namespace
+
+void MoveListItem(QTreeWidget& list, QTreeWidgetItem* row, MoveDirection direction) {
+    list.setFocus();
+    const int index = row != nullptr ? list.indexOfTopLevelItem(row) : -1;
+    const bool up = direction == MoveDirection::Up;
+    if (index < 0 || (up && index == 0) || (!up && index == list.topLevelItemCount() - 1)) {
+        return;
+    }
+    ClearFocusMark(list);
+    list.clearSelection();
+    {
+        // The row itself moves, with everything it carries (caption, size, path, picture,
+        // flags); the neighbour takes its old place.
+        UpdatesSuspended suspended(list);
+        list.takeTopLevelItem(index);
+        list.insertTopLevelItem(up ? index - 1 : index + 1, row);
+        ClearFocusMark(list);
+        SelectOnly(list, row);
+    }
+    list.setFocus();
+    list.scrollToItem(row, QAbstractItemView::EnsureVisible);
+}
+
+TFrmMerge::TFrmMerge(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmMerge) {
+    InitMergeResources();
+    ui->setupUi(this);
+    forms::ApplyDialogLook(*this, 600, 351);
+    forms::SetCancelButton(*this, *ui->BtnCancel);
+
+    ImageList1 = {QIcon(QStringLiteral(":/merge/document.png")),
+                  QIcon(QStringLiteral(":/merge/notepad.png"))};
+
+    QTreeWidget& list = *ui->LvFiles;
+    list.header()->setSectionsMovable(false);
+    list.header()->resizeSection(0, 440);
+    list.header()->resizeSection(1, 50);
+    list.headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    list.headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    list.setItemDelegateForColumn(1, new NoEditDelegate(&list));
+    // The selection looks the same whether or not the list has the focus.
+    QPalette palette = list.palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    list.setPalette(palette);
+    // F2 edits the caption wherever in the row the focus mark was put.
+    connect(list.selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [&list](const QModelIndex& current) {
+                if (current.isValid() && current.column() != 0) {
+                    list.selectionModel()->setCurrentIndex(current.siblingAtColumn(0),
+                                                           QItemSelectionModel::NoUpdate);
+                }
+            });
+
+    forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmMerge::BtnAddClick);
+    forms::Connect(ui->BtnDelete, &QPushButton::clicked, this, &TFrmMerge::BtnDeleteClick);
+    forms::Connect(ui->BtnClear, &QPushButton::clicked, this, &TFrmMerge::BtnClearClick);
+    forms::Connect(ui->BtnUp, &QPushButton::clicked, this, &TFrmMerge::BtnUpClick);
+    forms::Connect(ui->BtnDown, &QPushButton::clicked, this, &TFrmMerge::BtnDownClick);
+    forms::Connect(ui->BtnMerge, &QPushButton::clicked, this, &TFrmMerge::BtnMergeClick);
+    forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmMerge::BtnCancelClick);
+}
+
+TFrmMerge::~TFrmMerge() = default;
+
+void TFrmMerge::BtnAddClick() {
+    forms::OpenFileChooser chooser;
+    chooser.title = QStringLiteral("选择需要分割的文件");
+    chooser.multiSelect = true;
+    const auto chosen = forms::User::Current().ChooseOpenFiles(this, chooser);
+    if (!chosen) {
+        return;
+    }
+    for (const QString& path : *chosen) {
+        const std::string file = forms::ToPath(path);
+        auto* row = new QTreeWidgetItem;
+        row->setText(0, forms::FromPath(platform::ExtractFileName(file)));
+        row->setIcon(0, ImageList1[0]);
+        row->setText(1, forms::FromAnsi(TUtils::FormatFileSize(file)));
+        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        row->setData(0, PathRole, path);
+        row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+        ui->LvFiles->addTopLevelItem(row);
+    }
+}
+
+void TFrmMerge::BtnDeleteClick() {
+    QTreeWidget& list = *ui->LvFiles;
+    QTreeWidgetItem* row = SelectedRow(list);
+    if (row == nullptr) {
+        return;
+    }
+    const int index = list.indexOfTopLevelItem(row);
+    const int count = list.topLevelItemCount();
+    // The row below takes the deleted row's place; the last row gives way to the one above.
+    QTreeWidgetItem* next = index == count - 1 && count > 1 ? list.topLevelItem(index - 1)
+                                                            : list.topLevelItem(index + 1);
+    SelectOnly(list, next);
+    delete row;
+    list.setFocus();
+}
+
+void TFrmMerge::BtnClearClick() {
+    ui->LvFiles->clear();
+}
+
+void TFrmMerge::BtnUpClick() {
+    MoveListItem(*ui->LvFiles, SelectedRow(*ui->LvFiles), MoveDirection::Up);
+}
+
+void TFrmMerge::BtnDownClick() {
+    MoveListItem(*ui->LvFiles, SelectedRow(*ui->LvFiles), MoveDirection::Down);
+}
+
+void TFrmMerge::BtnMergeClick() {
+    QTreeWidget& list = *ui->LvFiles;
+    if (list.topLevelItemCount() == 0) {
+        Application::MessageBox(this, QStringLiteral("没有需要合并的文件，请先选择！"),
+                                MsgIcon::Warning);
+        ui->BtnAdd->setFocus();
+        return;
+    }
+    if (list.topLevelItemCount() == 1) {
+        Application::MessageBox(this, QStringLiteral("需要合并的文件数量应大于1，请继续选择文件！"),
+                                MsgIcon::Warning);
+        ui->BtnAdd->setFocus();
+        return;
+    }
+    forms::SaveFileChooser chooser;
+    chooser.title = QStringLiteral("文件合并另存为");
+    const auto target = forms::User::Current().ChooseSaveFile(this, chooser);
+    if (!target) {
+        return;
+    }
+    // The merge reads each row's path, whatever its caption was renamed to.
+    std::vector<AnsiText> sources;
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        sources.push_back(forms::ToPath(list.topLevelItem(i)->data(0, PathRole).toString()));
+    }
+    {
+        forms::BusyCursor busy;
+        TFileMerge::MergeFiles(forms::ToPath(*target), sources);
+    }
+    Application::MessageBox(this, QStringLiteral("恭喜，文件合并成功！"), MsgIcon::Information);
+}
+
+void TFrmMerge::BtnCancelClick() {
+    reject();
+}
+
+}  // namespace txt
