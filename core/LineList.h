@@ -6,9 +6,9 @@
 // The lines live in one byte buffer that always holds the joined text (each line followed
 // by CR LF); the start of every line is found the first time a line or the count is asked
 // for. So reading Text() or saving is a single copy or write of that buffer, setting a
-// text is one pass over it, and no line costs an allocation of its own. A loaded file whose lines all end in CR LF already is
-// its own joined text: the list then reads it from a read-only mapping of the file instead
-// of a copy (and copies it the first time the list is changed).
+// text is one pass over it, and no line costs an allocation of its own. A loaded file whose lines
+// all end in CR LF already is its own joined text: the list then reads it from a read-only mapping
+// of the file instead of a copy (and copies it the first time the list is changed).
 
 #include <cstddef>
 #include <initializer_list>

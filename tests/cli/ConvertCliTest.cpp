@@ -49,7 +49,9 @@ TEST_F(ConvertCliTest, ConvertWritesTheTextInCodePage936) {
 
 TEST_F(ConvertCliTest, ConvertStatuses) {
     std::string good = dir.Write("good.txt", "\xEF\xBB\xBFok");
-    std::string broken = dir.Write("broken.txt", "\xEF\xBB\xBF" "cut \xE4\xB8");
+    std::string broken = dir.Write("broken.txt",
+                                   "\xEF\xBB\xBF"
+                                   "cut \xE4\xB8");
     std::string busy = dir.Write("busy.txt", "\xFF\xFE");
     platform::File writer =
         platform::File::Open(busy, platform::Access::Write, platform::Share::None);
