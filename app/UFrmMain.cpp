@@ -12,6 +12,7 @@
 #include "dialogs/OpenDialog.h"
 #include "dialogs/UFrmAdd.h"
 #include "dialogs/UFrmChapter.h"
+#include "dialogs/UFrmConvert.h"
 #include "dialogs/UFrmCut.h"
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/UFrmFeedBack.h"
@@ -113,7 +114,7 @@ void TFrmMain::BtnMergeClick() {
 }
 
 void TFrmMain::BtnConvertClick() {
-    // Opens TFrmConvert (built with the conversion tool).
+    OpenDialog<TFrmConvert>();
 }
 
 void TFrmMain::BtnReplaceClick() {

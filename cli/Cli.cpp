@@ -101,9 +101,11 @@ const std::vector<Command>& Commands() {
         {"chapters", "chapters NOVEL", RunChapters},
         {"chapter-split", "chapter-split NOVEL FOLDER", RunChapterSplit},
         {"merge", "merge --output TARGET FILE...", RunMerge},
+        {"convert", "convert SOURCE TARGET", RunConvert},
         {"replace", "replace --find TEXT [--with TEXT] FILE...", RunReplace},
         {"add", "add [--head TEXT] [--tail TEXT] FILE...", RunAdd},
         {"size", "size FILE...", RunSize},
+        {"encoding", "encoding FILE...", RunEncoding},
     };
     return commands;
 }

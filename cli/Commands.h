@@ -11,6 +11,8 @@ int RunSize(Invocation& call);
 int RunChapters(Invocation& call);
 int RunChapterSplit(Invocation& call);
 int RunMerge(Invocation& call);
+int RunConvert(Invocation& call);
+int RunEncoding(Invocation& call);
 int RunReplace(Invocation& call);
 int RunAdd(Invocation& call);
 

@@ -2,15 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
 
-#include "platform/FileServices.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace txt {
@@ -40,39 +42,153 @@ std::size_t NextBreak(const char* p, std::size_t pos, std::size_t n) {
     return pos;
 }
 
+#if defined(__SSE2__)
+// Bit i of each mask: p[i] is CR, LF, NUL; for the 64 bytes at p.
+struct BreakMasks {
+    std::uint64_t cr = 0;
+    std::uint64_t lf = 0;
+    std::uint64_t nul = 0;
+};
+
+BreakMasks Classify(const char* p) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    BreakMasks masks;
+    for (int k = 0; k < 4; ++k) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        auto bits = [&](__m128i wanted) {
+            return static_cast<std::uint64_t>(
+                       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted))))
+                   << (16 * k);
+        };
+        masks.cr |= bits(cr);
+        masks.lf |= bits(lf);
+        masks.nul |= bits(nul);
+    }
+    return masks;
+}
+#endif
+
+// The first stretch of p[0, n) in which every line ends in CR LF, 64 bytes at a time: the
+// position after its last CR LF. It stops short, at a line start, before a block holding a
+// NUL or a lone CR or LF, and before the last bytes that fill no block: the caller goes on
+// from there.
+#if defined(__x86_64__)
+// As CrLfRun, 64 bytes in two AVX2 loads, on processors that have it.
+__attribute__((target("avx2"))) std::size_t CrLfRunAvx2(const char* p, std::size_t n) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i nul = _mm256_setzero_si256();
+    std::size_t pos = 0;
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i + 64 <= n; i += 64) {
+        __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        // Bit i: byte i of the 64 is CR (LF, NUL).
+        std::uint64_t crs =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr))) |
+            static_cast<std::uint64_t>(
+                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr))))
+                << 32;
+        std::uint64_t lfs =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf))) |
+            static_cast<std::uint64_t>(
+                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf))))
+                << 32;
+        int nuls = _mm256_movemask_epi8(
+            _mm256_or_si256(_mm256_cmpeq_epi8(low, nul), _mm256_cmpeq_epi8(high, nul)));
+        if (nuls != 0 || ((crs << 1) | carry) != lfs) {
+            break;
+        }
+        if (lfs != 0) {
+            pos = i + 64 - static_cast<std::size_t>(__builtin_clzll(lfs));
+        }
+        carry = crs >> 63;
+    }
+    return pos;
+}
+#endif
+
+std::size_t CrLfRun(const char* p, std::size_t n) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        return CrLfRunAvx2(p, n);
+    }
+#endif
+    std::size_t pos = 0;
+#if defined(__SSE2__)
+    std::uint64_t carry = 0;  // 1: the block before ended in CR
+    for (std::size_t i = 0; i + 64 <= n; i += 64) {
+        const BreakMasks masks = Classify(p + i);
+        // Every LF right after a CR and every CR right before an LF (a CR in the last byte
+        // is matched in the next block).
+        if (masks.nul != 0 || ((masks.cr << 1) | carry) != masks.lf) {
+            break;
+        }
+        if (masks.lf != 0) {
+            pos = i + 64 - static_cast<std::size_t>(__builtin_clzll(masks.lf));
+        }
+        carry = masks.cr >> 63;
+    }
+#else
+    (void)p;
+    (void)n;
+#endif
+    return pos;
+}
+
 struct Lines {
+    enum Form {
+        Copied,         // `text` holds the joined text
+        Viewed,         // the input's first `length` bytes are the joined text
+        ViewedLacking,  // ... but for the last line's CR LF
+    } form = Copied;
     std::string text;
-    std::vector<std::size_t> starts;
+    std::size_t length = 0;
     bool endedAtNul = false;
 };
 
-// Splits `input` into the joined text and the line starts. When `input` is the text of
-// `*owned`, its buffer is taken over wherever the joined text needs no rewriting.
-Lines Split(std::string_view input, std::string* owned) {
+// Splits `input` into the joined text (the line starts are found later, when asked for).
+// When `input` is the text of `*owned`, its buffer is taken over wherever the joined text
+// needs no rewriting; with `mayView`, such a text is not copied at all but left where it
+// is.
+Lines Split(std::string_view input, std::string* owned, bool mayView) {
     Lines lines;
     const char* p = input.data();
     std::size_t n = input.size();
-    if (const void* nul = n != 0 ? std::memchr(p, '\0', n) : nullptr) {
+    // A text whose lines all end in CR LF is its own joined form: find how far it is so,
+    // quickly, then byte by byte. The text ends at its first NUL, which lies beyond the
+    // quick run.
+    std::size_t pos = CrLfRun(p, n);
+    if (const void* nul = pos < n ? std::memchr(p + pos, '\0', n - pos) : nullptr) {
         n = static_cast<std::size_t>(static_cast<const char*>(nul) - p);
         lines.endedAtNul = true;
     }
-    // A text whose lines all end in CR LF is its own joined form: find how far it is so.
-    std::size_t pos = 0;
     std::size_t end = 0;
     while (pos < n) {
         end = NextBreak(p, pos, n);
         if (end + 1 >= n || p[end] != '\r' || p[end + 1] != '\n') {
             break;
         }
-        lines.starts.push_back(pos);
         pos = end + 2;
     }
     bool lastLineOnly = pos < n && end == n;  // only the last line's break is missing
-    if (owned != nullptr && (pos == n || lastLineOnly)) {
-        owned->resize(n);
-        lines.text = std::move(*owned);
+    if (pos == n || lastLineOnly) {
+        if (mayView) {
+            lines.form = lastLineOnly ? Lines::ViewedLacking : Lines::Viewed;
+            lines.length = n;
+            return lines;
+        }
+        if (owned != nullptr) {
+            owned->resize(n);
+            lines.text = std::move(*owned);
+        } else {
+            lines.text.reserve(n + kBreak.size());
+            lines.text.assign(p, n);
+        }
         if (lastLineOnly) {
-            lines.starts.push_back(pos);
             lines.text.append(kBreak);
         }
         return lines;
@@ -82,7 +198,6 @@ Lines Split(std::string_view input, std::string* owned) {
     lines.text.assign(p, pos);
     while (pos < n) {
         end = NextBreak(p, pos, n);
-        lines.starts.push_back(lines.text.size());
         lines.text.append(p + pos, end - pos).append(kBreak);
         if (end < n && p[end] == '\r') {
             ++end;
@@ -97,39 +212,115 @@ Lines Split(std::string_view input, std::string* owned) {
 
 }  // namespace
 
+std::string_view LineList::Base() const {
+    if (mapping_.Valid()) {
+        return mapping_.Bytes().substr(0, mappedSize_);
+    }
+    return owned_;
+}
+
+void LineList::Own() const {
+    if (!mapping_.Valid()) {
+        return;
+    }
+    owned_ = Text();
+    mapping_ = platform::FileMapping();
+    mappedSize_ = 0;
+    addBreak_ = false;
+}
+
+AnsiText LineList::Text() const {
+    std::string text;
+    text.reserve(JoinedSize());
+    text.assign(Base());
+    if (addBreak_) {
+        text.append(kBreak);
+    }
+    return text;
+}
+
+std::string_view LineList::TextView() const {
+    if (addBreak_) {
+        Own();
+    }
+    return Base();
+}
+
+void LineList::Take(std::string&& owned, bool endedAtNul) {
+    // The old bytes go only now: the new lines may have been made from them.
+    owned_ = std::move(owned);
+    mapping_ = platform::FileMapping();
+    mappedSize_ = 0;
+    addBreak_ = false;
+    starts_.clear();
+    indexed_ = false;
+    endedAtNul_ = endedAtNul;
+}
+
+void LineList::Index() const {
+    if (indexed_) {
+        return;
+    }
+    // Made only from a joined text that SetText or a load produced, whose lines hold no
+    // break: every LF ends a line (a mapped text may lack the last one).
+    std::string_view base = Base();
+    starts_.clear();
+    for (std::size_t at = 0; at < base.size();) {
+        starts_.push_back(at);
+        const void* lf = std::memchr(base.data() + at, '\n', base.size() - at);
+        if (lf == nullptr) {
+            break;
+        }
+        at = static_cast<std::size_t>(static_cast<const char*>(lf) - base.data()) + 1;
+    }
+    indexed_ = true;
+}
+
 void LineList::SetText(std::string_view text) {
     LineListUpdate update(*this);
-    Lines lines = Split(text, nullptr);
-    text_ = std::move(lines.text);
-    starts_ = std::move(lines.starts);
-    endedAtNul_ = lines.endedAtNul;
+    Lines lines = Split(text, nullptr, false);
+    Take(std::move(lines.text), lines.endedAtNul);
 }
 
 void LineList::SetText(AnsiText&& text) {
     LineListUpdate update(*this);
-    Lines lines = Split(text, &text);
-    text_ = std::move(lines.text);
-    starts_ = std::move(lines.starts);
-    endedAtNul_ = lines.endedAtNul;
+    Lines lines = Split(text, &text, false);
+    Take(std::move(lines.text), lines.endedAtNul);
 }
 
 void LineList::LoadFromFile(const std::string& path) {
     using namespace platform;
+    LineListUpdate update(*this);
     File file = File::Open(path, Access::Read, Share::Read);
     if (!file) {
         RaiseCannotOpen(path, file.Error());
     }
-    std::int64_t size = file.Size();
-    if (size < 0) {
-        RaiseIoError(file.Error());
+    struct stat info;
+    if (::fstat(file.Descriptor(), &info) == 0 && S_ISREG(info.st_mode)) {
+        // One pass over a mapping of the file; a file already in its joined form (every
+        // line ended by CR LF, perhaps but the last) is not copied: the list keeps the
+        // mapping.
+        FileMapping mapping = FileMapping::Map(file, true);
+        if (mapping.Valid()) {
+            Lines lines = Split(mapping.Bytes(), nullptr, true);
+            Take(std::move(lines.text), lines.endedAtNul);
+            if (lines.form != Lines::Copied) {
+                // The file was shared with readers for the load only, as a read would
+                // have it; the mapping must not keep others from writing it afterwards
+                // (the list's own SaveToFile over it among them).
+                file.Unlock();
+                mapping_ = std::move(mapping);
+                mappedSize_ = lines.length;
+                addBreak_ = lines.form == Lines::ViewedLacking;
+            }
+            return;
+        }
     }
-    // One read of the whole file; a file that grew meanwhile (or reports no size, as a
-    // pipe does) is read on to its end.
+    // What cannot be mapped (a pipe, a device) is read on to its end.
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(size));
     std::size_t have = 0;
     for (;;) {
-        if (have == bytes.size()) {
+        if (bytes.size() - have < 65536) {
             bytes.resize(have + (have < 65536 ? 65536 : have / 2));
         }
         std::int64_t got = file.Read(bytes.data() + have, bytes.size() - have);
@@ -147,11 +338,26 @@ void LineList::LoadFromFile(const std::string& path) {
 }
 
 void LineList::SaveToFile(const std::string& path) const {
-    SaveBytesToFile(path, text_);
+    if (addBreak_) {
+        SavePieces(path, {Base(), kBreak});
+    } else {
+        SavePieces(path, {Base()});
+    }
 }
 
 void LineList::SaveBytesToFile(const std::string& path, std::string_view bytes) {
+    SavePieces(path, {bytes});
+}
+
+void LineList::SavePieces(const std::string& path, std::initializer_list<std::string_view> pieces) {
     using namespace platform;
+    auto writeAll = [&](File& file) {
+        for (std::string_view bytes : pieces) {
+            if (!file.WriteAll(bytes.data(), bytes.size())) {
+                RaiseWriteError();
+            }
+        }
+    };
     struct stat info;
     bool exists = ::stat(path.c_str(), &info) == 0;
     if (!exists || !S_ISREG(info.st_mode)) {
@@ -163,17 +369,16 @@ void LineList::SaveBytesToFile(const std::string& path, std::string_view bytes) 
         if (!file) {
             RaiseCannotCreate(path, file.Error());
         }
-        if (!file.WriteAll(bytes.data(), bytes.size())) {
-            RaiseWriteError();
-        }
+        writeAll(file);
         if (!file.Close()) {
             RaiseIoError(file.Error());
         }
         return;
     }
     // An existing file: the new content is written beside it and renamed over it, so a
-    // failure on the way leaves the old content whole. A symbolic link stays a link: the
-    // file it names is replaced.
+    // failure on the way leaves the old content whole (and a list that maps the old file,
+    // perhaps this one, keeps reading it). A symbolic link stays a link: the file it names
+    // is replaced.
     std::string target = path;
     if (std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                              &std::free);
@@ -190,22 +395,28 @@ void LineList::SaveBytesToFile(const std::string& path, std::string_view bytes) 
     if (!replacement.IsOpen()) {
         RaiseCannotCreate(path, replacement.Error());
     }
-    if (!replacement.Content().WriteAll(bytes.data(), bytes.size())) {
-        RaiseWriteError();
-    }
+    writeAll(replacement.Content());
     if (!replacement.Commit()) {
         RaiseIoError(replacement.Error());
     }
 }
 
+std::size_t LineList::Count() const {
+    Index();
+    return starts_.size();
+}
+
 std::string_view LineList::Line(std::size_t index) const {
-    std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : text_.size();
-    return std::string_view(text_).substr(starts_[index], end - kBreak.size() - starts_[index]);
+    Index();
+    std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : JoinedSize();
+    return Base().substr(starts_[index], end - kBreak.size() - starts_[index]);
 }
 
 void LineList::Add(std::string_view line) {
-    starts_.push_back(text_.size());
-    text_.append(line).append(kBreak);
+    Index();
+    Own();
+    starts_.push_back(owned_.size());
+    owned_.append(line).append(kBreak);
 }
 
 void LineList::Insert(std::size_t index, std::string_view line) {
@@ -213,11 +424,13 @@ void LineList::Insert(std::size_t index, std::string_view line) {
         Add(line);
         return;
     }
+    Index();
+    Own();
     std::size_t at = starts_[index];
     std::string joined;
     joined.reserve(line.size() + kBreak.size());
     joined.append(line).append(kBreak);
-    text_.insert(at, joined);
+    owned_.insert(at, joined);
     for (std::size_t i = index; i < starts_.size(); ++i) {
         starts_[i] += joined.size();
     }
@@ -225,9 +438,7 @@ void LineList::Insert(std::size_t index, std::string_view line) {
 }
 
 void LineList::Clear() {
-    text_.clear();
-    starts_.clear();
-    endedAtNul_ = false;
+    Take({}, false);
 }
 
 void LineList::EndUpdate() {

@@ -4,16 +4,20 @@
 // into one text and write a text back to a file.
 //
 // The lines live in one byte buffer that always holds the joined text (each line followed
-// by CR LF), with the start of every line beside it. So reading Text() or saving is a
-// single copy or write of that buffer, setting a text is one pass over it, and no line
-// costs an allocation of its own.
+// by CR LF); the start of every line is found the first time a line or the count is asked
+// for. So reading Text() or saving is a single copy or write of that buffer, setting a
+// text is one pass over it, and no line costs an allocation of its own. A loaded file whose lines
+// all end in CR LF already is its own joined text: the list then reads it from a read-only mapping
+// of the file instead of a copy (and copies it the first time the list is changed).
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/Errors.h"
+#include "platform/FileServices.h"
 
 namespace txt {
 
@@ -21,11 +25,16 @@ class LineList {
 public:
     /// An empty list.
     LineList() = default;
+    /// Lists move; a copy is made with SetText(other.TextView()).
+    LineList(LineList&&) noexcept = default;
+    LineList& operator=(LineList&&) noexcept = default;
 
     /// Opens `path` for reading (others may read it meanwhile, not write it), reads all of
     /// its bytes and sets Text from them. Raises "Cannot open file "<path>". <system text>"
     /// when the file cannot be opened, an I/O error when it cannot be read; the list is
-    /// then unchanged.
+    /// then unchanged. A file already in its joined form stays mapped rather than copied
+    /// for the life of the list (or until it changes): it must not be cut short in place
+    /// meanwhile. The list's own saves never do that; they replace a file whole.
     void LoadFromFile(const std::string& path);
 
     /// Writes exactly the bytes of Text() to `path`, no byte-order mark. An existing
@@ -43,9 +52,10 @@ public:
     static void SaveBytesToFile(const std::string& path, std::string_view bytes);
 
     /// Every line in order, each followed by CR LF, the last one too; "" for no lines.
-    AnsiText Text() const { return text_; }
-    /// As Text(), without the copy; valid until the list changes.
-    std::string_view TextView() const { return text_; }
+    AnsiText Text() const;
+    /// As Text(), without the copy (but for a loaded file that lacked its last break);
+    /// valid until the list changes.
+    std::string_view TextView() const;
 
     /// Empties the list and splits `text` into lines: CR LF, CR alone and LF alone each
     /// end a line (so LF CR ends two); a break at the very end adds no empty line; a NUL
@@ -61,8 +71,8 @@ public:
     bool EndedAtNul() const { return endedAtNul_; }
 
     /// Number of lines.
-    std::size_t Count() const { return starts_.size(); }
-    bool Empty() const { return starts_.empty(); }
+    std::size_t Count() const;
+    bool Empty() const { return JoinedSize() == 0; }
     /// Line `index` (0-based, < Count()) without its line break; valid until the list
     /// changes.
     std::string_view Line(std::size_t index) const;
@@ -83,10 +93,26 @@ public:
     int UpdateCount() const { return updateCount_; }
 
 private:
-    // The joined text; line i runs from starts_[i] up to the CR LF before the next start
-    // (or before the end of text_).
-    std::string text_;
-    std::vector<std::size_t> starts_;
+    static void SavePieces(const std::string& path, std::initializer_list<std::string_view> pieces);
+    /// Makes `owned` the joined text.
+    void Take(std::string&& owned, bool endedAtNul);
+    /// Finds the line starts, once for each new text.
+    void Index() const;
+    /// The bytes that hold the lines: the joined text, but for the last break of a mapped
+    /// file that lacked it.
+    std::string_view Base() const;
+    std::size_t JoinedSize() const { return Base().size() + (addBreak_ ? 2 : 0); }
+    /// Makes the joined text the list's own bytes (before any change).
+    void Own() const;
+
+    // Line i runs from starts_[i] up to the CR LF before the next start (or before the end
+    // of the joined text).
+    mutable std::string owned_;
+    mutable platform::FileMapping mapping_;  // valid: the lines are its first mappedSize_ bytes
+    mutable std::size_t mappedSize_ = 0;
+    mutable bool addBreak_ = false;  // the mapped bytes lack the last line's CR LF
+    mutable std::vector<std::size_t> starts_;
+    mutable bool indexed_ = true;  // starts_ holds the line starts
     bool endedAtNul_ = false;
     int updateCount_ = 0;
 };

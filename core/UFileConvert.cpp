@@ -1,5 +1,6 @@
 #include "core/UFileConvert.h"
 
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -66,7 +67,7 @@ public:
         return out;
     }
 
-    /// ASCII copied by the caller: no pair is pending after it.
+    /// Characters written by the caller: no pair is pending after them.
     void PassedAscii() { highPending_ = false; }
 
 private:
@@ -76,6 +77,13 @@ private:
 
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
+}
+
+std::uint32_t LittleEndian(std::uint32_t word) {
+    if constexpr (std::endian::native == std::endian::big) {
+        return __builtin_bswap32(word);
+    }
+    return word;
 }
 
 // Decodes the UTF-8 bytes of `text` from `from` on into code-page bytes at its start and
@@ -114,6 +122,34 @@ bool DecodeUtf8InPlace(std::string& text, std::size_t from, const CodePage& page
 #endif
             *out++ = p[i++];
             continue;
+        }
+        // Runs of three-byte characters that the code page holds as two bytes (the body of
+        // a Chinese novel), four bytes loaded at a time; anything else takes the general
+        // path below (surrogates are unmappable in the table, so they go there too).
+        if (i + 4 <= n) {
+            std::size_t start = i;
+            const std::uint16_t* table = page.EncodeTable();
+            do {
+                std::uint32_t w;
+                std::memcpy(&w, p + i, 4);
+                w = LittleEndian(w);
+                if ((w & 0xC0C0F0) != 0x8080E0) {
+                    break;
+                }
+                std::uint16_t code =
+                    table[(w & 0x0F) << 12 | (w & 0x3F00) >> 2 | (w & 0x3F0000) >> 16];
+                if (code < 0x100 || code == CodePage::Unmappable) {
+                    break;
+                }
+                out[0] = static_cast<unsigned char>(code >> 8);
+                out[1] = static_cast<unsigned char>(code & 0xFF);
+                out += 2;
+                i += 3;
+            } while (i + 4 <= n);
+            if (i != start) {
+                encoder.PassedAscii();
+                continue;
+            }
         }
         if (i + 1 >= n || !IsContinuation(p[i + 1])) {
             return false;

@@ -19,6 +19,11 @@ enum EncodingKind : std::uint8_t {
     ekUtf16BE = 4,  ///< FE FF
 };
 
+/// The conversion's messages, shared by the dialog and the command line (UTF-8).
+inline constexpr const char* ConvertSourceMissingMessage = "要转换的文件不存在，请重新选择!";
+inline constexpr const char* ConvertDecodeFailedMessage = "无法读取或解码此文件，未写入任何内容!";
+inline constexpr const char* ConvertSucceededMessage = "转换成功!";
+
 class TFileConvert {
 public:
     TFileConvert() = delete;
@@ -36,8 +41,9 @@ public:
     /// Reads the whole file at `path`, decodes it by its mark into the ANSI code page and
     /// sets the text of `lines` from it (the mark dropped; the line rules of LineList, so
     /// the text ends at its first NUL). `kind` is set to the file's kind once its first
-    /// bytes are read. UTF-16 code units and characters the code page cannot represent
-    /// become '?'. True on success; false when the file cannot be opened or read, when a
+    /// bytes are read. Characters the code page cannot represent (and every character
+    /// beyond U+FFFF) become '?'; the odd last byte of a UTF-16 file, half a code unit, is
+    /// dropped. True on success; false when the file cannot be opened or read, when a
     /// UTF-8 text cannot be decoded, or when anything else fails; `lines` is then as it
     /// was. Shows and raises nothing.
     static bool LoadDecodedText(const AnsiText& path, LineList& lines, EncodingKind& kind);

@@ -44,6 +44,8 @@ public:
     /// (< 0x100), a double-byte character as (lead << 8 | trail), or Unmappable (so for
     /// every surrogate: pairs and lone surrogates are the caller's to handle).
     std::uint16_t EncodeUnit(char16_t unit) const { return encode_[unit]; }
+    /// The 65536 entries EncodeUnit reads, for loops that index them themselves.
+    const std::uint16_t* EncodeTable() const { return encode_; }
 
     /// The code page's upper-case mapping, character by character; every character keeps
     /// its byte length, so positions in the copy are positions in `bytes`.

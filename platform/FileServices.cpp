@@ -186,6 +186,14 @@ bool File::Sync() {
     return true;
 }
 
+bool File::Unlock() {
+    if (flock(fd_, LOCK_UN) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
 bool File::Close() {
     if (fd_ < 0) {
         return true;
@@ -328,7 +336,7 @@ FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
     return *this;
 }
 
-FileMapping FileMapping::Map(File& file) {
+FileMapping FileMapping::Map(File& file, bool populate) {
     FileMapping mapping;
     std::int64_t size = file.Size();
     if (size < 0) {
@@ -339,8 +347,8 @@ FileMapping FileMapping::Map(File& file) {
         mapping.valid_ = true;
         return mapping;
     }
-    void* data =
-        mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, file.Descriptor(), 0);
+    void* data = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
+                      MAP_PRIVATE | (populate ? MAP_POPULATE : 0), file.Descriptor(), 0);
     if (data == MAP_FAILED) {
         mapping.error_ = errno;
         return mapping;

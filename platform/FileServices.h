@@ -59,6 +59,9 @@ public:
     bool WriteAll(const void* data, std::size_t count);
     /// Flushes to the disk (fsync); false on failure.
     bool Sync();
+    /// Gives up the share-mode lock while the handle stays open (a mapping made from the
+    /// handle would otherwise hold the lock for the mapping's whole life); false on failure.
+    bool Unlock();
     /// Closes; false when the close reported an error (error() set).
     bool Close();
 
@@ -87,7 +90,9 @@ public:
     FileMapping& operator=(const FileMapping&) = delete;
 
     /// Maps `file` from offset 0 to its current size. Not valid() on failure (error()).
-    static FileMapping Map(File& file);
+    /// With `populate`, every page is mapped at once (for a reader of the whole file: one
+    /// call instead of a fault every few pages).
+    static FileMapping Map(File& file, bool populate = false);
 
     bool Valid() const { return valid_; }
     int Error() const { return error_; }

@@ -192,11 +192,44 @@ TEST_F(LineListFileTest, LoadingAndSavingWritesEveryLineEndAsCrLf) {
         std::string source = dir.Write("source.txt", c.content);
         LineList list;
         list.LoadFromFile(source);
+        EXPECT_EQ(list.Text(), c.saved);
+        EXPECT_EQ(LinesOf(list), ReferenceSplit(c.content));
         std::string target = dir / "target.txt";
         list.SaveToFile(target);
         EXPECT_EQ(ReadFile(target), c.saved);
         list.SaveToFile(source);  // over the file it came from
         EXPECT_EQ(ReadFile(source), c.saved);
+        EXPECT_EQ(list.TextView(), c.saved);
+    }
+}
+
+TEST_F(LineListFileTest, ALoadedListIsItsOwnWhateverBecomesOfTheFile) {
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"every line ended by CR LF", "one\r\ntwo\r\n"},
+        {"last break missing", "one\r\ntwo"},
+        {"cut at a NUL", "one\r\ntwo\r\n\0three"s},
+        {"lone breaks", "one\ntwo\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.Write("novel.txt", c.content);
+        LineList list;
+        list.LoadFromFile(path);
+        // The load shared the file with readers only while it ran.
+        platform::File writer =
+            platform::File::Open(path, platform::Access::Write, platform::Share::None);
+        EXPECT_TRUE(writer);
+        writer = platform::File();
+        LineList::SaveBytesToFile(path, "replaced");
+        LineList moved = std::move(list);
+        EXPECT_EQ(moved.Text(), "one\r\ntwo\r\n");
+        moved.Add("three");
+        moved.Insert(0, "zero");
+        EXPECT_EQ(LinesOf(moved), (std::vector<std::string>{"zero", "one", "two", "three"}));
+        EXPECT_EQ(moved.TextView(), "zero\r\none\r\ntwo\r\nthree\r\n");
     }
 }
 

@@ -1,0 +1,45 @@
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "core/UFileConvert.h"
+
+namespace txt::cli {
+
+namespace {
+
+const char* KindName(EncodingKind kind) {
+    switch (kind) {
+        case ekUtf8:
+            return "utf-8";
+        case ekUtf16LE:
+            return "utf-16le";
+        case ekUtf16BE:
+            return "utf-16be";
+        case ekAnsi:
+            break;
+    }
+    return "ansi";
+}
+
+}  // namespace
+
+// encoding FILE...: the kind of each file by its byte-order mark, one line each. A file
+// that cannot be opened or read fails the whole command (status 2) before anything is
+// listed.
+int RunEncoding(Invocation& call) {
+    Arguments args = ParseArguments(call.Args(), {});
+    if (args.operands.empty()) {
+        throw UsageError("needs at least one FILE");
+    }
+    std::vector<const char*> kinds;
+    for (const std::string& path : args.operands) {
+        kinds.push_back(KindName(TFileConvert::DetectFileEncoding(path)));
+    }
+    for (const char* kind : kinds) {
+        call.List(kind);
+    }
+    return StatusSuccess;
+}
+
+}  // namespace txt::cli
