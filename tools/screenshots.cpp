@@ -1,22 +1,69 @@
-// Draws the main window and the dialogs of the program into PNG files, for the README:
+// Draws the main window and every dialog of the program into PNG files, for the README and
+// for looking at the windows as a user sees them:
 //   txt-screenshots FOLDER
-// Run it on an X server (scripts/screenshots.sh starts Xvfb) or offscreen.
+// The tool dialogs are shown in use: a user of the tool's own answers the choosers with
+// small generated novels, so the lists show rows. Run it on an X server
+// (scripts/screenshots.sh starts Xvfb) or offscreen.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QWidget>
 #include <cstdio>
+#include <deque>
+#include <fstream>
+#include <string>
 
 #include "app/ProgramIcon.h"
 #include "app/UFrmMain.h"
+#include "dialogs/UFrmAdd.h"
+#include "dialogs/UFrmChapter.h"
+#include "dialogs/UFrmConvert.h"
 #include "dialogs/UFrmCut.h"
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/UFrmFeedBack.h"
+#include "dialogs/UFrmMerge.h"
+#include "dialogs/UFrmReplace.h"
 #include "forms/Application.h"
+#include "forms/User.h"
+#include "platform/CodePage.h"
 
 namespace {
+
+using txt::forms::MsgButtons;
+using txt::forms::MsgIcon;
+using txt::forms::MsgResult;
+
+// Answers the open-file choosers from a queue and prints every message it is shown.
+class ToolUser : public txt::forms::User {
+public:
+    std::deque<QStringList> files;
+
+    MsgResult MessageBox(QWidget*, const QString&, const QString& text, MsgIcon,
+                         MsgButtons buttons) override {
+        std::printf("  message: %s\n", qPrintable(text));
+        return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
+    }
+    std::optional<QStringList> ChooseOpenFiles(QWidget*,
+                                               const txt::forms::OpenFileChooser&) override {
+        if (files.empty()) {
+            return std::nullopt;
+        }
+        QStringList chosen = files.front();
+        files.pop_front();
+        return chosen;
+    }
+    std::optional<QString> ChooseSaveFile(QWidget*, const txt::forms::SaveFileChooser&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> ChooseFolder(QWidget*, const QString&) override { return std::nullopt; }
+    void ShowModal(QDialog&) override {}
+};
 
 bool Save(QWidget& window, const QString& path) {
     window.show();
@@ -31,6 +78,26 @@ bool Save(QWidget& window, const QString& path) {
     return saved;
 }
 
+void Click(QWidget& window, const char* name) {
+    if (auto* button = window.findChild<QAbstractButton*>(QString::fromLatin1(name))) {
+        button->click();
+    }
+}
+
+// A small novel in code page 936 with a preface and a few chapters.
+QString WriteNovel(const QString& folder, const char* name, int chapters) {
+    const auto& gbk = txt::platform::CodePage::Get(936);
+    std::string text = *gbk.FromUtf8Exact("序言\r\n");
+    const char* titles[] = {"开端", "风云", "江湖", "重逢", "离别", "归来"};
+    for (int i = 0; i < chapters; ++i) {
+        text += *gbk.FromUtf8Exact("第" + std::to_string(i + 1) + "章 " + titles[i % 6] +
+                                   "\r\n正文。\r\n");
+    }
+    const QString path = folder + QString::fromUtf8(name);
+    std::ofstream(path.toStdString(), std::ios::binary) << text;
+    return path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +109,13 @@ int main(int argc, char** argv) {
         return 64;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]) + '/';
+    const QString samples = folder + "samples/";
+    QDir().mkpath(samples);
+    const QString novel = WriteNovel(samples, "novel.txt", 6);
+    const QString second = WriteNovel(samples, "第二部.txt", 3);
+
+    ToolUser user;
+    txt::forms::ScopedUser userGuard(user);
     bool ok = true;
     {
         txt::TFrmMain main;
@@ -52,6 +126,40 @@ int main(int argc, char** argv) {
         ok &= Save(cut, folder + "split-dialog.png");
     }
     {
+        txt::TFrmChapter chapter;
+        user.files.push_back({novel});
+        Click(chapter, "BtnAddFile");
+        ok &= Save(chapter, folder + "chapter-dialog.png");
+    }
+    {
+        txt::TFrmMerge merge;
+        user.files.push_back({novel, second, novel});
+        Click(merge, "BtnAdd");
+        ok &= Save(merge, folder + "merge-dialog.png");
+    }
+    {
+        txt::TFrmConvert convert;
+        user.files.push_back({novel});
+        Click(convert, "BtnAdd");
+        ok &= Save(convert, folder + "convert-dialog.png");
+    }
+    {
+        txt::TFrmReplace replace;
+        user.files.push_back({novel, second});
+        Click(replace, "BtnAddFiles");
+        replace.findChild<QLineEdit*>("TxtSource")->setText(QStringLiteral("江湖"));
+        replace.findChild<QLineEdit*>("TxtTarget")->setText(QStringLiteral("武林"));
+        ok &= Save(replace, folder + "replace-dialog.png");
+    }
+    {
+        txt::TFrmAdd add;
+        user.files.push_back({novel, second});
+        Click(add, "BtnAddFiles");
+        add.findChild<QPlainTextEdit*>("Memo1")->setPlainText(QStringLiteral("本书来自某某书屋"));
+        add.findChild<QPlainTextEdit*>("Memo2")->setPlainText(QStringLiteral("（全书完）"));
+        ok &= Save(add, folder + "add-dialog.png");
+    }
+    {
         txt::TFrmDevelop notice;
         ok &= Save(notice, folder + "notice-dialog.png");
     }
@@ -59,6 +167,7 @@ int main(int argc, char** argv) {
         txt::TFrmFeedBack contact;
         ok &= Save(contact, folder + "contact-dialog.png");
     }
+    QDir(samples).removeRecursively();
     if (!ok) {
         return 1;
     }
