@@ -21,9 +21,9 @@ public:
     /// The new content is written beside the target and put in its place at the end. When
     /// a source fails, the target holds what was appended before it; a target that is one
     /// of the sources keeps its old content instead, since the partial merge would lose
-    /// it. No temporary file is left behind. Throws TxtError: "Cannot create file ..." when the target cannot be
-    /// created or put in place, "Cannot open file ..." for a source that cannot be opened
-    /// or read, an I/O error when writing fails.
+    /// it. No temporary file is left behind. Throws TxtError: "Cannot create file ..." when the
+    /// target cannot be created or put in place, "Cannot open file ..." for a source that cannot be
+    /// opened or read, an I/O error when writing fails.
     static void MergeFiles(const AnsiText& target, const std::vector<AnsiText>& sources);
 };
 
