@@ -121,16 +121,19 @@ bool File::Seek(std::int64_t position) {
     return true;
 }
 
-std::int64_t File::Read(void* buffer, std::size_t count) {
-    auto* bytes = static_cast<char*>(buffer);
+namespace {
+
+// Calls `readSome(bytes, wanted, done)` until `count` bytes or the end of the file; short
+// reads and interruptions are retried. Gives the number read, or -1 with errno set.
+template <typename ReadSome>
+std::int64_t ReadFully(char* bytes, std::size_t count, ReadSome readSome) {
     std::size_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(fd_, bytes + done, count - done);
+        ssize_t n = readSome(bytes + done, count - done, done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            error_ = errno;
             return -1;
         }
         if (n == 0) {
@@ -141,24 +144,28 @@ std::int64_t File::Read(void* buffer, std::size_t count) {
     return static_cast<std::int64_t>(done);
 }
 
-std::int64_t File::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {
-    auto* bytes = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::pread(fd_, bytes + done, count - done, offset + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error_ = errno;
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
+}  // namespace
+
+std::int64_t File::Read(void* buffer, std::size_t count) {
+    std::int64_t n = ReadFully(
+        static_cast<char*>(buffer), count,
+        [this](char* at, std::size_t wanted, std::size_t) { return ::read(fd_, at, wanted); });
+    if (n < 0) {
+        error_ = errno;
     }
-    return static_cast<std::int64_t>(done);
+    return n;
+}
+
+std::int64_t File::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {
+    std::int64_t n =
+        ReadFully(static_cast<char*>(buffer), count,
+                  [this, offset](char* at, std::size_t wanted, std::size_t done) {
+                      return ::pread(fd_, at, wanted, offset + static_cast<off_t>(done));
+                  });
+    if (n < 0) {
+        error_ = errno;
+    }
+    return n;
 }
 
 bool File::WriteAll(const void* data, std::size_t count) {
