@@ -1,6 +1,8 @@
 // txtsplitter: the desktop program. It reads no command line and keeps no settings.
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "app/ProgramIcon.h"
 #include "app/UFrmMain.h"
@@ -12,6 +14,13 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(txt::forms::Application::Title());
     QApplication::setWindowIcon(txt::ProgramIcon());
+
+    // The interface is Chinese: so are Qt's own file choosers and buttons.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
 
     // Folders and addresses open through the system; the folder chooser is the user's.
     txt::forms::FormsDesktop desktop;
