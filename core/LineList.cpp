@@ -246,6 +246,10 @@ std::string_view LineList::TextView() const {
     return Base();
 }
 
+std::pair<std::string_view, std::string_view> LineList::TextPieces() const {
+    return {Base(), addBreak_ ? kBreak : std::string_view()};
+}
+
 void LineList::Take(std::string&& owned, bool endedAtNul) {
     // The old bytes go only now: the new lines may have been made from them.
     owned_ = std::move(owned);

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Errors.h"
@@ -56,6 +57,11 @@ public:
     /// As Text(), without the copy (but for a loaded file that lacked its last break);
     /// valid until the list changes.
     std::string_view TextView() const;
+
+    /// Text() as two pieces to be taken one after the other, without a copy: the list's
+    /// bytes, then the CR LF that a loaded file lacked after its last line (else empty).
+    /// Valid until the list changes.
+    std::pair<std::string_view, std::string_view> TextPieces() const;
 
     /// Empties the list and splits `text` into lines: CR LF, CR alone and LF alone each
     /// end a line (so LF CR ends two); a break at the very end adds no empty line; a NUL

@@ -353,122 +353,25 @@ private:
     std::size_t startedBack_ = 0;
 };
 
-/// What the line list would do with a file's bytes.
-struct Shape {
-    bool holdsNul = false;
-    /// Every line break is CR LF (and the bytes hold no NUL): the line list's text is the
-    /// bytes themselves, with CR LF added when the last line has none.
-    bool crLfOnly = true;
-    bool endsWithBreak = false;
+/// A file's lines as the line list reads them, the file held open (others may read it,
+/// not write it) until its rewrite is done. A file holding a NUL byte is refused: the list
+/// keeps only what stands before it, and writing that back would lose the rest.
+struct LoadedFile {
+    File held;
+    LineList lines;
 };
 
-Shape Inspect(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    unsigned afterCr = 0;  // 1 when the byte before position i is a CR
-    bool nul = false;
-    bool irregular = false;
-#if defined(__SSE2__)
-    // A block is regular when its LFs stand exactly one place after its CRs.
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
-    unsigned nulBits = 0;
-    unsigned irregularBits = 0;
-    for (; i + 16 <= n; i += 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
-        auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
-        nulBits |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
-        irregularBits |= (((crs << 1) | afterCr) ^ lfs) & 0xFFFF;
-        afterCr = crs >> 15;
+LoadedFile Load(const std::string& path) {
+    LoadedFile loaded;
+    loaded.held = File::Open(path, platform::Access::Read, platform::Share::Read);
+    if (!loaded.held) {
+        RaiseCannotOpen(path, loaded.held.Error());
     }
-    nul = nulBits != 0;
-    irregular = irregularBits != 0;
-#endif
-    for (; i < n; ++i) {
-        unsigned char byte = p[i];
-        nul = nul || byte == 0;
-        irregular = irregular || ((afterCr != 0) != (byte == '\n'));
-        afterCr = byte == '\r' ? 1 : 0;
-    }
-    Shape shape;
-    shape.holdsNul = nul;
-    shape.crLfOnly = !nul && !irregular && afterCr == 0;
-    shape.endsWithBreak = n >= 2 && p[n - 2] == '\r' && p[n - 1] == '\n';
-    return shape;
-}
-
-/// A file's text as the line list reads it: `body`, followed by CR LF when `addBreak`.
-struct FileText {
-    File file;  // held open until the rewrite is done: other handles may read, not write
-    platform::FileMapping mapping;  // the file's bytes, mapped where the system allows
-    std::unique_ptr<char[]> read;   // or read whole
-    std::string_view bytes;         // either of the two
-    LineList lines;                 // the text, when the line breaks had to be rewritten
-    bool rewritten = false;
-    bool addBreak = false;
-
-    std::string_view Body() const { return rewritten ? lines.TextView() : bytes; }
-};
-
-/// Reads the whole of an open file into `text.read` (when it cannot be mapped). One more
-/// byte than its size is asked for, so a file that grew meanwhile is read on to its end.
-void ReadWhole(File& file, std::int64_t length, FileText& text) {
-    std::size_t capacity = static_cast<std::size_t>(length) + 1;
-    std::size_t size = 0;
-    text.read.reset(new char[capacity]);
-    for (;;) {
-        std::int64_t got = file.Read(text.read.get() + size, capacity - size);
-        if (got < 0) {
-            RaiseIoError(file.Error());
-        }
-        size += static_cast<std::size_t>(got);
-        if (size < capacity) {
-            break;
-        }
-        std::unique_ptr<char[]> larger(new char[capacity * 2]);
-        std::memcpy(larger.get(), text.read.get(), size);
-        text.read = std::move(larger);
-        capacity *= 2;
-    }
-    text.bytes = std::string_view(text.read.get(), size);
-}
-
-/// Reads the file once (others may read it meanwhile, not write it). Raises the line
-/// list's load errors, and refuses a file holding a NUL byte, since the list keeps only
-/// what stands before it.
-FileText LoadText(const std::string& path) {
-    FileText text;
-    File& file = text.file;
-    file = File::Open(path, platform::Access::Read, platform::Share::Read);
-    if (!file) {
-        RaiseCannotOpen(path, file.Error());
-    }
-    std::int64_t length = file.Size();
-    if (length < 0) {
-        RaiseIoError(file.Error());
-    }
-    // The page cache mapped as it stands costs neither a copy nor fresh pages.
-    text.mapping = platform::FileMapping::Map(file);
-    if (text.mapping.Valid() && text.mapping.Bytes().size() == static_cast<std::size_t>(length)) {
-        text.bytes = text.mapping.Bytes();
-    } else {
-        text.mapping = platform::FileMapping();
-        ReadWhole(file, length, text);
-    }
-    Shape shape = Inspect(text.bytes);
-    if (shape.holdsNul) {
+    loaded.lines.LoadFromFile(path);
+    if (loaded.lines.EndedAtNul()) {
         TBatchEdit::RaiseHoldsNul(path);
     }
-    if (shape.crLfOnly) {
-        text.addBreak = !text.bytes.empty() && !shape.endsWithBreak;
-    } else {
-        text.lines.SetText(text.bytes);
-        text.rewritten = true;
-    }
-    return text;
+    return loaded;
 }
 
 /// Starts the rewrite of `path` (a symbolic link is written through: the file it names is
@@ -512,26 +415,21 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
         // The line list would end the file at the inserted NUL.
         throw TxtError("替换为的字符含有空字符(NUL)，未作修改");
     }
-    FileText text = LoadText(path);
+    LoadedFile file = Load(path);
     ReplacementFile replacement =
         BeginRewrite(path, [&](int error) { RaiseCannotCreate(path, error); });
     Output output(replacement.Content(), WriteFailure::StreamWriteError);
     if (HoldsBreak(source) || HoldsBreak(target)) {
         // Only a command line can give such texts: the result is split into lines again,
         // as saving it through a line list would.
-        std::string whole(text.Body());
-        if (text.addBreak) {
-            whole.append(LineEnd);
-        }
         LineList replaced;
-        replaced.SetText(ReplaceAllIgnoreCase(whole, source, target));
+        replaced.SetText(ReplaceAllIgnoreCase(file.lines.Text(), source, target));
         output(replaced.TextView());
     } else {
         // Neither text holds a break: an occurrence never reaches a line's CR LF.
-        ForEachReplacedPiece(text.Body(), source, target, output);
-        if (text.addBreak) {
-            output(LineEnd);
-        }
+        auto [body, lastBreak] = file.lines.TextPieces();
+        ForEachReplacedPiece(body, source, target, output);
+        output(lastBreak);
     }
     output.Flush();
     if (!replacement.Commit()) {
@@ -541,17 +439,16 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
 
 void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiText>& leadingLines,
                                const std::vector<AnsiText>& trailingLines) {
-    FileText text = LoadText(path);
+    LoadedFile file = Load(path);
     ReplacementFile replacement = BeginRewrite(path, [](int error) { RaiseIoError(error); });
     Output output(replacement.Content(), WriteFailure::IoError);
     for (const AnsiText& line : leadingLines) {
         output(line);
         output(LineEnd);
     }
-    output(text.Body());
-    if (text.addBreak) {
-        output(LineEnd);
-    }
+    auto [body, lastBreak] = file.lines.TextPieces();
+    output(body);
+    output(lastBreak);
     for (std::size_t i = 0; i < trailingLines.size(); ++i) {
         if (i > 0) {
             output(LineEnd);
