@@ -391,6 +391,12 @@ ReplacementFile ReplacementFile::Begin(const std::string& requested) {
             replacement.error_ = EISDIR;
             return replacement;
         }
+        if (!S_ISREG(info.st_mode)) {
+            // A device or a pipe cannot be replaced by a file: a rename would put a plain
+            // file where /dev/null stood.
+            replacement.error_ = EOPNOTSUPP;
+            return replacement;
+        }
         // The target must be writable as it stands: a rename would slip past a read-only
         // file. A file without any write permission is read-only even for the superuser;
         // otherwise opening it for writing (without emptying it) asks the system.

@@ -113,7 +113,8 @@ class ReplacementFile {
 public:
     /// Starts the replacement. When the target exists but may not be written (no write
     /// permission bit at all counts as read-only, for the superuser too; otherwise the
-    /// system is asked) or the folder refuses a new file, the result is not open and
+    /// system is asked), is no regular file (a device or a pipe: EOPNOTSUPP), or the
+    /// folder refuses a new file, the result is not open and
     /// error() holds the errno, before anything is written.
     static ReplacementFile Begin(const std::string& target);
 

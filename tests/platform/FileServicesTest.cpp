@@ -102,6 +102,19 @@ TEST_F(FileServicesTest, ReplacementRefusesATargetThatMayNotBeWritten) {
     EXPECT_EQ(ReadFile(target), "keep");
 }
 
+TEST_F(FileServicesTest, ReplacementRefusesADeviceOrAPipe) {
+    std::string pipe = dir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    ReplacementFile replacement = ReplacementFile::Begin(pipe);  // must not block either
+    EXPECT_FALSE(replacement.IsOpen());
+    EXPECT_EQ(replacement.Error(), EOPNOTSUPP);
+    EXPECT_FALSE(ReplacementFile::Begin("/dev/null").IsOpen());
+    struct stat info {};
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"pipe"});
+}
+
 TEST_F(FileServicesTest, PathParts) {
     EXPECT_EQ(ExtractFileName("/books/my.novel.txt"), "my.novel.txt");
     EXPECT_EQ(ExtractFileName("novel"), "novel");
