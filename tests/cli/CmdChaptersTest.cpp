@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/RunCli.h"
 #include "tests/support/GbkText.h"
-#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace txt {
@@ -17,12 +17,10 @@ using test::Gbk;
 using test::ListFolder;
 using test::ProgramOutcome;
 using test::ReadFile;
+using test::RunCli;
 
 class CliChaptersTest : public test::TempDirTest {
 protected:
-    ProgramOutcome Run(const std::vector<std::string>& args) {
-        return test::RunProgram(dir, TXT_CLI_PATH, args);
-    }
     std::string MakeFolder(const std::string& name) {
         std::string path = dir / name;
         EXPECT_EQ(mkdir(path.c_str(), 0777), 0);
@@ -40,7 +38,7 @@ TEST_F(CliChaptersTest, ListsTheHeadingsInUtf8) {
         if (*quiet) {
             args.insert(args.begin() + 1, quiet);
         }
-        ProgramOutcome run = Run(args);
+        ProgramOutcome run = RunCli(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "1\t第一章 开端\n2\t第二章 风云\n3\t第3章 谁? \t\n");
         EXPECT_EQ(run.err, "");
@@ -67,7 +65,7 @@ TEST_F(CliChaptersTest, RefusesOrFailsWithTheDialogsTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramOutcome run = Run(c.args);
+        ProgramOutcome run = RunCli(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, "");
         if (c.status == 64) {
@@ -82,7 +80,7 @@ TEST_F(CliChaptersTest, RefusesOrFailsWithTheDialogsTexts) {
 TEST_F(CliChaptersTest, SplitsIntoTheFolderAndSaysSo) {
     std::string novel = dir.Write("novel.txt", text);
     std::string out = MakeFolder("out");
-    ProgramOutcome run = Run({"chapter-split", novel, out});
+    ProgramOutcome run = RunCli({"chapter-split", novel, out});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "恭喜，小说文件分割完成！\n");
     EXPECT_EQ(run.err, "");
@@ -91,7 +89,7 @@ TEST_F(CliChaptersTest, SplitsIntoTheFolderAndSaysSo) {
     EXPECT_EQ(ReadFile(out + "/2第二章 风云.txt"), Gbk("第二章 风云\r\n完"));
 
     std::string again = MakeFolder("again");
-    run = Run({"chapter-split", "--quiet", novel, again});
+    run = RunCli({"chapter-split", "--quiet", novel, again});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ListFolder(again).size(), 3u);
@@ -122,7 +120,7 @@ TEST_F(CliChaptersTest, SplitChecksInTheDialogsOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramOutcome run = Run(c.args);
+        ProgramOutcome run = RunCli(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, "");
         if (c.status != 64) {
@@ -136,7 +134,7 @@ TEST_F(CliChaptersTest, RefusesToWriteOverTheNovel) {
     std::string out = MakeFolder("out");
     std::string novel = out + "/1第一章 开端.txt";
     test::WriteFile(novel, text);
-    ProgramOutcome run = Run({"chapter-split", novel, out});
+    ProgramOutcome run = RunCli({"chapter-split", novel, out});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "章节文件与小说文件同名，不能覆盖小说文件!\n");

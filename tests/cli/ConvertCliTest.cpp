@@ -1,13 +1,12 @@
 #include <sys/stat.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "cli/Cli.h"
 #include "platform/FileServices.h"
+#include "tests/cli/RunCli.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 
@@ -17,31 +16,21 @@ namespace {
 using test::Gbk;
 using test::ReadFile;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome Cli(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    int status = cli::Run(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using test::RunCli;
+using Outcome = test::CliResult;
 
 class ConvertCliTest : public test::TempDirTest {};
 
 TEST_F(ConvertCliTest, ConvertWritesTheTextInCodePage936) {
     std::string source = dir.Write("utf8.txt", "\xEF\xBB\xBF第一章\n正文");
     std::string target = dir / "gbk.txt";
-    Outcome done = Cli({"convert", "  " + source + " ", target});
+    Outcome done = RunCli({"convert", "  " + source + " ", target});
     EXPECT_EQ(done.status, 0);
     EXPECT_EQ(done.out, "转换成功!\n");
     EXPECT_EQ(done.err, "");
     EXPECT_EQ(ReadFile(target), Gbk("第一章\r\n正文\r\n"));
 
-    Outcome quiet = Cli({"convert", "--quiet", source, source});  // onto itself
+    Outcome quiet = RunCli({"convert", "--quiet", source, source});  // onto itself
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(ReadFile(source), Gbk("第一章\r\n正文\r\n"));
@@ -87,7 +76,7 @@ TEST_F(ConvertCliTest, ConvertStatuses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Outcome outcome = Cli(c.args);
+        Outcome outcome = RunCli(c.args);
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(outcome.out, "");
         if (c.status != 64) {
@@ -103,17 +92,17 @@ TEST_F(ConvertCliTest, EncodingListsTheKindOfEachFile) {
     std::string utf8 = dir.Write("utf8.txt", "\xEF\xBB\xBFx");
     std::string le = dir.Write("le.txt", "\xFF\xFEx\0");
     std::string be = dir.Write("be.txt", "\xFE\xFF");
-    Outcome listed = Cli({"encoding", ansi, utf8, le, be, "--quiet"});
+    Outcome listed = RunCli({"encoding", ansi, utf8, le, be, "--quiet"});
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out, "ansi\nutf-8\nutf-16le\nutf-16be\n");
 
     std::string missing = dir / "missing.txt";
-    Outcome failed = Cli({"encoding", ansi, missing});
+    Outcome failed = RunCli({"encoding", ansi, missing});
     EXPECT_EQ(failed.status, 2);
     EXPECT_EQ(failed.out, "");
     EXPECT_EQ(failed.err, "Cannot open file \"" + missing + "\". No such file or directory.\n");
 
-    EXPECT_EQ(Cli({"encoding"}).status, 64);
+    EXPECT_EQ(RunCli({"encoding"}).status, 64);
 }
 
 }  // namespace
