@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "core/UChapterCut.h"
+#include "core/UCutRequest.h"
 #include "platform/FileServices.h"
 
 namespace txt::cli {
@@ -14,16 +15,16 @@ int RunChapterSplit(Invocation& call) {
     const std::string& novel = args.operands[0];
     const std::string& folder = args.operands[1];
     if (novel.empty()) {
-        return call.Refuse("请先选择要分割的小说文件！");
+        return call.Refuse(ChapterMessages::NoNovel);
     }
     if (TChapterCut::FindChapterHeadings(novel).empty()) {
-        return call.Refuse("此小说文件不能按章节分割!");
+        return call.Refuse(ChapterMessages::NotSplittable);
     }
     if (!platform::DirectoryExists(folder)) {
-        return call.Refuse("输出的文件夹不存在!");
+        return call.Refuse(CutNoFolderMessage);
     }
     TChapterCut::SplitByChapters(novel, folder);
-    return call.Done("恭喜，小说文件分割完成！");
+    return call.Done(ChapterMessages::Split);
 }
 
 }  // namespace txt::cli

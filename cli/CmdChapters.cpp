@@ -13,7 +13,7 @@ int RunChapters(Invocation& call) {
     }
     std::vector<ChapterHeading> headings = TChapterCut::FindChapterHeadings(args.operands[0]);
     if (headings.empty()) {
-        return call.Refuse("此小说文件不能按章节分割!");
+        return call.Refuse(ChapterMessages::NotSplittable);
     }
     const platform::CodePage& codePage = platform::CodePage::Ansi();
     std::string line;

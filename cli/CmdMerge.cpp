@@ -13,13 +13,13 @@ int RunMerge(Invocation& call) {
     }
     // The merge dialog's two checks, in its order.
     if (args.operands.empty()) {
-        return call.Refuse("没有需要合并的文件，请先选择！");
+        return call.Refuse(MergeMessages::NoFiles);
     }
     if (args.operands.size() == 1) {
-        return call.Refuse("需要合并的文件数量应大于1，请继续选择文件！");
+        return call.Refuse(MergeMessages::OneFile);
     }
     TFileMerge::MergeFiles(*target, args.operands);
-    return call.Done("恭喜，文件合并成功！");
+    return call.Done(MergeMessages::Merged);
 }
 
 }  // namespace txt::cli

@@ -60,7 +60,7 @@ CutVerdict CheckCutRequest(const CutRequest& request) {
                       CutIcon::Warning);
     }
     if (!platform::DirectoryExists(folder)) {
-        return Refuse(CutCheck::NoFolder, "输出的文件夹不存在!", CutFocus::BtnBrowse);
+        return Refuse(CutCheck::NoFolder, CutNoFolderMessage, CutFocus::BtnBrowse);
     }
     std::int32_t number = 0;
     if (request.mode == CutMode::BySize) {

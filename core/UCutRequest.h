@@ -55,6 +55,9 @@ struct CutVerdict {
     bool Passed() const { return check == CutCheck::Passed; }
 };
 
+/// "输出的文件夹不存在!": the output folder is missing (the chapter split says it too).
+inline constexpr const char* CutNoFolderMessage = "输出的文件夹不存在!";
+
 /// "分割文件成功!" (information icon) and "分割文件失败!" (no icon), UTF-8.
 inline constexpr const char* CutSucceededMessage = "分割文件成功!";
 inline constexpr const char* CutFailedMessage = "分割文件失败!";

@@ -24,7 +24,7 @@ using forms::MsgResult;
 
 namespace {
 
-const QString NotSplittableMessage = QStringLiteral("此小说文件不能按章节分割!");
+const QString NotSplittableMessage = QString::fromUtf8(ChapterMessages::NotSplittable);
 
 }  // namespace
 
@@ -73,7 +73,7 @@ void TFrmChapter::BtnAddFileClick() {
 
 void TFrmChapter::BtnCutClick() {
     if (ChapterSourceFile.empty()) {
-        Application::MessageBox(this, QStringLiteral("请先选择要分割的小说文件！"),
+        Application::MessageBox(this, QString::fromUtf8(ChapterMessages::NoNovel),
                                 MsgIcon::Warning);
         ui->BtnAddFile->setFocus();
         return;
@@ -91,7 +91,7 @@ void TFrmChapter::BtnCutClick() {
     forms::BusyCursor busy;
     Application::ProcessMessages();
     TChapterCut::SplitByChapters(ChapterSourceFile, folder);
-    if (Application::MessageBox(this, QStringLiteral("恭喜，小说文件分割完成！是否要加开目录"),
+    if (Application::MessageBox(this, QString::fromUtf8(ChapterMessages::SplitQuestion),
                                 MsgIcon::Information, MsgButtons::YesNo) == MsgResult::Yes) {
         TUtils::OpenFolder(folder);
     }

@@ -187,14 +187,12 @@ void TFrmMerge::BtnDownClick() {
 void TFrmMerge::BtnMergeClick() {
     QTreeWidget& list = *ui->LvFiles;
     if (list.topLevelItemCount() == 0) {
-        Application::MessageBox(this, QStringLiteral("没有需要合并的文件，请先选择！"),
-                                MsgIcon::Warning);
+        Application::MessageBox(this, QString::fromUtf8(MergeMessages::NoFiles), MsgIcon::Warning);
         ui->BtnAdd->setFocus();
         return;
     }
     if (list.topLevelItemCount() == 1) {
-        Application::MessageBox(this, QStringLiteral("需要合并的文件数量应大于1，请继续选择文件！"),
-                                MsgIcon::Warning);
+        Application::MessageBox(this, QString::fromUtf8(MergeMessages::OneFile), MsgIcon::Warning);
         ui->BtnAdd->setFocus();
         return;
     }
@@ -213,7 +211,7 @@ void TFrmMerge::BtnMergeClick() {
         forms::BusyCursor busy;
         TFileMerge::MergeFiles(forms::ToPath(*target), sources);
     }
-    Application::MessageBox(this, QStringLiteral("恭喜，文件合并成功！"), MsgIcon::Information);
+    Application::MessageBox(this, QString::fromUtf8(MergeMessages::Merged), MsgIcon::Information);
 }
 
 void TFrmMerge::BtnCancelClick() {
