@@ -46,12 +46,8 @@ TFrmAdd::TFrmAdd(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmAdd) {
     for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo2}) {
         memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
-    QWidget::setTabOrder(&list_->BtnAddFiles(), &list_->BtnDelete());
-    QWidget::setTabOrder(&list_->BtnDelete(), ui->Memo1);
-    QWidget::setTabOrder(ui->Memo1, ui->Memo2);
-    QWidget::setTabOrder(ui->Memo2, ui->BtnAdd);
-    QWidget::setTabOrder(ui->BtnAdd, ui->BtbClose);
-    QWidget::setTabOrder(ui->BtbClose, &list_->LvFiles());
+    forms::SetTabOrder({&list_->BtnAddFiles(), &list_->BtnDelete(), ui->Memo1, ui->Memo2,
+                        ui->BtnAdd, ui->BtbClose, &list_->LvFiles()});
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmAdd::BtnAddClick);
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmAdd::BtbCloseClick);
 }

@@ -37,12 +37,8 @@ TFrmReplace::TFrmReplace(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmRepl
     list_ = new TFrmBatchList(*this, TFrmBatchList::HeaderClick::Sorts);
     forms::ApplyDialogLook(*this, 600, 422);
     forms::SetCancelButton(*this, *ui->BtbClose);
-    QWidget::setTabOrder(&list_->BtnAddFiles(), &list_->BtnDelete());
-    QWidget::setTabOrder(&list_->BtnDelete(), ui->TxtSource);
-    QWidget::setTabOrder(ui->TxtSource, ui->TxtTarget);
-    QWidget::setTabOrder(ui->TxtTarget, ui->BtnReplace);
-    QWidget::setTabOrder(ui->BtnReplace, ui->BtbClose);
-    QWidget::setTabOrder(ui->BtbClose, &list_->LvFiles());
+    forms::SetTabOrder({&list_->BtnAddFiles(), &list_->BtnDelete(), ui->TxtSource, ui->TxtTarget,
+                        ui->BtnReplace, ui->BtbClose, &list_->LvFiles()});
     forms::Connect(ui->BtnReplace, &QPushButton::clicked, this, &TFrmReplace::BtnReplaceClick);
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmReplace::BtbCloseClick);
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmReplace::TxtDevelopClick);

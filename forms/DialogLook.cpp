@@ -47,4 +47,14 @@ void SetCancelButton(QDialog& dialog, QAbstractButton& button) {
     QObject::connect(escape, &QShortcut::activated, &button, &QAbstractButton::click);
 }
 
+void SetTabOrder(std::initializer_list<QWidget*> chain) {
+    QWidget* previous = nullptr;
+    for (QWidget* widget : chain) {
+        if (previous != nullptr) {
+            QWidget::setTabOrder(previous, widget);
+        }
+        previous = widget;
+    }
+}
+
 }  // namespace txt::forms
