@@ -18,8 +18,9 @@ namespace txt::platform {
 
 namespace {
 
-// Large enough that the fallback copy runs at disk speed, small enough to stay cheap
-// (the same order as coreutils' measured block size).
+// Large enough that the fallback copy runs at disk speed, small enough to stay cheap:
+// eight times the 128 KiB block that coreutils measured as enough for cat, so that a
+// fast disk needs few calls.
 constexpr std::size_t CopyBufferSize = 1 << 20;
 
 int OpenFlags(Access access) {
