@@ -1,20 +1,16 @@
 // Writes the program's icon as the files of an icon theme, drawn by the program's own
 // drawing code:
 //   txt-icons FOLDER NAME SIZE...
-// gives FOLDER/<SIZE>x<SIZE>/apps/NAME.png for each SIZE and, when built with Qt SVG,
-// FOLDER/scalable/apps/NAME.svg.
+// gives FOLDER/<SIZE>x<SIZE>/apps/NAME.png for each SIZE and FOLDER/scalable/apps/NAME.svg.
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSvgGenerator>
 #include <cstdio>
 
 #include "app/ProgramIcon.h"
-
-#ifdef TXT_HAVE_QT_SVG
-#include <QSvgGenerator>
-#endif
 
 namespace {
 
@@ -32,7 +28,6 @@ bool WritePng(const QString& folder, const QString& name, int size) {
     return image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"), "PNG");
 }
 
-#ifdef TXT_HAVE_QT_SVG
 bool WriteSvg(const QString& folder, const QString& name) {
     const QString dir = folder + QStringLiteral("/scalable/apps");
     if (!QDir().mkpath(dir)) {
@@ -52,7 +47,6 @@ bool WriteSvg(const QString& folder, const QString& name) {
     txt::PaintProgramIcon(painter, grid);
     return painter.end();
 }
-#endif
 
 }  // namespace
 
@@ -74,11 +68,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-#ifdef TXT_HAVE_QT_SVG
     if (!WriteSvg(folder, name)) {
         std::fprintf(stderr, "txt-icons: cannot write the scalable icon\n");
         return 1;
     }
-#endif
     return 0;
 }
