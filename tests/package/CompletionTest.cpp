@@ -155,6 +155,7 @@ TEST_F(CompletionTest, KnowsEverySubcommandAndOptionOfTheUsageText) {
 using ManPageTest = InstalledTest;
 
 TEST_F(ManPageTest, DescribesEverySubcommandAndOptionOfTheUsageText) {
+    TXT_SKIP_WITHOUT("man", "man-db");
     const ProgramOutcome help = RunProgram(dir, Installed("bin/txtsplitter-cli"), {"--help"});
     ASSERT_EQ(help.status, 0);
     const ProgramOutcome page = RunTool(dir, "env",

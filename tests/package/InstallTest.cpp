@@ -2,6 +2,7 @@
 // each passing the checks of the tools that read it.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <QGuiApplication>
@@ -54,6 +55,7 @@ TEST_F(InstallTest, HoldsEveryFileWhereItBelongsAndNothingElse) {
 }
 
 TEST_F(InstallTest, DesktopEntryIsValidAndStartsTheInstalledProgram) {
+    TXT_SKIP_WITHOUT("desktop-file-validate", "desktop-file-utils");
     const std::string entry = Installed("share/applications/" TXT_APP_ID ".desktop");
     const ProgramOutcome validated = RunTool(dir, "desktop-file-validate", {entry});
     EXPECT_EQ(validated.status, 0);
@@ -72,6 +74,7 @@ TEST_F(InstallTest, DesktopEntryIsValidAndStartsTheInstalledProgram) {
 }
 
 TEST_F(InstallTest, MetainfoIsValidForTheInstalledTree) {
+    TXT_SKIP_WITHOUT("appstreamcli", "appstream");
     const std::string metainfo = Installed("share/metainfo/" TXT_APP_ID ".metainfo.xml");
     const ProgramOutcome file =
         RunTool(dir, "appstreamcli", {"validate", "--no-net", "--pedantic", metainfo});
@@ -152,6 +155,7 @@ TEST_F(InstallTest, IconsAreOnePictureAtEverySize) {
 
 // man-db renders each page without a warning from groff.
 TEST_F(InstallTest, ManPagesRenderCleanly) {
+    TXT_SKIP_WITHOUT("man", "man-db");
     for (const char* page : {"txtsplitter.1.gz", "txtsplitter-cli.1.gz"}) {
         SCOPED_TRACE(page);
         const ProgramOutcome shown =

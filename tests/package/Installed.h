@@ -13,6 +13,14 @@ namespace txt::test {
 /// The full path of `tool` found on PATH, or "" when it is not there.
 std::string FindTool(const std::string& tool);
 
+/// Skips the test when `tool` is not on PATH; `package` is the Debian package that has it.
+#define TXT_SKIP_WITHOUT(tool, package)                                        \
+    do {                                                                       \
+        if (::txt::test::FindTool(tool).empty()) {                             \
+            GTEST_SKIP() << tool << " is not installed (Debian: " package ")"; \
+        }                                                                      \
+    } while (false)
+
 /// Runs a tool found on PATH (with its arguments), or fails the test when it is absent.
 ProgramOutcome RunTool(const TempDir& dir, const std::string& tool,
                        const std::vector<std::string>& args);
