@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 JOBS      ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-asan bench format clean
+.PHONY: deps configure build run test test-asan bench deb format clean
 
 deps:
 	@scripts/install-deps.sh
@@ -27,6 +27,10 @@ test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTXT_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, written to $(BUILD_DIR): install it with `apt install ./$(BUILD_DIR)/txtsplitter_*.deb`.
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
 	bench/compare.sh $(BUILD_DIR)
