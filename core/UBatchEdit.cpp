@@ -1,7 +1,5 @@
 #include "core/UBatchEdit.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -339,8 +337,8 @@ private:
             if (written_ - startedBack_ == WriteBackSlice) {
                 // Let the disk take what is written while the rest is made: the flush
                 // before the rename then waits only for the last slice.
-                sync_file_range(file_.Descriptor(), static_cast<off64_t>(startedBack_),
-                                static_cast<off64_t>(WriteBackSlice), SYNC_FILE_RANGE_WRITE);
+                file_.StartWriteBack(static_cast<std::int64_t>(startedBack_),
+                                     static_cast<std::int64_t>(WriteBackSlice));
                 startedBack_ = written_;
             }
         }

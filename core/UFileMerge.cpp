@@ -50,14 +50,8 @@ void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>&
     });
     // While the merge runs, the old target is held as the tools hold a file they create:
     // exclusively, or shared with readers when it is itself one of the sources.
-    File held;
-    if (platform::FileExists(target)) {
-        held = File::Open(target, Access::Write, targetListed ? Share::Read : Share::None);
-        if (!held) {
-            RaiseCannotCreate(target, held.Error());
-        }
-    }
-    platform::ReplacementFile merged = platform::ReplacementFile::Begin(target);
+    platform::ReplacementFile merged =
+        platform::ReplacementFile::Begin(target, targetListed ? Share::Read : Share::None);
     if (!merged.IsOpen()) {
         RaiseCannotCreate(target, merged.Error());
     }
