@@ -410,11 +410,11 @@ void LineList::Add(std::string_view line) {
 }
 
 void LineList::Insert(std::size_t index, std::string_view line) {
+    Index();  // before the count is read: a list not yet indexed has no line starts
     if (index >= starts_.size()) {
         Add(line);
         return;
     }
-    Index();
     Own();
     std::size_t at = starts_[index];
     std::string joined;
