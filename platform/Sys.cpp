@@ -152,33 +152,60 @@ std::size_t Limited(std::size_t count, std::size_t limit) {
 
 const char* CallName(Call call) {
     switch (call) {
-        case Call::Open: return "open";
-        case Call::Close: return "close";
-        case Call::Read: return "read";
-        case Call::PRead: return "pread";
-        case Call::Write: return "write";
-        case Call::PWrite: return "pwrite";
-        case Call::Fsync: return "fsync";
-        case Call::Fdatasync: return "fdatasync";
-        case Call::Rename: return "rename";
-        case Call::Unlink: return "unlink";
-        case Call::CopyFileRange: return "copy_file_range";
-        case Call::Mmap: return "mmap";
-        case Call::Munmap: return "munmap";
-        case Call::Madvise: return "madvise";
-        case Call::Fstat: return "fstat";
-        case Call::Stat: return "stat";
-        case Call::Lstat: return "lstat";
-        case Call::Flock: return "flock";
-        case Call::Ftruncate: return "ftruncate";
-        case Call::Lseek: return "lseek";
-        case Call::MakeTemp: return "mkostemp";
-        case Call::Fchmod: return "fchmod";
-        case Call::RealPath: return "realpath";
-        case Call::Fadvise: return "posix_fadvise";
-        case Call::SyncFileRange: return "sync_file_range";
-        case Call::OpenDir: return "opendir";
-        case Call::ReadDir: return "readdir";
+        case Call::Open:
+            return "open";
+        case Call::Close:
+            return "close";
+        case Call::Read:
+            return "read";
+        case Call::PRead:
+            return "pread";
+        case Call::Write:
+            return "write";
+        case Call::PWrite:
+            return "pwrite";
+        case Call::Fsync:
+            return "fsync";
+        case Call::Fdatasync:
+            return "fdatasync";
+        case Call::Rename:
+            return "rename";
+        case Call::Unlink:
+            return "unlink";
+        case Call::CopyFileRange:
+            return "copy_file_range";
+        case Call::Mmap:
+            return "mmap";
+        case Call::Munmap:
+            return "munmap";
+        case Call::Madvise:
+            return "madvise";
+        case Call::Fstat:
+            return "fstat";
+        case Call::Stat:
+            return "stat";
+        case Call::Lstat:
+            return "lstat";
+        case Call::Flock:
+            return "flock";
+        case Call::Ftruncate:
+            return "ftruncate";
+        case Call::Lseek:
+            return "lseek";
+        case Call::MakeTemp:
+            return "mkostemp";
+        case Call::Fchmod:
+            return "fchmod";
+        case Call::RealPath:
+            return "realpath";
+        case Call::Fadvise:
+            return "posix_fadvise";
+        case Call::SyncFileRange:
+            return "sync_file_range";
+        case Call::OpenDir:
+            return "opendir";
+        case Call::ReadDir:
+            return "readdir";
     }
     return "?";
 }
@@ -193,9 +220,8 @@ int close(int fd) {
 }
 
 ssize_t read(int fd, void* buffer, std::size_t count) {
-    return Through(Call::Read, {.fd = fd}, ssize_t{-1}, Negative, [&](std::size_t limit) {
-        return ::read(fd, buffer, Limited(count, limit));
-    });
+    return Through(Call::Read, {.fd = fd}, ssize_t{-1}, Negative,
+                   [&](std::size_t limit) { return ::read(fd, buffer, Limited(count, limit)); });
 }
 
 ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) {
@@ -205,9 +231,8 @@ ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) {
 }
 
 ssize_t write(int fd, const void* data, std::size_t count) {
-    return Through(Call::Write, {.fd = fd}, ssize_t{-1}, Negative, [&](std::size_t limit) {
-        return ::write(fd, data, Limited(count, limit));
-    });
+    return Through(Call::Write, {.fd = fd}, ssize_t{-1}, Negative,
+                   [&](std::size_t limit) { return ::write(fd, data, Limited(count, limit)); });
 }
 
 ssize_t pwrite(int fd, const void* data, std::size_t count, off_t offset) {
@@ -237,11 +262,10 @@ int unlink(const char* path) {
 
 ssize_t copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t count,
                         unsigned flags) {
-    return Through(Call::CopyFileRange, {.fd = in, .fd2 = out}, ssize_t{-1}, Negative,
-                   [&](std::size_t limit) {
-                       return ::copy_file_range(in, inOffset, out, outOffset,
-                                                Limited(count, limit), flags);
-                   });
+    return Through(
+        Call::CopyFileRange, {.fd = in, .fd2 = out}, ssize_t{-1}, Negative, [&](std::size_t limit) {
+            return ::copy_file_range(in, inOffset, out, outOffset, Limited(count, limit), flags);
+        });
 }
 
 void* mmap(void* address, std::size_t length, int protection, int flags, int fd, off_t offset) {

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +141,38 @@ TEST(ReplaceAllIgnoreCase, AgreesWithTheStepByStepReplacement) {
         ASSERT_EQ(TBatchEdit::ReplaceAllIgnoreCase(text, source, target),
                   ReplaceStepByStep(text, source, target));
     }
+}
+
+TEST(ReplaceAllIgnoreCase, ThreadsWithTheirOwnNeedlesDoNotDisturbEachOther) {
+    // Each thread looks for another needle at the same time; every result must be its own.
+    const std::string text = Gbk("abc ａｂｃ 第一章 xyz ＸＹＺ 第二章 ");
+    struct Case {
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"B", "a-c ａｂｃ 第一章 xyz ＸＹＺ 第二章 "},
+        {"ｂ", "abc ａ-ｃ 第一章 xyz ＸＹＺ 第二章 "},
+        {"一章", "abc ａｂｃ 第- xyz ＸＹＺ 第二章 "},
+        {"Ｙz", "abc ａｂｃ 第一章 xyz ＸＹＺ 第二章 "},
+        {"ｙｚ", "abc ａｂｃ 第一章 xyz Ｘ- 第二章 "},
+    };
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (const Case& c : cases) {
+        threads.emplace_back([&, c] {
+            const std::string source = Gbk(c.source);
+            const std::string expected = Gbk(c.expected);
+            for (int round = 0; round < 2000; ++round) {
+                if (TBatchEdit::ReplaceAllIgnoreCase(text, source, "-") != expected) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(BatchText, TrimAndGivenLines) {
