@@ -100,14 +100,14 @@ mode_t CurrentUmask();
 struct Fault {
     Call call = Call::Write;
     int error = 0;
-    int nth = 1;
-    int times = 1;
     std::size_t limit = SIZE_MAX;
     std::chrono::milliseconds delay{0};
+    int nth = 1;
+    int times = 1;
     /// When not empty, only calls on a path containing this text count: a path call's
     /// path (either path of a rename), or for a descriptor the path it was opened with
     /// (either side of copy_file_range). Descriptors opened before the scope have no path.
-    std::string path;
+    std::string path{};
 };
 
 /// One call made while a scope was installed.
