@@ -355,9 +355,10 @@ void LineList::SavePieces(const std::string& path, std::initializer_list<std::st
     auto writeAll = [&](File& file) {
         for (std::string_view bytes : pieces) {
             if (!file.WriteAll(bytes.data(), bytes.size())) {
-                RaiseWriteError();
+                return false;
             }
         }
+        return true;
     };
     PathKind kind = KindOf(path);
     if (kind != PathKind::Regular) {
@@ -369,8 +370,16 @@ void LineList::SavePieces(const std::string& path, std::initializer_list<std::st
         if (!file) {
             RaiseCannotCreate(path, file.Error());
         }
-        writeAll(file);
-        if (!file.Close()) {
+        // A new file cut short by a failure is removed, as a replaced one is left whole.
+        bool written = writeAll(file);
+        bool closed = file.Close();
+        if (!written || !closed) {
+            if (!special) {
+                RemoveFile(path);
+            }
+            if (!written) {
+                RaiseWriteError();
+            }
             RaiseIoError(file.Error());
         }
         return;
@@ -385,7 +394,9 @@ void LineList::SavePieces(const std::string& path, std::initializer_list<std::st
     if (!replacement.IsOpen()) {
         RaiseCannotCreate(path, replacement.Error());
     }
-    writeAll(replacement.Content());
+    if (!writeAll(replacement.Content())) {
+        RaiseWriteError();
+    }
     if (!replacement.Commit()) {
         RaiseIoError(replacement.Error());
     }

@@ -148,7 +148,11 @@ bool WritePart(const AnsiText& path, File& source, std::int64_t offset, std::int
         return false;
     }
     bool copied = platform::CopyBytes(source, offset, count, part);
-    return part.Close() && copied;
+    if (!part.Close() || !copied) {
+        platform::RemoveFile(path);  // a part cut short is no part of the source
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

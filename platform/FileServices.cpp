@@ -557,6 +557,10 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     return names;
 }
 
+bool RemoveFile(const std::string& path) {
+    return sys::unlink(path.c_str()) == 0;
+}
+
 bool FileExists(const std::string& path) {
     struct stat info {};
     return sys::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);

@@ -158,6 +158,9 @@ PathKind KindOf(const std::string& path);
 /// The names in a folder, without "." and ".."; empty when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& folder);
 
+/// Removes a file (unlink); false on failure.
+bool RemoveFile(const std::string& path);
+
 /// True only for an existing regular file (false for a folder or a missing path).
 bool FileExists(const std::string& path);
 /// True only for an existing folder.
