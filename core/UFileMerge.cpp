@@ -14,9 +14,13 @@ using platform::Access;
 using platform::File;
 using platform::Share;
 
-// The copy gives one error code for both of its sides: these can only come from writing
-// the target; anything else is taken as the source's (a read error, a file that shrank).
-bool IsWriteSideError(int error) {
+// Where the copy cannot tell which file failed (the kernel's copy), these can only come
+// from writing the target; anything else is taken as the source's (a read error, a file
+// that shrank).
+bool IsWriteSideError(int error, platform::CopySide side) {
+    if (side != platform::CopySide::Either) {
+        return side == platform::CopySide::Target;
+    }
     return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
 }
 
@@ -32,8 +36,9 @@ void AppendFile(const AnsiText& path, File& target) {
         RaiseCannotOpen(path, source.Error());
     }
     int error = 0;
-    if (!platform::CopyBytes(source, 0, size, target, &error)) {
-        if (IsWriteSideError(error)) {
+    platform::CopySide side = platform::CopySide::Either;
+    if (!platform::CopyBytes(source, 0, size, target, &error, &side)) {
+        if (IsWriteSideError(error, side)) {
             RaiseIoError(error);
         }
         RaiseCannotOpen(path, error != 0 ? error : EIO);

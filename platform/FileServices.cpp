@@ -278,7 +278,7 @@ bool CopyFromMappedWindows(File& source, off_t& offset, std::int64_t& count, Fil
         std::int64_t base = offset - offset % page;
         std::int64_t length = std::min(MappedWindowSize, offset + count - base);
         void* window = sys::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ,
-                            MAP_SHARED | MAP_POPULATE, source.Descriptor(), base);
+                                 MAP_SHARED | MAP_POPULATE, source.Descriptor(), base);
         if (window == MAP_FAILED) {
             return true;  // the caller copies the rest another way
         }
@@ -297,28 +297,32 @@ bool CopyFromMappedWindows(File& source, off_t& offset, std::int64_t& count, Fil
 
 }  // namespace
 
-bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& target, int* error) {
-    auto fail = [&](int code) {
+bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& target, int* error,
+               CopySide* side) {
+    auto fail = [&](int code, CopySide failed = CopySide::Either) {
         if (error) {
             *error = code;
+        }
+        if (side) {
+            *side = failed;
         }
         return false;
     };
     off_t in = offset;
     if (count > 0 && Misaligned(source, in, count, target) &&
         !CopyFromMappedWindows(source, in, count, target)) {
-        return fail(target.Error());
+        return fail(target.Error(), CopySide::Target);
     }
     bool kernelCopy = true;
     while (count > 0 && kernelCopy) {
         ssize_t n = sys::copy_file_range(source.Descriptor(), &in, target.Descriptor(), nullptr,
-                                    static_cast<std::size_t>(count), 0);
+                                         static_cast<std::size_t>(count), 0);
         if (n > 0) {
             count -= n;
             continue;
         }
         if (n == 0) {
-            return fail(EIO);  // the source ended before `count` bytes
+            return fail(EIO, CopySide::Source);  // the source ended before `count` bytes
         }
         if (errno == EINTR) {
             continue;
@@ -339,13 +343,13 @@ bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& targ
             std::min<std::int64_t>(count, static_cast<std::int64_t>(CopyBufferSize)));
         std::int64_t n = source.ReadAt(buffer.get(), chunk, in);
         if (n < 0) {
-            return fail(source.Error());
+            return fail(source.Error(), CopySide::Source);
         }
         if (n == 0) {
-            return fail(EIO);
+            return fail(EIO, CopySide::Source);
         }
         if (!target.WriteAll(buffer.get(), static_cast<std::size_t>(n))) {
-            return fail(target.Error());
+            return fail(target.Error(), CopySide::Target);
         }
         in += n;
         count -= n;
@@ -394,7 +398,7 @@ FileMapping FileMapping::Map(File& file, bool populate) {
         return mapping;
     }
     void* data = sys::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
-                      MAP_PRIVATE | (populate ? MAP_POPULATE : 0), file.Descriptor(), 0);
+                           MAP_PRIVATE | (populate ? MAP_POPULATE : 0), file.Descriptor(), 0);
     if (data == MAP_FAILED) {
         mapping.error_ = errno;
         return mapping;
@@ -537,7 +541,7 @@ PathKind KindOf(const std::string& path) {
     if (sys::stat(path.c_str(), &info) != 0) {
         return PathKind::Missing;
     }
-    return S_ISREG(info.st_mode) ? PathKind::Regular
+    return S_ISREG(info.st_mode)   ? PathKind::Regular
            : S_ISDIR(info.st_mode) ? PathKind::Folder
                                    : PathKind::Other;
 }

@@ -83,9 +83,10 @@ private:
 /// Copies `count` bytes of `source` from `offset` to the current position of `target`,
 /// with copy_file_range where the kernel allows it and large buffered copies otherwise.
 /// The position of `source` is not used or moved. False on failure (errno-style code in
-/// `error`, if given).
+/// `error`, if given, and in `side` which file failed, where that is known).
+enum class CopySide { Source, Target, Either };
 bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& target,
-               int* error = nullptr);
+               int* error = nullptr, CopySide* side = nullptr);
 
 /// The whole content of an open file mapped read-only (empty files map to an empty view).
 class FileMapping {

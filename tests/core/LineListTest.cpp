@@ -159,12 +159,9 @@ TEST(LineListTest, InsertIntoAFreshlySetListInsertsWhereAsked) {
         std::size_t index;
         std::vector<std::string> lines;
     } cases[] = {
-        {"a\r\nb\r\n", 0, {"x", "a", "b"}},
-        {"a\r\nb\r\n", 1, {"a", "x", "b"}},
-        {"a\r\nb\r\n", 2, {"a", "b", "x"}},
-        {"a\nb", 0, {"x", "a", "b"}},
-        {"a\rb\rc", 2, {"a", "b", "x", "c"}},
-        {"", 0, {"x"}},
+        {"a\r\nb\r\n", 0, {"x", "a", "b"}},   {"a\r\nb\r\n", 1, {"a", "x", "b"}},
+        {"a\r\nb\r\n", 2, {"a", "b", "x"}},   {"a\nb", 0, {"x", "a", "b"}},
+        {"a\rb\rc", 2, {"a", "b", "x", "c"}}, {"", 0, {"x"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.text << " at " << c.index);

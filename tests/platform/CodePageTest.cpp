@@ -85,16 +85,16 @@ TEST(CodePageTest, OneCharactersUpperCaseAndWhetherItHasACase) {
         const char* upper;
         bool cased;
     } cases[] = {
-        {"a", "A", true},   {"A", "A", true},   {"1", "1", false},  {"ａ", "Ａ", true},
-        {"Ａ", "Ａ", true}, {"α", "Α", true},   {"中", "中", false}, {"ā", "ā", false},
+        {"a", "A", true},   {"A", "A", true}, {"1", "1", false},   {"ａ", "Ａ", true},
+        {"Ａ", "Ａ", true}, {"α", "Α", true}, {"中", "中", false}, {"ā", "ā", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);
         std::string bytes = *Gbk().FromUtf8Exact(c.utf8);
-        auto code = static_cast<std::uint16_t>(
-            bytes.size() == 1 ? static_cast<unsigned char>(bytes[0])
-                              : static_cast<unsigned char>(bytes[0]) << 8 |
-                                    static_cast<unsigned char>(bytes[1]));
+        auto code = static_cast<std::uint16_t>(bytes.size() == 1
+                                                   ? static_cast<unsigned char>(bytes[0])
+                                                   : static_cast<unsigned char>(bytes[0]) << 8 |
+                                                         static_cast<unsigned char>(bytes[1]));
         std::uint16_t upper = Gbk().UpperOf(code);
         std::string upperBytes = upper < 256 ? std::string(1, static_cast<char>(upper))
                                              : std::string{static_cast<char>(upper >> 8),
