@@ -122,7 +122,8 @@ struct Event {
 
 /// Installs faults and a record of calls for its lifetime (tests only). Scopes nest: the
 /// innermost one sees every call, and the previous one is back when it ends. Safe to use
-/// from several threads while installed.
+/// from several threads while installed; those threads must be done with the seam when
+/// the scope ends.
 class FaultScope {
 public:
     FaultScope();

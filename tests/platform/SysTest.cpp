@@ -97,6 +97,21 @@ TEST_F(SysTest, AShortTransferIsMadeForAtMostTheLimit) {
     EXPECT_FALSE(writes[1].injected);
 }
 
+TEST_F(SysTest, ASlowCallIsMadeAsUsual) {
+    std::string path = dir.Write("file", "abc");
+    FaultScope scope{{.call = Call::Read, .delay = std::chrono::milliseconds(1), .times = 0}};
+    File file = File::Open(path, Access::Read, Share::Read);
+    ASSERT_TRUE(file);
+    char bytes[8] = {};
+    EXPECT_EQ(file.Read(bytes, sizeof bytes), 3);
+    EXPECT_EQ(std::string(bytes, 3), "abc");
+    std::vector<Event> reads = scope.Events(Call::Read);
+    ASSERT_EQ(reads.size(), 2u);  // the bytes, then the end of the file
+    EXPECT_EQ(scope.Hits(), 2);
+    EXPECT_FALSE(reads[0].injected);
+    EXPECT_EQ(reads[0].result, 3);
+}
+
 TEST_F(SysTest, TheRecordNamesEachCallWithItsPathAndOutcome) {
     std::string from = dir.Write("from", "x");
     std::string to = dir / "to";
