@@ -1,8 +1,5 @@
 #include "core/UCommonCut.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -120,12 +117,8 @@ private:
 std::vector<std::int32_t> PartsThatAreTheSource(const AnsiText& source, const AnsiText& folder) {
     std::vector<std::int32_t> numbers;
     PartNameParts parts = SplitName(source);
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-    if (!dir) {
-        return numbers;
-    }
-    while (dirent* entry = readdir(dir.get())) {
-        std::string_view name = entry->d_name;
+    for (const std::string& entry : platform::FolderEntries(folder)) {
+        std::string_view name = entry;
         if (name.size() < parts.base.size() + parts.extension.size() + 2 ||
             !name.starts_with(parts.base) || !name.ends_with(parts.extension)) {
             continue;
@@ -155,7 +148,11 @@ bool WritePart(const AnsiText& path, File& source, std::int64_t offset, std::int
         return false;
     }
     bool copied = platform::CopyBytes(source, offset, count, part);
-    return part.Close() && copied;
+    if (!part.Close() || !copied) {
+        platform::RemoveFile(path);  // a part cut short is no part of the source
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -187,7 +184,7 @@ bool TCommonCut::SplitFile(const AnsiText& source, std::uint64_t partSize, const
         }
     }
 
-    posix_fadvise(file.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    file.AdviseSequential();
     Cutter cutter(file, size, partSize);
     std::int32_t partNumber = 0;
     while (std::optional<std::int64_t> count = cutter.Next()) {
