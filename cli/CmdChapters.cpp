@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "core/UChapterCut.h"
+#include "core/UChapterRequest.h"
 #include "platform/CodePage.h"
 
 namespace txt::cli {
@@ -12,8 +13,9 @@ int RunChapters(Invocation& call) {
         throw UsageError("expected NOVEL");
     }
     std::vector<ChapterHeading> headings = TChapterCut::FindChapterHeadings(args.operands[0]);
-    if (headings.empty()) {
-        return call.Refuse(ChapterMessages::NotSplittable);
+    const Verdict<ChapterFocus> verdict = CheckChapterScan(headings.size());
+    if (!verdict.Passed()) {
+        return call.Refuse(verdict.refusal->message);
     }
     const platform::CodePage& codePage = platform::CodePage::Ansi();
     std::string line;

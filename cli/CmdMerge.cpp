@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "core/UFileMerge.h"
+#include "core/UMergeRequest.h"
 
 namespace txt::cli {
 
@@ -11,12 +12,9 @@ int RunMerge(Invocation& call) {
     if (!target) {
         throw UsageError("missing --output TARGET");
     }
-    // The merge dialog's two checks, in its order.
-    if (args.operands.empty()) {
-        return call.Refuse(MergeMessages::NoFiles);
-    }
-    if (args.operands.size() == 1) {
-        return call.Refuse(MergeMessages::OneFile);
+    const Verdict<MergeFocus> verdict = CheckMergeRequest({args.operands.size()});
+    if (!verdict.Passed()) {
+        return call.Refuse(verdict.refusal->message);
     }
     TFileMerge::MergeFiles(*target, args.operands);
     return call.Done(MergeMessages::Merged);

@@ -29,9 +29,9 @@ int RunSplit(Invocation& call) {
     }
     if (!TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
                                verdict.folder)) {
-        return call.Fail(CutFailedMessage);
+        return call.Fail(CutMessages::Failed);
     }
-    return call.Done(CutSucceededMessage);
+    return call.Done(CutMessages::Succeeded);
 }
 
 }  // namespace txt::cli

@@ -13,20 +13,6 @@
 
 namespace txt {
 
-/// The texts the batch dialogs and the command line show (UTF-8).
-namespace BatchMessages {
-inline constexpr const char* NoFiles = "请先添加文件！";
-inline constexpr const char* EmptySource = "原字符不能为空，请重新输入！";
-inline constexpr const char* ReplaceDone = "替换字符成功！";
-inline constexpr const char* AddDone = "添加字符成功！";
-/// Typed text that code page 936 cannot hold is refused instead of turned into "?".
-inline constexpr const char* SourceNotAnsi = "原字符含有GBK编码不能表示的字符，请重新输入！";
-inline constexpr const char* TargetNotAnsi = "替换为的字符含有GBK编码不能表示的字符，请重新输入！";
-inline constexpr const char* LeadingNotAnsi = "文件开头字符含有GBK编码不能表示的字符，请重新输入！";
-inline constexpr const char* TrailingNotAnsi =
-    "文件结尾字符含有GBK编码不能表示的字符，请重新输入！";
-}  // namespace BatchMessages
-
 class TBatchEdit {
 public:
     TBatchEdit() = delete;

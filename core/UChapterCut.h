@@ -21,15 +21,6 @@ inline constexpr std::string_view ChapterHeadingPattern{"\xB5\xDA(.){1,50}\xD5\x
 inline const AnsiText PrefaceHeading = "\xC7\xB0\xD1\xD4";
 
 /// One heading found in a novel.
-/// The texts the chapter dialog and the command line show (UTF-8).
-namespace ChapterMessages {
-inline constexpr const char* NoNovel = "请先选择要分割的小说文件！";
-inline constexpr const char* NotSplittable = "此小说文件不能按章节分割!";
-inline constexpr const char* Split = "恭喜，小说文件分割完成！";
-/// The dialog's closing question: Split followed by the question itself.
-inline constexpr const char* SplitQuestion = "恭喜，小说文件分割完成！是否要加开目录";
-}  // namespace ChapterMessages
-
 struct ChapterHeading {
     std::int32_t Number;  ///< place in the text, from 1
     AnsiText Heading;     ///< the bytes of the whole match, unchanged

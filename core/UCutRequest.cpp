@@ -56,27 +56,26 @@ CutVerdict CheckCutRequest(const CutRequest& request) {
     AnsiText source = TrimText(request.filePath);
     AnsiText folder = TrimText(request.folderPath);
     if (!platform::FileExists(source)) {
-        return Refuse(CutCheck::NoSource, "请先选择需要分割的文件!", CutFocus::BtnAddFile,
+        return Refuse(CutCheck::NoSource, CutMessages::NoSource, CutFocus::BtnAddFile,
                       CutIcon::Warning);
     }
     if (!platform::DirectoryExists(folder)) {
-        return Refuse(CutCheck::NoFolder, CutNoFolderMessage, CutFocus::BtnBrowse);
+        return Refuse(CutCheck::NoFolder, CutMessages::NoFolder, CutFocus::BtnBrowse);
     }
     std::int32_t number = 0;
     if (request.mode == CutMode::BySize) {
         if (!platform::TryStrToInt(request.sizeText, number)) {
-            return Refuse(CutCheck::SizeInvalid, "分割大小无效，请重新输入!", CutFocus::TxtSize);
+            return Refuse(CutCheck::SizeInvalid, CutMessages::SizeInvalid, CutFocus::TxtSize);
         }
         if (number < 2 || number > 10239) {
-            return Refuse(CutCheck::SizeOutOfRange, "分割大小应大于1KB，且小于10240KB，请重新输入!",
-                          CutFocus::TxtSize);
+            return Refuse(CutCheck::SizeOutOfRange, CutMessages::SizeOutOfRange, CutFocus::TxtSize);
         }
     } else {
         if (!platform::TryStrToInt(request.countText, number)) {
-            return Refuse(CutCheck::CountInvalid, "分割份数无效，请全新输入!", CutFocus::TxtCount);
+            return Refuse(CutCheck::CountInvalid, CutMessages::CountInvalid, CutFocus::TxtCount);
         }
         if (number < 2 || number > 499) {
-            return Refuse(CutCheck::CountOutOfRange, "分割份数应大于1，且小于500，请重新输入!",
+            return Refuse(CutCheck::CountOutOfRange, CutMessages::CountOutOfRange,
                           CutFocus::TxtCount);
         }
     }
@@ -85,13 +84,11 @@ CutVerdict CheckCutRequest(const CutRequest& request) {
     if (sourceSize == -1) {
         // Held open without sharing elsewhere, or no read permission: say so, whatever
         // the size of the file.
-        return Refuse(CutCheck::SourceUnreadable,
-                      "无法打开需要分割的文件，可能正被其他程序使用或没有读取权限!",
+        return Refuse(CutCheck::SourceUnreadable, CutMessages::SourceUnreadable,
                       CutFocus::Unchanged);
     }
     if (!(partSize < sourceSize)) {
-        return Refuse(CutCheck::PartNotSmaller, "分割大小大于文件大小,不能分割!",
-                      CutFocus::Unchanged);
+        return Refuse(CutCheck::PartNotSmaller, CutMessages::PartNotSmaller, CutFocus::Unchanged);
     }
     CutVerdict verdict;
     verdict.source = std::move(source);

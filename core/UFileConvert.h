@@ -19,11 +19,6 @@ enum EncodingKind : std::uint8_t {
     ekUtf16BE = 4,  ///< FE FF
 };
 
-/// The conversion's messages, shared by the dialog and the command line (UTF-8).
-inline constexpr const char* ConvertSourceMissingMessage = "要转换的文件不存在，请重新选择!";
-inline constexpr const char* ConvertDecodeFailedMessage = "无法读取或解码此文件，未写入任何内容!";
-inline constexpr const char* ConvertSucceededMessage = "转换成功!";
-
 class TFileConvert {
 public:
     TFileConvert() = delete;

@@ -10,13 +10,6 @@
 
 namespace txt {
 
-/// The texts the merge dialog and the command line show (UTF-8).
-namespace MergeMessages {
-inline constexpr const char* NoFiles = "没有需要合并的文件，请先选择！";
-inline constexpr const char* OneFile = "需要合并的文件数量应大于1，请继续选择文件！";
-inline constexpr const char* Merged = "恭喜，文件合并成功！";
-}  // namespace MergeMessages
-
 class TFileMerge {
 public:
     TFileMerge() = delete;

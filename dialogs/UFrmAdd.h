@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/UBatchRequest.h"
 
 class QPlainTextEdit;
 
@@ -41,6 +42,9 @@ public:
     TFrmBatchList& FileList() const { return *list_; }
 
 private:
+    /// The add-text request as the dialog stands, for `rowCount` files.
+    AddRequest Request(int rowCount) const;
+
     std::unique_ptr<Ui::TFrmAdd> ui;
     TFrmBatchList* list_;
 };

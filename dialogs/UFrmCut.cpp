@@ -126,10 +126,10 @@ void TFrmCut::BtnCutClick() {
                                       verdict.folder);
     }
     if (!split) {
-        Application::MessageBox(this, QString::fromUtf8(CutFailedMessage), MsgIcon::None);
+        Application::MessageBox(this, QString::fromUtf8(CutMessages::Failed), MsgIcon::None);
         return;
     }
-    Application::MessageBox(this, QString::fromUtf8(CutSucceededMessage), MsgIcon::Information);
+    Application::MessageBox(this, QString::fromUtf8(CutMessages::Succeeded), MsgIcon::Information);
     Application::ProcessMessages();
     if (ui->ChBOpen->isChecked()) {
         TUtils::OpenFolder(verdict.folder);

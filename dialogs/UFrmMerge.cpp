@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/UFileMerge.h"
+#include "core/UMergeRequest.h"
 #include "core/UUtils.h"
+#include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmMerge.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
@@ -186,14 +188,13 @@ void TFrmMerge::BtnDownClick() {
 
 void TFrmMerge::BtnMergeClick() {
     QTreeWidget& list = *ui->LvFiles;
-    if (list.topLevelItemCount() == 0) {
-        Application::MessageBox(this, QString::fromUtf8(MergeMessages::NoFiles), MsgIcon::Warning);
-        ui->BtnAdd->setFocus();
-        return;
-    }
-    if (list.topLevelItemCount() == 1) {
-        Application::MessageBox(this, QString::fromUtf8(MergeMessages::OneFile), MsgIcon::Warning);
-        ui->BtnAdd->setFocus();
+    MergeRequest request;
+    request.fileCount = static_cast<std::size_t>(list.topLevelItemCount());
+    const Verdict<MergeFocus> verdict = CheckMergeRequest(request);
+    if (!verdict.Passed()) {
+        ShowRefusal(this, *verdict.refusal, [this](MergeFocus focus) -> QWidget* {
+            return focus == MergeFocus::BtnAdd ? ui->BtnAdd : nullptr;
+        });
         return;
     }
     forms::SaveFileChooser chooser;

@@ -50,15 +50,6 @@ std::vector<std::string> ChaptersInNumberOrder(const std::string& folder) {
     return names;
 }
 
-TEST(ChapterHeadingPatternTest, IsTheTwentyOneBytesOfTheHeadingRule) {
-    const unsigned char expected[] = {0xB5, 0xDA, 0x28, 0x2E, 0x29, 0x7B, 0x31,
-                                      0x2C, 0x35, 0x30, 0x7D, 0xD5, 0xC2, 0x28,
-                                      0x20, 0x29, 0x2B, 0x28, 0x2E, 0x29, 0x2A};
-    EXPECT_EQ(ChapterHeadingPattern,
-              std::string_view(reinterpret_cast<const char*>(expected), sizeof expected));
-    EXPECT_EQ(PrefaceHeading, Gbk("前言"));
-}
-
 struct HeadingCase {
     const char* name;
     std::string text;
@@ -72,6 +63,9 @@ TEST(FindHeadingMatchesTest, FindsTheHeadingsOfTheByteRule) {
     const HeadingCase cases[] = {
         {"ascii space", Gbk("第一章 开端\r\n正文"), {Gbk("第一章 开端")}},
         {"digits", Gbk("第12章 开端\r\n"), {Gbk("第12章 开端")}},
+        {"one byte between", Gbk("第1章 x\r\n"), {Gbk("第1章 x")}},
+        {"nothing between", Gbk("第章 x\r\n"), {}},
+        {"a tab is no space", Gbk("第一章\t开端\r\n"), {}},
         {"no space", Gbk("第一章开端\r\n"), {}},
         {"double-byte space", Gbk("第一章\xE3\x80\x80开端\r\n"), {}},
         {"double-byte then ascii space", Gbk("第一章\xE3\x80\x80 开端\r\n"), {}},

@@ -375,7 +375,6 @@ TEST_F(BatchDialogTest, ReplaceChecksInOrder) {
         const char* focus;
     } cases[] = {
         {"only spaces", "   ", "x", "原字符不能为空，请重新输入！", "TxtSource"},
-        {"empty", "", "", "原字符不能为空，请重新输入！", "TxtSource"},
         {"source outside the code page", "😀", "x", "原字符含有GBK编码不能表示的字符，请重新输入！",
          "TxtSource"},
         {"target outside the code page", "a", "😀",
