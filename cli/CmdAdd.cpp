@@ -10,24 +10,11 @@ namespace {
 
 // The text's lines, split at LF, in the code page; nothing when it cannot hold them.
 std::optional<std::vector<CodePageText>> LinesInCodePage(const std::string& typed) {
-    std::optional<std::string> bytes = platform::CodePage::Ansi().FromUtf8Exact(typed);
-    if (!bytes) {
+    std::optional<CodePageText> text = platform::CodePage::Ansi().FromUtf8Exact(TextOperand(typed));
+    if (!text) {
         return std::nullopt;
     }
-    std::vector<CodePageText> lines;
-    for (std::string& line : TBatchEdit::SplitGivenLines(*bytes)) {
-        lines.emplace_back(std::move(line));
-    }
-    return lines;
-}
-
-std::vector<std::string> Bytes(const std::vector<CodePageText>& lines) {
-    std::vector<std::string> bytes;
-    bytes.reserve(lines.size());
-    for (const CodePageText& line : lines) {
-        bytes.push_back(line.Bytes());
-    }
-    return bytes;
+    return TBatchEdit::SplitGivenLines(text->View());
 }
 
 }  // namespace
@@ -44,10 +31,10 @@ int RunAdd(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const std::vector<std::string> leading = Bytes(verdict.accepted.leading);
-    const std::vector<std::string> trailing = Bytes(verdict.accepted.trailing);
-    WalkBatch(args.operands,
-              [&](const std::string& path) { TBatchEdit::AddTextToFile(path, leading, trailing); });
+    const AddLines& lines = verdict.accepted;
+    WalkBatch(PathOperands(args.operands), [&](const FsPath& path) {
+        TBatchEdit::AddTextToFile(path, lines.leading, lines.trailing);
+    });
     return call.Done(BatchMessages::AddDone);
 }
 

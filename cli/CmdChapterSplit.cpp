@@ -11,11 +11,11 @@ int RunChapterSplit(Invocation& call) {
     if (args.operands.size() != 2) {
         throw UsageError("expected NOVEL and FOLDER");
     }
-    const std::string& novel = args.operands[0];
-    const std::string& folder = args.operands[1];
+    const FsPath novel = PathOperand(args.operands[0]);
+    const FsPath folder = PathOperand(args.operands[1]);
     ChapterSplitRequest request;
-    request.novel = FsPath(novel);
-    request.folder = FsPath(folder);
+    request.novel = novel;
+    request.folder = folder;
     const Verdict<ChapterFocus> verdict = CheckChapterSplit(request);
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);

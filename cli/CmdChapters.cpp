@@ -12,7 +12,8 @@ int RunChapters(Invocation& call) {
     if (args.operands.size() != 1) {
         throw UsageError("expected NOVEL");
     }
-    std::vector<ChapterHeading> headings = TChapterCut::FindChapterHeadings(args.operands[0]);
+    std::vector<ChapterHeading> headings =
+        TChapterCut::FindChapterHeadings(PathOperand(args.operands[0]));
     const Verdict<ChapterFocus> verdict = CheckChapterScan(headings.size());
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
@@ -22,7 +23,7 @@ int RunChapters(Invocation& call) {
     for (const ChapterHeading& heading : headings) {
         line = std::to_string(heading.Number);
         line += '\t';
-        line += codePage.ToUtf8(heading.Heading);
+        line += codePage.ToUtf8(heading.Heading).View();
         call.List(line);
     }
     return StatusSuccess;

@@ -13,12 +13,13 @@ int RunConvert(Invocation& call) {
     if (args.operands.size() != 2) {
         throw UsageError("needs SOURCE and TARGET");
     }
-    const Verdict<ConvertFocus, FsPath> verdict = CheckConvertRequest({FsPath(args.operands[0])});
+    const Verdict<ConvertFocus, FsPath> verdict =
+        CheckConvertRequest({PathOperand(args.operands[0])});
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const std::string& source = verdict.accepted.Bytes();
-    const std::string& target = args.operands[1];
+    const FsPath& source = verdict.accepted;
+    const FsPath target = PathOperand(args.operands[1]);
     LineList lines;
     EncodingKind kind = ekAnsi;
     if (!TFileConvert::LoadDecodedText(source, lines, kind)) {

@@ -16,7 +16,7 @@ int RunMerge(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    TFileMerge::MergeFiles(*target, args.operands);
+    TFileMerge::MergeFiles(PathOperand(*target), PathOperands(args.operands));
     return call.Done(MergeMessages::Merged);
 }
 

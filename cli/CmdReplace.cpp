@@ -9,11 +9,7 @@ namespace txt::cli {
 namespace {
 
 std::optional<CodePageText> InCodePage(const std::string& typed) {
-    std::optional<std::string> bytes = platform::CodePage::Ansi().FromUtf8Exact(typed);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    return CodePageText(std::move(*bytes));
+    return platform::CodePage::Ansi().FromUtf8Exact(TextOperand(typed));
 }
 
 }  // namespace
@@ -33,10 +29,10 @@ int RunReplace(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const std::string& find = verdict.accepted.source.Bytes();
-    const std::string& with = verdict.accepted.target.Bytes();
-    WalkBatch(args.operands,
-              [&](const std::string& path) { TBatchEdit::ReplaceInFile(path, find, with); });
+    const ReplaceTexts& texts = verdict.accepted;
+    WalkBatch(PathOperands(args.operands), [&](const FsPath& path) {
+        TBatchEdit::ReplaceInFile(path, texts.source, texts.target);
+    });
     return call.Done(BatchMessages::ReplaceDone);
 }
 

@@ -223,20 +223,20 @@ void LineList::Own() const {
     if (!mapping_.Valid()) {
         return;
     }
-    owned_ = Text();
+    owned_ = Text().Bytes();
     mapping_ = platform::FileMapping();
     mappedSize_ = 0;
     addBreak_ = false;
 }
 
-AnsiText LineList::Text() const {
+CodePageText LineList::Text() const {
     std::string text;
     text.reserve(JoinedSize());
     text.assign(Base());
     if (addBreak_) {
         text.append(kBreak);
     }
-    return text;
+    return CodePageText(std::move(text));
 }
 
 std::string_view LineList::TextView() const {
@@ -286,13 +286,13 @@ void LineList::SetText(std::string_view text) {
     Take(std::move(lines.text), lines.endedAtNul);
 }
 
-void LineList::SetText(AnsiText&& text) {
+void LineList::SetText(std::string&& text) {
     LineListUpdate update(*this);
     Lines lines = Split(text, &text, false);
     Take(std::move(lines.text), lines.endedAtNul);
 }
 
-void LineList::LoadFromFile(const std::string& path) {
+void LineList::LoadFromFile(const FsPath& path) {
     using namespace platform;
     LineListUpdate update(*this);
     File file = File::Open(path, Access::Read, Share::Read);
@@ -341,7 +341,7 @@ void LineList::LoadFromFile(const std::string& path) {
     SetText(std::move(bytes));
 }
 
-void LineList::SaveToFile(const std::string& path) const {
+void LineList::SaveToFile(const FsPath& path) const {
     if (addBreak_) {
         SavePieces(path, {Base(), kBreak});
     } else {
@@ -349,11 +349,11 @@ void LineList::SaveToFile(const std::string& path) const {
     }
 }
 
-void LineList::SaveBytesToFile(const std::string& path, std::string_view bytes) {
+void LineList::SaveBytesToFile(const FsPath& path, std::string_view bytes) {
     SavePieces(path, {bytes});
 }
 
-void LineList::SavePieces(const std::string& path, std::initializer_list<std::string_view> pieces) {
+void LineList::SavePieces(const FsPath& path, std::initializer_list<std::string_view> pieces) {
     using namespace platform;
     auto writeAll = [&](File& file) {
         for (std::string_view bytes : pieces) {
@@ -363,7 +363,7 @@ void LineList::SavePieces(const std::string& path, std::initializer_list<std::st
         }
     };
     struct stat info;
-    bool exists = ::stat(path.c_str(), &info) == 0;
+    bool exists = ::stat(path.CStr(), &info) == 0;
     if (!exists || !S_ISREG(info.st_mode)) {
         // A new file is created; a device or a pipe (which cannot be emptied) is written as
         // it is; a folder is refused by the open.
@@ -383,11 +383,11 @@ void LineList::SavePieces(const std::string& path, std::initializer_list<std::st
     // failure on the way leaves the old content whole (and a list that maps the old file,
     // perhaps this one, keeps reading it). A symbolic link stays a link: the file it names
     // is replaced.
-    std::string target = path;
-    if (std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+    FsPath target = path;
+    if (std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.CStr(), nullptr),
                                                              &std::free);
         resolved) {
-        target = resolved.get();
+        target = FsPath(resolved.get());
     }
     // Held open for writing without sharing until the end, as a direct write would be: a
     // file that may not be written, or that another handle holds, is refused here.

@@ -26,6 +26,11 @@ inline constexpr const char* TargetNotAnsi = "替换为的字符含有GBK编码�
 inline constexpr const char* LeadingNotAnsi = "文件开头字符含有GBK编码不能表示的字符，请重新输入！";
 inline constexpr const char* TrailingNotAnsi =
     "文件结尾字符含有GBK编码不能表示的字符，请重新输入！";
+/// Errors of the rewrites: a target text holding a NUL (only a command line can give one),
+/// and a file holding a NUL, named between the two halves.
+inline constexpr const char* TargetHoldsNul = "替换为的字符含有空字符(NUL)，未作修改";
+inline constexpr const char* HoldsNulBefore = "文件 \"";
+inline constexpr const char* HoldsNulAfter = "\" 含有空字符(NUL)，为避免丢失内容未作修改";
 }  // namespace BatchMessages
 
 /// Where the focus goes after a refusal of the replace dialog.

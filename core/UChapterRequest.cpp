@@ -25,13 +25,13 @@ Verdict<ChapterFocus> CheckChapterSplit(const ChapterSplitRequest& request) {
     if (request.novel.Empty()) {
         return Refuse(ChapterMessages::NoNovel, RefusalIcon::Warning, ChapterFocus::BtnAddFile);
     }
-    const std::size_t headings =
-        request.headingCount ? *request.headingCount
-                             : TChapterCut::FindChapterHeadings(request.novel.Bytes()).size();
+    const std::size_t headings = request.headingCount
+                                     ? *request.headingCount
+                                     : TChapterCut::FindChapterHeadings(request.novel).size();
     if (headings == 0) {
         return Refuse(ChapterMessages::NotSplittable, RefusalIcon::Warning);
     }
-    if (request.folder && !platform::DirectoryExists(request.folder->Bytes())) {
+    if (request.folder && !platform::DirectoryExists(*request.folder)) {
         return Refuse(ChapterMessages::NoFolder, RefusalIcon::None);
     }
     return {};

@@ -7,7 +7,7 @@ namespace txt {
 
 Verdict<ConvertFocus, FsPath> CheckConvertRequest(const ConvertRequest& request) {
     FsPath source(TrimText(request.source.View()));
-    if (!platform::FileExists(source.Bytes())) {
+    if (!platform::FileExists(source)) {
         return {Refusal<ConvertFocus>{ConvertMessages::SourceMissing, RefusalIcon::Warning,
                                       ConvertFocus::BtnAdd}};
     }

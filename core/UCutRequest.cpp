@@ -22,7 +22,7 @@ CutVerdict Refuse(CutCheck check, const char* message, CutFocus focus,
 
 }  // namespace
 
-AnsiText TrimText(std::string_view text) {
+std::string TrimText(std::string_view text) {
     std::size_t first = 0;
     std::size_t last = text.size();
     while (first < last && static_cast<unsigned char>(text[first]) <= 0x20) {
@@ -31,17 +31,17 @@ AnsiText TrimText(std::string_view text) {
     while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20) {
         --last;
     }
-    return AnsiText(text.substr(first, last - first));
+    return std::string(text.substr(first, last - first));
 }
 
-std::int64_t SourceFileSize(const AnsiText& path) {
+std::int64_t SourceFileSize(const FsPath& path) {
     return TUtils::FileSizeOf(path);
 }
 
 std::int64_t ComputePartSize(const CutRequest& request) {
     if (request.mode == CutMode::ByCount) {
-        std::int32_t count = platform::StrToIntDef(request.countText, -1);
-        std::int64_t size = SourceFileSize(TrimText(request.filePath));
+        std::int32_t count = platform::StrToIntDef(request.countText.View(), -1);
+        std::int64_t size = SourceFileSize(FsPath(TrimText(request.filePath.View())));
         if (count == 0) {
             return -1;  // never reaches the split: the count check refuses 0
         }
@@ -49,12 +49,12 @@ std::int64_t ComputePartSize(const CutRequest& request) {
         double share = std::nearbyint(static_cast<double>(size) / count);
         return static_cast<std::int64_t>(share) + 2;
     }
-    return static_cast<std::int64_t>(platform::StrToIntDef(request.sizeText, -1)) * 1024;
+    return static_cast<std::int64_t>(platform::StrToIntDef(request.sizeText.View(), -1)) * 1024;
 }
 
 CutVerdict CheckCutRequest(const CutRequest& request) {
-    AnsiText source = TrimText(request.filePath);
-    AnsiText folder = TrimText(request.folderPath);
+    FsPath source(TrimText(request.filePath.View()));
+    FsPath folder(TrimText(request.folderPath.View()));
     if (!platform::FileExists(source)) {
         return Refuse(CutCheck::NoSource, CutMessages::NoSource, CutFocus::BtnAddFile,
                       CutIcon::Warning);
@@ -64,14 +64,14 @@ CutVerdict CheckCutRequest(const CutRequest& request) {
     }
     std::int32_t number = 0;
     if (request.mode == CutMode::BySize) {
-        if (!platform::TryStrToInt(request.sizeText, number)) {
+        if (!platform::TryStrToInt(request.sizeText.View(), number)) {
             return Refuse(CutCheck::SizeInvalid, CutMessages::SizeInvalid, CutFocus::TxtSize);
         }
         if (number < 2 || number > 10239) {
             return Refuse(CutCheck::SizeOutOfRange, CutMessages::SizeOutOfRange, CutFocus::TxtSize);
         }
     } else {
-        if (!platform::TryStrToInt(request.countText, number)) {
+        if (!platform::TryStrToInt(request.countText.View(), number)) {
             return Refuse(CutCheck::CountInvalid, CutMessages::CountInvalid, CutFocus::TxtCount);
         }
         if (number < 2 || number > 499) {

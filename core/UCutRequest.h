@@ -33,11 +33,11 @@ enum class CutMode { BySize, ByCount };
 
 /// The split dialog's inputs as they stand in its boxes.
 struct CutRequest {
-    AnsiText filePath;    ///< TxtFilePath as it stands (the checks trim it)
-    AnsiText folderPath;  ///< TxtFolderPath as it stands (the checks trim it)
+    FsPath filePath;    ///< TxtFilePath as it stands (the checks trim it)
+    FsPath folderPath;  ///< TxtFolderPath as it stands (the checks trim it)
     CutMode mode = CutMode::BySize;
-    AnsiText sizeText = "500";  ///< TxtSize as typed (not trimmed)
-    AnsiText countText = "3";   ///< TxtCount as typed (not trimmed)
+    CodePageText sizeText{"500"};  ///< TxtSize as typed (not trimmed)
+    CodePageText countText{"3"};   ///< TxtCount as typed (not trimmed)
 };
 
 /// The check that refused a request, in the order they run.
@@ -65,18 +65,18 @@ struct CutVerdict {
     const char* message = "";  ///< UTF-8 message text; empty when passed
     CutIcon icon = CutIcon::None;
     CutFocus focus = CutFocus::Unchanged;
-    AnsiText source;            ///< trimmed TxtFilePath (set when passed)
-    AnsiText folder;            ///< trimmed TxtFolderPath (set when passed)
+    FsPath source;              ///< trimmed TxtFilePath (set when passed)
+    FsPath folder;              ///< trimmed TxtFolderPath (set when passed)
     std::int64_t partSize = 0;  ///< bytes (set when passed); smaller than the source size
 
     bool Passed() const { return check == CutCheck::Passed; }
 };
 
 /// The dialog's trim: removes every byte of value 0x20 or below from both ends.
-AnsiText TrimText(std::string_view text);
+std::string TrimText(std::string_view text);
 
 /// Size of the source: TUtils::FileSizeOf (read, no sharing), -1 when it cannot be opened.
-std::int64_t SourceFileSize(const AnsiText& path);
+std::int64_t SourceFileSize(const FsPath& path);
 
 /// Part size in bytes from the inputs: by count, S / N in floating point rounded to the
 /// nearest integer with ties to even, plus 2 (S the source size of the trimmed path, N the

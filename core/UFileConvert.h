@@ -31,7 +31,7 @@ public:
     /// The kind of the file at `path` by its first bytes. Raises "Cannot open file ..."
     /// when it cannot be opened (missing, a folder, held open for writing elsewhere) and
     /// an I/O error when it cannot be read.
-    static EncodingKind DetectFileEncoding(const AnsiText& path);
+    static EncodingKind DetectFileEncoding(const FsPath& path);
 
     /// Reads the whole file at `path`, decodes it by its mark into the ANSI code page and
     /// sets the text of `lines` from it (the mark dropped; the line rules of LineList, so
@@ -41,7 +41,7 @@ public:
     /// dropped. True on success; false when the file cannot be opened or read, when a
     /// UTF-8 text cannot be decoded, or when anything else fails; `lines` is then as it
     /// was. Shows and raises nothing.
-    static bool LoadDecodedText(const AnsiText& path, LineList& lines, EncodingKind& kind);
+    static bool LoadDecodedText(const FsPath& path, LineList& lines, EncodingKind& kind);
 
     /// `unit` with its two bytes exchanged: 0x1234 -> 0x3412.
     static std::uint16_t SwapBytes(std::uint16_t unit) {

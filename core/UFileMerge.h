@@ -24,7 +24,7 @@ public:
     /// it. No temporary file is left behind. Throws TxtError: "Cannot create file ..." when the
     /// target cannot be created or put in place, "Cannot open file ..." for a source that cannot be
     /// opened or read, an I/O error when writing fails.
-    static void MergeFiles(const AnsiText& target, const std::vector<AnsiText>& sources);
+    static void MergeFiles(const FsPath& target, const std::vector<FsPath>& sources);
 };
 
 }  // namespace txt

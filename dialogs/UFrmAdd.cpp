@@ -29,11 +29,11 @@ namespace {
 std::optional<std::vector<CodePageText>> AnsiLines(QPlainTextEdit& memo) {
     std::vector<CodePageText> lines;
     for (const QString& line : TFrmAdd::MemoLines(memo)) {
-        std::optional<std::string> ansi = forms::ToAnsi(line);
+        std::optional<CodePageText> ansi = forms::ToAnsi(line);
         if (!ansi) {
             return std::nullopt;
         }
-        lines.emplace_back(std::move(*ansi));
+        lines.push_back(std::move(*ansi));
     }
     return lines;
 }
@@ -43,15 +43,6 @@ std::optional<std::vector<CodePageText>> AnsiLines(QPlainTextEdit& memo) {
 struct RefusedDuringWalk {
     Refusal<AddFocus> refusal;
 };
-
-std::vector<std::string> Bytes(const std::vector<CodePageText>& lines) {
-    std::vector<std::string> bytes;
-    bytes.reserve(lines.size());
-    for (const CodePageText& line : lines) {
-        bytes.push_back(line.Bytes());
-    }
-    return bytes;
-}
 
 }  // namespace
 
@@ -124,7 +115,7 @@ void TFrmAdd::BtnAddClick() {
     {
         forms::BusyCursor busy;
         try {
-            WalkBatch(list_->Paths(), [&](const std::string& path) { AddTextToFile(path); });
+            WalkBatch(list_->Paths(), [&](const FsPath& path) { AddTextToFile(path); });
         } catch (const RefusedDuringWalk& during) {
             refused = during.refusal;
         }
@@ -145,14 +136,13 @@ AddRequest TFrmAdd::Request(int rowCount) const {
     return request;
 }
 
-void TFrmAdd::AddTextToFile(const AnsiText& path) {
+void TFrmAdd::AddTextToFile(const FsPath& path) {
     // The memos are read for each file, as they stand; the checks run on them again.
     const Verdict<AddFocus, AddLines> verdict = CheckAddRequest(Request(1));
     if (!verdict.Passed()) {
         throw RefusedDuringWalk{*verdict.refusal};
     }
-    TBatchEdit::AddTextToFile(path, Bytes(verdict.accepted.leading),
-                              Bytes(verdict.accepted.trailing));
+    TBatchEdit::AddTextToFile(path, verdict.accepted.leading, verdict.accepted.trailing);
 }
 
 void TFrmAdd::BtbCloseClick() {

@@ -17,7 +17,7 @@
 
 namespace txt {
 
-AnsiText ChapterSourceFile;
+FsPath ChapterSourceFile;
 
 using forms::Application;
 using forms::MsgButtons;
@@ -80,7 +80,7 @@ void TFrmChapter::BtnAddFileClick() {
 
 void TFrmChapter::BtnCutClick() {
     ChapterSplitRequest request;
-    request.novel = FsPath(ChapterSourceFile);
+    request.novel = ChapterSourceFile;
     request.headingCount = static_cast<std::size_t>(ui->LvChapers->topLevelItemCount());
     const Verdict<ChapterFocus> verdict = CheckChapterSplit(request);
     if (!verdict.Passed()) {
@@ -88,9 +88,9 @@ void TFrmChapter::BtnCutClick() {
                     [this](ChapterFocus focus) { return Control(*ui, focus); });
         return;
     }
-    AnsiText folder;
+    FsPath folder;
     if (!TUtils::BrowseForFolder(*forms::ToAnsi(QStringLiteral("请选择输出目录")), u"", folder) ||
-        folder.empty()) {
+        folder.Empty()) {
         return;
     }
     // The hourglass stays over the question and returns after it, or with an error.

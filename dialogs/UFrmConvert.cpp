@@ -46,7 +46,7 @@ void TFrmConvert::BtnConvertClick() {
         });
         return;
     }
-    const std::string& source = verdict.accepted.Bytes();
+    const FsPath& source = verdict.accepted;
     forms::SaveFileChooser chooser;
     chooser.title = QStringLiteral("另存为");
     const auto target = forms::User::Current().ChooseSaveFile(this, chooser);

@@ -146,7 +146,7 @@ void TFrmMerge::BtnAddClick() {
         return;
     }
     for (const QString& path : *chosen) {
-        const std::string file = forms::ToPath(path);
+        const FsPath file = forms::ToPath(path);
         auto* row = new QTreeWidgetItem;
         row->setText(0, forms::FromPath(platform::ExtractFileName(file)));
         row->setIcon(0, ImageList1[0]);
@@ -204,7 +204,7 @@ void TFrmMerge::BtnMergeClick() {
         return;
     }
     // The merge reads each row's path, whatever its caption was renamed to.
-    std::vector<AnsiText> sources;
+    std::vector<FsPath> sources;
     for (int i = 0; i < list.topLevelItemCount(); ++i) {
         sources.push_back(forms::ToPath(list.topLevelItem(i)->data(0, PathRole).toString()));
     }

@@ -24,11 +24,7 @@ namespace {
 
 /// Typed text in the code page; nothing when the code page cannot hold it.
 std::optional<CodePageText> Typed(const QString& text) {
-    std::optional<std::string> bytes = forms::ToAnsi(text);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    return CodePageText(std::move(*bytes));
+    return forms::ToAnsi(text);
 }
 
 }  // namespace
@@ -69,17 +65,16 @@ void TFrmReplace::BtnReplaceClick() {
         });
         return;
     }
-    const std::string& source = verdict.accepted.source.Bytes();
-    const std::string& target = verdict.accepted.target.Bytes();
+    const CodePageText& source = verdict.accepted.source;
+    const CodePageText& target = verdict.accepted.target;
 
     forms::BusyCursor busy;
-    WalkBatch(list_->Paths(),
-              [&](const std::string& path) { ReplaceInFile(path, source, target); });
+    WalkBatch(list_->Paths(), [&](const FsPath& path) { ReplaceInFile(path, source, target); });
     Application::MessageBox(this, QString::fromUtf8(BatchMessages::ReplaceDone), MsgIcon::Warning);
 }
 
-void TFrmReplace::ReplaceInFile(const AnsiText& path, const AnsiText& source,
-                                const AnsiText& target) {
+void TFrmReplace::ReplaceInFile(const FsPath& path, const CodePageText& source,
+                                const CodePageText& target) {
     TBatchEdit::ReplaceInFile(path, source, target);
 }
 

@@ -60,13 +60,13 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File File::Open(const std::string& path, Access access, Share share, Disposition disposition) {
+File File::Open(const FsPath& path, Access access, Share share, Disposition disposition) {
     int flags = OpenFlags(access) | O_CLOEXEC;
     if (disposition == Disposition::CreateAlways) {
         flags |= O_CREAT;
     }
     File file;
-    int fd = ::open(path.c_str(), flags, 0666);
+    int fd = ::open(path.CStr(), flags, 0666);
     if (fd < 0) {
         file.error_ = errno;
         return file;
@@ -367,9 +367,10 @@ FileMapping FileMapping::Map(File& file, bool populate) {
     return mapping;
 }
 
-ReplacementFile ReplacementFile::Begin(const std::string& requested) {
+ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath) {
     // A link is written through, as an open for writing would: the file it names gets the
     // new content and the link stays a link.
+    const std::string& requested = requestedPath.Bytes();
     std::string target = requested;
     struct stat link {};
     if (lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -415,9 +416,9 @@ ReplacementFile ReplacementFile::Begin(const std::string& requested) {
         replacement.error_ = errno;
         return replacement;
     }
-    std::string folder = ExtractFilePath(target);
+    std::string folder = ExtractFilePath(FsPath(target)).Bytes();
     std::string pattern = (folder.empty() ? std::string("./") : folder) + "." +
-                          ExtractFileName(target) + ".txtsplitter-XXXXXX";
+                          ExtractFileName(FsPath(target)).Bytes() + ".txtsplitter-XXXXXX";
     if (pattern.size() - folder.size() > 255) {
         pattern = (folder.empty() ? std::string("./") : folder) + ".txtsplitter-XXXXXX";
     }
@@ -485,31 +486,29 @@ bool ReplacementFile::Commit(bool flush) {
     return done;
 }
 
-bool FileExists(const std::string& path) {
+bool FileExists(const FsPath& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return stat(path.CStr(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool DirectoryExists(const std::string& path) {
+bool DirectoryExists(const FsPath& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return stat(path.CStr(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
+bool SameFile(const FsPath& a, const FsPath& b) {
     struct stat first {
     }, second{};
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+    return stat(a.CStr(), &first) == 0 && stat(b.CStr(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-std::string ExtractFileName(std::string_view path) {
-    auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+FsPath ExtractFileName(const FsPath& path) {
+    return path.FileName();
 }
 
-std::string ExtractFilePath(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+FsPath ExtractFilePath(const FsPath& path) {
+    return path.Folder();
 }
 
 }  // namespace txt::platform

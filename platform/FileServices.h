@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TextTypes.h"
+
 namespace txt::platform {
 
 enum class Access { Read, Write, ReadWrite };
@@ -36,7 +38,7 @@ public:
 
     /// Opens `path`. On failure the result is not open and error() holds the errno
     /// (EWOULDBLOCK when the share mode conflicts with another open handle).
-    static File Open(const std::string& path, Access access, Share share,
+    static File Open(const FsPath& path, Access access, Share share,
                      Disposition disposition = Disposition::OpenExisting);
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -116,7 +118,7 @@ public:
     /// system is asked), is no regular file (a device or a pipe: EOPNOTSUPP), or the
     /// folder refuses a new file, the result is not open and
     /// error() holds the errno, before anything is written.
-    static ReplacementFile Begin(const std::string& target);
+    static ReplacementFile Begin(const FsPath& target);
 
     ReplacementFile() = default;
     ~ReplacementFile();
@@ -141,14 +143,14 @@ private:
 };
 
 /// True only for an existing regular file (false for a folder or a missing path).
-bool FileExists(const std::string& path);
+bool FileExists(const FsPath& path);
 /// True only for an existing folder.
-bool DirectoryExists(const std::string& path);
+bool DirectoryExists(const FsPath& path);
 /// True when both paths name the same existing file (same device and inode).
-bool SameFile(const std::string& a, const std::string& b);
+bool SameFile(const FsPath& a, const FsPath& b);
 /// The text after the last "/" of a path (the whole path when it holds none).
-std::string ExtractFileName(std::string_view path);
+FsPath ExtractFileName(const FsPath& path);
 /// The text up to and including the last "/" of a path (empty when it holds none).
-std::string ExtractFilePath(std::string_view path);
+FsPath ExtractFilePath(const FsPath& path);
 
 }  // namespace txt::platform

@@ -64,6 +64,10 @@ public:
     FsPath() = default;
     explicit FsPath(TaggedText<FsPathTag> path) : TaggedText(std::move(path)) {}
 
+    friend FsPath operator+(const FsPath& first, const FsPath& second) {
+        return FsPath(first.Bytes() + second.Bytes());
+    }
+
     /// What follows the last "/" (the whole path when it has none).
     FsPath FileName() const {
         std::size_t slash = View().rfind('/');
@@ -74,15 +78,6 @@ public:
         std::size_t slash = View().rfind('/');
         return FsPath(slash == std::string_view::npos ? std::string_view()
                                                       : View().substr(0, slash + 1));
-    }
-    /// `name` inside this folder, with one "/" between them.
-    FsPath Join(const FsPath& name) const {
-        std::string joined = Bytes();
-        if (!joined.empty() && joined.back() != '/') {
-            joined += '/';
-        }
-        joined += name.View();
-        return FsPath(std::move(joined));
     }
 };
 
