@@ -12,6 +12,7 @@
 #endif
 
 #include "core/LineList.h"
+#include "core/UBatchRequest.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
 
@@ -313,7 +314,7 @@ struct LoadedFile {
     LineList lines;
 };
 
-LoadedFile Load(const std::string& path) {
+LoadedFile Load(const FsPath& path) {
     LoadedFile loaded;
     loaded.held = File::Open(path, platform::Access::Read, platform::Share::Read);
     if (!loaded.held) {
@@ -330,7 +331,7 @@ LoadedFile Load(const std::string& path) {
 /// replaced and the link stays a link). A file that may not be written is refused before
 /// anything is written: a rename must not slip past it. `raise` reports the refusal.
 template <typename Raise>
-ReplacementFile BeginRewrite(const std::string& path, Raise&& raise) {
+ReplacementFile BeginRewrite(const FsPath& path, Raise&& raise) {
     ReplacementFile replacement = ReplacementFile::Begin(path);
     if (!replacement.IsOpen()) {
         raise(replacement.Error());
@@ -340,7 +341,7 @@ ReplacementFile BeginRewrite(const std::string& path, Raise&& raise) {
 
 }  // namespace
 
-AnsiText TBatchEdit::Trim(std::string_view text) {
+CodePageText TBatchEdit::Trim(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) {
@@ -349,23 +350,25 @@ AnsiText TBatchEdit::Trim(std::string_view text) {
     while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) {
         --end;
     }
-    return AnsiText(text.substr(begin, end - begin));
+    return CodePageText(text.substr(begin, end - begin));
 }
 
-AnsiText TBatchEdit::ReplaceAllIgnoreCase(std::string_view text, std::string_view source,
-                                          std::string_view target) {
-    AnsiText result;
+CodePageText TBatchEdit::ReplaceAllIgnoreCase(std::string_view text, std::string_view source,
+                                              std::string_view target) {
+    std::string result;
     result.reserve(text.size());
     ForEachReplacedPiece(text, source, target,
                          [&](std::string_view piece) { result.append(piece); });
-    return result;
+    return CodePageText(std::move(result));
 }
 
-void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
-                               std::string_view target) {
+void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceText,
+                               const CodePageText& targetText) {
+    const std::string_view source = sourceText.View();
+    const std::string_view target = targetText.View();
     if (target.find('\0') != std::string_view::npos) {
         // The line list would end the file at the inserted NUL.
-        throw TxtError("替换为的字符含有空字符(NUL)，未作修改");
+        throw TxtError(BatchMessages::TargetHoldsNul);
     }
     LoadedFile file = Load(path);
     ReplacementFile replacement =
@@ -375,7 +378,7 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
         // Only a command line can give such texts: the result is split into lines again,
         // as saving it through a line list would.
         LineList replaced;
-        replaced.SetText(ReplaceAllIgnoreCase(file.lines.Text(), source, target));
+        replaced.SetText(ReplaceAllIgnoreCase(file.lines.Text().View(), source, target).Bytes());
         output(replaced.TextView());
     } else {
         // Neither text holds a break: an occurrence never reaches a line's CR LF.
@@ -389,13 +392,13 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
     }
 }
 
-void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiText>& leadingLines,
-                               const std::vector<AnsiText>& trailingLines) {
+void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageText>& leadingLines,
+                               const std::vector<CodePageText>& trailingLines) {
     LoadedFile file = Load(path);
     ReplacementFile replacement = BeginRewrite(path, [](int error) { RaiseIoError(error); });
     Output output(replacement.Content(), WriteFailure::IoError);
-    for (const AnsiText& line : leadingLines) {
-        output(line);
+    for (const CodePageText& line : leadingLines) {
+        output(line.View());
         output(LineEnd);
     }
     auto [body, lastBreak] = file.lines.TextPieces();
@@ -405,7 +408,7 @@ void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiTe
         if (i > 0) {
             output(LineEnd);
         }
-        output(trailingLines[i]);
+        output(trailingLines[i].View());
     }
     output.Flush();
     if (!replacement.Commit()) {
@@ -413,8 +416,8 @@ void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiTe
     }
 }
 
-std::vector<AnsiText> TBatchEdit::SplitGivenLines(std::string_view text) {
-    std::vector<AnsiText> lines;
+std::vector<CodePageText> TBatchEdit::SplitGivenLines(std::string_view text) {
+    std::vector<CodePageText> lines;
     std::size_t start = 0;
     for (;;) {
         std::size_t end = text.find('\n', start);
@@ -429,8 +432,8 @@ std::vector<AnsiText> TBatchEdit::SplitGivenLines(std::string_view text) {
     }
 }
 
-void TBatchEdit::RaiseHoldsNul(const std::string& path) {
-    throw TxtError("文件 \"" + path + "\" 含有空字符(NUL)，为避免丢失内容未作修改");
+void TBatchEdit::RaiseHoldsNul(const FsPath& path) {
+    throw TxtError(BatchMessages::HoldsNulBefore + path.Bytes() + BatchMessages::HoldsNulAfter);
 }
 
 }  // namespace txt

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "core/UChapterRequest.h"
 #include "core/UUtils.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
@@ -119,7 +120,7 @@ struct OpenNovel {
     platform::File file;
     platform::FileMapping mapping;
 
-    explicit OpenNovel(const AnsiText& path)
+    explicit OpenNovel(const FsPath& path)
         : file(platform::File::Open(path, platform::Access::Read, platform::Share::None)) {
         if (!file) {
             RaiseCannotOpen(path, file.Error());
@@ -135,8 +136,8 @@ struct OpenNovel {
 
 // A cleaned heading (code-page bytes) as a name of the file system: UTF-8, without the
 // bytes no name may hold. A lead byte before a "/" decodes to U+FFFD and the "/" itself.
-std::string FileSystemName(const AnsiText& cleaned) {
-    std::string name = platform::CodePage::Ansi().ToUtf8(cleaned);
+std::string FileSystemName(const CodePageText& cleaned) {
+    std::string name = platform::CodePage::Ansi().ToUtf8(cleaned.View());
     std::erase_if(name, [](char c) { return c == '\0' || c == '/'; });
     return name;
 }
@@ -155,7 +156,7 @@ std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
 
 // One chapter file to write: its path and the bytes [begin, end) of the novel.
 struct ChapterFile {
-    AnsiText path;
+    FsPath path;
     std::size_t begin;
     std::size_t end;
 };
@@ -198,19 +199,19 @@ std::vector<HeadingMatch> FindHeadingMatches(std::string_view text, MatchEngine 
 
 }  // namespace detail
 
-std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const AnsiText& novel) {
+std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel) {
     std::vector<ChapterHeading> headings;
     OpenNovel source(novel);
     std::string_view text = source.Text();
     HeadingMatcher matcher(detail::MatchEngine::Best);
     std::int32_t number = 0;
     matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
-        headings.push_back({++number, AnsiText(text.substr(start, end - start))});
+        headings.push_back({++number, CodePageText(text.substr(start, end - start))});
     });
     return headings;
 }
 
-void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder) {
+void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
 
@@ -218,18 +219,18 @@ void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder)
     // file is touched.
     std::vector<ChapterFile> chapters;
     std::size_t position = 0;
-    AnsiText heading = PrefaceHeading;
+    CodePageText heading = PrefaceHeading;
     HeadingMatcher matcher(detail::MatchEngine::Best);
     matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
         std::string_view match = text.substr(start, end - start);
         if (start == position) {
             // The text begins with a heading: no preface file.
-            heading.assign(match);
+            heading = CodePageText(match);
             return;
         }
         auto number = static_cast<std::int32_t>(chapters.size());
         chapters.push_back({MakeChapterFileName(folder, number, heading), position, start});
-        heading.assign(match);
+        heading = CodePageText(match);
         position = start;
     });
     auto number = static_cast<std::int32_t>(chapters.size());
@@ -237,7 +238,7 @@ void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder)
 
     for (const ChapterFile& chapter : chapters) {
         if (chapter.path == novel || platform::SameFile(chapter.path, novel)) {
-            throw TxtError("章节文件与小说文件同名，不能覆盖小说文件!");
+            throw TxtError(ChapterMessages::ChapterIsNovel);
         }
     }
     for (const ChapterFile& chapter : chapters) {
@@ -245,20 +246,20 @@ void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder)
     }
 }
 
-AnsiText TChapterCut::MakeChapterFileName(const AnsiText& folder, std::int32_t number,
-                                          const AnsiText& heading) {
+FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
+                                        const CodePageText& heading) {
     const std::string numberText = std::to_string(number);
     constexpr std::string_view extension = ".txt";
     const std::string name = FileSystemName(TUtils::CleanFileName(heading));
     const std::size_t room = detail::MaxFileNameBytes - numberText.size() - extension.size();
-    AnsiText path;
-    path.reserve(folder.size() + 1 + numberText.size() + name.size() + extension.size());
-    path += folder;
+    std::string path;
+    path.reserve(folder.Size() + 1 + numberText.size() + name.size() + extension.size());
+    path += folder.View();
     path += '/';
     path += numberText;
     path += CutAtCharacter(name, room);
     path += extension;
-    return path;
+    return FsPath(std::move(path));
 }
 
 }  // namespace txt

@@ -19,21 +19,22 @@ using platform::File;
 // longer than a few bytes only occurs in broken text, so one window nearly always does.
 constexpr std::size_t RunWindow = 4096;
 
+// A file name's bytes before its last dot and from it on.
 struct PartNameParts {
-    AnsiText base;
-    AnsiText extension;
+    std::string base;
+    std::string extension;
 };
 
-PartNameParts SplitName(const AnsiText& source) {
-    AnsiText name = platform::ExtractFileName(source);
+PartNameParts SplitName(const FsPath& source) {
+    std::string name = platform::ExtractFileName(source).Bytes();
     std::size_t dot = name.rfind('.');
-    if (dot == AnsiText::npos) {
+    if (dot == std::string::npos) {
         return {name, {}};
     }
     return {name.substr(0, dot), name.substr(dot)};
 }
 
-AnsiText PartNumberText(std::int32_t partNumber) {
+std::string PartNumberText(std::int32_t partNumber) {
     char number[16];
     std::snprintf(number, sizeof number, "%.2d", partNumber);
     return number;
@@ -114,7 +115,7 @@ private:
 
 // The numbers of the parts whose path names the source itself (a link in the output
 // folder), found by name before anything is written.
-std::vector<std::int32_t> PartsThatAreTheSource(const AnsiText& source, const AnsiText& folder) {
+std::vector<std::int32_t> PartsThatAreTheSource(const FsPath& source, const FsPath& folder) {
     std::vector<std::int32_t> numbers;
     PartNameParts parts = SplitName(source);
     for (const std::string& entry : platform::FolderEntries(folder)) {
@@ -134,14 +135,14 @@ std::vector<std::int32_t> PartsThatAreTheSource(const AnsiText& source, const An
             PartNumberText(static_cast<std::int32_t>(number)) != digits) {
             continue;
         }
-        if (platform::SameFile(folder + "/" + std::string(name), source)) {
+        if (platform::SameFile(folder + FsPath("/" + std::string(name)), source)) {
             numbers.push_back(static_cast<std::int32_t>(number));
         }
     }
     return numbers;
 }
 
-bool WritePart(const AnsiText& path, File& source, std::int64_t offset, std::int64_t count) {
+bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64_t count) {
     File part = File::Open(path, platform::Access::Write, platform::Share::None,
                            platform::Disposition::CreateAlways);
     if (!part) {
@@ -157,7 +158,7 @@ bool WritePart(const AnsiText& path, File& source, std::int64_t offset, std::int
 
 }  // namespace
 
-bool TCommonCut::SplitFile(const AnsiText& source, std::uint64_t partSize, const AnsiText& folder) {
+bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder) {
     if (!platform::FileExists(source) || partSize == 0) {
         return false;
     }
@@ -196,13 +197,13 @@ bool TCommonCut::SplitFile(const AnsiText& source, std::uint64_t partSize, const
     return true;
 }
 
-AnsiText TCommonCut::MakePartName(const AnsiText& source, const AnsiText& folder,
-                                  std::int32_t partNumber) {
+FsPath TCommonCut::MakePartName(const FsPath& source, const FsPath& folder,
+                                std::int32_t partNumber) {
     PartNameParts parts = SplitName(source);
-    return folder + "/" + parts.base + PartNumberText(partNumber) + parts.extension;
+    return folder + FsPath("/" + parts.base + PartNumberText(partNumber) + parts.extension);
 }
 
-bool TCommonCut::WriteBlock(const AnsiText& path, const char* bytes, std::int64_t count) {
+bool TCommonCut::WriteBlock(const FsPath& path, const char* bytes, std::int64_t count) {
     if (bytes == nullptr || count <= 0) {
         return false;
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TextTypes.h"
+
 namespace txt::platform {
 
 class CodePage {
@@ -37,6 +39,14 @@ public:
     std::optional<std::string> FromUtf8Exact(std::string_view text) const;
     /// As FromUtf8Exact for UTF-16.
     std::optional<std::string> FromUtf16Exact(std::u16string_view text) const;
+
+    /// Code-page text as UTF-8 (as ToUtf8 on its bytes).
+    Utf8Text ToUtf8(const CodePageText& text) const { return Utf8Text(ToUtf8(text.View())); }
+    /// UTF-8 text in the code page, or nothing (as FromUtf8Exact on its bytes).
+    std::optional<CodePageText> FromUtf8Exact(const Utf8Text& text) const {
+        std::optional<std::string> bytes = FromUtf8Exact(text.View());
+        return bytes ? std::optional<CodePageText>(CodePageText(std::move(*bytes))) : std::nullopt;
+    }
 
     /// What EncodeUnit gives for a unit the code page cannot represent.
     static constexpr std::uint16_t Unmappable = 0xFFFF;

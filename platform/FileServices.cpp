@@ -73,7 +73,7 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File File::Open(const std::string& path, Access access, Share share, Disposition disposition) {
+File File::Open(const FsPath& path, Access access, Share share, Disposition disposition) {
     int flags = OpenFlags(access) | O_CLOEXEC;
     if (disposition == Disposition::CreateAlways) {
         flags |= O_CREAT;
@@ -81,7 +81,7 @@ File File::Open(const std::string& path, Access access, Share share, Disposition
     File file;
     int fd = -1;
     do {
-        fd = sys::open(path.c_str(), flags, 0666);
+        fd = sys::open(path.CStr(), flags, 0666);
     } while (fd < 0 && errno == EINTR);  // a FIFO's open waits and may be interrupted
     if (fd < 0) {
         file.error_ = errno;
@@ -411,9 +411,10 @@ FileMapping FileMapping::Map(File& file, bool populate) {
     return mapping;
 }
 
-ReplacementFile ReplacementFile::Begin(const std::string& requested, std::optional<Share> hold) {
+ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optional<Share> hold) {
     // A link is written through, as an open for writing would: the file it names gets the
     // new content and the link stays a link.
+    const std::string& requested = requestedPath.Bytes();
     std::string target = requested;
     struct stat link {};
     if (sys::lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -446,7 +447,7 @@ ReplacementFile ReplacementFile::Begin(const std::string& requested, std::option
             return replacement;
         }
         if (hold) {
-            replacement.held_ = File::Open(target, Access::Write, *hold);
+            replacement.held_ = File::Open(FsPath(target), Access::Write, *hold);
             if (!replacement.held_) {
                 replacement.error_ = replacement.held_.Error();
                 return replacement;
@@ -464,9 +465,9 @@ ReplacementFile ReplacementFile::Begin(const std::string& requested, std::option
         replacement.error_ = errno;
         return replacement;
     }
-    std::string folder = ExtractFilePath(target);
+    std::string folder = ExtractFilePath(FsPath(target)).Bytes();
     std::string pattern = (folder.empty() ? std::string("./") : folder) + "." +
-                          ExtractFileName(target) + ".txtsplitter-XXXXXX";
+                          ExtractFileName(FsPath(target)).Bytes() + ".txtsplitter-XXXXXX";
     if (pattern.size() - folder.size() > 255) {
         pattern = (folder.empty() ? std::string("./") : folder) + ".txtsplitter-XXXXXX";
     }
@@ -537,9 +538,9 @@ bool ReplacementFile::Commit(bool flush) {
     return done;
 }
 
-PathKind KindOf(const std::string& path) {
+PathKind KindOf(const FsPath& path) {
     struct stat info {};
-    if (sys::stat(path.c_str(), &info) != 0) {
+    if (sys::stat(path.CStr(), &info) != 0) {
         return PathKind::Missing;
     }
     return S_ISREG(info.st_mode)   ? PathKind::Regular
@@ -547,9 +548,9 @@ PathKind KindOf(const std::string& path) {
                                    : PathKind::Other;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
+std::vector<std::string> FolderEntries(const FsPath& folder) {
     std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(sys::opendir(folder.c_str()), sys::closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(sys::opendir(folder.CStr()), sys::closedir);
     if (!dir) {
         return names;
     }
@@ -562,35 +563,33 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     return names;
 }
 
-bool RemoveFile(const std::string& path) {
-    return sys::unlink(path.c_str()) == 0;
+bool RemoveFile(const FsPath& path) {
+    return sys::unlink(path.CStr()) == 0;
 }
 
-bool FileExists(const std::string& path) {
+bool FileExists(const FsPath& path) {
     struct stat info {};
-    return sys::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return sys::stat(path.CStr(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool DirectoryExists(const std::string& path) {
+bool DirectoryExists(const FsPath& path) {
     struct stat info {};
-    return sys::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return sys::stat(path.CStr(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
+bool SameFile(const FsPath& a, const FsPath& b) {
     struct stat first {
     }, second{};
-    return sys::stat(a.c_str(), &first) == 0 && sys::stat(b.c_str(), &second) == 0 &&
+    return sys::stat(a.CStr(), &first) == 0 && sys::stat(b.CStr(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-std::string ExtractFileName(std::string_view path) {
-    auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+FsPath ExtractFileName(const FsPath& path) {
+    return path.FileName();
 }
 
-std::string ExtractFilePath(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+FsPath ExtractFilePath(const FsPath& path) {
+    return path.Folder();
 }
 
 }  // namespace txt::platform

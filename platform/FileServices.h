@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/TextTypes.h"
+
 namespace txt::platform {
 
 enum class Access { Read, Write, ReadWrite };
@@ -38,7 +40,7 @@ public:
 
     /// Opens `path`. On failure the result is not open and error() holds the errno
     /// (EWOULDBLOCK when the share mode conflicts with another open handle).
-    static File Open(const std::string& path, Access access, Share share,
+    static File Open(const FsPath& path, Access access, Share share,
                      Disposition disposition = Disposition::OpenExisting);
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -128,7 +130,7 @@ public:
     /// target is kept open for writing with that share mode until Commit() or destruction,
     /// as a direct write would hold it: another handle that conflicts refuses the
     /// replacement (EWOULDBLOCK) before anything is written.
-    static ReplacementFile Begin(const std::string& target, std::optional<Share> hold = {});
+    static ReplacementFile Begin(const FsPath& target, std::optional<Share> hold = {});
 
     ReplacementFile() = default;
     ~ReplacementFile();
@@ -155,22 +157,22 @@ private:
 
 /// What a path names (following links); Missing also when asking failed.
 enum class PathKind { Missing, Regular, Folder, Other };
-PathKind KindOf(const std::string& path);
+PathKind KindOf(const FsPath& path);
 /// The names in a folder, without "." and ".."; empty when it cannot be read.
-std::vector<std::string> FolderEntries(const std::string& folder);
+std::vector<std::string> FolderEntries(const FsPath& folder);
 
 /// Removes a file (unlink); false on failure.
-bool RemoveFile(const std::string& path);
+bool RemoveFile(const FsPath& path);
 
 /// True only for an existing regular file (false for a folder or a missing path).
-bool FileExists(const std::string& path);
+bool FileExists(const FsPath& path);
 /// True only for an existing folder.
-bool DirectoryExists(const std::string& path);
+bool DirectoryExists(const FsPath& path);
 /// True when both paths name the same existing file (same device and inode).
-bool SameFile(const std::string& a, const std::string& b);
+bool SameFile(const FsPath& a, const FsPath& b);
 /// The text after the last "/" of a path (the whole path when it holds none).
-std::string ExtractFileName(std::string_view path);
+FsPath ExtractFileName(const FsPath& path);
 /// The text up to and including the last "/" of a path (empty when it holds none).
-std::string ExtractFilePath(std::string_view path);
+FsPath ExtractFilePath(const FsPath& path);
 
 }  // namespace txt::platform
