@@ -106,6 +106,7 @@ const std::vector<Command>& Commands() {
         {"add", "add [--head TEXT] [--tail TEXT] FILE...", RunAdd},
         {"size", "size FILE...", RunSize},
         {"encoding", "encoding FILE...", RunEncoding},
+        {"detect", "detect [--verbose] FILE...", RunDetect},
     };
     return commands;
 }

@@ -29,8 +29,9 @@ def man_pages(variant, held):
     return [p for p in sorted(glob.glob(pattern)) if held_out(p) == held]
 
 
-def prose_lines(path):
-    """The text lines of a man page that hold Chinese, with the markup taken out."""
+def prose_lines(path, chinese_only=True):
+    """The text lines of a man page that hold Chinese (or, when not `chinese_only`, any
+    character beyond ASCII: the rules of tables too), with the markup taken out."""
     with gzip.open(path, "rb") as f:
         raw = f.read().decode("utf-8", errors="replace")
     lines = []
@@ -42,15 +43,17 @@ def prose_lines(path):
                 continue
             line = m.group(2).replace('"', "")
         line = _ESCAPES.sub("", line).strip()
-        if "\ufffd" in line or not _CJK.search(line):
+        if "\ufffd" in line:
+            continue
+        if not (_CJK.search(line) if chinese_only else re.search(r"[^\x00-\x7f]", line)):
             continue
         lines.append(line)
     return lines
 
 
-def prose(variant, held):
+def prose(variant, held, chinese_only=True):
     """All prose lines of a variant's (held-out or training) pages."""
     out = []
     for path in man_pages(variant, held):
-        out.extend(prose_lines(path))
+        out.extend(prose_lines(path, chinese_only))
     return out
