@@ -46,31 +46,46 @@ const std::uint16_t* UnitCosts() {
     return table.data();
 }
 
-std::uint64_t CostOf(std::u16string_view units) {
+// A candidate's reading of the prefix: what its characters cost, and how many of them lie
+// beyond ASCII.
+struct Score {
+    std::uint64_t cost = 0;
+    std::size_t wide = 0;
+};
+
+// `left` bytes at the end were not read (a character cut by the end of the prefix): they
+// cost as half an unseen character each, so that reading less is no gain.
+Score ScoreOf(std::u16string_view units, std::size_t left) {
     const std::uint16_t* costs = UnitCosts();
-    std::uint64_t total = 0;
+    Score score;
+    std::uint64_t& total = score.cost;
+    total = left * (detail::UnseenCharCost / 2);
     for (std::size_t i = 0; i < units.size(); ++i) {
         char16_t unit = units[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
             units[i + 1] <= 0xDFFF) {
             total += detail::UnseenCharCost;  // a character beyond U+FFFF
+            ++score.wide;
             ++i;
             continue;
         }
         total += costs[unit];
+        score.wide += unit >= 0x80;
     }
-    return total;
+    return score;
 }
 
 // The units of strict UTF-8, or nothing when the bytes are not UTF-8; a sequence cut
 // short by the end of the bytes is left out, not taken as invalid. `multiByte` counts the
-// characters beyond ASCII.
-std::optional<std::u16string> DecodeUtf8(std::string_view bytes, std::size_t& multiByte) {
+// characters beyond ASCII, `left` the bytes of a character cut short.
+std::optional<std::u16string> DecodeUtf8(std::string_view bytes, std::size_t& multiByte,
+                                         std::size_t& left) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::u16string units;
     units.reserve(n);
     multiByte = 0;
+    left = 0;
     for (std::size_t i = 0; i < n;) {
         unsigned char b = p[i];
         if (b < 0x80) {
@@ -99,7 +114,8 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes, std::size_t& mu
         }
         for (std::size_t k = 1; k < length; ++k) {
             if (i + k >= n) {
-                return units;  // the text ends inside this character
+                left = n - i;  // the text ends inside this character
+                return units;
             }
             unsigned char c = p[i + k];
             if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) {
@@ -120,7 +136,7 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes, std::size_t& mu
     return units;
 }
 
-std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+Score ScoreUtf16(std::string_view bytes, bool bigEndian) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::u16string units(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < units.size(); ++i) {
@@ -130,7 +146,7 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
     if (!units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
         units.pop_back();  // the text ends inside a surrogate pair
     }
-    return units;
+    return ScoreOf(units, bytes.size() - 2 * units.size());
 }
 
 // The bytes up to the end of the last whole character of the code page; sets `fourByte`
@@ -149,9 +165,14 @@ std::string_view WholeCharacters(const CodePage& page, std::string_view bytes, b
     return bytes.substr(0, i);
 }
 
+Score ScoreCodePage(const CodePage& page, std::string_view bytes, bool& fourByte) {
+    std::string_view whole = WholeCharacters(page, bytes, fourByte);
+    return ScoreOf(page.ToUtf16(whole), bytes.size() - whole.size());
+}
+
 struct Candidate {
     Encoding encoding;
-    std::uint64_t cost;
+    Score score;
 };
 
 }  // namespace
@@ -172,8 +193,8 @@ Detection DetectEncoding(std::string_view prefix) {
     if (!nul && !high) {
         return {Encoding::Ascii, 1, 0};
     }
-    std::size_t multiByte = 0;
-    std::optional<std::u16string> utf8 = DecodeUtf8(prefix, multiByte);
+    std::size_t multiByte = 0, left = 0;
+    std::optional<std::u16string> utf8 = DecodeUtf8(prefix, multiByte, left);
     if (utf8 && !nul && multiByte > 0) {
         // A text in another encoding passes as UTF-8 only by chance, less likely with
         // every character beyond ASCII.
@@ -183,42 +204,39 @@ Detection DetectEncoding(std::string_view prefix) {
     // Candidates in the order that breaks ties: the code page of the tools first.
     std::vector<Candidate> candidates;
     bool fourByte = false;
-    const CodePage& gbk = CodePage::Get(936);
-    candidates.push_back(
-        {Encoding::Gbk, CostOf(gbk.ToUtf16(WholeCharacters(gbk, prefix, fourByte)))});
-    const CodePage& gb18030 = CodePage::Get(54936);
-    std::string_view whole = WholeCharacters(gb18030, prefix, fourByte);
+    candidates.push_back({Encoding::Gbk, ScoreCodePage(CodePage::Get(936), prefix, fourByte)});
+    Score gb18030 = ScoreCodePage(CodePage::Get(54936), prefix, fourByte);
     if (fourByte) {
-        candidates.push_back({Encoding::Gb18030, CostOf(gb18030.ToUtf16(whole))});
+        candidates.push_back({Encoding::Gb18030, gb18030});
     }
-    const CodePage& big5 = CodePage::Get(950);
-    candidates.push_back(
-        {Encoding::Big5, CostOf(big5.ToUtf16(WholeCharacters(big5, prefix, fourByte)))});
-    if (utf8) {
-        candidates.push_back({Encoding::Utf8, CostOf(*utf8)});
+    candidates.push_back({Encoding::Big5, ScoreCodePage(CodePage::Get(950), prefix, fourByte)});
+    if (utf8 && multiByte > 0) {
+        candidates.push_back({Encoding::Utf8, ScoreOf(*utf8, left)});
     }
     if (prefix.size() >= 2) {
-        candidates.push_back({Encoding::Utf16LE, CostOf(DecodeUtf16(prefix, false))});
-        candidates.push_back({Encoding::Utf16BE, CostOf(DecodeUtf16(prefix, true))});
+        candidates.push_back({Encoding::Utf16LE, ScoreUtf16(prefix, false)});
+        candidates.push_back({Encoding::Utf16BE, ScoreUtf16(prefix, true)});
     }
 
-    auto best =
-        std::min_element(candidates.begin(), candidates.end(),
-                         [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+    auto best = std::min_element(
+        candidates.begin(), candidates.end(),
+        [](const Candidate& a, const Candidate& b) { return a.score.cost < b.score.cost; });
     std::uint64_t second = UINT64_MAX;
     for (auto c = candidates.begin(); c != candidates.end(); ++c) {
         if (c != best) {
-            second = std::min(second, c->cost);
+            second = std::min(second, c->score.cost);
         }
     }
     Encoding encoding = best->encoding;
     if (!high && (encoding == Encoding::Gbk || encoding == Encoding::Big5)) {
         encoding = Encoding::Ascii;  // ASCII bytes with NULs that read as no UTF-16 either
     }
-    // Equal odds give 0.5; the logistic of the log-odds between the best two otherwise.
-    double margin = static_cast<double>(second - best->cost) / 10.0;
+    // The logistic of the log-odds between the best two (equal odds give 0.5), no surer
+    // than a few characters can make it: the frequencies are of other texts.
+    double margin = static_cast<double>(second - best->score.cost) / 10.0;
     double confidence = margin > 40 ? 1.0 : 1.0 / (1.0 + std::exp(-margin));
-    return {encoding, std::min(confidence, 0.999), 0};
+    confidence = std::min(confidence, 1 - std::pow(0.5, best->score.wide + 1));
+    return {encoding, std::clamp(confidence, 0.5, 0.999), 0};
 }
 
 Detection DetectFileEncodingOf(const std::string& path) {
