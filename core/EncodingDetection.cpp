@@ -205,9 +205,17 @@ Detection DetectEncoding(std::string_view prefix) {
     std::vector<Candidate> candidates;
     bool fourByte = false;
     candidates.push_back({Encoding::Gbk, ScoreCodePage(CodePage::Get(936), prefix, fourByte)});
-    Score gb18030 = ScoreCodePage(CodePage::Get(54936), prefix, fourByte);
-    if (fourByte) {
-        candidates.push_back({Encoding::Gb18030, gb18030});
+    // A four-byte character of GB18030 begins with a lead byte and a digit; without such
+    // a pair GB18030 is no candidate (and its tables need not be built).
+    bool leadDigit = false;
+    for (std::size_t i = 0; i + 1 < prefix.size() && !leadDigit; ++i) {
+        leadDigit = p[i] >= 0x81 && p[i] != 0xFF && p[i + 1] >= 0x30 && p[i + 1] <= 0x39;
+    }
+    if (leadDigit) {
+        Score gb18030 = ScoreCodePage(CodePage::Get(54936), prefix, fourByte);
+        if (fourByte) {
+            candidates.push_back({Encoding::Gb18030, gb18030});
+        }
     }
     candidates.push_back({Encoding::Big5, ScoreCodePage(CodePage::Get(950), prefix, fourByte)});
     if (utf8 && multiByte > 0) {
