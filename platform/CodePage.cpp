@@ -435,7 +435,7 @@ std::string CodePage::ToUpper(std::string_view bytes) const {
     for (std::size_t i = 0; i < n;) {
         unsigned char b = p[i];
         if (lead_[b] && i + 1 < n) {
-            if (four) {
+            if (four && IsDigit(p[i + 1])) {
                 std::size_t length = CharLength(upper, i);
                 if (length != 2) {
                     i += length;  // four-byte characters stay as they are
