@@ -29,6 +29,7 @@ test-asan: deps
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
+	@bench/install-bench-deps.sh
 	bench/compare.sh $(BUILD_DIR)
 
 format:

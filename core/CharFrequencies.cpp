@@ -9,6 +9,7 @@ const std::uint8_t UnseenCharCost = 142;
 
 const std::size_t CharCostCount = 2068;
 
+// clang-format off
 const CharCost CharCosts[] = {
     {0x00F6, 128}, {0x2013, 124}, {0x2014, 121}, {0x2018, 99}, {0x2019, 99}, {0x201C, 74},
     {0x201D, 73}, {0x2026, 128}, {0x2033, 128}, {0x2236, 121}, {0x2500, 117}, {0x2514, 124},
@@ -356,5 +357,6 @@ const CharCost CharCosts[] = {
     {0xFF02, 128}, {0xFF08, 62}, {0xFF09, 62}, {0xFF0C, 38}, {0xFF0D, 97}, {0xFF0E, 87},
     {0xFF0F, 108}, {0xFF1A, 58}, {0xFF1B, 69}, {0xFF1F, 97},
 };
+// clang-format on
 
 }  // namespace txt::detail

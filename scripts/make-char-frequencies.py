@@ -54,10 +54,11 @@ def main():
               "namespace txt::detail {\n\n"
               f"const std::uint8_t UnseenCharCost = {unseen};\n\n"
               f"const std::size_t CharCostCount = {len(rows)};\n\n"
+              "// clang-format off\n"
               "const CharCost CharCosts[] = {\n")
     for i in range(0, len(rows), 6):
         out.write("    " + " ".join(f"{{0x{u:04X}, {c}}}," for u, c in rows[i:i + 6]) + "\n")
-    out.write("};\n\n}  // namespace txt::detail\n")
+    out.write("};\n// clang-format on\n\n}  // namespace txt::detail\n")
 
 
 if __name__ == "__main__":
