@@ -169,6 +169,44 @@ std::size_t TextCodec::CharLength(std::string_view bytes, std::size_t position) 
     return 2;
 }
 
+std::size_t TextCodec::CharStart(std::string_view bytes, std::size_t position) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    if (position == 0 || position >= n) {
+        return std::min(position, n);
+    }
+    if (encoding_ == Encoding::Utf16LE || encoding_ == Encoding::Utf16BE) {
+        std::size_t start = position & ~std::size_t{1};
+        if (start >= 2 && CharLength(bytes, start - 2) == 4) {
+            return start - 2;  // the low half of a surrogate pair
+        }
+        return start;
+    }
+    std::size_t start = position;
+    if (encoding_ == Encoding::Utf8) {
+        // Back over continuation bytes to a byte that may begin a character, then check
+        // that the character there reaches `position`.
+        while (start > 0 && position - start < 3 && IsContinuation(p[start])) {
+            --start;
+        }
+        if (start < position && start + CharLength(bytes, start) <= position) {
+            return position;
+        }
+        return start;
+    }
+    // Code pages: from the last byte before `position` that is a character of its own,
+    // walk forward by characters.
+    const unsigned char alone = page_->MaxCharLength() == 4 ? 0x30 : 0x40;
+    std::size_t from = position;
+    while (from > 0 && p[from - 1] >= alone) {
+        --from;
+    }
+    for (std::size_t next; (next = from + CharLength(bytes, from)) <= position;) {
+        from = next;
+    }
+    return from;
+}
+
 std::u16string TextCodec::ToUtf16(std::string_view bytes) const {
     if (page_) {
         return page_->ToUtf16(bytes);

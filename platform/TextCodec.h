@@ -37,6 +37,15 @@ public:
     /// two bytes); 1 for a byte that begins no character. UTF-16: 2, or 4 for a high
     /// surrogate followed by a low one (or by the end of the text).
     std::size_t CharLength(std::string_view bytes, std::size_t position) const;
+    /// The start of the character that holds the byte at `position` (<= bytes.size(),
+    /// which is the end), for cutting a text without reading it from its start. `bytes`
+    /// begins at a character boundary; only the bytes back to the nearest byte that can
+    /// only stand alone (below 0x40, in GB18030 below 0x30: a line end does) are read, and
+    /// at most 3 back in UTF-8, 2 in UTF-16. The answer agrees with a walk by CharLength
+    /// from the start, for any bytes in UTF-8 and UTF-16 and for every text whose lead
+    /// bytes are followed by a byte that can be their second (a broken pair such as GBK
+    /// "\x81\n" counts as one character walking forward).
+    std::size_t CharStart(std::string_view bytes, std::size_t position) const;
 
     /// The text's characters as UTF-16. What forms no character becomes U+FFFD (one per
     /// bad UTF-8 sequence, one for the odd last byte of UTF-16); lone surrogates of a

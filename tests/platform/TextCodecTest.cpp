@@ -1,6 +1,8 @@
 #include "platform/TextCodec.h"
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,46 @@ TEST(TextCodecTest, UpperCaseFoldsTheLettersOf936InEveryEncoding) {
         std::string upper = codec.ToUpper(bytes);
         EXPECT_EQ(upper.size(), bytes.size());
         EXPECT_EQ(codec.ToUtf16(upper), expected);
+    }
+}
+
+TEST(TextCodecTest, CharStartAgreesWithAWalkFromTheStart) {
+    // Random texts of characters of one to four bytes, line ends and digits (which are
+    // parts of GB18030's four-byte characters); in UTF-8 and UTF-16 broken sequences too.
+    const std::u16string pieces[] = {u"A", u"\r\n",   u"7",          u"第", u"Ａ",
+                                     u"ё", u"\u00A0", u"\U00020000", u"体", u"體"};
+    std::mt19937 random(12);
+    for (Encoding encoding : AllEncodings) {
+        SCOPED_TRACE(Name(encoding));
+        TextCodec codec = TextCodec::Of(encoding);
+        std::vector<std::string> encoded;
+        for (const std::u16string& piece : pieces) {
+            if (auto bytes = codec.FromUtf16Exact(piece)) {
+                encoded.push_back(*bytes);
+            }
+        }
+        if (IsUnicode(encoding)) {
+            encoded.push_back(codec.FromUtf16Exact(u"第")->substr(0, 2));  // cut
+            encoded.push_back(std::string(1, '\x80'));                     // stray
+        }
+        for (int round = 0; round < 50; ++round) {
+            std::string bytes;
+            for (int i = 0; i < 40; ++i) {
+                bytes += encoded[random() % encoded.size()];
+            }
+            std::vector<std::size_t> startOf(bytes.size() + 1, bytes.size());
+            for (std::size_t i = 0; i < bytes.size();) {
+                std::size_t length = std::min(codec.CharLength(bytes, i), bytes.size() - i);
+                for (std::size_t k = 0; k < length; ++k) {
+                    startOf[i + k] = i;
+                }
+                i += length;
+            }
+            for (std::size_t position = 0; position <= bytes.size(); ++position) {
+                ASSERT_EQ(codec.CharStart(bytes, position), startOf[position])
+                    << "at " << position << " of round " << round;
+            }
+        }
     }
 }
 
