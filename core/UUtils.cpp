@@ -83,19 +83,6 @@ AnsiText TUtils::FormatFileSize(const AnsiText& path) {
     return GroupThousands((n + 512) / 1024) + " KB";
 }
 
-bool TUtils::BrowseForFolder(const AnsiText& title, const std::u16string& root, AnsiText& folder) {
-    // The desktop's chooser has no root of its own; an unresolvable root is no error
-    // either, so the chooser always starts at its default place.
-    (void)root;
-    folder.clear();
-    std::string chosen;
-    if (!platform::Desktop::Current().ChooseFolder(title, chosen)) {
-        return false;
-    }
-    folder = chosen;
-    return true;
-}
-
 AnsiText TUtils::CleanFileName(const AnsiText& text) {
     const platform::CodePage& codePage = platform::CodePage::Ansi();
     AnsiText cleaned;

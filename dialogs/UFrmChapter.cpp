@@ -30,7 +30,7 @@ const QString NotSplittableMessage = QString::fromUtf8(ChapterMessages::NotSplit
 
 TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChapter) {
     ui->setupUi(this);
-    forms::ApplyDialogLook(*this, 600, 351);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
     ui->LvChapers->header()->resizeSection(0, 50);
     ui->LvChapers->header()->resizeSection(1, 360);
@@ -82,11 +82,11 @@ void TFrmChapter::BtnCutClick() {
         Application::MessageBox(this, NotSplittableMessage, MsgIcon::Warning);
         return;
     }
-    AnsiText folder;
-    if (!TUtils::BrowseForFolder(*forms::ToAnsi(QStringLiteral("请选择输出目录")), u"", folder) ||
-        folder.empty()) {
+    QString chosen;
+    if (!forms::BrowseForFolder(this, QStringLiteral("请选择输出目录"), chosen)) {
         return;
     }
+    const std::string folder = forms::ToPath(chosen);
     // The hourglass stays over the question and returns after it, or with an error.
     forms::BusyCursor busy;
     Application::ProcessMessages();

@@ -34,11 +34,10 @@ std::optional<AnsiText> Typed(const QString& text) {
 
 TFrmReplace::TFrmReplace(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmReplace) {
     ui->setupUi(this);
-    list_ = new TFrmBatchList(*this, TFrmBatchList::HeaderClick::Sorts);
-    forms::ApplyDialogLook(*this, 600, 422);
+    list_ = new TFrmBatchList(*this, *ui->LvFiles, *ui->BtnAddFiles, *ui->BtnDelete,
+                              TFrmBatchList::HeaderClick::Sorts);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtbClose);
-    forms::SetTabOrder({&list_->BtnAddFiles(), &list_->BtnDelete(), ui->TxtSource, ui->TxtTarget,
-                        ui->BtnReplace, ui->BtbClose, &list_->LvFiles()});
     forms::Connect(ui->BtnReplace, &QPushButton::clicked, this, &TFrmReplace::BtnReplaceClick);
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmReplace::BtbCloseClick);
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmReplace::TxtDevelopClick);

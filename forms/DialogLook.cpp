@@ -21,7 +21,9 @@ void ApplyWindowFont(QWidget& widget, int pixelHeight, bool bold) {
     widget.setFont(font);
 }
 
-void ApplyDialogLook(QDialog& dialog, int width, int height) {
+void ApplyDialogLook(QDialog& dialog) {
+    const int width = dialog.width();
+    const int height = dialog.height();
     // Dialog border: close and context help in the title bar, no minimise or maximise.
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -45,16 +47,6 @@ void SetCancelButton(QDialog& dialog, QAbstractButton& button) {
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &dialog);
     escape->setContext(Qt::WindowShortcut);
     QObject::connect(escape, &QShortcut::activated, &button, &QAbstractButton::click);
-}
-
-void SetTabOrder(std::initializer_list<QWidget*> chain) {
-    QWidget* previous = nullptr;
-    for (QWidget* widget : chain) {
-        if (previous != nullptr) {
-            QWidget::setTabOrder(previous, widget);
-        }
-        previous = widget;
-    }
 }
 
 }  // namespace txt::forms

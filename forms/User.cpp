@@ -71,6 +71,11 @@ User& User::Current() {
     return installedUser != nullptr ? *installedUser : qtUser;
 }
 
+bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) {
+    folder = User::Current().ChooseFolder(owner, title).value_or(QString());
+    return !folder.isEmpty();
+}
+
 ScopedUser::ScopedUser(User& user) : previous_(installedUser) {
     installedUser = &user;
 }

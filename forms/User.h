@@ -56,6 +56,11 @@ public:
     static User& Current();
 };
 
+/// Asks User::Current() for a folder over `owner`: true and `folder` set when the user
+/// confirmed one, false and `folder` empty when they cancelled. The chooser starts at its
+/// own default place.
+bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder);
+
 /// Installs `user` as User::Current() for the life of the guard.
 class ScopedUser {
 public:

@@ -14,6 +14,7 @@
 #include "core/UChapterCut.h"
 #include "forms/Application.h"
 #include "platform/FileServices.h"
+#include "tests/support/Controls.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
@@ -29,21 +30,8 @@ using test::Gbk;
 using test::ListFolder;
 using test::ReadFile;
 
-// The scripted user, also noting whether the hourglass was up when each message showed.
-class CursorWatchingUser : public test::ScriptedUser {
-public:
-    std::vector<bool> busyAtMessage;
-
-    MsgResult MessageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon,
-                         MsgButtons buttons) override {
-        busyAtMessage.push_back(QApplication::overrideCursor() != nullptr);
-        return ScriptedUser::MessageBox(parent, caption, text, icon, buttons);
-    }
-};
-
 class ChapterDialogTest : public test::ScriptedUserTest {
 protected:
-    ChapterDialogTest() : watching_(user) {}
     void SetUp() override { ChapterSourceFile.clear(); }
     void TearDown() override {
         ChapterSourceFile.clear();
@@ -76,12 +64,8 @@ protected:
         Control(dialog, "BtnAddFile")->click();
     }
 
-    CursorWatchingUser user;  // answers in place of the fixture's plain scripted user
     test::TempDir dir;
     const std::string novelText = Gbk("序\r\n第一章 开端\r\n正文\r\n第二章 风云\r\n完");
-
-private:
-    forms::ScopedUser watching_;
 };
 
 TEST_F(ChapterDialogTest, HasTheControlsOfTheDesign) {
@@ -127,16 +111,7 @@ TEST_F(ChapterDialogTest, HasTheControlsOfTheDesign) {
     EXPECT_EQ(list->topLevelItemCount(), 0);
 
     // Tab order: the list, cancel, split, open.
-    QWidget* expected[] = {Control(dialog, "BtnCancel"), Control(dialog, "BtnCut"),
-                           Control(dialog, "BtnAddFile"), list};
-    QWidget* at = list;
-    for (QWidget* next : expected) {
-        at = at->nextInFocusChain();
-        while (at->focusPolicy() == Qt::NoFocus) {
-            at = at->nextInFocusChain();
-        }
-        EXPECT_EQ(at, next) << at->objectName().toStdString();
-    }
+    EXPECT_EQ(test::TabOrder(*list), QStringLiteral("LvChapers BtnCancel BtnCut BtnAddFile"));
 }
 
 TEST_F(ChapterDialogTest, ListsTheHeadingsOfTheChosenNovel) {
@@ -194,7 +169,7 @@ TEST_F(ChapterDialogTest, ANovelWithoutHeadingsCannotBeSplit) {
     EXPECT_EQ(user.messages[0].text, "此小说文件不能按章节分割!");
     EXPECT_EQ(user.messages[0].icon, MsgIcon::Information);
     EXPECT_EQ(user.messages[0].buttons, MsgButtons::Ok);
-    EXPECT_FALSE(user.busyAtMessage[0]) << "the hourglass is gone before the message";
+    EXPECT_FALSE(user.BusyAt(0)) << "the hourglass is gone before the message";
 
     List(dialog)->setFocus();
     Control(dialog, "BtnCut")->click();
@@ -250,7 +225,6 @@ TEST_F(ChapterDialogTest, SplitsIntoTheChosenFolderAndAsksToOpenIt) {
         SCOPED_TRACE(answer == MsgResult::Yes ? "Yes" : "No");
         test::TempDir out;
         user.messages.clear();
-        user.busyAtMessage.clear();
         desktop.openedFolders.clear();
         user.ChooseFolderAnswer(forms::FromPath(out.Path()));
         user.AnswerMessage(answer);
@@ -264,8 +238,7 @@ TEST_F(ChapterDialogTest, SplitsIntoTheChosenFolderAndAsksToOpenIt) {
         EXPECT_EQ(question.text, "恭喜，小说文件分割完成！是否要加开目录");
         EXPECT_EQ(question.icon, MsgIcon::Information);
         EXPECT_EQ(question.buttons, MsgButtons::YesNo);
-        ASSERT_EQ(user.busyAtMessage.size(), 1u);
-        EXPECT_TRUE(user.busyAtMessage[0]) << "the hourglass returns after the question";
+        EXPECT_TRUE(user.BusyAt(0)) << "the hourglass returns after the question";
         EXPECT_EQ(desktop.openedFolders, answer == MsgResult::Yes
                                              ? std::vector<std::string>{out.Path()}
                                              : std::vector<std::string>{});
@@ -296,7 +269,7 @@ TEST_F(ChapterDialogTest, ANovelThatCannotBeOpenedReachesTheErrorReport) {
     EXPECT_TRUE(report.text.startsWith(forms::FromPath("Cannot open file \"" + novel + "\". ")))
         << report.text.toStdString();
     EXPECT_TRUE(report.text.endsWith(".")) << report.text.toStdString();
-    EXPECT_FALSE(user.busyAtMessage[0]) << "the hourglass is gone before the report";
+    EXPECT_FALSE(user.BusyAt(0)) << "the hourglass is gone before the report";
     EXPECT_EQ(ChapterSourceFile, novel);
     EXPECT_EQ(dialog.windowTitle(), "章节分割 - held.txt");
     EXPECT_EQ(List(dialog)->topLevelItemCount(), 0);
@@ -319,7 +292,6 @@ TEST_F(ChapterDialogTest, SplitErrorsReachTheErrorReport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         user.messages.clear();
-        user.busyAtMessage.clear();
         TFrmChapter dialog;
         Open(dialog, c.folder == missing ? novel : inPlace);
         user.ChooseFolderAnswer(forms::FromPath(c.folder));
@@ -329,8 +301,7 @@ TEST_F(ChapterDialogTest, SplitErrorsReachTheErrorReport) {
         EXPECT_EQ(report.caption, "沐篱分割器");
         EXPECT_EQ(report.icon, MsgIcon::Error);
         EXPECT_EQ(report.text, forms::FromPath(c.report));
-        ASSERT_EQ(user.busyAtMessage.size(), 1u);
-        EXPECT_FALSE(user.busyAtMessage[0]) << "the hourglass is gone before the report";
+        EXPECT_FALSE(user.BusyAt(0)) << "the hourglass is gone before the report";
         EXPECT_TRUE(desktop.openedFolders.empty());
     }
     EXPECT_EQ(ReadFile(inPlace), novelText);

@@ -94,16 +94,10 @@ TEST_F(FrmCutTest, InitialStateLayoutAndTabOrder) {
         EXPECT_EQ(Control(frm, place.name).geometry(), place.geometry);
     }
 
-    QStringList order;
-    QWidget* first = &Box("TxtFilePath");
-    for (QWidget* w = first; order.size() < 11; w = w->nextInFocusChain()) {
-        if (w->focusPolicy() & Qt::TabFocus) {
-            order.push_back(w->objectName());
-        }
-    }
-    EXPECT_EQ(order.join(' '), QStringLiteral("TxtFilePath BtnAddFile TxtFolderPath BtnBrowse "
-                                              "RBtnSplit2 TxtSize RBtnSplit1 TxtCount BtnCut "
-                                              "ChBOpen BitBtn1"));
+    EXPECT_EQ(test::TabOrder(Box("TxtFilePath")),
+              QStringLiteral("TxtFilePath BtnAddFile TxtFolderPath BtnBrowse "
+                             "RBtnSplit2 TxtSize RBtnSplit1 TxtCount BtnCut "
+                             "ChBOpen BitBtn1"));
 }
 
 TEST_F(FrmCutTest, ChecksInOrderWithMessageIconAndFocus) {
@@ -252,29 +246,10 @@ TEST_F(FrmCutTest, BrowsingPutsTheChosenFolderInItsBox) {
     EXPECT_EQ(Box("TxtFolderPath").text(), QStringLiteral("/home/reader/分割"));
 }
 
-// Records, at each message, what had been opened and whether the cursor was back.
-class WatchingUser : public test::ScriptedUser {
-public:
-    explicit WatchingUser(test::RecordingDesktop& desktop) : desktop_(desktop) {}
-    std::vector<std::size_t> foldersOpenedAtMessage;
-    std::vector<bool> busyAtMessage;
-
-    forms::MsgResult MessageBox(QWidget* parent, const QString& caption, const QString& text,
-                                MsgIcon icon, MsgButtons buttons) override {
-        foldersOpenedAtMessage.push_back(desktop_.openedFolders.size());
-        busyAtMessage.push_back(QApplication::overrideCursor() != nullptr);
-        return ScriptedUser::MessageBox(parent, caption, text, icon, buttons);
-    }
-
-private:
-    test::RecordingDesktop& desktop_;
-};
-
 TEST_F(FrmCutTest, SuccessReportsThenOpensTheFolderOnlyWhenAsked) {
     for (bool open : {true, false}) {
         SCOPED_TRACE(open ? "open the folder" : "leave it");
-        WatchingUser watching(desktop);
-        forms::ScopedUser guard(watching);
+        user.messages.clear();
         desktop.openedFolders.clear();
         std::filesystem::remove_all(Out());
         std::filesystem::create_directory(Out());
@@ -287,11 +262,11 @@ TEST_F(FrmCutTest, SuccessReportsThenOpensTheFolderOnlyWhenAsked) {
         }
         Click("BtnCut");
 
-        const auto& shown = watching.OnlyMessage();
+        const auto& shown = user.OnlyMessage();
         EXPECT_EQ(shown.text, QStringLiteral("分割文件成功!"));
         EXPECT_EQ(shown.icon, MsgIcon::Information);
-        EXPECT_EQ(watching.foldersOpenedAtMessage, std::vector<std::size_t>{0});
-        EXPECT_EQ(watching.busyAtMessage, std::vector<bool>{false});
+        EXPECT_EQ(shown.foldersOpened, 0u) << "the folder opens after the message";
+        EXPECT_FALSE(user.BusyAt(0));
         EXPECT_EQ(desktop.openedFolders,
                   open ? std::vector<std::string>{Out()} : std::vector<std::string>{});
         EXPECT_EQ(test::ListFolder(Out()),
@@ -319,8 +294,6 @@ TEST_F(FrmCutTest, SplitByCountWritesThePartsOfTheRoundedSize) {
 
 TEST_F(FrmCutTest, FailedSplitIsReportedAndTheFolderStaysClosed) {
     test::ShowAndWait(frm);
-    WatchingUser watching(desktop);
-    forms::ScopedUser guard(watching);
     const std::string source = dir.Write("novel.txt", std::string(3 * 1024, 'c'));
     // The second part's name is taken by a folder: that part cannot be written.
     std::filesystem::create_directory(Out() + "/novel02.txt");
@@ -328,10 +301,10 @@ TEST_F(FrmCutTest, FailedSplitIsReportedAndTheFolderStaysClosed) {
     Box("TxtSize").setText(QStringLiteral("2"));
     Click("BtnCut");
 
-    const auto& shown = watching.OnlyMessage();
+    const auto& shown = user.OnlyMessage();
     EXPECT_EQ(shown.text, QStringLiteral("分割文件失败!"));
     EXPECT_EQ(shown.icon, MsgIcon::None);
-    EXPECT_EQ(watching.busyAtMessage, std::vector<bool>{false});
+    EXPECT_FALSE(user.BusyAt(0));
     EXPECT_TRUE(desktop.openedFolders.empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(frm.isVisible());

@@ -1,8 +1,9 @@
-// The dialog look, the link label and the desktop the program installs.
+// The dialog look, the link label and the folder chooser.
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -10,8 +11,8 @@
 
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
-#include "forms/FormsDesktop.h"
 #include "forms/LinkLabel.h"
+#include "forms/ReportView.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
@@ -21,7 +22,8 @@ namespace {
 
 TEST(DialogLook, FixedCentredDialogWithHelpAndCloseOnly) {
     QDialog dialog;
-    ApplyDialogLook(dialog, 600, 351);
+    dialog.resize(600, 351);
+    ApplyDialogLook(dialog);
     EXPECT_EQ(dialog.minimumSize(), QSize(600, 351));
     EXPECT_EQ(dialog.maximumSize(), QSize(600, 351));
     const Qt::WindowFlags flags = dialog.windowFlags();
@@ -44,7 +46,8 @@ TEST(DialogLook, WindowFontSizes) {
 
 TEST(DialogLook, EscClicksTheCancelButton) {
     QDialog dialog;
-    ApplyDialogLook(dialog, 200, 100);
+    dialog.resize(200, 100);
+    ApplyDialogLook(dialog);
     auto* cancel = new QPushButton(QStringLiteral("取消"), &dialog);
     auto* other = new QPushButton(QStringLiteral("开始"), &dialog);
     SetCancelButton(dialog, *cancel);
@@ -79,21 +82,50 @@ TEST(LinkLabel, BlueHandCursorAndClickedOnLeftClickOnly) {
     EXPECT_EQ(clicked.count(), 1);
 }
 
-class FormsDesktopTest : public test::ScriptedUserTest {};
+TEST(ReportViewTest, RowsUnderHeadersAndTheSelectionShownWhereAsked) {
+    for (bool hide : {true, false}) {
+        SCOPED_TRACE(hide ? "selection hidden without the focus" : "selection always shown");
+        ReportView list;
+        list.setHideSelection(hide);
+        EXPECT_FALSE(list.rootIsDecorated());
+        EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
+        EXPECT_FALSE(list.header()->sectionsMovable());
+        EXPECT_FALSE(list.header()->stretchLastSection());
+        const QPalette& palette = list.palette();
+        for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
+            EXPECT_EQ(palette.color(QPalette::Inactive, role),
+                      hide ? QPalette().color(QPalette::Inactive, role)
+                           : palette.color(QPalette::Active, role));
+        }
+    }
+}
 
-TEST_F(FormsDesktopTest, FolderChooserIsTheUsers) {
-    FormsDesktop forms;
+TEST(ReportViewTest, DrawingResumesOnEveryWayOut) {
+    ReportView list;
+    try {
+        SuspendedDrawing suspended(list);
+        EXPECT_FALSE(list.updatesEnabled());
+        throw std::runtime_error("stop");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(list.updatesEnabled());
+}
+
+class BrowseForFolderTest : public test::ScriptedUserTest {};
+
+TEST_F(BrowseForFolderTest, GivesTheConfirmedFolderAndNothingWhenCancelled) {
+    QDialog owner;
     user.ChooseFolderAnswer(QStringLiteral("/tmp/输出"));
-    std::string folder = "stale";
-    EXPECT_TRUE(forms.ChooseFolder(test::Gbk("请选择输出目录"), folder));
-    EXPECT_EQ(folder, "/tmp/输出");
+    QString folder = QStringLiteral("stale");
+    EXPECT_TRUE(BrowseForFolder(&owner, QStringLiteral("请选择输出目录"), folder));
+    EXPECT_EQ(folder, QStringLiteral("/tmp/输出"));
     ASSERT_EQ(user.choosers.size(), 1u);
     EXPECT_EQ(user.choosers[0].kind, test::ShownChooser::Folder);
     EXPECT_EQ(user.choosers[0].title, QStringLiteral("请选择输出目录"));
 
     user.CancelFolder();
-    EXPECT_FALSE(forms.ChooseFolder(test::Gbk("请选择输出目录"), folder));
-    EXPECT_EQ(folder, "");
+    EXPECT_FALSE(BrowseForFolder(&owner, QStringLiteral("请选择输出目录"), folder));
+    EXPECT_EQ(folder, QString()) << "cancelled: empty";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
 
-// Finding a dialog's controls by their names, and showing it so that focus is tracked.
+// Finding a dialog's controls by their names, their tab order, and showing a dialog so that
+// focus is tracked.
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 #include <stdexcept>
@@ -27,6 +29,20 @@ inline void ShowAndWait(QWidget& window) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+/// The names of the widgets Tab stops at, from `first` once round its window's chain,
+/// separated by spaces.
+inline QString TabOrder(QWidget& first) {
+    QStringList order;
+    QWidget* w = &first;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            order.push_back(w->objectName());
+        }
+        w = w->nextInFocusChain();
+    } while (w != &first);
+    return order.join(QLatin1Char(' '));
 }
 
 /// Object name of the widget that has the focus ("" when none has).
