@@ -2,7 +2,8 @@
 
 // The shared look of the windows: fixed client size, centred, button-face background,
 // 11-pixel font, close and context-help buttons in the title bar; Esc clicks the cancel
-// button.
+// button, Enter the focused push button, and the arrow keys select radio buttons as a
+// click does.
 
 class QAbstractButton;
 class QDialog;

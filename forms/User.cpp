@@ -1,9 +1,11 @@
 #include "forms/User.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace txt::forms {
 
@@ -65,6 +67,19 @@ void ApplyFilter(QFileDialog& dialog, const QString& filter, const QString& defa
 }
 
 }  // namespace
+
+void KeepWithOwner(QDialog& dialog, QWidget* owner) {
+    if (owner == nullptr || dialog.parentWidget() != nullptr || owner == &dialog) {
+        return;
+    }
+    // A dialog without a parent widget still belongs to the window that opened it: the
+    // window manager keeps it above that window and minimises them together.
+    dialog.winId();
+    owner->window()->winId();
+    if (QWindow* handle = dialog.windowHandle()) {
+        handle->setTransientParent(owner->window()->windowHandle());
+    }
+}
 
 User& User::Current() {
     static QtUser qtUser;
@@ -147,6 +162,7 @@ std::optional<QString> QtUser::ChooseFolder(QWidget* parent, const QString& titl
 }
 
 void QtUser::ShowModal(QDialog& dialog) {
+    KeepWithOwner(dialog, QApplication::activeWindow());
     dialog.exec();
 }
 

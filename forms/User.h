@@ -61,6 +61,10 @@ public:
 /// own default place.
 bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder);
 
+/// Makes `dialog` (which has no parent widget) transient for the window of `owner`, so
+/// that a window manager keeps it with that window.
+void KeepWithOwner(QDialog& dialog, QWidget* owner);
+
 /// Installs `user` as User::Current() for the life of the guard.
 class ScopedUser {
 public:

@@ -1,10 +1,12 @@
 // The real program on a real X server: Xvfb on a display number it picks itself, the
-// program started on it, its main window looked for in the server's window tree.
+// program started on it, its windows looked for in the server's window tree; and under a
+// window manager, what the manager is asked to offer for a dialog.
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +95,80 @@ TEST(SmokeTest, MainWindowAppearsOnARealXServer) {
     ASSERT_FALSE(line.empty()) << "no main window on " << display;
     // 435 wide; the menu bar comes on top of the 346-pixel client area.
     EXPECT_NE(line.find(" 435x"), std::string::npos) << line;
+    EXPECT_TRUE(app.Running());
+}
+
+// The id of the first window named `caption` (a prefix of its name), waiting for it up to
+// 30 s while `program` runs ("" when it never shows).
+std::string WindowId(const std::string& display, const std::string& caption,
+                     const RunningProgram& program) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (program.Running() && std::chrono::steady_clock::now() < deadline) {
+        const std::string id =
+            Output({"env", "DISPLAY=" + display, "xdotool", "search", "--name", "^" + caption});
+        if (!id.empty()) {
+            return id.substr(0, id.find('\n'));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
+
+// The value of an X window property as xprop prints it.
+std::string Property(const std::string& display, const std::string& window,
+                     const std::string& name) {
+    const std::string line = Output({"xprop", "-display", display, "-id", window, name});
+    // "NAME(TYPE) = values", or "NAME(WINDOW): window id # 0x..." for a window.
+    for (const char* mark : {" = ", " # "}) {
+        const auto at = line.find(mark);
+        if (at != std::string::npos) {
+            return line.substr(at + 3);
+        }
+    }
+    return {};
+}
+
+TEST(SmokeTest, UnderAWindowManagerADialogStaysWithItsOwnerAndOffersCloseOnly) {
+    XServer xvfb;
+    const std::string display = xvfb.Start();
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    RunningProgram manager;
+    ASSERT_TRUE(StartOn(manager, display, {"openbox"}))
+        << "openbox is part of the project's packages (scripts/install-deps.sh)";
+    RunningProgram app;
+    ASSERT_TRUE(StartOn(app, display, {TXT_APP_PATH}));
+    const std::string main = WindowId(display, "沐篱Txt分割器", app);
+    ASSERT_FALSE(main.empty()) << "no main window on " << display;
+
+    // 操作(&O) > 普通分割(&C)... from the keyboard.
+    const std::vector<std::string> keys = {
+        "xdotool", "windowactivate", "--sync", main, "key", "--delay", "200", "alt+o", "c"};
+    platform::SpawnOptions options;
+    options.environment = test::EnvironmentFor(display, "xcb");
+    options.output = options.error = "/dev/null";
+    ASSERT_EQ(platform::WaitFor(platform::Spawn(keys, options)), 0);
+    const std::string dialog = WindowId(display, "普通分割", app);
+    ASSERT_FALSE(dialog.empty()) << "the split dialog did not open";
+
+    // Transient for the main window: kept above it, minimised and restored with it.
+    const std::string owner = Property(display, dialog, "WM_TRANSIENT_FOR");
+    ASSERT_NE(owner.find("0x"), std::string::npos) << owner;
+    EXPECT_EQ(std::stoul(owner.substr(owner.find("0x")), nullptr, 16), std::stoul(main))
+        << "transient for another window";
+    // Motif hints: flags, functions, decorations. Close, no minimise, no maximise.
+    const std::string motif = Property(display, dialog, "_MOTIF_WM_HINTS");
+    unsigned long flags = 0, functions = 0, decorations = 0;
+    ASSERT_EQ(std::sscanf(motif.c_str(), "%lx, %lx, %lx", &flags, &functions, &decorations), 3)
+        << motif;
+    constexpr unsigned long FunctionMinimize = 0x08, FunctionMaximize = 0x10, FunctionClose = 0x20;
+    constexpr unsigned long DecorMinimize = 0x20, DecorMaximize = 0x40;
+    EXPECT_EQ(flags & 0x3, 0x3u) << motif;
+    EXPECT_EQ(functions & (FunctionMinimize | FunctionMaximize | FunctionClose), FunctionClose)
+        << motif;
+    EXPECT_EQ(decorations & (DecorMinimize | DecorMaximize), 0u) << motif;
+    const std::string actions = Property(display, dialog, "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
+    EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
     EXPECT_TRUE(app.Running());
 }
 

@@ -65,7 +65,7 @@ TEST_F(FrmCutTest, InitialStateLayoutAndTabOrder) {
     EXPECT_TRUE(Button("RBtnSplit2").isChecked());
     EXPECT_FALSE(Button("RBtnSplit1").isChecked());
     EXPECT_TRUE(Button("ChBOpen").isChecked());
-    EXPECT_EQ(Button("BtnBrowse").text(), QStringLiteral("浏览&(&B)..."));
+    EXPECT_EQ(Button("BtnBrowse").text(), QStringLiteral("浏览(&B)..."));
     EXPECT_EQ(Control<QLabel>(frm, "StaticText8").text(),
               QStringLiteral("1、分割后的文件名称格式为\u3000文件名称+ 01开始自动编号 + \".txt\""));
     EXPECT_EQ(Control<forms::LinkLabel>(frm, "TxtDevelop").text(), QStringLiteral("需要定制"));
@@ -244,6 +244,36 @@ TEST_F(FrmCutTest, BrowsingPutsTheChosenFolderInItsBox) {
     user.CancelFolder();
     Click("BtnBrowse");
     EXPECT_EQ(Box("TxtFolderPath").text(), QStringLiteral("/home/reader/分割"));
+}
+
+TEST_F(FrmCutTest, KeysDoWhatTheCaptionsAndFocusPromise) {
+    test::ShowAndWait(frm);
+    // Enter on a focused button clicks it.
+    user.ChooseFolderAnswer(QStringLiteral("/home/reader/乙"));
+    Button("BtnBrowse").setFocus();
+    QTest::keyClick(&Button("BtnBrowse"), Qt::Key_Return);
+    EXPECT_EQ(Box("TxtFolderPath").text(), QStringLiteral("/home/reader/乙"));
+    // An arrow key on a radio button selects the next one as a click does: its box takes
+    // the focus, enabled and selected.
+    struct Case {
+        const char* from;
+        Qt::Key key;
+        const char* selected;
+        const char* focus;
+    } cases[] = {
+        {"RBtnSplit2", Qt::Key_Down, "RBtnSplit1", "TxtCount"},
+        {"RBtnSplit1", Qt::Key_Up, "RBtnSplit2", "TxtSize"},
+        {"RBtnSplit2", Qt::Key_Right, "RBtnSplit1", "TxtCount"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.selected);
+        Button(c.from).click();
+        Button(c.from).setFocus();
+        QTest::keyClick(&Button(c.from), c.key);
+        EXPECT_TRUE(Button(c.selected).isChecked());
+        EXPECT_EQ(test::FocusName(), QString::fromLatin1(c.focus));
+        EXPECT_TRUE(Box(c.focus).isEnabled());
+    }
 }
 
 TEST_F(FrmCutTest, SuccessReportsThenOpensTheFolderOnlyWhenAsked) {
