@@ -36,6 +36,8 @@ TFrmBatchList::TFrmBatchList(QDialog& dialog, forms::ReportView& lvFiles, QPushB
       btnDelete_(btnDelete) {
     lvFiles_.setColumnWidth(0, 150);
     lvFiles_.setColumnWidth(1, 300);
+    // The dialogs open with the focus on the first control of their tab order.
+    btnAddFiles_.setFocus();
     forms::Connect(&btnAddFiles_, &QPushButton::clicked, this, &TFrmBatchList::BtnAddFilesClick);
     forms::Connect(&btnDelete_, &QPushButton::clicked, this, &TFrmBatchList::BtnDeleteClick);
     lvFiles_.header()->setSectionsClickable(headerClick == HeaderClick::Sorts);

@@ -117,10 +117,13 @@ TEST_F(BatchDialogTest, ReplaceDialogLayout) {
         {"StaticText1", {20, 316, 52, 17}, "替换为："},
         {"TxtTarget", {20, 336, 553, 21}, ""},
         {"StaticText4", {20, 384, 196, 17}, "说明：一次批量替换多个不同字符串"},
-        {"TxtDevelop", {212, 384, 52, 17}, "需要定制"},
-        {"StaticText6", {261, 384, 16, 17}, "。"},
         {"BtnReplace", {419, 379, 75, 25}, "开始替换"},
         {"BtbClose", {505, 378, 75, 25}, "取消"},
+        // The closing sentence reads as one: link and full stop follow the text.
+        {"TxtDevelop", test::JoinedTo(Control<QLabel>(frm, "StaticText4"), {212, 384, 52, 17}),
+         "需要定制"},
+        {"StaticText6", test::JoinedTo(Control<QLabel>(frm, "TxtDevelop"), {261, 384, 16, 17}),
+         "。"},
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
@@ -185,6 +188,17 @@ TEST_F(BatchDialogTest, AddDialogLayout) {
     }
     EXPECT_EQ(test::TabOrder(Control(frm, "BtnAddFiles")),
               QStringLiteral("BtnAddFiles BtnDelete Memo1 Memo2 BtnAdd BtbClose LvFiles"));
+}
+
+TEST_F(BatchDialogTest, TheFocusStartsOnTheFirstControlOfTheTabOrder) {
+    TFrmReplace replace;
+    TFrmAdd add;
+    for (QDialog* frm : {static_cast<QDialog*>(&replace), static_cast<QDialog*>(&add)}) {
+        SCOPED_TRACE(frm->windowTitle().toStdString());
+        test::ShowAndWait(*frm);
+        EXPECT_EQ(FocusName(), QStringLiteral("BtnAddFiles"));
+        frm->hide();
+    }
 }
 
 TEST_F(BatchDialogTest, FileListSettings) {

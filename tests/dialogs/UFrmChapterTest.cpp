@@ -84,8 +84,11 @@ TEST_F(ChapterDialogTest, HasTheControlsOfTheDesign) {
         {"StaticText1",
          {21, 320, 437, 17},
          "说明：章节分割只适合章节名称比较规范的小说，如\"第一章 爱恨情仇\"，特殊分割"},
-        {"TxtDevelop", {455, 320, 52, 17}, "需要定制"},
-        {"StaticText6", {504, 320, 16, 17}, "。"},
+        // The closing sentence reads as one: link and full stop follow the text.
+        {"TxtDevelop", test::JoinedTo(*Control<QLabel>(dialog, "StaticText1"), {455, 320, 52, 17}),
+         "需要定制"},
+        {"StaticText6", test::JoinedTo(*Control<QLabel>(dialog, "TxtDevelop"), {504, 320, 16, 17}),
+         "。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

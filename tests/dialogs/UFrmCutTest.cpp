@@ -248,6 +248,14 @@ TEST_F(FrmCutTest, BrowsingPutsTheChosenFolderInItsBox) {
 
 TEST_F(FrmCutTest, KeysDoWhatTheCaptionsAndFocusPromise) {
     test::ShowAndWait(frm);
+    // Alt+B: the underlined letter of "浏览(B)..." (the button shows itself pressed a
+    // moment before it clicks).
+    user.ChooseFolderAnswer(QStringLiteral("/home/reader/甲"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);
+    for (int i = 0; i < 100 && Box("TxtFolderPath").text().isEmpty(); ++i) {
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(Box("TxtFolderPath").text(), QStringLiteral("/home/reader/甲"));
     // Enter on a focused button clicks it.
     user.ChooseFolderAnswer(QStringLiteral("/home/reader/乙"));
     Button("BtnBrowse").setFocus();

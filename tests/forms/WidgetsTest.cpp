@@ -111,6 +111,23 @@ TEST(ReportViewTest, DrawingResumesOnEveryWayOut) {
     EXPECT_TRUE(list.updatesEnabled());
 }
 
+TEST(JoinSentenceTest, PiecesFollowTheTextBeforeThemAndNeverMoveRight) {
+    QWidget window;
+    ApplyWindowFont(window);
+    auto* text = new QLabel(QStringLiteral("说明：一次批量替换"), &window);
+    auto* link = new LinkLabel(QStringLiteral("需要定制"), &window);
+    auto* stop = new QLabel(QStringLiteral("。"), &window);
+    text->setGeometry(20, 384, 196, 17);  // wider than its text
+    link->setGeometry(212, 384, 52, 17);
+    stop->setGeometry(40, 384, 16, 17);  // already left of where the link's text ends
+    JoinSentence({text, link, stop});
+    const int textEnd = 20 + text->fontMetrics().horizontalAdvance(text->text());
+    ASSERT_LT(textEnd, 212);
+    EXPECT_EQ(text->geometry(), QRect(20, 384, 196, 17));
+    EXPECT_EQ(link->geometry(), QRect(textEnd, 384, 52, 17));
+    EXPECT_EQ(stop->geometry(), QRect(40, 384, 16, 17));
+}
+
 class BrowseForFolderTest : public test::ScriptedUserTest {};
 
 TEST_F(BrowseForFolderTest, GivesTheConfirmedFolderAndNothingWhenCancelled) {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QLabel>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -43,6 +45,18 @@ inline QString TabOrder(QWidget& first) {
         w = w->nextInFocusChain();
     } while (w != &first);
     return order.join(QLatin1Char(' '));
+}
+
+/// Where the text of `label` ends, in its parent's coordinates.
+inline int EndOfText(const QLabel& label) {
+    return label.x() + label.fontMetrics().horizontalAdvance(label.text());
+}
+
+/// The geometry of a piece of a sentence that follows `before` on its line: the place the
+/// form gives it, moved left to where the text of `before` ends.
+inline QRect JoinedTo(const QLabel& before, QRect formPlace) {
+    formPlace.moveLeft(std::min(formPlace.x(), EndOfText(before)));
+    return formPlace;
 }
 
 /// Object name of the widget that has the focus ("" when none has).
