@@ -89,8 +89,11 @@ TFrmMerge::TFrmMerge(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmMerge) {
                   QIcon(QStringLiteral(":/merge/notepad.png"))};
 
     QTreeWidget& list = *ui->LvFiles;
-    list.header()->resizeSection(0, 440);
-    list.header()->resizeSection(1, 50);
+    // The size column always shows its texts whole: as wide as the widest (at least 50
+    // pixels), with the name column taking what the list has left beside the scroll bar.
+    list.header()->setMinimumSectionSize(50);
+    list.header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list.header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     list.headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
     list.headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     list.setItemDelegateForColumn(1, new NoEditDelegate(&list));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
@@ -12,6 +13,8 @@ namespace txt::forms {
 namespace {
 
 User* installedUser = nullptr;
+
+constexpr int MessageBoxMinimumWidth = 200;
 
 QMessageBox::Icon QtIcon(MsgIcon icon) {
     switch (icon) {
@@ -103,6 +106,13 @@ MsgResult QtUser::MessageBox(QWidget* parent, const QString& caption, const QStr
                              MsgIcon icon, MsgButtons buttons) {
     QMessageBox box(QtIcon(icon), caption, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
+    // A short text ("转换成功!") makes a box so narrow that a window manager cuts its title
+    // to "…": the box keeps a width that leaves the title room beside the title bar's
+    // buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(MessageBoxMinimumWidth, 0, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (buttons == MsgButtons::YesNo) {
         QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);

@@ -70,6 +70,38 @@ TEST(QtUser, OkMessageBox) {
     EXPECT_EQ(buttons, QStringList{QStringLiteral("确定")});
 }
 
+TEST(QtUser, AShortMessageStillLeavesTheTitleRoom) {
+    QtUser qt;
+    struct Case {
+        const char* text;
+        MsgIcon icon;
+    } cases[] = {
+        {"转换成功!", MsgIcon::None},
+        {"分割文件失败!", MsgIcon::None},
+        {"合并完成!", MsgIcon::Information},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int width = 0;
+        WhenModal<QMessageBox>([&](QMessageBox& box) {
+            width = box.width();
+            box.buttons().front()->click();
+        });
+        qt.MessageBox(nullptr, QStringLiteral("提示"), QString::fromUtf8(c.text), c.icon,
+                      MsgButtons::Ok);
+        EXPECT_GE(width, 200);
+    }
+    // A long text keeps its own, greater width.
+    int width = 0;
+    const QString longText(60, QChar(u'长'));
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        width = box.width();
+        box.buttons().front()->click();
+    });
+    qt.MessageBox(nullptr, QStringLiteral("提示"), longText, MsgIcon::Warning, MsgButtons::Ok);
+    EXPECT_GT(width, 300);
+}
+
 TEST(QtUser, YesNoMessageBoxAndIcons) {
     QtUser qt;
     struct Case {

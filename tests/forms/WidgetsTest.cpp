@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "forms/Application.h"
+#include "forms/Bevels.h"
 #include "forms/DialogLook.h"
 #include "forms/LinkLabel.h"
 #include "forms/ReportView.h"
@@ -126,6 +127,42 @@ TEST(JoinSentenceTest, PiecesFollowTheTextBeforeThemAndNeverMoveRight) {
     EXPECT_EQ(text->geometry(), QRect(20, 384, 196, 17));
     EXPECT_EQ(link->geometry(), QRect(textEnd, 384, 52, 17));
     EXPECT_EQ(stop->geometry(), QRect(40, 384, 16, 17));
+}
+
+TEST(BevelsTest, ARaisedPanelIsLightAboveAndLeftAndDarkBelowAndRight) {
+    for (auto shadow : {QFrame::Raised, QFrame::Sunken}) {
+        SCOPED_TRACE(shadow == QFrame::Raised ? "raised" : "sunken");
+        Panel panel;
+        panel.setFrameShape(QFrame::Panel);
+        panel.setFrameShadow(shadow);
+        panel.resize(60, 40);
+        const QImage image = panel.grab().toImage();
+        const QRgb light = panel.palette().color(QPalette::Light).rgb();
+        const QRgb dark = panel.palette().color(QPalette::Dark).rgb();
+        const bool raised = shadow == QFrame::Raised;
+        EXPECT_EQ(image.pixel(30, 0), raised ? light : dark);
+        EXPECT_EQ(image.pixel(0, 20), raised ? light : dark);
+        EXPECT_EQ(image.pixel(30, 39), raised ? dark : light);
+        EXPECT_EQ(image.pixel(59, 20), raised ? dark : light);
+    }
+}
+
+TEST(BevelsTest, TheGroupBoxCaptionSitsOnTheFrameLine) {
+    GroupBox box;
+    ApplyWindowFont(box);
+    box.setTitle(QStringLiteral("使用说明"));
+    box.setGeometry(20, 91, 470, 240);
+    const QRect caption = box.CaptionRect();
+    const QRect frame = box.FrameRect();
+    EXPECT_EQ(frame.top(), caption.height() / 2);
+    EXPECT_GT(frame.top(), caption.top());
+    EXPECT_LT(frame.top(), caption.bottom());
+    EXPECT_EQ(frame.left(), 0);
+    // The line stops beside the caption: the caption's background shows where it would run.
+    const QImage image = box.grab().toImage();
+    const QRgb background = box.palette().color(box.backgroundRole()).rgb();
+    EXPECT_EQ(image.pixel(caption.left() - 1, frame.top()), background);
+    EXPECT_NE(image.pixel(4, frame.top()), background) << "the frame line left of it";
 }
 
 class BrowseForFolderTest : public test::ScriptedUserTest {};
