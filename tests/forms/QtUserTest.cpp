@@ -6,7 +6,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 #include "forms/User.h"
@@ -100,6 +102,31 @@ TEST(QtUser, AShortMessageStillLeavesTheTitleRoom) {
     });
     qt.MessageBox(nullptr, QStringLiteral("提示"), longText, MsgIcon::Warning, MsgButtons::Ok);
     EXPECT_GT(width, 300);
+}
+
+TEST(QtUser, AModalDialogStaysWithTheWindowThatOpenedIt) {
+    QDialog owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    QDialog dialog;  // no parent widget, as the dialogs are opened
+    QWindow* transientFor = nullptr;
+    WhenModal<QDialog>([&](QDialog& shown) {
+        transientFor = shown.windowHandle()->transientParent();
+        shown.reject();
+    });
+    QtUser().ShowModal(dialog);
+    EXPECT_EQ(dialog.parent(), nullptr);
+    ASSERT_NE(owner.windowHandle(), nullptr);
+    EXPECT_EQ(transientFor, owner.windowHandle());
+
+    // Nothing to keep with: no owner, or the dialog itself.
+    QDialog alone;
+    KeepWithOwner(alone, nullptr);
+    KeepWithOwner(alone, &alone);
+    EXPECT_TRUE(alone.windowHandle() == nullptr ||
+                alone.windowHandle()->transientParent() == nullptr);
 }
 
 TEST(QtUser, YesNoMessageBoxAndIcons) {
