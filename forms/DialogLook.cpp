@@ -119,14 +119,18 @@ void ApplyDialogLook(QDialog& dialog) {
     dialog.setAutoFillBackground(true);
     ApplyWindowFont(dialog);
 
-    auto* keys = new DialogKeys(&dialog);
-    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
-        button->installEventFilter(keys);
-    }
+    UseWindowKeys(dialog);
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         dialog.move(area.center() - QPoint(width / 2, height / 2));
+    }
+}
+
+void UseWindowKeys(QWidget& window) {
+    auto* keys = new DialogKeys(&window);
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        button->installEventFilter(keys);
     }
 }
 

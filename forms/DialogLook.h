@@ -14,6 +14,9 @@ namespace txt::forms {
 /// The dialog look: its client area fixed at the size its form gave it, centred on the
 /// screen.
 void ApplyDialogLook(QDialog& dialog);
+/// Enter clicks the focused push button of `window`, and an arrow key on a radio button
+/// selects the next one of its group as a click does (the dialog look includes this).
+void UseWindowKeys(QWidget& window);
 /// The Esc key clicks `button`, which closes the dialog through its handler.
 void SetCancelButton(QDialog& dialog, QAbstractButton& button);
 /// The font of the windows: the system sans serif at a pixel height of 11 (bold, 15 px,

@@ -169,6 +169,26 @@ TEST(SmokeTest, UnderAWindowManagerADialogStaysWithItsOwnerAndOffersCloseOnly) {
     const std::string actions = Property(display, dialog, "_NET_WM_ALLOWED_ACTIONS");
     EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
     EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
+
+    // A manager that minimises it all the same (openbox does) takes the main window along,
+    // and brings both back with the main window: no window is left that ignores clicks
+    // with nothing to bring the dialog back.
+    auto state = [&](const std::string& window) {
+        return Output({"xprop", "-display", display, "-id", window, "WM_STATE"});
+    };
+    auto waitFor = [&](const std::string& window, const std::string& wanted) {
+        for (int i = 0; i < 50 && state(window).find(wanted) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return state(window).find(wanted) != std::string::npos;
+    };
+    ASSERT_EQ(platform::WaitFor(platform::Spawn({"xdotool", "windowminimize", dialog}, options)),
+              0);
+    EXPECT_TRUE(waitFor(dialog, "Iconic"));
+    EXPECT_TRUE(waitFor(main, "Iconic")) << "the main window stayed behind";
+    ASSERT_EQ(platform::WaitFor(platform::Spawn({"xdotool", "windowactivate", main}, options)), 0);
+    EXPECT_TRUE(waitFor(main, "Normal"));
+    EXPECT_TRUE(waitFor(dialog, "Normal")) << "the dialog did not come back with its owner";
     EXPECT_TRUE(app.Running());
 }
 

@@ -64,6 +64,18 @@ TEST_F(FrmMainTest, ButtonsAndMenuItemsOpenTheirDialogs) {
     EXPECT_TRUE(user.messages.empty());
 }
 
+TEST_F(FrmMainTest, EnterOnAFocusedButtonClicksIt) {
+    test::ShowAndWait(main);
+    for (const char* button : {"BtnCut", "BtnMerge"}) {
+        SCOPED_TRACE(button);
+        Control<QWidget>(main, button).setFocus();
+        QTest::keyClick(&Control<QWidget>(main, button), Qt::Key_Return);
+    }
+    QTest::keyClick(&Control<QWidget>(main, "BtnMerge"), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(user.modalDialogs,
+              (std::vector<QString>{"txt::TFrmCut", "txt::TFrmMerge", "txt::TFrmMerge"}));
+}
+
 TEST_F(FrmMainTest, EveryOpeningStartsFromTheInitialState) {
     user.OnModal([](QDialog& cut) {
         EXPECT_EQ(Control<QLineEdit>(cut, "TxtSize").text(), QStringLiteral("500"));
