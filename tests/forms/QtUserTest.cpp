@@ -74,34 +74,27 @@ TEST(QtUser, OkMessageBox) {
 
 TEST(QtUser, AShortMessageStillLeavesTheTitleRoom) {
     QtUser qt;
+    const QString longText(60, QChar(u'长'));
     struct Case {
-        const char* text;
+        QString text;
         MsgIcon icon;
+        int atLeast;  // the width the box keeps
     } cases[] = {
-        {"转换成功!", MsgIcon::None},
-        {"分割文件失败!", MsgIcon::None},
-        {"合并完成!", MsgIcon::Information},
+        {QStringLiteral("转换成功!"), MsgIcon::None, 200},
+        {QStringLiteral("分割文件失败!"), MsgIcon::None, 200},
+        {QStringLiteral("合并完成!"), MsgIcon::Information, 200},
+        {longText, MsgIcon::Warning, 301},  // a long text keeps its own, greater width
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.toStdString());
         int width = 0;
         WhenModal<QMessageBox>([&](QMessageBox& box) {
             width = box.width();
             box.buttons().front()->click();
         });
-        qt.MessageBox(nullptr, QStringLiteral("提示"), QString::fromUtf8(c.text), c.icon,
-                      MsgButtons::Ok);
-        EXPECT_GE(width, 200);
+        qt.MessageBox(nullptr, QStringLiteral("提示"), c.text, c.icon, MsgButtons::Ok);
+        EXPECT_GE(width, c.atLeast);
     }
-    // A long text keeps its own, greater width.
-    int width = 0;
-    const QString longText(60, QChar(u'长'));
-    WhenModal<QMessageBox>([&](QMessageBox& box) {
-        width = box.width();
-        box.buttons().front()->click();
-    });
-    qt.MessageBox(nullptr, QStringLiteral("提示"), longText, MsgIcon::Warning, MsgButtons::Ok);
-    EXPECT_GT(width, 300);
 }
 
 TEST(QtUser, AModalDialogStaysWithTheWindowThatOpenedIt) {
