@@ -17,7 +17,7 @@ namespace txt::forms {
 
 namespace {
 
-// The keys of the dialogs as the Parts' platform has them: Enter on a focused push button
+// The keys of the windows as desktop users expect them: Enter on a focused push button
 // clicks it; an arrow key on a radio button focuses and selects the next one of its group
 // as a click does, so that what the click handler focuses keeps the focus.
 class DialogKeys : public QObject {
