@@ -83,20 +83,6 @@ CodePageText TUtils::FormatFileSize(const FsPath& path) {
     return CodePageText(GroupThousands((n + 512) / 1024) + " KB");
 }
 
-bool TUtils::BrowseForFolder(const CodePageText& title, const std::u16string& root,
-                             FsPath& folder) {
-    // The desktop's chooser has no root of its own; an unresolvable root is no error
-    // either, so the chooser always starts at its default place.
-    (void)root;
-    folder = FsPath();
-    std::string chosen;
-    if (!platform::Desktop::Current().ChooseFolder(title.Bytes(), chosen)) {
-        return false;
-    }
-    folder = FsPath(std::move(chosen));
-    return true;
-}
-
 CodePageText TUtils::CleanFileName(const CodePageText& typed) {
     const platform::CodePage& codePage = platform::CodePage::Ansi();
     const std::string_view text = typed.View();

@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-microhei
     xvfb xauth x11-utils
+    openbox xdotool
     time
     qt6-svg-dev
     # checking the installed files and building the Debian package

@@ -169,9 +169,7 @@ class FakeDesktop : public platform::Desktop {
 public:
     std::vector<std::string> folders;
     std::vector<std::string> urls;
-    std::vector<std::string> titles;
     bool fail = false;
-    std::optional<std::string> answer;
 
     void OpenFolder(const std::string& folder) override {
         folders.push_back(folder);
@@ -184,14 +182,6 @@ public:
         if (fail) {
             throw std::runtime_error("cannot start the browser");
         }
-    }
-    bool ChooseFolder(const std::string& title, std::string& folder) override {
-        titles.push_back(title);
-        if (!answer) {
-            return false;
-        }
-        folder = *answer;
-        return true;
     }
 };
 
@@ -208,21 +198,6 @@ TEST(DesktopServicesTest, OpensThroughTheDesktopAndSwallowsFailures) {
         EXPECT_EQ(desktop.urls,
                   (std::vector<std::string>{"http://127.0.0.1/novels.html", HomePageAddress}));
     }
-}
-
-TEST(DesktopServicesTest, BrowseForFolderGivesTheConfirmedFolder) {
-    FakeDesktop desktop;
-    platform::ScopedDesktop installed(desktop);
-    const CodePageText title(Gbk("请选择输出目录"));
-
-    FsPath folder("stale");
-    EXPECT_FALSE(TUtils::BrowseForFolder(title, u"", folder));
-    EXPECT_EQ(folder, "") << "cancelled: empty";
-
-    desktop.answer = "/home/reader/输出";
-    EXPECT_TRUE(TUtils::BrowseForFolder(title, u"/root/ignored", folder));
-    EXPECT_EQ(folder, "/home/reader/输出");
-    EXPECT_EQ(desktop.titles, (std::vector<std::string>{title.Bytes(), title.Bytes()}));
 }
 
 }  // namespace
