@@ -19,8 +19,9 @@ namespace {
 using txt::fuzz::Check;
 
 constexpr std::string_view Forbidden{"\"*/:<>?\\|"};
-// Of the nine, only these can be the second byte of a double-byte character.
-constexpr std::string_view SecondBytes{"\\|"};
+// Of the nine, these may stay after a lead byte: the two that can be the second byte of a
+// double-byte character, and "/", which the file-system name then drops.
+constexpr std::string_view SecondBytes{"\\|/"};
 
 bool IsSpaceOrControl(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
@@ -38,7 +39,7 @@ void CheckCleaned(std::string_view text) {
             Check(SecondBytes.find(c) != std::string_view::npos,
                   "a cleaned name holds none of the bytes that cannot end a character");
             Check(i > 0 && txt::TUtils::IsLeadByte(static_cast<unsigned char>(cleaned[i - 1])),
-                  "a kept \\ or | is the second byte of a character");
+                  "a kept \\, | or / follows a lead byte");
         }
         from = text.find(c, from);
         Check(from != std::string_view::npos, "a cleaned name keeps bytes of the text in order");
