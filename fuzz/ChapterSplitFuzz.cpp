@@ -19,16 +19,24 @@ namespace {
 namespace fs = std::filesystem;
 using txt::fuzz::Check;
 
-// An output folder of the run's own, emptied after every input.
-const fs::path& OutputFolder() {
-    static const fs::path folder = [] {
+// An output folder of the run's own, emptied after every input and removed at the end.
+class OutputFolder {
+public:
+    OutputFolder() {
         fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string pattern = (base / "txtsplitter-fuzz-XXXXXX").string();
         Check(mkdtemp(pattern.data()) != nullptr, "a folder for the chapters can be made");
-        return fs::path(pattern);
-    }();
-    return folder;
-}
+        path_ = pattern;
+    }
+    ~OutputFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
 
 std::string ReadWhole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,9 +47,10 @@ std::string ReadWhole(const fs::path& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static txt::fuzz::MemoryFile novel;
+    static const OutputFolder output;
     const std::string_view text = txt::fuzz::Bytes(data, size);
     novel.Set(text);
-    const fs::path& folder = OutputFolder();
+    const fs::path& folder = output.Path();
 
     const std::vector<txt::detail::HeadingMatch> matches = txt::detail::FindHeadingMatches(text);
     const bool preface = matches.empty() || matches.front().Start != 0;
