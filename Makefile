@@ -6,7 +6,7 @@ FUZZ_DIR  ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-asan fuzz bench format clean
+.PHONY: deps configure build run test test-asan fuzz bench deb format clean
 
 deps:
 	@scripts/install-deps.sh
@@ -37,6 +37,10 @@ fuzz: deps
 		-DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# The Debian package, written to $(BUILD_DIR): install it with `apt install ./$(BUILD_DIR)/txtsplitter_*.deb`.
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
 	bench/compare.sh $(BUILD_DIR)

@@ -40,6 +40,14 @@ QPixmap Draw(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
+    PaintProgramIcon(painter, size);
+    return pixmap;
+}
+
+}  // namespace
+
+void PaintProgramIcon(QPainter& painter, qreal size) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / 64.0, size / 64.0);
 
@@ -51,10 +59,8 @@ QPixmap Draw(int size) {
     cut.setDashPattern({2.0, 1.2});
     painter.setPen(cut);
     painter.drawLine(QPointF(3, 40), QPointF(61, 28));
-    return pixmap;
+    painter.restore();
 }
-
-}  // namespace
 
 QIcon ProgramIcon() {
     QIcon icon;

@@ -4,9 +4,15 @@
 
 #include <QIcon>
 
+class QPainter;
+
 namespace txt {
 
 /// Drawn at the usual icon sizes.
 QIcon ProgramIcon();
+
+/// Paints the icon into the square (0, 0, size, size) of `painter`, at any size or on any
+/// device (the installed icon files are drawn this way).
+void PaintProgramIcon(QPainter& painter, qreal size);
 
 }  // namespace txt

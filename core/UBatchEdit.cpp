@@ -1,11 +1,10 @@
 #include "core/UBatchEdit.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -36,58 +35,6 @@ bool HoldsBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-/// The code page's upper-case mapping as a table, made once from its ToUpper: for every
-/// character (a single byte, or lead << 8 | second byte) the character it maps to, and
-/// whether it has a case at all (it is not its own upper case, or another character maps
-/// to it).
-struct CaseTable {
-    std::vector<std::uint16_t> upper;
-    std::vector<bool> cased;
-};
-
-const CaseTable& CaseTableOf(const CodePage& codePage) {
-    static const CodePage* madeFor = nullptr;
-    static CaseTable table;
-    if (madeFor == &codePage) {
-        return table;
-    }
-    std::string singles;
-    std::string pairs;
-    for (int first = 0; first < 256; ++first) {
-        if (!codePage.IsLeadByte(static_cast<unsigned char>(first))) {
-            singles += static_cast<char>(first);
-            continue;
-        }
-        for (int second = 0; second < 256; ++second) {
-            pairs += static_cast<char>(first);
-            pairs += static_cast<char>(second);
-        }
-    }
-    const std::string upperSingles = codePage.ToUpper(singles);
-    const std::string upperPairs = codePage.ToUpper(pairs);
-    auto byte = [](const std::string& bytes, std::size_t i) {
-        return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]));
-    };
-    table.upper.assign(65536, 0);
-    table.cased.assign(65536, false);
-    auto map = [&](std::uint16_t from, std::uint16_t to) {
-        table.upper[from] = to;
-        if (from != to) {
-            table.cased[from] = true;
-            table.cased[to] = true;
-        }
-    };
-    for (std::size_t i = 0; i < singles.size(); ++i) {
-        map(byte(singles, i), byte(upperSingles, i));
-    }
-    for (std::size_t i = 0; i < pairs.size(); i += 2) {
-        map(static_cast<std::uint16_t>(byte(pairs, i) << 8 | byte(pairs, i + 1)),
-            static_cast<std::uint16_t>(byte(upperPairs, i) << 8 | byte(upperPairs, i + 1)));
-    }
-    madeFor = &codePage;
-    return table;
-}
-
 /// True when `position` starts a character, counting from `known`, a position known to
 /// start one (at most `position`). Only the run of lead bytes just before `position` is
 /// looked at: the byte before that run ends a character. Afterwards `known` is `position`
@@ -116,7 +63,6 @@ struct NeedleBytes {
 
 NeedleBytes NeedleBytesOf(std::string_view needle, const CodePage& codePage) {
     NeedleBytes bytes;
-    const CaseTable& table = CaseTableOf(codePage);
     std::vector<std::uint16_t> characters;  // the needle's, as codes
     std::size_t lastStart = 0;
     for (std::size_t i = 0; i < needle.size();) {
@@ -141,7 +87,7 @@ NeedleBytes NeedleBytesOf(std::string_view needle, const CodePage& codePage) {
         return bytes;
     }
     bytes.caseless = std::none_of(characters.begin(), characters.end(),
-                                  [&](std::uint16_t c) { return table.cased[c]; });
+                                  [&](std::uint16_t c) { return codePage.HasCase(c); });
     bytes.first.assign(256, false);
     bytes.last.assign(256, false);
     const bool lastIsPair = lastStart + 1 < needle.size();
@@ -150,7 +96,7 @@ NeedleBytes NeedleBytesOf(std::string_view needle, const CodePage& codePage) {
         if (pair != codePage.IsLeadByte(static_cast<unsigned char>(pair ? code >> 8 : code))) {
             continue;  // no such character
         }
-        const std::uint16_t upper = table.upper[code];
+        const std::uint16_t upper = codePage.UpperOf(static_cast<std::uint16_t>(code));
         if (upper == characters.front()) {
             bytes.first[pair ? code >> 8 : code] = true;
         }
@@ -170,13 +116,17 @@ NeedleBytes NeedleBytesOf(std::string_view needle, const CodePage& codePage) {
 }
 
 /// The needle bytes of the last needle asked for: a batch looks for one needle in every
-/// file.
-const NeedleBytes& CachedNeedleBytes(std::string_view needle, const CodePage& codePage) {
+/// file. Shared, so that a finder keeps its own even when another thread asks for another
+/// needle meanwhile.
+std::shared_ptr<const NeedleBytes> CachedNeedleBytes(std::string_view needle,
+                                                     const CodePage& codePage) {
+    static std::mutex mutex;
     static const CodePage* madeFor = nullptr;
     static std::string madeForNeedle;
-    static NeedleBytes bytes;
-    if (madeFor != &codePage || madeForNeedle != needle) {
-        bytes = NeedleBytesOf(needle, codePage);
+    static std::shared_ptr<const NeedleBytes> bytes;
+    std::lock_guard lock(mutex);
+    if (!bytes || madeFor != &codePage || madeForNeedle != needle) {
+        bytes = std::make_shared<const NeedleBytes>(NeedleBytesOf(needle, codePage));
         madeFor = &codePage;
         madeForNeedle = needle;
     }
@@ -193,7 +143,8 @@ public:
         : text_(text),
           needle_(needle),
           codePage_(codePage),
-          bytes_(CachedNeedleBytes(needle, codePage)) {}
+          held_(CachedNeedleBytes(needle, codePage)),
+          bytes_(*held_) {}
 
     /// The first place at or after `from`, or npos.
     std::size_t Next(std::size_t from) {
@@ -257,6 +208,7 @@ private:
     std::string_view text_;
     std::string_view needle_;
     const CodePage& codePage_;
+    std::shared_ptr<const NeedleBytes> held_;
     const NeedleBytes& bytes_;
     std::size_t known_ = 0;  // a position known to start a character
 };
@@ -339,8 +291,8 @@ private:
             if (written_ - startedBack_ == WriteBackSlice) {
                 // Let the disk take what is written while the rest is made: the flush
                 // before the rename then waits only for the last slice.
-                sync_file_range(file_.Descriptor(), static_cast<off64_t>(startedBack_),
-                                static_cast<off64_t>(WriteBackSlice), SYNC_FILE_RANGE_WRITE);
+                file_.StartWriteBack(static_cast<std::int64_t>(startedBack_),
+                                     static_cast<std::int64_t>(WriteBackSlice));
                 startedBack_ = written_;
             }
         }

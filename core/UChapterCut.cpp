@@ -165,14 +165,18 @@ void WriteChapter(const ChapterFile& chapter, std::string_view text) {
     if (!out) {
         RaiseCannotCreate(chapter.path, out.Error());
     }
+    // A chapter file cut short by a failure is removed: it would pass for the chapter.
     std::size_t count = chapter.end - chapter.begin;
     if (count != 0 && !out.WriteAll(text.data() + chapter.begin, count)) {
+        out.Close();
+        platform::RemoveFile(chapter.path);
         if (out.Error() != 0) {
             RaiseIoError(out.Error());
         }
         RaiseWriteError();
     }
     if (!out.Close()) {
+        platform::RemoveFile(chapter.path);
         RaiseIoError(out.Error());
     }
 }

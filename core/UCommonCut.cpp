@@ -1,8 +1,5 @@
 #include "core/UCommonCut.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -148,14 +145,10 @@ std::vector<std::int32_t> PartNumbersNamed(std::string_view name, const AnsiText
 // folder), found by name before anything is written.
 std::vector<std::int32_t> PartsThatAreTheSource(const AnsiText& source, const AnsiText& folder) {
     std::vector<std::int32_t> numbers;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-    if (!dir) {
-        return numbers;
-    }
-    while (dirent* entry = readdir(dir.get())) {
-        std::string_view name = entry->d_name;
+    for (const std::string& entry : platform::FolderEntries(folder)) {
+        std::string_view name = entry;
         std::vector<std::int32_t> named = PartNumbersNamed(name, source);
-        if (!named.empty() && platform::SameFile(folder + "/" + std::string(name), source)) {
+        if (!named.empty() && platform::SameFile(folder + "/" + entry, source)) {
             numbers.insert(numbers.end(), named.begin(), named.end());
         }
     }
@@ -169,7 +162,11 @@ bool WritePart(const AnsiText& path, File& source, std::int64_t offset, std::int
         return false;
     }
     bool copied = platform::CopyBytes(source, offset, count, part);
-    return part.Close() && copied;
+    if (!part.Close() || !copied) {
+        platform::RemoveFile(path);  // a part cut short is no part of the source
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -201,7 +198,7 @@ bool TCommonCut::SplitFile(const AnsiText& source, std::uint64_t partSize, const
         }
     }
 
-    posix_fadvise(file.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    file.AdviseSequential();
     Cutter cutter(file, size, partSize);
     std::int32_t partNumber = 0;
     while (std::optional<std::int64_t> count = cutter.Next()) {

@@ -14,9 +14,13 @@ using platform::Access;
 using platform::File;
 using platform::Share;
 
-// The copy gives one error code for both of its sides: these can only come from writing
-// the target; anything else is taken as the source's (a read error, a file that shrank).
-bool IsWriteSideError(int error) {
+// Where the copy cannot tell which file failed (the kernel's copy), these can only come
+// from writing the target; anything else is taken as the source's (a read error, a file
+// that shrank).
+bool IsWriteSideError(int error, platform::CopySide side) {
+    if (side != platform::CopySide::Either) {
+        return side == platform::CopySide::Target;
+    }
     return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
 }
 
@@ -32,8 +36,9 @@ void AppendFile(const AnsiText& path, File& target) {
         RaiseCannotOpen(path, source.Error());
     }
     int error = 0;
-    if (!platform::CopyBytes(source, 0, size, target, &error)) {
-        if (IsWriteSideError(error)) {
+    platform::CopySide side = platform::CopySide::Either;
+    if (!platform::CopyBytes(source, 0, size, target, &error, &side)) {
+        if (IsWriteSideError(error, side)) {
             RaiseIoError(error);
         }
         RaiseCannotOpen(path, error != 0 ? error : EIO);
@@ -50,14 +55,8 @@ void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>&
     });
     // While the merge runs, the old target is held as the tools hold a file they create:
     // exclusively, or shared with readers when it is itself one of the sources.
-    File held;
-    if (platform::FileExists(target)) {
-        held = File::Open(target, Access::Write, targetListed ? Share::Read : Share::None);
-        if (!held) {
-            RaiseCannotCreate(target, held.Error());
-        }
-    }
-    platform::ReplacementFile merged = platform::ReplacementFile::Begin(target);
+    platform::ReplacementFile merged =
+        platform::ReplacementFile::Begin(target, targetListed ? Share::Read : Share::None);
     if (!merged.IsOpen()) {
         RaiseCannotCreate(target, merged.Error());
     }

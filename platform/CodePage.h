@@ -50,6 +50,12 @@ public:
     /// The code page's upper-case mapping, character by character; every character keeps
     /// its byte length, so positions in the copy are positions in `bytes`.
     std::string ToUpper(std::string_view bytes) const;
+    /// The upper case of one character, given as a code: a single byte (< 0x100) or a
+    /// double-byte character (lead << 8 | trail). Made once with the code page's tables.
+    std::uint16_t UpperOf(std::uint16_t code) const;
+    /// True when the character has a case: it is not its own upper case, or another
+    /// character's upper case is it.
+    bool HasCase(std::uint16_t code) const;
 
     struct Tables;
     explicit CodePage(std::unique_ptr<Tables> tables);

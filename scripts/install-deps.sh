@@ -11,6 +11,10 @@ packages=(
     fonts-wqy-microhei
     xvfb xauth x11-utils
     time
+    qt6-svg-dev
+    # checking the installed files and building the Debian package
+    desktop-file-utils appstream dpkg-dev file bash-completion man-db
+    # the fuzzing build
     clang libclang-rt-14-dev
 )
 

@@ -1,18 +1,19 @@
 #include "core/UBatchEdit.h"
 
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "core/UBatchList.h"
 #include "platform/CodePage.h"
+#include "platform/Sys.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 
@@ -139,6 +140,38 @@ TEST(ReplaceAllIgnoreCase, AgreesWithTheStepByStepReplacement) {
         ASSERT_EQ(TBatchEdit::ReplaceAllIgnoreCase(text, source, target),
                   ReplaceStepByStep(text, source, target));
     }
+}
+
+TEST(ReplaceAllIgnoreCase, ThreadsWithTheirOwnNeedlesDoNotDisturbEachOther) {
+    // Each thread looks for another needle at the same time; every result must be its own.
+    const std::string text = Gbk("abc ａｂｃ 第一章 xyz ＸＹＺ 第二章 ");
+    struct Case {
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"B", "a-c ａｂｃ 第一章 xyz ＸＹＺ 第二章 "},
+        {"ｂ", "abc ａ-ｃ 第一章 xyz ＸＹＺ 第二章 "},
+        {"一章", "abc ａｂｃ 第- xyz ＸＹＺ 第二章 "},
+        {"Ｙz", "abc ａｂｃ 第一章 xyz ＸＹＺ 第二章 "},
+        {"ｙｚ", "abc ａｂｃ 第一章 xyz Ｘ- 第二章 "},
+    };
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (const Case& c : cases) {
+        threads.emplace_back([&, c] {
+            const std::string source = Gbk(c.source);
+            const std::string expected = Gbk(c.expected);
+            for (int round = 0; round < 2000; ++round) {
+                if (TBatchEdit::ReplaceAllIgnoreCase(text, source, "-") != expected) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(BatchText, TrimAndGivenLines) {
@@ -378,85 +411,49 @@ TEST_F(BatchFileTest, AFileThatCannotBeOpenedIsTheLineListsLoadError) {
     EXPECT_TRUE(ListFolder(dir.Path()).empty());
 }
 
-// A write that fails part-way (a full disk) leaves the original whole and no temporary file.
-// Two ways to make it fail: a small file system of our own where we may mount one, and a
-// file-size limit, which makes a write past it fail with EFBIG, everywhere.
+// A write that fails part-way (a full disk, a file-size limit) leaves the original whole
+// and no temporary file.
 
 struct FailureCase {
     const char* name;
     std::function<void(const std::string&)> perFile;
-    std::string error;  ///< the beginning of the error's text
+    std::string error;  ///< the beginning of the error's text, "" for the system's
 };
 
-std::vector<FailureCase> FailureCases(const std::string& ioError) {
-    return {
+TEST_F(BatchFileTest, AFailedWriteLeavesTheOriginalWhole) {
+    const FailureCase cases[] = {
         {"replace", [](const std::string& file) { TBatchEdit::ReplaceInFile(file, "a", "b"); },
          "Stream write error"},
         {"add text", [](const std::string& file) { TBatchEdit::AddTextToFile(file, {"T"}, {"E"}); },
-         ioError},
+         ""},
     };
-}
-
-void ExpectFailureLeavesOriginal(const std::string& folder, const std::string& content,
-                                 const FailureCase& c) {
-    SCOPED_TRACE(c.name);
-    std::string path = folder + "/big.txt";
-    test::WriteFile(path, content);
-    try {
-        c.perFile(path);
-        ADD_FAILURE() << "no error";
-    } catch (const TxtError& error) {
-        EXPECT_EQ(std::string(error.what()).substr(0, c.error.size()), c.error);
-    }
-    EXPECT_TRUE(ReadFile(path) == content);
-    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"big.txt"});
-}
-
-TEST_F(BatchFileTest, AFullDiskLeavesTheOriginalWhole) {
-    std::string mountPoint = dir / "small";
-    std::filesystem::create_directory(mountPoint);
-    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0) {
-        GTEST_SKIP() << "cannot mount a small file system here";
-    }
-    // 160 KiB of the 256: the new content finds no room beside the old.
-    std::string content;
-    while (content.size() < 160 * 1024) {
-        content += "a line of text\n";
-    }
-    for (const FailureCase& c : FailureCases("I/O error 28: No space left on device")) {
-        ExpectFailureLeavesOriginal(mountPoint, content, c);
-    }
-    EXPECT_EQ(umount(mountPoint.c_str()), 0);
-}
-
-TEST_F(BatchFileTest, AFailedWriteLeavesTheOriginalWhole) {
+    // More than one output buffer: the second write fails.
     std::string content;
     while (content.size() < 3 * 1024 * 1024) {
         content += "a line of text\n";
     }
     std::string folder = dir / "limited";
     std::filesystem::create_directory(folder);
-    test::WriteFile(folder + "/big.txt", content);
-
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = previous;
-    limited.rlim_cur = 1024 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    for (const FailureCase& c : FailureCases("I/O error 27: File too large")) {
-        SCOPED_TRACE(c.name);
-        try {
-            c.perFile(folder + "/big.txt");
-            ADD_FAILURE() << "no error";
-        } catch (const TxtError& error) {
-            EXPECT_EQ(std::string(error.what()).substr(0, c.error.size()), c.error);
+    std::string path = folder + "/big.txt";
+    for (int error : {ENOSPC, EFBIG}) {
+        for (const FailureCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << std::strerror(error));
+            test::WriteFile(path, content);
+            platform::sys::FaultScope scope{
+                {.call = platform::sys::Call::Write, .error = error, .nth = 2, .times = 0}};
+            const std::string expected = !c.error.empty() ? c.error
+                                                          : "I/O error " + std::to_string(error) +
+                                                                ": " + std::strerror(error);
+            try {
+                c.perFile(path);
+                ADD_FAILURE() << "no error";
+            } catch (const TxtError& failure) {
+                EXPECT_EQ(std::string(failure.what()), expected);
+            }
+            EXPECT_TRUE(ReadFile(path) == content);
+            EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"big.txt"});
         }
     }
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, previousHandler);
-    EXPECT_TRUE(ReadFile(folder + "/big.txt") == content);
-    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"big.txt"});
 }
 
 }  // namespace

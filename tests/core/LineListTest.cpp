@@ -152,6 +152,27 @@ TEST(LineListTest, AddAndInsertKeepTheJoinedText) {
     EXPECT_EQ(list.Text(), "");
 }
 
+TEST(LineListTest, InsertIntoAFreshlySetListInsertsWhereAsked) {
+    // The first call after SetText, before anything has counted the lines.
+    struct Case {
+        const char* text;
+        std::size_t index;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a\r\nb\r\n", 0, {"x", "a", "b"}},   {"a\r\nb\r\n", 1, {"a", "x", "b"}},
+        {"a\r\nb\r\n", 2, {"a", "b", "x"}},   {"a\nb", 0, {"x", "a", "b"}},
+        {"a\rb\rc", 2, {"a", "b", "x", "c"}}, {"", 0, {"x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " at " << c.index);
+        LineList list;
+        list.SetText(std::string_view(c.text));
+        list.Insert(c.index, "x");
+        EXPECT_EQ(LinesOf(list), c.lines);
+        EXPECT_EQ(list.Text(), Joined(c.lines));
+    }
+}
+
 TEST(LineListTest, UpdateBracketsNestAndLeaveTheContentAlone) {
     LineList list;
     list.SetText(std::string_view("a\nb"));
@@ -294,6 +315,17 @@ TEST_F(LineListFileTest, SavingToAFileThatCannotBeCreatedRaisesAndWritesNothing)
     EXPECT_EQ(ReadFile(busy), "old");
     EXPECT_EQ(test::ListFolder(dir.Path()),
               (std::vector<std::string>{"busy.txt", "read-only.txt"}));
+}
+
+TEST_F(LineListFileTest, InsertIntoALoadedListInsertsWhereAsked) {
+    // A loaded file in its joined form is kept as the mapping, not yet indexed.
+    std::string file = dir.Write("novel.txt", "a\r\nb\r\n");
+    LineList list;
+    list.LoadFromFile(file);
+    list.Insert(0, "x");
+    EXPECT_EQ(LinesOf(list), (std::vector<std::string>{"x", "a", "b"}));
+    list.SaveToFile(file);
+    EXPECT_EQ(ReadFile(file), "x\r\na\r\nb\r\n");
 }
 
 TEST_F(LineListFileTest, AShortWriteIsAStreamWriteError) {

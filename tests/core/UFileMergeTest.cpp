@@ -1,8 +1,6 @@
 #include "core/UFileMerge.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/FileServices.h"
+#include "platform/Sys.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 
@@ -246,21 +245,20 @@ TEST_F(FileMergeTest, WriteErrorIsReported) {
     std::string target = dir.Write("out.txt", "old target");
     std::string big(4096, 'x');
     auto sources = std::vector<AnsiText>{dir.Write("big1.txt", big), dir.Write("big2.txt", big)};
-    // A file-size limit below the merged size makes the writes fail with EFBIG.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previous = signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 6000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    std::string error = MergeError(target, sources);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previous);
-    EXPECT_EQ(error, "I/O error " + std::to_string(EFBIG) + ": " + std::strerror(EFBIG));
-    // What was written before the failure stays.
-    std::string kept = ReadFile(target);
-    EXPECT_LT(kept.size(), 2 * big.size());
-    EXPECT_EQ(kept, (big + big).substr(0, kept.size()));
+    // The second source's copy finds the disk full, or a file-size limit.
+    for (int code : {ENOSPC, EFBIG}) {
+        SCOPED_TRACE(std::strerror(code));
+        std::string error;
+        {
+            platform::sys::FaultScope scope{
+                {.call = platform::sys::Call::CopyFileRange, .error = code, .nth = 2, .times = 0},
+                {.call = platform::sys::Call::Write, .error = code, .times = 0}};
+            error = MergeError(target, sources);
+        }
+        EXPECT_EQ(error, "I/O error " + std::to_string(code) + ": " + std::strerror(code));
+        // What was written before the failure stays.
+        EXPECT_EQ(ReadFile(target), big);
+    }
 }
 
 }  // namespace

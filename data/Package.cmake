@@ -1,0 +1,28 @@
+# The Debian package (`make deb`, or `cpack -G DEB` in the build folder): what
+# `cmake --install` puts under /usr, with the run-time dependencies dpkg-shlibdeps finds in
+# the programs plus what they load without linking it.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "txtsplitter")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "沐篱")
+set(CPACK_PACKAGE_CONTACT "txtsplitter <${TXT_CONTACT_EMAIL}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "split, merge and convert plain-text novels (GBK)")
+set(CPACK_PACKAGE_DESCRIPTION "沐篱Txt分割器 is a desktop utility for plain-text Chinese novels in
+code page 936 (GBK), with a Simplified Chinese interface: it splits a file by
+size or into a number of parts, splits a novel by chapter, merges files,
+converts UTF-8 and UTF-16 files to GBK, replaces text in many files and adds
+lines at the start and end of many files.
+
+The command-line program txtsplitter-cli offers the same tools to scripts.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TXT_HOME_PAGE_ADDRESS}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt loads the platform plugin (xcb, wayland) and its own Chinese texts at run time, and the
+# dialogs are laid out for WenQuanYi Micro Hei: none of them is a linked library.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
