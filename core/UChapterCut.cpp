@@ -135,23 +135,21 @@ struct OpenNovel {
 };
 
 // A cleaned heading (code-page bytes) as a name of the file system: UTF-8, without the
-// bytes no name may hold. A lead byte before a "/" decodes to U+FFFD and the "/" itself.
+// bytes no name may hold (a lead byte before a "/" decodes to U+FFFD and the "/" itself),
+// and without control bytes (ESC, BEL, tab ... and DEL), which a name shown in a terminal
+// or a file manager would act on or hide; UTF-8 never holds them inside a character.
 std::string FileSystemName(const CodePageText& cleaned) {
     std::string name = platform::CodePage::Ansi().ToUtf8(cleaned.View());
-    std::erase_if(name, [](char c) { return c == '\0' || c == '/'; });
-    return name;
-}
-
-// The longest prefix of UTF-8 `text` of at most `limit` bytes that ends on a character.
-std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) {
-        return text;
+    std::erase_if(name, [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F || c == '/';
+    });
+    // Trimmed again: a heading cleaned to "第一章 \x7F" ends in a space once DEL is gone.
+    std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
     }
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return text.substr(0, end);
+    return name.substr(first, name.find_last_not_of(' ') + 1 - first);
 }
 
 // One chapter file to write: its path and the bytes [begin, end) of the novel.
@@ -257,7 +255,7 @@ FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t numbe
     path += folder.View();
     path += '/';
     path += numberText;
-    path += CutAtCharacter(name, room);
+    path += detail::CutAtCharacter(name, room);
     path += extension;
     return FsPath(std::move(path));
 }

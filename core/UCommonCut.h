@@ -17,7 +17,9 @@ public:
     /// (no such file, part size 0 or above the source size, source not openable) or a part
     /// could not be written; parts written before a failure stay.
     static bool SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder);
-    /// <folder> + "/" + base name + number ("%.2d") + extension.
+    /// <folder> + "/" + base name + number ("%.2d") + extension. A name too long for the file
+    /// system loses the end of its base name at a character boundary, keeping the number
+    /// and the extension.
     static FsPath MakePartName(const FsPath& source, const FsPath& folder, std::int32_t partNumber);
     /// Creates `path` (no sharing, replacing a file of that name) and writes the bytes.
     /// False for a null pointer or zero count (nothing touched), or on failure.

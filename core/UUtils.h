@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/Errors.h"
 
@@ -30,5 +31,13 @@ public:
     /// OpenUrl(HomePageAddress).
     static void OpenHomePage();
 };
+
+namespace detail {
+
+/// The longest start of the UTF-8 `text` of at most `limit` bytes that ends on a character:
+/// ("第一", 4) -> "第".
+std::string_view CutAtCharacter(std::string_view text, std::size_t limit);
+
+}  // namespace detail
 
 }  // namespace txt

@@ -15,6 +15,8 @@ packages=(
     qt6-svg-dev
     # checking the installed files and building the Debian package
     desktop-file-utils appstream dpkg-dev file bash-completion man-db
+    # the fuzzing build
+    clang libclang-rt-14-dev
 )
 
 missing=()

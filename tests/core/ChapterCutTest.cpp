@@ -215,6 +215,28 @@ TEST(MakeChapterFileNameTest, JoinsFolderNumberCleanedNameAndExtension) {
         "a//3第一章 xy.txt");
 }
 
+TEST(MakeChapterFileNameTest, DropsControlBytesAndBrokenCharacters) {
+    struct Case {
+        const char* name;
+        std::string heading;
+        std::string path;
+    } cases[] = {
+        {"escape sequence", Gbk("第一章 \x1B[31m红\x1B[0m"), "o/1第一章 [31m红[0m.txt"},
+        {"bell, tab and delete inside", Gbk("第一章\x07 开\t端\x7F"), "o/1第一章 开端.txt"},
+        {"every control byte",
+         Gbk("第一章 ") + "a\x01\x02\x08\x0B\x0C\x0E\x10\x11\x1A\x1F"
+                          "b",
+         "o/1第一章 ab.txt"},
+        {"spaces around a dropped byte", Gbk("第一章 \x11 b \x7F"), "o/1第一章  b.txt"},
+        {"lead byte before ?", Gbk("第一章 开端") + "\xB5?", "o/1第一章 开端\xEF\xBF\xBD.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TChapterCut::MakeChapterFileName(FsPath("o"), 1, CodePageText(c.heading)),
+                  c.path);
+    }
+}
+
 TEST(MakeChapterFileNameTest, ShortensALongNameAtACharacterBoundary) {
     std::string heading = Gbk("第一章 ") + Repeat(Gbk("龙"), 200);  // 600 bytes of UTF-8
     std::string path =

@@ -128,6 +128,17 @@ TEST(CleanFileNameTest, RemovesTheNineBytesAndTrims) {
         {"lone lead byte at the end stays", "ab\x81", "ab\x81"},
         {"lead byte then a removed byte at the end", "a\x81\\", "a\x81\\"},
         {"removed byte after a whole character", Gbk("章") + "\\", Gbk("章")},
+        // A lead byte before a byte that no second byte can be is no character: that byte
+        // is removed as anywhere else, the lead byte stays.
+        {"lead byte then ?", "a\x81?b",
+         "a\x81"
+         "b"},
+        {"lead byte then each of the six", "\x81\"\xA1*\xC0:\xD0<\xE0>\xFE?",
+         "\x81\xA1\xC0\xD0\xE0\xFE"},
+        {"lead byte then / stays a pair", "a\x81/b", "a\x81/b"},
+        {"heading with a broken character before ?", Gbk("第一章") + "\xB5?",
+         Gbk("第一章") + "\xB5"},
+        {"whole character after the broken one", "\x81:" + Gbk("乗"), "\x81" + Gbk("乗")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
