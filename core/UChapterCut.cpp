@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -26,6 +27,22 @@ constexpr std::size_t JitStackStart = 32 * 1024;
 constexpr std::size_t JitStackMax = 64 * 1024 * 1024;
 constexpr std::uint32_t InterpreterHeapLimitKiB = 64 * 1024;
 
+// A custom pattern is matched in multi-line mode: ^ and $ stand at every line, as a user
+// who types "^第.{1,20}章" means.
+constexpr std::uint32_t CustomPatternOptions = PCRE2_MULTILINE;
+
+// The characters of code-page `bytes` before byte `offset`, for naming a place in a pattern.
+std::size_t CharactersBefore(std::string_view bytes, std::size_t offset) {
+    const platform::CodePage& codePage = platform::CodePage::Ansi();
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < offset && i < bytes.size(); ++i, ++characters) {
+        if (codePage.IsLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < offset) {
+            ++i;
+        }
+    }
+    return characters;
+}
+
 struct CodeDeleter {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
 };
@@ -45,7 +62,9 @@ struct JitStackDeleter {
 // The chapter-heading pattern, compiled for one call and released with it.
 class HeadingMatcher {
 public:
-    explicit HeadingMatcher(detail::MatchEngine engine) {
+    explicit HeadingMatcher(detail::MatchEngine engine,
+                            std::string_view pattern = ChapterHeadingPattern,
+                            std::uint32_t options = 0) {
         std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compileContext(
             pcre2_compile_context_create(nullptr));
         if (!compileContext) {
@@ -55,14 +74,13 @@ public:
         pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_ANY);
         int errorCode = 0;
         PCRE2_SIZE errorOffset = 0;
-        code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(ChapterHeadingPattern.data()),
-                                  ChapterHeadingPattern.size(), 0, &errorCode, &errorOffset,
-                                  compileContext.get()));
+        code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                  options, &errorCode, &errorOffset, compileContext.get()));
         if (!code_) {
             PCRE2_UCHAR message[256];
             pcre2_get_error_message(errorCode, message, sizeof message);
-            throw TxtError("Chapter heading pattern: " +
-                           std::string(reinterpret_cast<const char*>(message)));
+            throw ChapterPatternError(reinterpret_cast<const char*>(message),
+                                      CharactersBefore(pattern, errorOffset));
         }
         matchData_.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
         matchContext_.reset(pcre2_match_context_create(nullptr));
@@ -242,8 +260,11 @@ void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder)
 }
 
 AnsiText TChapterCut::MakeChapterFileName(const AnsiText& folder, std::int32_t number,
-                                          const AnsiText& heading) {
-    const std::string numberText = std::to_string(number);
+                                          const AnsiText& heading, std::size_t digits) {
+    std::string numberText = std::to_string(number);
+    if (numberText.size() < digits) {
+        numberText.insert(0, digits - numberText.size(), '0');
+    }
     constexpr std::string_view extension = ".txt";
     const std::string name = FileSystemName(TUtils::CleanFileName(heading));
     const std::size_t room = detail::MaxFileNameBytes - numberText.size() - extension.size();
@@ -255,6 +276,112 @@ AnsiText TChapterCut::MakeChapterFileName(const AnsiText& folder, std::int32_t n
     path += CutAtCharacter(name, room);
     path += extension;
     return path;
+}
+
+namespace detail {
+
+void CheckHeadingPattern(std::string_view pattern) {
+    HeadingMatcher matcher(MatchEngine::Interpreter, pattern, CustomPatternOptions);
+}
+
+std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRule& rule) {
+    if (rule.Kind() == ChapterRuleKind::Smart) {
+        return FindSmartHeadings(text);
+    }
+    std::vector<RuleHeading> headings;
+    HeadingMatcher matcher(MatchEngine::Best, rule.Pattern(),
+                           rule.Kind() == ChapterRuleKind::Custom ? CustomPatternOptions : 0);
+    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+        headings.push_back({start, start, end});
+    });
+    return headings;
+}
+
+}  // namespace detail
+
+std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const AnsiText& novel,
+                                                             const ChapterRule& rule) {
+    if (rule.Kind() == ChapterRuleKind::Standard) {
+        return FindChapterHeadings(novel);
+    }
+    OpenNovel source(novel);
+    std::string_view text = source.Text();
+    std::vector<ChapterHeading> headings;
+    std::int32_t number = 0;
+    for (const detail::RuleHeading& found : detail::FindRuleHeadings(text, rule)) {
+        headings.push_back({++number, AnsiText(text.substr(found.Start, found.End - found.Start))});
+    }
+    return headings;
+}
+
+ChapterList TChapterCut::ListChapters(const AnsiText& novel, const ChapterRule& rule) {
+    OpenNovel source(novel);
+    std::string_view text = source.Text();
+    ChapterList list;
+    list.Rule = rule;
+    list.Length = text.size();
+    std::vector<detail::RuleHeading> found = detail::FindRuleHeadings(text, rule);
+    std::vector<std::string_view> headings;
+    headings.reserve(found.size());
+    for (const detail::RuleHeading& heading : found) {
+        headings.push_back(text.substr(heading.Start, heading.End - heading.Start));
+    }
+    std::vector<ChapterNumbering> numbering = detail::NumberingOf(headings);
+    list.PrefaceSize = found.empty() ? text.size() : found.front().ChapterStart;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        std::size_t next = i + 1 < found.size() ? found[i + 1].ChapterStart : text.size();
+        list.Entries.push_back({static_cast<std::int32_t>(i + 1), AnsiText(headings[i]),
+                                found[i].ChapterStart, found[i].Start, found[i].End,
+                                next - found[i].ChapterStart, numbering[i], true});
+    }
+    return list;
+}
+
+void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder,
+                                  const ChapterList& list, const ChapterSplitOptions& options) {
+    OpenNovel source(novel);
+    std::string_view text = source.Text();
+
+    std::vector<std::pair<std::size_t, std::string_view>> unticked;
+    for (const ChapterEntry& entry : list.Entries) {
+        if (!entry.Ticked) {
+            unticked.emplace_back(entry.HeadingStart, entry.Heading);
+        }
+    }
+    // Where each chapter begins and the heading it is named after, as the standard split
+    // does: text before the first heading makes the preface file, a heading at byte 0 none.
+    std::vector<std::pair<std::size_t, AnsiText>> starts;
+    starts.emplace_back(0, PrefaceHeading);
+    for (const detail::RuleHeading& found : detail::FindRuleHeadings(text, list.Rule)) {
+        std::string_view heading = text.substr(found.Start, found.End - found.Start);
+        bool skipped = std::find(unticked.begin(), unticked.end(),
+                                 std::make_pair(found.Start, heading)) != unticked.end();
+        if (skipped) {
+            continue;
+        }
+        if (found.ChapterStart == starts.back().first) {
+            starts.back().second.assign(heading);
+        } else {
+            starts.emplace_back(found.ChapterStart, AnsiText(heading));
+        }
+    }
+    const std::size_t digits =
+        options.PadNumbers ? std::to_string(starts.size() - 1).size() : 0;
+    std::vector<ChapterFile> chapters;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        std::size_t end = k + 1 < starts.size() ? starts[k + 1].first : text.size();
+        chapters.push_back({MakeChapterFileName(folder, static_cast<std::int32_t>(k),
+                                                starts[k].second, digits),
+                            starts[k].first, end});
+    }
+    for (const ChapterFile& chapter : chapters) {
+        if (chapter.path == novel || platform::SameFile(chapter.path, novel)) {
+            throw TxtError("章节文件与小说文件同名，不能覆盖小说文件!");
+        }
+    }
+    for (const ChapterFile& chapter : chapters) {
+        WriteChapter(chapter, text);
+    }
 }
 
 }  // namespace txt
