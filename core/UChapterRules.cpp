@@ -151,11 +151,11 @@ constexpr std::u16string_view CloseBrackets = u"】〗]］」』〕";
 // Bytes after which a title follows.
 constexpr std::u16string_view Separators = u" \t\u3000:：、·.．-—_";
 
-// The named parts of a novel, longest first so that 序章 is not read as 序.
+// The named parts of a novel, each a heading on a line of its own; longer names first.
 constexpr std::u16string_view NamedParts[] = {
     u"完本感言", u"上架感言", u"完结感言", u"新书感言", u"番外篇", u"大结局", u"序章", u"序言",
     u"序幕",     u"序曲",     u"楔子",     u"引子",     u"引言",   u"前言",   u"番外", u"外传",
-    u"后记",     u"尾声",     u"终章",     u"尾记",     u"附录",   u"感言",   u"序",
+    u"后记",     u"尾声",     u"终章",     u"尾记",     u"附录",   u"感言",
 };
 
 HeadingLine::Level LevelOfUnit(char16_t unit) {
@@ -825,9 +825,7 @@ std::vector<ChapterNumbering> NumberingOf(const std::vector<std::string_view>& h
         // A volume lets the chapters and sections after it count from 1 again, a chapter
         // its sections.
         for (auto& [unit, restart] : mayRestart) {
-            if (LevelOfUnit(unit) > line->level ||
-                (line->level == HeadingLine::Volume && unit != line->unit && unit != u'卷' &&
-                 LevelOfUnit(unit) != HeadingLine::Volume)) {
+            if (LevelOfUnit(unit) > line->level) {
                 restart = true;
             }
         }
