@@ -15,6 +15,12 @@
 
 namespace txt {
 
+/// The texts of the rule choice, for the chapter dialog and the command line (UTF-8).
+namespace ChapterRuleMessages {
+inline constexpr const char* EmptyPattern = "请输入自定义的章节规则！";
+inline constexpr const char* PatternNotAnsi = "自定义章节规则含有GBK编码不能表示的字符，请重新输入！";
+}  // namespace ChapterRuleMessages
+
 enum class ChapterRuleKind {
     Standard,  ///< ChapterHeadingPattern, exactly as the chapter tool always matched it
     Smart,     ///< heading lines: 第十章 标题, 第一回, 卷一, 序章, Chapter 12, ...
