@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "core/UChapterCut.h"
 #include "platform/CodePage.h"
@@ -579,7 +579,7 @@ std::vector<Candidate> KeepWeakWhereTheBookIsHeadedSo(std::vector<Candidate> can
         std::int64_t number = candidates[i].line.number;
         bool follows = last < 0 ? number <= 1 : number == last + 1;
         bool skips = last >= 0 && number > last + 1 && number <= last + 3 && !listed;
-        if (follows || skips) {
+        if ((follows || skips) && !listed) {
             keep[i] = true;
             last = number;
             ++kept;
@@ -603,6 +603,12 @@ std::vector<Candidate> KeepWeakWhereTheBookIsHeadedSo(std::vector<Candidate> can
 // the book repeats later as the headings of its chapters. Those entries are no headings.
 std::vector<Candidate> DropTablesOfContents(std::string_view text,
                                             std::vector<Candidate> candidates) {
+    // Where each line's text is last a heading in the book.
+    std::unordered_map<std::u16string, std::size_t> lastPlace;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        lastPlace[candidates[k].line.key] = k;
+    }
+    auto repeatedLater = [&](std::size_t k) { return lastPlace[candidates[k].line.key] > k; };
     std::vector<bool> keep(candidates.size(), true);
     std::size_t i = 0;
     while (i < candidates.size()) {
@@ -613,22 +619,19 @@ std::vector<Candidate> DropTablesOfContents(std::string_view text,
                                 TableOfContentsGapBytes) < TableOfContentsGapBytes) {
             ++runEnd;
         }
-        if (runEnd - i >= TableOfContentsRun) {
-            std::unordered_set<std::u16string> later;
-            for (std::size_t k = runEnd; k < candidates.size(); ++k) {
-                later.insert(candidates[k].line.key);
+        std::size_t repeated = 0;
+        std::size_t lastRepeated = i;
+        for (std::size_t k = i; runEnd - i >= TableOfContentsRun && k < runEnd; ++k) {
+            if (repeatedLater(k)) {
+                ++repeated;
+                lastRepeated = k;
             }
-            std::size_t repeated = 0;
-            for (std::size_t k = i; k < runEnd; ++k) {
-                repeated += later.count(candidates[k].line.key);
-            }
-            if (repeated * 2 >= runEnd - i) {
-                // Every entry but the last, which may be the first real heading; that one
-                // too when the book repeats it.
-                for (std::size_t k = i; k + 1 < runEnd; ++k) {
-                    keep[k] = false;
-                }
-                keep[runEnd - 1] = later.count(candidates[runEnd - 1].line.key) == 0;
+        }
+        // The entries up to the last one the book repeats; those after it are the first
+        // real headings (a volume and its first chapter, say).
+        if (repeated != 0 && repeated * 2 >= runEnd - i) {
+            for (std::size_t k = i; k <= lastRepeated; ++k) {
+                keep[k] = false;
             }
         }
         i = runEnd;

@@ -158,6 +158,15 @@ TEST(SmartRuleTest, ATableOfContentsIsNoRunOfEmptyChapters) {
         Found(toc + book, ChapterRule::Smart()),
         (std::vector<std::string>{Gbk("第一章 风起"), Gbk("第二章 云涌"), Gbk("第三章 雷动")}));
 
+    // A book that begins with a volume heading keeps it after its table of contents.
+    std::string volumeToc =
+        Gbk("第一卷 春\r\n第一章 风起\r\n第二章 云涌\r\n第二卷 夏\r\n第三章 雷动\r\n\r\n");
+    std::string volumeBook = Gbk("第一卷 春\r\n第一章 风起\r\n") + Body + Gbk("第二章 云涌\r\n") +
+                             Body + Gbk("第二卷 夏\r\n第三章 雷动\r\n") + Body;
+    EXPECT_EQ(Found(volumeToc + volumeBook, ChapterRule::Smart()),
+              (std::vector<std::string>{Gbk("第一卷 春"), Gbk("第一章 风起"), Gbk("第二章 云涌"),
+                                        Gbk("第二卷 夏"), Gbk("第三章 雷动")}));
+
     // Headings with text between them, or only two in a row (a volume and its first
     // chapter), are all headings.
     std::string volumes = Gbk("第一卷 春\r\n第一章 甲\r\n") + Body + Gbk("第二章 乙\r\n") + Body +
