@@ -4,8 +4,16 @@
 #include <array>
 #include <bitset>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+#include <iterator>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 #include "core/UChapterCut.h"
@@ -24,19 +32,145 @@ class LineCodec {
 public:
     std::u16string Decode(std::string_view bytes) const { return codePage_.ToUtf16(bytes); }
     std::string Encode(std::u16string_view text) const { return codePage_.FromUtf16(text); }
+    /// The most bytes one character takes.
+    std::size_t MaxCharacterBytes() const { return codePage_.IsLeadByte(0x81) ? 2 : 1; }
+    /// The bytes of the character that begins with `first`.
+    std::size_t CharacterBytes(unsigned char first) const {
+        return codePage_.IsLeadByte(first) ? 2 : 1;
+    }
 
 private:
     const platform::CodePage& codePage_ = platform::CodePage::Ansi();
 };
 
-// A heading line holds at most this many characters after its indentation.
+// A heading line holds at most this many characters after its indentation; lines of more
+// bytes than that many characters can take are body text, never decoded.
 constexpr std::size_t MaxHeadingChars = 50;
-// ... and so at most this many bytes: longer lines are body text, never decoded.
 constexpr std::size_t MaxHeadingBytes = 4 * MaxHeadingChars;
+
+// The line ends among the 64 bytes at `data` as a bit mask: each LF, and each CR that no
+// LF follows (a CR LF ends its line at the LF).
+#if defined(__SSE2__)
+inline std::uint64_t LineEnds64(const char* data) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    std::uint64_t lfs = 0;
+    std::uint64_t crs = 0;
+    for (int k = 0; k < 4; ++k) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
+        lfs |= static_cast<std::uint64_t>(
+                   static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf))))
+               << (16 * k);
+        crs |= static_cast<std::uint64_t>(
+                   static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr))))
+               << (16 * k);
+    }
+    return lfs | (crs & ~(lfs >> 1));
+}
+#endif
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline std::uint64_t LineEnds64Avx2(const char* data) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
+    auto bits = [](__m256i v) __attribute__((target("avx2"))) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
+    };
+    std::uint64_t lfs = bits(_mm256_cmpeq_epi8(low, lf)) | bits(_mm256_cmpeq_epi8(high, lf)) << 32;
+    std::uint64_t crs = bits(_mm256_cmpeq_epi8(low, cr)) | bits(_mm256_cmpeq_epi8(high, cr)) << 32;
+    return lfs | (crs & ~(lfs >> 1));
+}
+
+// ForEachLineStart's loop with 32-byte compares, for processors that have them.
+template <typename Line>
+__attribute__((target("avx2"))) std::size_t ForEachLineStartAvx2(std::string_view text,
+                                                                 Line& line) {
+    const char* data = text.data();
+    const std::size_t length = text.size();
+    std::size_t pos = 0;
+    while (pos + 64 <= length) {
+        std::uint64_t mask = LineEnds64Avx2(data + pos);
+        while (mask != 0) {
+            std::size_t at = pos + static_cast<std::size_t>(__builtin_ctzll(mask));
+            mask &= mask - 1;
+            if (at + 1 < length) {
+                line(at + 1);
+            }
+        }
+        pos += 64;
+    }
+    return pos;
+}
+#endif
+
+// Calls line(start) for the start of every line: byte 0 and each byte after a line end
+// (LF, CR LF or a lone CR). A CR LF split between two steps of 64 bytes also gives the
+// one-byte line that holds the LF, which no heading begins.
+template <typename Line>
+void ForEachLineStart(std::string_view text, Line&& line) {
+    const char* data = text.data();
+    const std::size_t length = text.size();
+    if (length != 0) {
+        line(0);
+    }
+    std::size_t pos = 0;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        pos = ForEachLineStartAvx2(text, line);
+    }
+#endif
+#if defined(__SSE2__)
+    while (pos + 64 <= length) {
+        std::uint64_t mask = LineEnds64(data + pos);
+        while (mask != 0) {
+            std::size_t at = pos + static_cast<std::size_t>(__builtin_ctzll(mask));
+            mask &= mask - 1;
+            if (at + 1 < length) {
+                line(at + 1);
+            }
+        }
+        pos += 64;
+    }
+#endif
+    for (; pos < length; ++pos) {
+        bool end = data[pos] == '\n' ||
+                   (data[pos] == '\r' && (pos + 1 == length || data[pos + 1] != '\n'));
+        if (end && pos + 1 < length) {
+            line(pos + 1);
+        }
+    }
+}
+
+// The first LF or CR at or after `pos`, or `length`: 16 bytes a step where SSE2 is there.
+std::size_t NextLineBreak(const char* data, std::size_t pos, std::size_t length) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (pos + 16 <= length) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
+        if (mask != 0) {
+            return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+        pos += 16;
+    }
+#endif
+    while (pos < length && data[pos] != '\n' && data[pos] != '\r') {
+        ++pos;
+    }
+    return pos;
+}
 // Headings in a run with fewer non-space bytes than this between each are a table of
 // contents when the book lists their texts again later.
 constexpr std::size_t TableOfContentsGapBytes = 40;
 constexpr std::size_t TableOfContentsRun = 3;
+// A novel of this many bytes or more is scanned in parts on up to MaxScanThreads threads.
+constexpr std::size_t ParallelScanBytes = 16 << 20;
+constexpr std::size_t MaxScanThreads = 4;
 // Numbered lines (一、标题) closer together than this are a list in the text.
 constexpr std::size_t ListGapBytes = 400;
 
@@ -145,6 +279,8 @@ std::size_t NumeralLength(std::u16string_view text) {
     return n;
 }
 
+constexpr std::u16string_view ChineseNumerals =
+    u"〇零一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟萬";
 constexpr std::u16string_view HeadingUnits = u"章回节集卷部篇";
 constexpr std::u16string_view OpenBrackets = u"【〖[［「『〔";
 constexpr std::u16string_view CloseBrackets = u"】〗]］」』〕";
@@ -169,22 +305,6 @@ HeadingLine::Level LevelOfUnit(char16_t unit) {
         default:
             return HeadingLine::Chapter;
     }
-}
-
-// The characters a heading line can begin with (after its indentation), for the filter
-// that keeps body text from being decoded.
-std::u16string HeadingStartCharacters() {
-    std::u16string starts = u"第卷正";
-    starts += OpenBrackets;
-    for (std::u16string_view name : NamedParts) {
-        starts += name.front();
-    }
-    starts += u"〇零一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟0123456789";
-    for (char16_t c = u'\uFF10'; c <= u'\uFF19'; ++c) {
-        starts += c;
-    }
-    starts += u"CcPpBbVv";
-    return starts;
 }
 
 // What follows a heading's number and unit: nothing, a separator and a title, or (for
@@ -457,12 +577,14 @@ std::optional<HeadingLine> ReadForms(std::u16string_view line, char16_t close) {
     return std::nullopt;
 }
 
-std::u16string KeyOf(std::u16string_view line) {
-    std::u16string key;
+// A hash of the line without spaces, brackets and colons (FNV-1a), so that a table of
+// contents entry and its heading compare equal.
+std::uint64_t KeyOf(std::u16string_view line) {
+    std::uint64_t key = 14695981039346656037ull;
     for (char16_t c : line) {
         if (!IsSpace(c) && OpenBrackets.find(c) == std::u16string_view::npos &&
             CloseBrackets.find(c) == std::u16string_view::npos && c != u'：' && c != u':') {
-            key += c;
+            key = (key ^ c) * 1099511628211ull;
         }
     }
     return key;
@@ -474,39 +596,75 @@ struct Candidate {
     HeadingLine line;
 };
 
-// Which of the two-byte starts of a line can begin a heading, and the bytes that indent.
+// Which starts of a line can begin a heading (its first character, and for some its
+// second), and the bytes that indent; so that body text is never decoded.
 class StartFilter {
 public:
-    explicit StartFilter(const LineCodec& codec) {
-        for (char16_t c : HeadingStartCharacters()) {
+    explicit StartFilter(const LineCodec& codec) : codec_(codec) {
+        auto key = [&](char16_t c) -> std::optional<unsigned> {
             std::string bytes = codec.Encode(std::u16string_view(&c, 1));
-            if (bytes.empty() || (bytes == "?" && c != u'?')) {
-                continue;
+            if (bytes.empty() || bytes.size() > 2 || (bytes == "?" && c != u'?')) {
+                return std::nullopt;
             }
-            auto first = static_cast<unsigned char>(bytes[0]);
-            if (bytes.size() == 1) {
-                for (unsigned second = 0; second < 256; ++second) {
-                    starts_.set(first << 8 | second);
-                }
-            } else {
-                starts_.set(first << 8 | static_cast<unsigned char>(bytes[1]));
+            return KeyOf(bytes, 0, bytes.size());
+        };
+        // Any second character: 第, 卷, brackets, digits, English words.
+        std::u16string any = u"第卷";
+        any += OpenBrackets;
+        for (char16_t c = u'\uFF10'; c <= u'\uFF19'; ++c) {
+            any += c;
+        }
+        for (char16_t c : any) {
+            if (std::optional<unsigned> k = key(c)) {
+                anySecond_.set(*k);
+            }
+        }
+        for (unsigned c = 0; c < 0x80; ++c) {
+            if ((c >= '0' && c <= '9') || (c | 0x20) == 'c' || (c | 0x20) == 'p' ||
+                (c | 0x20) == 'b' || (c | 0x20) == 'v') {
+                anySecond_.set(c);
+            }
+        }
+        // A Chinese numeral, then a numeral or a separator: 一、, 十二 , 一百.
+        for (char16_t c : ChineseNumerals) {
+            if (std::optional<unsigned> k = key(c)) {
+                numeralFirst_.set(*k);
+                numeralSecond_.set(*k);
+            }
+        }
+        for (char16_t c : Separators) {
+            if (std::optional<unsigned> k = key(c)) {
+                numeralSecond_.set(*k);
+            }
+        }
+        // The first two characters of a named part: 序章, 楔子, 正文 ...
+        std::vector<std::u16string_view> names(std::begin(NamedParts), std::end(NamedParts));
+        names.push_back(u"正文");
+        for (std::u16string_view name : names) {
+            std::optional<unsigned> first = key(name[0]);
+            std::optional<unsigned> second = key(name[1]);
+            if (first && second) {
+                nameFirst_.set(*first);
+                namePairs_.push_back(*first << 16 | *second);
             }
         }
         wideSpace_ = codec.Encode(u"\u3000");
-        if (wideSpace_ == "?") {
+        if (wideSpace_ == "?" || wideSpace_.size() < 2) {
             wideSpace_.clear();
         }
     }
 
     // The first byte after the line's indentation.
     std::size_t SkipIndent(std::string_view text, std::size_t pos, std::size_t end) const {
+        const std::size_t wide = wideSpace_.size();
         while (pos < end) {
             char c = text[pos];
             if (c == ' ' || c == '\t') {
                 ++pos;
-            } else if (!wideSpace_.empty() && end - pos >= wideSpace_.size() &&
-                       std::memcmp(text.data() + pos, wideSpace_.data(), wideSpace_.size()) == 0) {
-                pos += wideSpace_.size();
+            } else if (wide != 0 && c == wideSpace_[0] && end - pos >= wide &&
+                       text[pos + 1] == wideSpace_[1] &&
+                       (wide == 2 || text.compare(pos, wide, wideSpace_) == 0)) {
+                pos += wide;
             } else {
                 break;
             }
@@ -515,15 +673,49 @@ public:
     }
 
     bool MayStart(std::string_view text, std::size_t pos, std::size_t end) const {
-        unsigned first = static_cast<unsigned char>(text[pos]);
-        unsigned second = pos + 1 < end ? static_cast<unsigned char>(text[pos + 1]) : 0;
-        return starts_.test(first << 8 | second);
+        std::size_t firstEnd = pos + codec_.CharacterBytes(static_cast<unsigned char>(text[pos]));
+        if (firstEnd > end) {
+            return false;
+        }
+        unsigned first = KeyOf(text, pos, firstEnd);
+        if (anySecond_.test(first)) {
+            return true;
+        }
+        if (!numeralFirst_.test(first) && !nameFirst_.test(first)) {
+            return false;  // most lines of body text
+        }
+        if (firstEnd == end || text[firstEnd] == '\r' || text[firstEnd] == '\n') {
+            return numeralFirst_.test(first);  // a bare numeral line: 一
+        }
+        std::size_t secondEnd =
+            firstEnd + codec_.CharacterBytes(static_cast<unsigned char>(text[firstEnd]));
+        if (secondEnd > end) {
+            return false;
+        }
+        unsigned second = KeyOf(text, firstEnd, secondEnd);
+        return (numeralFirst_.test(first) && numeralSecond_.test(second)) ||
+               std::find(namePairs_.begin(), namePairs_.end(), first << 16 | second) !=
+                   namePairs_.end();
     }
 
     std::size_t WideSpaceBytes() const { return wideSpace_.size(); }
 
 private:
-    std::bitset<65536> starts_;
+    // A character of one or two bytes as a number below 65536.
+    static unsigned KeyOf(std::string_view text, std::size_t begin, std::size_t end) {
+        unsigned key = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            key = key << 8 | static_cast<unsigned char>(text[i]);
+        }
+        return key;
+    }
+
+    const LineCodec& codec_;
+    std::bitset<65536> anySecond_;
+    std::bitset<65536> numeralFirst_;
+    std::bitset<65536> numeralSecond_;
+    std::bitset<65536> nameFirst_;
+    std::vector<unsigned> namePairs_;
     std::string wideSpace_;
 };
 
@@ -604,7 +796,7 @@ std::vector<Candidate> KeepWeakWhereTheBookIsHeadedSo(std::vector<Candidate> can
 std::vector<Candidate> DropTablesOfContents(std::string_view text,
                                             std::vector<Candidate> candidates) {
     // Where each line's text is last a heading in the book.
-    std::unordered_map<std::u16string, std::size_t> lastPlace;
+    std::unordered_map<std::uint64_t, std::size_t> lastPlace;
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         lastPlace[candidates[k].line.key] = k;
     }
@@ -643,6 +835,42 @@ std::vector<Candidate> DropTablesOfContents(std::string_view text,
         }
     }
     return result;
+}
+
+// The heading lines among the lines that begin in [begin, end) (`begin` a line start).
+void ScanLines(std::string_view text, std::size_t begin, std::size_t end, const LineCodec& codec,
+               const StartFilter& filter, std::vector<Candidate>& candidates) {
+    const char* data = text.data();
+    const std::size_t length = text.size();
+    const std::size_t maxBytes = MaxHeadingChars * codec.MaxCharacterBytes();
+    // Out of the line loop: only lines that may be headings get here.
+    auto consider = [&](std::size_t lineStart, std::size_t start) __attribute__((noinline)) {
+        std::size_t lineEnd = NextLineBreak(data, start, length);
+        while (lineEnd > start && (data[lineEnd - 1] == ' ' || data[lineEnd - 1] == '\t')) {
+            --lineEnd;
+        }
+        if (lineEnd - start > maxBytes) {
+            return;
+        }
+        std::u16string decoded = codec.Decode(text.substr(start, lineEnd - start));
+        if (std::optional<HeadingLine> line = detail::ReadHeadingLine(decoded)) {
+            // Trailing full-width spaces are no part of the heading.
+            std::size_t trailing = 0;
+            while (!decoded.empty() && IsSpace(decoded.back())) {
+                trailing += decoded.back() == u'\u3000' ? filter.WideSpaceBytes() : 1;
+                decoded.pop_back();
+            }
+            candidates.push_back({{lineStart, start, lineEnd - std::min(trailing, lineEnd - start)},
+                                  std::move(*line)});
+        }
+    };
+    ForEachLineStart(text.substr(begin, end - begin), [&](std::size_t offset) {
+        const std::size_t lineStart = begin + offset;
+        const std::size_t start = filter.SkipIndent(text, lineStart, length);
+        if (start != length && filter.MayStart(text, start, length)) {
+            consider(lineStart, start);
+        }
+    });
 }
 
 }  // namespace
@@ -766,41 +994,37 @@ std::optional<HeadingLine> ReadHeadingLine(std::u16string_view line) {
 std::vector<RuleHeading> FindSmartHeadings(std::string_view text) {
     const LineCodec codec;
     const StartFilter filter(codec);
-    std::vector<Candidate> candidates;
-    const char* data = text.data();
-    std::size_t pos = 0;
-    const std::size_t length = text.size();
-    while (pos < length) {
-        // One line: up to LF, CR LF or a lone CR.
-        const void* lf = std::memchr(data + pos, '\n', length - pos);
-        std::size_t lineEnd = lf ? static_cast<const char*>(lf) - data : length;
-        std::size_t next = lf ? lineEnd + 1 : length;
-        if (const void* cr = std::memchr(data + pos, '\r', lineEnd - pos)) {
-            std::size_t at = static_cast<const char*>(cr) - data;
-            if (at + 1 < lineEnd) {
-                next = at + 1;
-            }
-            lineEnd = at;
+    // A long novel is read in a few parts at once, each from a line start to a line start.
+    const std::size_t parts =
+        text.size() < ParallelScanBytes
+            ? 1
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxScanThreads);
+    std::vector<std::size_t> bounds = {0};
+    for (std::size_t k = 1; k < parts; ++k) {
+        std::size_t at = std::max(bounds.back(), text.size() / parts * k);
+        at = NextLineBreak(text.data(), at, text.size());
+        if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') {
+            ++at;
         }
-        std::size_t start = filter.SkipIndent(text, pos, lineEnd);
-        std::size_t end = lineEnd;
-        while (end > start && (data[end - 1] == ' ' || data[end - 1] == '\t')) {
-            --end;
-        }
-        if (end > start && end - start <= MaxHeadingBytes && filter.MayStart(text, start, end)) {
-            std::u16string decoded = codec.Decode(text.substr(start, end - start));
-            if (std::optional<HeadingLine> line = ReadHeadingLine(decoded)) {
-                // Trailing full-width spaces are no part of the heading.
-                std::size_t trailing = 0;
-                while (!decoded.empty() && IsSpace(decoded.back())) {
-                    trailing += decoded.back() == u'\u3000' ? filter.WideSpaceBytes() : 1;
-                    decoded.pop_back();
-                }
-                candidates.push_back(
-                    {{pos, start, end - std::min(trailing, end - start)}, std::move(*line)});
-            }
-        }
-        pos = next;
+        bounds.push_back(std::min(at + 1, text.size()));
+    }
+    bounds.push_back(text.size());
+    std::vector<std::vector<Candidate>> found(parts);
+    for (std::vector<Candidate>& part : found) {
+        part.reserve(text.size() / parts / 4096 + 16);
+    }
+    std::vector<std::thread> threads;
+    for (std::size_t k = 1; k < parts; ++k) {
+        threads.emplace_back(
+            [&, k] { ScanLines(text, bounds[k], bounds[k + 1], codec, filter, found[k]); });
+    }
+    ScanLines(text, bounds[0], bounds[1], codec, filter, found[0]);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::vector<Candidate> candidates = std::move(found[0]);
+    for (std::size_t k = 1; k < parts; ++k) {
+        std::move(found[k].begin(), found[k].end(), std::back_inserter(candidates));
     }
     candidates = KeepWeakWhereTheBookIsHeadedSo(std::move(candidates));
     candidates = DropTablesOfContents(text, std::move(candidates));

@@ -18,7 +18,8 @@ namespace txt {
 /// The texts of the rule choice, for the chapter dialog and the command line (UTF-8).
 namespace ChapterRuleMessages {
 inline constexpr const char* EmptyPattern = "请输入自定义的章节规则！";
-inline constexpr const char* PatternNotAnsi = "自定义章节规则含有GBK编码不能表示的字符，请重新输入！";
+inline constexpr const char* PatternNotAnsi =
+    "自定义章节规则含有GBK编码不能表示的字符，请重新输入！";
 }  // namespace ChapterRuleMessages
 
 enum class ChapterRuleKind {
@@ -141,7 +142,7 @@ struct HeadingLine {
     char16_t unit;        ///< 章 回 节 集 卷 部 篇, 'C' (Chapter), 'P' (Part), 0 otherwise
     std::int64_t number;  ///< -1 without one
     bool weak;            ///< a bare number with a separator: 001 标题, 一、标题
-    std::u16string key;   ///< the line without spaces and brackets, to compare lines
+    std::uint64_t key;    ///< a hash of the line without spaces and brackets
 };
 std::optional<HeadingLine> ReadHeadingLine(std::u16string_view line);
 
