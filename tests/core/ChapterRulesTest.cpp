@@ -126,6 +126,42 @@ TEST(SmartRuleTest, ChaptersBeginAtTheHeadingsLineAndLineEndsOfEveryKind) {
               std::vector<std::string>{Gbk("第一章 甲") + "\x81\x85" + Gbk("乙")});
 }
 
+TEST(SmartRuleTest, ALongNovelReadInPartsGivesEveryHeadingOnce) {
+    // Headings every 256 KB and on both sides of every place where the scan may cut the
+    // text into two, three or four parts, with line ends of every kind.
+    const std::size_t size = 18u << 20;
+    std::vector<std::size_t> places;
+    for (std::size_t at = 0; at < size; at += 256 << 10) {
+        places.push_back(at);
+    }
+    for (std::size_t parts = 2; parts <= 4; ++parts) {
+        for (std::size_t k = 1; k < parts; ++k) {
+            for (std::size_t offset : {size / parts * k - 40, size / parts * k + 10}) {
+                places.push_back(offset);
+            }
+        }
+    }
+    std::sort(places.begin(), places.end());
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    std::string text;
+    std::vector<std::string> expected;
+    std::size_t next = 0;
+    while (text.size() < size) {
+        std::string end = ends[text.size() / 1000 % 3];
+        if (next < places.size() && text.size() >= places[next]) {
+            std::string heading = Gbk("第" + std::to_string(expected.size() + 1) + "章 标题");
+            text += heading + end;
+            expected.push_back(heading);
+            while (next < places.size() && places[next] <= text.size()) {
+                ++next;
+            }
+        } else {
+            text += Body.substr(0, Body.size() - 2) + end;
+        }
+    }
+    EXPECT_EQ(Found(text, ChapterRule::Smart()), expected);
+}
+
 TEST(SmartRuleTest, NumeralValues) {
     const std::pair<const char16_t*, std::int64_t> cases[] = {
         {u"一", 1},
