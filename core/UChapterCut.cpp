@@ -365,14 +365,13 @@ void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder,
             starts.emplace_back(found.ChapterStart, AnsiText(heading));
         }
     }
-    const std::size_t digits =
-        options.PadNumbers ? std::to_string(starts.size() - 1).size() : 0;
+    const std::size_t digits = options.PadNumbers ? std::to_string(starts.size() - 1).size() : 0;
     std::vector<ChapterFile> chapters;
     for (std::size_t k = 0; k < starts.size(); ++k) {
         std::size_t end = k + 1 < starts.size() ? starts[k + 1].first : text.size();
-        chapters.push_back({MakeChapterFileName(folder, static_cast<std::int32_t>(k),
-                                                starts[k].second, digits),
-                            starts[k].first, end});
+        chapters.push_back(
+            {MakeChapterFileName(folder, static_cast<std::int32_t>(k), starts[k].second, digits),
+             starts[k].first, end});
     }
     for (const ChapterFile& chapter : chapters) {
         if (chapter.path == novel || platform::SameFile(chapter.path, novel)) {
