@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -27,6 +28,22 @@ constexpr std::size_t JitStackStart = 32 * 1024;
 constexpr std::size_t JitStackMax = 64 * 1024 * 1024;
 constexpr std::uint32_t InterpreterHeapLimitKiB = 64 * 1024;
 
+// A custom pattern is matched in multi-line mode: ^ and $ stand at every line, as a user
+// who types "^第.{1,20}章" means.
+constexpr std::uint32_t CustomPatternOptions = PCRE2_MULTILINE;
+
+// The characters of code-page `bytes` before byte `offset`, for naming a place in a pattern.
+std::size_t CharactersBefore(std::string_view bytes, std::size_t offset) {
+    const platform::CodePage& codePage = platform::CodePage::Ansi();
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < offset && i < bytes.size(); ++i, ++characters) {
+        if (codePage.IsLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < offset) {
+            ++i;
+        }
+    }
+    return characters;
+}
+
 struct CodeDeleter {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
 };
@@ -46,7 +63,9 @@ struct JitStackDeleter {
 // The chapter-heading pattern, compiled for one call and released with it.
 class HeadingMatcher {
 public:
-    explicit HeadingMatcher(detail::MatchEngine engine) {
+    explicit HeadingMatcher(detail::MatchEngine engine,
+                            std::string_view pattern = ChapterHeadingPattern,
+                            std::uint32_t options = 0) {
         std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compileContext(
             pcre2_compile_context_create(nullptr));
         if (!compileContext) {
@@ -56,14 +75,13 @@ public:
         pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_ANY);
         int errorCode = 0;
         PCRE2_SIZE errorOffset = 0;
-        code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(ChapterHeadingPattern.data()),
-                                  ChapterHeadingPattern.size(), 0, &errorCode, &errorOffset,
-                                  compileContext.get()));
+        code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                  options, &errorCode, &errorOffset, compileContext.get()));
         if (!code_) {
             PCRE2_UCHAR message[256];
             pcre2_get_error_message(errorCode, message, sizeof message);
-            throw TxtError("Chapter heading pattern: " +
-                           std::string(reinterpret_cast<const char*>(message)));
+            throw ChapterPatternError(reinterpret_cast<const char*>(message),
+                                      CharactersBefore(pattern, errorOffset));
         }
         matchData_.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
         matchContext_.reset(pcre2_match_context_create(nullptr));
@@ -182,6 +200,47 @@ void WriteChapter(const ChapterFile& chapter, std::string_view text) {
     }
 }
 
+// Where a chapter begins and the heading its file is named after.
+struct ChapterStart {
+    std::size_t at;
+    std::string_view heading;
+};
+
+// A heading at `at` begins a chapter there, except where the last chapter begins at the
+// same place (the text begins with a heading): that chapter is named after it instead, so
+// no file is made for the empty text before it.
+void AddChapterStart(std::vector<ChapterStart>& starts, std::size_t at, std::string_view heading) {
+    if (at == starts.back().at) {
+        starts.back().heading = heading;
+    } else {
+        starts.push_back({at, heading});
+    }
+}
+
+// The chapter files of `text`, chapter k running from starts[k] to the next start or the
+// end, numbered from 0 (padded to `digits`). Every name first: a split that would write
+// over the novel is refused before any file is touched.
+void WriteChapters(const FsPath& novel, const FsPath& folder, std::string_view text,
+                   const std::vector<ChapterStart>& starts, std::size_t digits) {
+    std::vector<ChapterFile> chapters;
+    chapters.reserve(starts.size());
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1].at : text.size();
+        chapters.push_back(
+            {TChapterCut::MakeChapterFileName(folder, static_cast<std::int32_t>(k),
+                                              CodePageText(starts[k].heading), digits),
+             starts[k].at, end});
+    }
+    for (const ChapterFile& chapter : chapters) {
+        if (chapter.path == novel || platform::SameFile(chapter.path, novel)) {
+            throw TxtError(ChapterMessages::ChapterIsNovel);
+        }
+    }
+    for (const ChapterFile& chapter : chapters) {
+        WriteChapter(chapter, text);
+    }
+}
+
 }  // namespace
 
 namespace detail {
@@ -212,41 +271,20 @@ std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel
 void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
-
-    // Every name first: a split that would write over the novel is refused before any
-    // file is touched.
-    std::vector<ChapterFile> chapters;
-    std::size_t position = 0;
-    CodePageText heading = PrefaceHeading;
+    std::vector<ChapterStart> starts = {{0, PrefaceHeading.View()}};
     HeadingMatcher matcher(detail::MatchEngine::Best);
     matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
-        std::string_view match = text.substr(start, end - start);
-        if (start == position) {
-            // The text begins with a heading: no preface file.
-            heading = CodePageText(match);
-            return;
-        }
-        auto number = static_cast<std::int32_t>(chapters.size());
-        chapters.push_back({MakeChapterFileName(folder, number, heading), position, start});
-        heading = CodePageText(match);
-        position = start;
+        AddChapterStart(starts, start, text.substr(start, end - start));
     });
-    auto number = static_cast<std::int32_t>(chapters.size());
-    chapters.push_back({MakeChapterFileName(folder, number, heading), position, text.size()});
-
-    for (const ChapterFile& chapter : chapters) {
-        if (chapter.path == novel || platform::SameFile(chapter.path, novel)) {
-            throw TxtError(ChapterMessages::ChapterIsNovel);
-        }
-    }
-    for (const ChapterFile& chapter : chapters) {
-        WriteChapter(chapter, text);
-    }
+    WriteChapters(novel, folder, text, starts, 0);
 }
 
 FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
-                                        const CodePageText& heading) {
-    const std::string numberText = std::to_string(number);
+                                        const CodePageText& heading, std::size_t digits) {
+    std::string numberText = std::to_string(number);
+    if (numberText.size() < digits) {
+        numberText.insert(0, digits - numberText.size(), '0');
+    }
     constexpr std::string_view extension = ".txt";
     const std::string name = FileSystemName(TUtils::CleanFileName(heading));
     const std::size_t room = detail::MaxFileNameBytes - numberText.size() - extension.size();
@@ -258,6 +296,89 @@ FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t numbe
     path += detail::CutAtCharacter(name, room);
     path += extension;
     return FsPath(std::move(path));
+}
+
+namespace detail {
+
+void CheckHeadingPattern(std::string_view pattern) {
+    HeadingMatcher matcher(MatchEngine::Interpreter, pattern, CustomPatternOptions);
+}
+
+std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRule& rule) {
+    if (rule.Kind() == ChapterRuleKind::Smart) {
+        return FindSmartHeadings(text);
+    }
+    std::vector<RuleHeading> headings;
+    HeadingMatcher matcher(MatchEngine::Best, rule.Pattern(),
+                           rule.Kind() == ChapterRuleKind::Custom ? CustomPatternOptions : 0);
+    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+        headings.push_back({start, start, end});
+    });
+    return headings;
+}
+
+}  // namespace detail
+
+std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel,
+                                                             const ChapterRule& rule) {
+    if (rule.Kind() == ChapterRuleKind::Standard) {
+        return FindChapterHeadings(novel);
+    }
+    OpenNovel source(novel);
+    std::string_view text = source.Text();
+    std::vector<ChapterHeading> headings;
+    std::int32_t number = 0;
+    for (const detail::RuleHeading& found : detail::FindRuleHeadings(text, rule)) {
+        headings.push_back(
+            {++number, CodePageText(text.substr(found.Start, found.End - found.Start))});
+    }
+    return headings;
+}
+
+ChapterList TChapterCut::ListChapters(const FsPath& novel, const ChapterRule& rule) {
+    OpenNovel source(novel);
+    std::string_view text = source.Text();
+    ChapterList list;
+    list.Rule = rule;
+    list.Length = text.size();
+    std::vector<detail::RuleHeading> found = detail::FindRuleHeadings(text, rule);
+    std::vector<std::string_view> headings;
+    headings.reserve(found.size());
+    for (const detail::RuleHeading& heading : found) {
+        headings.push_back(text.substr(heading.Start, heading.End - heading.Start));
+    }
+    std::vector<ChapterNumbering> numbering = detail::NumberingOf(headings);
+    list.PrefaceSize = found.empty() ? text.size() : found.front().ChapterStart;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        std::size_t next = i + 1 < found.size() ? found[i + 1].ChapterStart : text.size();
+        list.Entries.push_back({static_cast<std::int32_t>(i + 1), CodePageText(headings[i]),
+                                found[i].ChapterStart, found[i].Start, found[i].End,
+                                next - found[i].ChapterStart, numbering[i], true});
+    }
+    return list;
+}
+
+void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder,
+                                  const ChapterList& list, const ChapterSplitOptions& options) {
+    OpenNovel source(novel);
+    std::string_view text = source.Text();
+
+    std::vector<std::pair<std::size_t, std::string_view>> unticked;
+    for (const ChapterEntry& entry : list.Entries) {
+        if (!entry.Ticked) {
+            unticked.emplace_back(entry.HeadingStart, entry.Heading.View());
+        }
+    }
+    std::vector<ChapterStart> starts = {{0, PrefaceHeading.View()}};
+    for (const detail::RuleHeading& found : detail::FindRuleHeadings(text, list.Rule)) {
+        std::string_view heading = text.substr(found.Start, found.End - found.Start);
+        if (std::find(unticked.begin(), unticked.end(), std::make_pair(found.Start, heading)) ==
+            unticked.end()) {
+            AddChapterStart(starts, found.ChapterStart, heading);
+        }
+    }
+    const std::size_t digits = options.PadNumbers ? std::to_string(starts.size() - 1).size() : 0;
+    WriteChapters(novel, folder, text, starts, digits);
 }
 
 }  // namespace txt

@@ -1,40 +1,72 @@
 #include "core/UChapterRequest.h"
 
 #include "core/UChapterCut.h"
+#include "platform/CodePage.h"
 #include "platform/FileServices.h"
 
 namespace txt {
 
 namespace {
 
-Verdict<ChapterFocus> Refuse(const char* message, RefusalIcon icon,
-                             ChapterFocus focus = ChapterFocus::Unchanged) {
-    return {Refusal<ChapterFocus>{message, icon, focus}};
+Verdict<ChapterFocus, ChapterRule> Refuse(std::string message, RefusalIcon icon,
+                                          ChapterFocus focus = ChapterFocus::Unchanged) {
+    return {Refusal<ChapterFocus>{std::move(message), icon, focus}};
 }
 
 }  // namespace
 
 Verdict<ChapterFocus> CheckChapterScan(std::size_t headingCount) {
     if (headingCount == 0) {
-        return Refuse(ChapterMessages::NotSplittable, RefusalIcon::Information);
+        return {Refusal<ChapterFocus>{ChapterMessages::NotSplittable, RefusalIcon::Information,
+                                      ChapterFocus::Unchanged}};
     }
     return {};
 }
 
-Verdict<ChapterFocus> CheckChapterSplit(const ChapterSplitRequest& request) {
+Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& request) {
+    switch (request.kind) {
+        case ChapterRuleKind::Standard:
+            return {std::nullopt, ChapterRule::Standard()};
+        case ChapterRuleKind::Smart:
+            return {std::nullopt, ChapterRule::Smart()};
+        case ChapterRuleKind::Custom:
+            break;
+    }
+    if (request.pattern.Empty()) {
+        return Refuse(ChapterRuleMessages::EmptyPattern, RefusalIcon::Warning,
+                      ChapterFocus::TxtPattern);
+    }
+    std::optional<CodePageText> pattern = platform::CodePage::Ansi().FromUtf8Exact(request.pattern);
+    if (!pattern) {
+        return Refuse(ChapterRuleMessages::PatternNotAnsi, RefusalIcon::Warning,
+                      ChapterFocus::TxtPattern);
+    }
+    try {
+        return {std::nullopt, ChapterRule::Custom(*pattern)};
+    } catch (const ChapterPatternError& error) {
+        return Refuse(error.what(), RefusalIcon::Warning, ChapterFocus::TxtPattern);
+    }
+}
+
+Verdict<ChapterFocus, ChapterRule> CheckChapterSplit(const ChapterSplitRequest& request) {
     if (request.novel.Empty()) {
         return Refuse(ChapterMessages::NoNovel, RefusalIcon::Warning, ChapterFocus::BtnAddFile);
     }
-    const std::size_t headings = request.headingCount
-                                     ? *request.headingCount
-                                     : TChapterCut::FindChapterHeadings(request.novel).size();
+    Verdict<ChapterFocus, ChapterRule> verdict = CheckChapterRule(request.rule);
+    if (!verdict.Passed()) {
+        return verdict;
+    }
+    const std::size_t headings =
+        request.headingCount
+            ? *request.headingCount
+            : TChapterCut::FindChapterHeadings(request.novel, verdict.accepted).size();
     if (headings == 0) {
         return Refuse(ChapterMessages::NotSplittable, RefusalIcon::Warning);
     }
     if (request.folder && !platform::DirectoryExists(*request.folder)) {
         return Refuse(ChapterMessages::NoFolder, RefusalIcon::None);
     }
-    return {};
+    return verdict;
 }
 
 }  // namespace txt

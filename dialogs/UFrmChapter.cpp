@@ -1,5 +1,6 @@
 #include "dialogs/UFrmChapter.h"
 
+#include <QBrush>
 #include <QList>
 #include <QTreeWidgetItem>
 
@@ -27,7 +28,29 @@ using forms::MsgResult;
 namespace {
 
 QWidget* Control(Ui::TFrmChapter& ui, ChapterFocus focus) {
-    return focus == ChapterFocus::BtnAddFile ? ui.BtnAddFile : nullptr;
+    switch (focus) {
+        case ChapterFocus::BtnAddFile:
+            return ui.BtnAddFile;
+        case ChapterFocus::TxtPattern:
+            return ui.TxtPattern;
+        case ChapterFocus::Unchanged:
+            break;
+    }
+    return nullptr;
+}
+
+enum RuleChoice { StandardChoice, SmartChoice, CustomChoice };
+
+// A chapter's size as the merge list writes sizes in KB: "0 KB", "1 KB", "1,235 KB".
+QString ChapterSizeText(std::size_t bytes) {
+    if (bytes == 0) {
+        return QStringLiteral("0 KB");
+    }
+    QString number = QString::number(bytes < 1024 ? 1 : (bytes + 512) / 1024);
+    for (qsizetype at = number.size() - 3; at > 0; at -= 3) {
+        number.insert(at, QLatin1Char(','));
+    }
+    return number + QStringLiteral(" KB");
 }
 
 }  // namespace
@@ -38,11 +61,15 @@ TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChap
     forms::SetCancelButton(*this, *ui->BtnCancel);
     ui->LvChapers->header()->resizeSection(0, 50);
     ui->LvChapers->header()->resizeSection(1, 360);
+    ui->LvChapers->header()->resizeSection(2, 45);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmChapter::BtnAddFileClick);
     forms::Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmChapter::BtnCutClick);
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmChapter::BtnCancelClick);
     forms::JoinSentence({ui->StaticText1, ui->TxtDevelop, ui->StaticText6});
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmChapter::TxtDevelopClick);
+    forms::Connect(ui->CbRule, &QComboBox::currentIndexChanged, this, &TFrmChapter::CbRuleChange);
+    forms::Connect(ui->TxtPattern, &QLineEdit::editingFinished, this,
+                   &TFrmChapter::TxtPatternEditingFinished);
 }
 
 TFrmChapter::~TFrmChapter() = default;
@@ -57,20 +84,43 @@ void TFrmChapter::BtnAddFileClick() {
     ChapterSourceFile = forms::ToPath(chosen->front());
     setWindowTitle(QStringLiteral("章节分割 - ") +
                    forms::FromPath(platform::ExtractFileName(ChapterSourceFile)));
-    ui->LvChapers->clear();
-    {
-        forms::BusyCursor busy;
-        Application::ProcessMessages();
-        const std::vector<ChapterHeading> headings =
-            TChapterCut::FindChapterHeadings(ChapterSourceFile);
-        QList<QTreeWidgetItem*> rows;
-        rows.reserve(static_cast<qsizetype>(headings.size()));
-        for (const ChapterHeading& heading : headings) {
-            rows.append(new QTreeWidgetItem(
-                {QString::number(heading.Number), forms::FromAnsi(heading.Heading)}));
-        }
-        ui->LvChapers->addTopLevelItems(rows);
+    chosen_ = true;
+    if (ListHeadings()) {
+        ShowScanRefusal();
     }
+}
+
+bool TFrmChapter::ListHeadings() {
+    ui->LvChapers->clear();
+    list_ = {};
+    std::optional<ChapterRule> rule = ChosenRule();
+    if (!rule) {
+        return false;
+    }
+    forms::BusyCursor busy;
+    Application::ProcessMessages();
+    list_ = TChapterCut::ListChapters(ChapterSourceFile, *rule);
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(list_.Entries.size()));
+    for (const ChapterEntry& entry : list_.Entries) {
+        auto* row =
+            new QTreeWidgetItem({QString::number(entry.Number), forms::FromAnsi(entry.Heading),
+                                 ChapterSizeText(entry.Size)});
+        row->setCheckState(0, Qt::Checked);
+        row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        if (entry.Numbering != ChapterNumbering::InOrder) {
+            row->setForeground(0, QBrush(Qt::red));
+            row->setToolTip(0, entry.Numbering == ChapterNumbering::Jump
+                                   ? QStringLiteral("章节编号跳过了")
+                                   : QStringLiteral("章节编号倒退或重复"));
+        }
+        rows.append(row);
+    }
+    ui->LvChapers->addTopLevelItems(rows);
+    return true;
+}
+
+void TFrmChapter::ShowScanRefusal() {
     const Verdict<ChapterFocus> verdict =
         CheckChapterScan(static_cast<std::size_t>(ui->LvChapers->topLevelItemCount()));
     if (!verdict.Passed()) {
@@ -79,11 +129,57 @@ void TFrmChapter::BtnAddFileClick() {
     }
 }
 
+std::optional<ChapterRule> TFrmChapter::ChosenRule() {
+    ChapterRuleRequest request;
+    switch (ui->CbRule->currentIndex()) {
+        case SmartChoice:
+            request.kind = ChapterRuleKind::Smart;
+            break;
+        case CustomChoice:
+            request.kind = ChapterRuleKind::Custom;
+            listedPattern_ = ui->TxtPattern->text();
+            request.pattern = Utf8Text(listedPattern_.toStdString());
+            break;
+        default:
+            break;
+    }
+    Verdict<ChapterFocus, ChapterRule> verdict = CheckChapterRule(request);
+    if (!verdict.Passed()) {
+        ShowRefusal(this, *verdict.refusal,
+                    [this](ChapterFocus focus) { return Control(*ui, focus); });
+        return std::nullopt;
+    }
+    return std::move(verdict.accepted);
+}
+
+void TFrmChapter::CbRuleChange() {
+    const bool custom = ui->CbRule->currentIndex() == CustomChoice;
+    ui->TxtPattern->setEnabled(custom);
+    if (!chosen_) {
+        return;
+    }
+    if (custom && ui->TxtPattern->text().isEmpty()) {
+        // Nothing to list with until a pattern is typed.
+        ui->LvChapers->clear();
+        list_ = {};
+        ui->TxtPattern->setFocus();
+        return;
+    }
+    ListHeadings();
+}
+
+void TFrmChapter::TxtPatternEditingFinished() {
+    if (chosen_ && ui->CbRule->currentIndex() == CustomChoice &&
+        ui->TxtPattern->text() != listedPattern_) {
+        ListHeadings();
+    }
+}
+
 void TFrmChapter::BtnCutClick() {
     ChapterSplitRequest request;
     request.novel = ChapterSourceFile;
     request.headingCount = static_cast<std::size_t>(ui->LvChapers->topLevelItemCount());
-    const Verdict<ChapterFocus> verdict = CheckChapterSplit(request);
+    const Verdict<ChapterFocus, ChapterRule> verdict = CheckChapterSplit(request);
     if (!verdict.Passed()) {
         ShowRefusal(this, *verdict.refusal,
                     [this](ChapterFocus focus) { return Control(*ui, focus); });
@@ -97,7 +193,18 @@ void TFrmChapter::BtnCutClick() {
     // The hourglass stays over the question and returns after it, or with an error.
     forms::BusyCursor busy;
     Application::ProcessMessages();
-    TChapterCut::SplitByChapters(ChapterSourceFile, folder);
+    bool allTicked = true;
+    for (int i = 0; i < ui->LvChapers->topLevelItemCount(); ++i) {
+        bool ticked = ui->LvChapers->topLevelItem(i)->checkState(0) == Qt::Checked;
+        list_.Entries[static_cast<std::size_t>(i)].Ticked = ticked;
+        allTicked = allTicked && ticked;
+    }
+    const bool pad = ui->ChkPadNumbers->isChecked();
+    if (list_.Rule.Kind() == ChapterRuleKind::Standard && allTicked && !pad) {
+        TChapterCut::SplitByChapters(ChapterSourceFile, folder);
+    } else {
+        TChapterCut::SplitByChapters(ChapterSourceFile, folder, list_, {.PadNumbers = pad});
+    }
     if (Application::MessageBox(this, QString::fromUtf8(ChapterMessages::SplitQuestion),
                                 MsgIcon::Information, MsgButtons::YesNo) == MsgResult::Yes) {
         TUtils::OpenFolder(folder);

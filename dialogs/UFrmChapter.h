@@ -5,8 +5,10 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 #include "core/Errors.h"
+#include "core/UChapterRules.h"
 
 namespace Ui {
 class TFrmChapter;
@@ -32,9 +34,26 @@ public:
     void BtnCancelClick();
     /// Opens the custom-development notice over this dialog.
     void TxtDevelopClick();
+    /// A rule chosen: the pattern box is for the custom rule; a novel chosen in this
+    /// dialog is listed again under the new rule.
+    void CbRuleChange();
+    /// A custom pattern typed: the novel is listed again with it.
+    void TxtPatternEditingFinished();
 
 private:
+    /// Lists the headings of ChapterSourceFile under the chosen rule; false when the rule
+    /// was refused (its message shown) and nothing was listed.
+    bool ListHeadings();
+    /// The scan's check on the rows listed: a novel without headings is told so.
+    void ShowScanRefusal();
+    /// The chosen rule; a refused custom pattern is shown with its message (the focus to
+    /// the pattern box) and gives nothing.
+    std::optional<ChapterRule> ChosenRule();
+
     std::unique_ptr<Ui::TFrmChapter> ui;
+    ChapterList list_;       ///< what the rows show, ticks aside
+    bool chosen_ = false;    ///< a novel was chosen in this dialog
+    QString listedPattern_;  ///< the custom pattern of the last listing
 };
 
 }  // namespace txt
