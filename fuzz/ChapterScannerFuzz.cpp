@@ -1,8 +1,10 @@
 // The chapter scanner on arbitrary bytes: every rule's matches are in order, never overlap,
 // never empty, and each heading gives a chapter file name inside the folder.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -33,31 +35,110 @@ void CheckStandardMatch(std::string_view text, const HeadingMatch& match) {
           "a standard heading runs to the end of its line");
 }
 
+bool IsIndent(std::string_view text, std::size_t& pos, std::size_t end) {
+    if (text[pos] == ' ' || text[pos] == '\t') {
+        ++pos;
+        return true;
+    }
+    if (end - pos >= 2 && text.compare(pos, 2, "\xA1\xA1") == 0) {  // the full-width space
+        pos += 2;
+        return true;
+    }
+    return false;
+}
+
+// What a heading of the smart rule is: a line of its own, its chapter beginning at the
+// line's start, only indentation before the heading and only spaces after it on its line;
+// a short line, with no line end inside.
+void CheckSmartHeading(std::string_view text, const txt::detail::RuleHeading& heading) {
+    Check(heading.ChapterStart <= heading.Start, "a smart chapter begins at or before its heading");
+    Check(heading.ChapterStart == 0 || text[heading.ChapterStart - 1] == '\n' ||
+              text[heading.ChapterStart - 1] == '\r',
+          "a smart chapter begins at a line start");
+    for (std::size_t pos = heading.ChapterStart; pos < heading.Start;) {
+        Check(IsIndent(text, pos, heading.Start), "only indentation comes before a smart heading");
+    }
+    Check(heading.End - heading.Start <= 200, "a smart heading is a short line");
+    for (std::size_t pos = heading.Start; pos < heading.End; ++pos) {
+        Check(text[pos] != '\r' && text[pos] != '\n', "a smart heading holds no line end");
+    }
+    for (std::size_t pos = heading.End;
+         pos < text.size() && text[pos] != '\r' && text[pos] != '\n';) {
+        Check(IsIndent(text, pos, text.size()), "only spaces follow a smart heading on its line");
+    }
+}
+
+std::vector<HeadingMatch> SmartMatches(std::string_view text) {
+    std::vector<HeadingMatch> matches;
+    std::size_t chapterEnd = 0;
+    for (const txt::detail::RuleHeading& heading : txt::detail::FindSmartHeadings(text)) {
+        Check(matches.empty() || heading.ChapterStart > chapterEnd,
+              "smart chapters begin in order, one to a line");
+        chapterEnd = heading.ChapterStart;
+        CheckSmartHeading(text, heading);
+        matches.push_back({heading.Start, heading.End});
+    }
+    return matches;
+}
+
+// A custom pattern from the front of the input: its first byte says how many bytes of
+// pattern follow (up to 31); the rest is the text. A pattern that does not compile is
+// refused with a message that says so, and finds nothing.
+std::vector<HeadingMatch> CustomMatches(std::string_view& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const std::size_t length =
+        std::min<std::size_t>(static_cast<unsigned char>(text[0]) & 0x1F, text.size() - 1);
+    const txt::CodePageText pattern(text.substr(1, length));
+    text.remove_prefix(1 + length);
+    std::optional<txt::ChapterRule> rule;
+    try {
+        rule = txt::ChapterRule::Custom(pattern);
+    } catch (const txt::ChapterPatternError& error) {
+        Check(std::string_view(error.what()).starts_with("自定义章节规则有误（"),
+              "a pattern that does not compile is refused saying where");
+        return {};
+    }
+    std::vector<HeadingMatch> matches;
+    for (const txt::detail::RuleHeading& heading : txt::detail::FindRuleHeadings(text, *rule)) {
+        Check(heading.ChapterStart == heading.Start, "a custom chapter begins at its match");
+        matches.push_back({heading.Start, heading.End});
+    }
+    return matches;
+}
+
 // One row per rule of the chapter scanner. A rule with its own pattern (a user's) takes it
-// from the front of the input; its row says how, and checks what holds for every rule.
+// from the front of the input, leaving `text` as the rest; its row checks what holds for
+// every match of it.
 struct Rule {
     const char* name;
-    std::vector<HeadingMatch> (*find)(std::string_view text);
+    std::vector<HeadingMatch> (*find)(std::string_view& text);
     void (*checkMatch)(std::string_view text, const HeadingMatch& match);  // may be null
 };
 
 const Rule Rules[] = {
     {"standard",
-     [](std::string_view text) { return txt::detail::FindHeadingMatches(text, MatchEngine::Best); },
+     [](std::string_view& text) {
+         return txt::detail::FindHeadingMatches(text, MatchEngine::Best);
+     },
      CheckStandardMatch},
     {"standard, interpreter",
-     [](std::string_view text) {
+     [](std::string_view& text) {
          return txt::detail::FindHeadingMatches(text, MatchEngine::Interpreter);
      },
      CheckStandardMatch},
+    {"smart", [](std::string_view& text) { return SmartMatches(text); }, nullptr},
+    {"custom", CustomMatches, nullptr},
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text = txt::fuzz::Bytes(data, size);
+    const std::string_view input = txt::fuzz::Bytes(data, size);
     std::vector<std::vector<HeadingMatch>> found;
     for (const Rule& rule : Rules) {
+        std::string_view text = input;
         std::vector<HeadingMatch> matches = rule.find(text);
         std::size_t end = 0;
         std::int32_t number = 0;
