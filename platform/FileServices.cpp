@@ -18,9 +18,11 @@ namespace txt::platform {
 
 namespace {
 
-// Large enough that the fallback copy runs at disk speed, small enough to stay cheap
-// (the same order as coreutils' measured block size).
-constexpr std::size_t CopyBufferSize = 1 << 20;
+// The buffered copy's block: large enough that the system calls cost little, small
+// enough to stay in the processor's cache between the read and the write. Measured on a
+// cached 512 MiB file cut into 10 MB parts at odd offsets: 256 KiB is the fastest, 64 KiB
+// and 1 MiB take about 10 % longer, 4 MiB half as long again.
+constexpr std::size_t CopyBufferSize = 256 * 1024;
 
 int OpenFlags(Access access) {
     switch (access) {
@@ -217,43 +219,14 @@ bool File::Close() {
 namespace {
 
 // When the source offset and the target position differ within a page, copy_file_range
-// moves page fragments through a pipe and runs about 1.5 times slower than an aligned copy
-// (measured on ext4: 10 MB parts cut at odd offsets of a cached 512 MiB file). Writing
-// from mapped windows of the source copies each byte once and keeps at most one window
-// resident.
-constexpr std::int64_t MappedWindowSize = 1 << 20;
-
-bool Misaligned(File& source, off_t offset, std::int64_t count, File& target) {
+// moves page fragments through a pipe and runs about 1.5 times slower than an aligned
+// copy, and writing from a mapping of the source takes a page fault every 4 KiB. Reads
+// into a buffer in the cache and writes from it are as fast as an aligned kernel copy
+// (measured: 10 MB parts of a cached 512 MiB file, cut one byte off the page boundary).
+bool Misaligned(std::int64_t offset, File& target) {
     long page = sysconf(_SC_PAGESIZE);
     std::int64_t position = target.Position();
-    std::int64_t size = source.Size();
-    // Only within the source's current length: a mapped page beyond its end cannot be read.
-    return page > 0 && position >= 0 && size >= offset + count && offset % page != position % page;
-}
-
-// Copies from mapped windows while mapping works; `offset` and `count` advance by what was
-// copied. False only when writing failed (error in `target`).
-bool CopyFromMappedWindows(File& source, off_t& offset, std::int64_t& count, File& target) {
-    const std::int64_t page = sysconf(_SC_PAGESIZE);
-    while (count > 0) {
-        std::int64_t base = offset - offset % page;
-        std::int64_t length = std::min(MappedWindowSize, offset + count - base);
-        void* window = mmap(nullptr, static_cast<std::size_t>(length), PROT_READ,
-                            MAP_SHARED | MAP_POPULATE, source.Descriptor(), base);
-        if (window == MAP_FAILED) {
-            return true;  // the caller copies the rest another way
-        }
-        std::int64_t chunk = base + length - offset;
-        bool written = target.WriteAll(static_cast<const char*>(window) + (offset - base),
-                                       static_cast<std::size_t>(chunk));
-        munmap(window, static_cast<std::size_t>(length));
-        if (!written) {
-            return false;
-        }
-        offset += chunk;
-        count -= chunk;
-    }
-    return true;
+    return page > 0 && position >= 0 && offset % page != position % page;
 }
 
 }  // namespace
@@ -266,11 +239,7 @@ bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& targ
         return false;
     };
     off_t in = offset;
-    if (count > 0 && Misaligned(source, in, count, target) &&
-        !CopyFromMappedWindows(source, in, count, target)) {
-        return fail(target.Error());
-    }
-    bool kernelCopy = true;
+    bool kernelCopy = !Misaligned(offset, target);
     while (count > 0 && kernelCopy) {
         ssize_t n = copy_file_range(source.Descriptor(), &in, target.Descriptor(), nullptr,
                                     static_cast<std::size_t>(count), 0);
