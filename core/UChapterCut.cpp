@@ -3,8 +3,13 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/UUtils.h"
@@ -153,22 +158,13 @@ std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
     return text.substr(0, end);
 }
 
-// One chapter file to write: its path and the bytes [begin, end) of the novel.
-struct ChapterFile {
-    AnsiText path;
-    std::size_t begin;
-    std::size_t end;
-};
-
-void WriteChapter(const ChapterFile& chapter, std::string_view text) {
-    platform::File out =
-        platform::File::Open(chapter.path, platform::Access::Write, platform::Share::None,
-                             platform::Disposition::CreateAlways);
+void WriteChapter(const AnsiText& path, std::string_view bytes) {
+    platform::File out = platform::File::Open(path, platform::Access::Write, platform::Share::None,
+                                              platform::Disposition::CreateAlways);
     if (!out) {
-        RaiseCannotCreate(chapter.path, out.Error());
+        RaiseCannotCreate(path, out.Error());
     }
-    std::size_t count = chapter.end - chapter.begin;
-    if (count != 0 && !out.WriteAll(text.data() + chapter.begin, count)) {
+    if (!bytes.empty() && !out.WriteAll(bytes.data(), bytes.size())) {
         if (out.Error() != 0) {
             RaiseIoError(out.Error());
         }
@@ -177,6 +173,49 @@ void WriteChapter(const ChapterFile& chapter, std::string_view text) {
     if (!out.Close()) {
         RaiseIoError(out.Error());
     }
+}
+
+// The names in `folder` under which the novel itself stands there: its own name when the
+// folder is its folder, another hard link to it, a symbolic link to it. Only what the
+// folder holds is looked at, and only entries that can be the novel are asked about: a
+// link, an entry of unknown type, the novel's own name, or every entry when the novel has
+// further hard links.
+std::vector<std::string> NamesOfTheNovel(const AnsiText& novel, const AnsiText& folder,
+                                         const struct stat& novelInfo) {
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (!dir) {
+        return names;  // creating the first chapter file reports the folder
+    }
+    const std::string ownName = platform::ExtractFileName(novel);
+    const bool linked = novelInfo.st_nlink > 1;
+    while (dirent* entry = readdir(dir.get())) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (!linked && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN && name != ownName) {
+            continue;
+        }
+        struct stat info {};
+        if (fstatat(dirfd(dir.get()), entry->d_name, &info, 0) == 0 &&
+            info.st_dev == novelInfo.st_dev && info.st_ino == novelInfo.st_ino) {
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+// The leading decimal number of a name, or nothing.
+std::optional<std::int64_t> LeadingNumber(std::string_view name) {
+    std::size_t digits = 0;
+    while (digits < name.size() && digits < 10 && name[digits] >= '0' && name[digits] <= '9') {
+        ++digits;
+    }
+    if (digits == 0 || (digits < name.size() && name[digits] >= '0' && name[digits] <= '9')) {
+        return std::nullopt;
+    }
+    return std::stoll(std::string(name.substr(0, digits)));
 }
 
 }  // namespace
@@ -210,35 +249,50 @@ void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder)
     OpenNovel source(novel);
     std::string_view text = source.Text();
 
-    // Every name first: a split that would write over the novel is refused before any
-    // file is touched.
-    std::vector<ChapterFile> chapters;
-    std::size_t position = 0;
-    AnsiText heading = PrefaceHeading;
-    HeadingMatcher matcher(detail::MatchEngine::Best);
-    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
-        std::string_view match = text.substr(start, end - start);
-        if (start == position) {
-            // The text begins with a heading: no preface file.
-            heading.assign(match);
-            return;
-        }
-        auto number = static_cast<std::int32_t>(chapters.size());
-        chapters.push_back({MakeChapterFileName(folder, number, heading), position, start});
-        heading.assign(match);
-        position = start;
-    });
-    auto number = static_cast<std::int32_t>(chapters.size());
-    chapters.push_back({MakeChapterFileName(folder, number, heading), position, text.size()});
+    // Calls chapter(number, heading, begin, end) for each chapter file in order: bytes
+    // [begin, end) of the novel, named after `heading`. A text that begins with a heading
+    // has no preface file.
+    auto forEachChapter = [&](auto&& chapter) {
+        std::size_t position = 0;
+        std::int32_t number = 0;
+        AnsiText heading = PrefaceHeading;
+        HeadingMatcher matcher(detail::MatchEngine::Best);
+        matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+            if (start != position) {
+                chapter(number++, heading, position, start);
+                position = start;
+            }
+            heading.assign(text.substr(start, end - start));
+        });
+        chapter(number, heading, position, text.size());
+    };
 
-    for (const ChapterFile& chapter : chapters) {
-        if (chapter.path == novel || platform::SameFile(chapter.path, novel)) {
-            throw TxtError("章节文件与小说文件同名，不能覆盖小说文件!");
-        }
+    // A split that would write over the novel is refused before any file is touched. Only
+    // a name the folder already gives the novel can be a chapter file's, and only that
+    // chapter's name needs to be made: a first pass over the headings then finds it.
+    struct stat novelInfo {};
+    if (fstat(source.file.Descriptor(), &novelInfo) != 0) {
+        RaiseIoError(errno);
     }
-    for (const ChapterFile& chapter : chapters) {
-        WriteChapter(chapter, text);
+    std::vector<std::string> novelNames = NamesOfTheNovel(novel, folder, novelInfo);
+    std::erase_if(novelNames, [](const std::string& name) { return !LeadingNumber(name); });
+    if (!novelNames.empty()) {
+        const std::size_t folderPrefix = folder.size() + 1;
+        forEachChapter([&](std::int32_t number, const AnsiText& heading, std::size_t, std::size_t) {
+            for (const std::string& name : novelNames) {
+                if (*LeadingNumber(name) == number &&
+                    std::string_view(MakeChapterFileName(folder, number, heading))
+                            .substr(folderPrefix) == name) {
+                    throw TxtError("章节文件与小说文件同名，不能覆盖小说文件!");
+                }
+            }
+        });
     }
+
+    forEachChapter([&](std::int32_t number, const AnsiText& heading, std::size_t begin,
+                       std::size_t end) {
+        WriteChapter(MakeChapterFileName(folder, number, heading), text.substr(begin, end - begin));
+    });
 }
 
 AnsiText TChapterCut::MakeChapterFileName(const AnsiText& folder, std::int32_t number,

@@ -295,6 +295,41 @@ TEST_F(ChapterCutTest, RefusesToWriteOverTheNovelBeforeWritingAnything) {
     }
 }
 
+TEST_F(ChapterCutTest, GoesAheadWhenTheNovelInTheFolderIsNoChapterFile) {
+    const std::string text = Gbk("序\r\n第一章 甲\r\n正文\r\n第二章 乙\r\n");
+    // The novel in the output folder under a name no chapter file has: a plain name, a
+    // chapter's number with another heading, a heading with another number; and a novel
+    // with a hard link elsewhere.
+    struct Case {
+        const char* name;
+        std::string novel;
+        std::string link;  // a further hard link, when not empty
+    } cases[] = {
+        {"plain name", out + "/novel.txt", ""},
+        {"number of another chapter", out + "/1第二章 乙.txt", ""},
+        {"heading of another number", out + "/3第二章 乙.txt", ""},
+        {"hard link outside the folder", dir / "novel.txt", dir / "linked.txt"},
+        {"hard link in the folder", out + "/novel.txt", out + "/copy.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : ListFolder(out)) {
+            unlink((out + "/" + name).c_str());
+        }
+        unlink(c.novel.c_str());
+        test::WriteFile(c.novel, text);
+        if (!c.link.empty()) {
+            unlink(c.link.c_str());
+            ASSERT_EQ(link(c.novel.c_str(), c.link.c_str()), 0);
+        }
+        TChapterCut::SplitByChapters(c.novel, out);
+        EXPECT_EQ(ReadFile(c.novel), text);
+        EXPECT_EQ(ReadFile(out + "/0前言.txt") + ReadFile(out + "/1第一章 甲.txt") +
+                      ReadFile(out + "/2第二章 乙.txt"),
+                  text);
+    }
+}
+
 TEST_F(ChapterCutTest, ReportsANovelThatCannotBeOpened) {
     std::string missing = dir / "missing.txt";
     EXPECT_THROW(
