@@ -17,7 +17,7 @@ int RunChapterSplit(Invocation& call) {
     if (novel.empty()) {
         return call.Refuse(ChapterMessages::NoNovel);
     }
-    if (TChapterCut::FindChapterHeadings(novel).empty()) {
+    if (!TChapterCut::HasChapterHeadings(novel)) {
         return call.Refuse(ChapterMessages::NotSplittable);
     }
     if (!platform::DirectoryExists(folder)) {

@@ -111,6 +111,18 @@ public:
         }
     }
 
+    // Whether the text holds a match at all: the first search of ForEach alone.
+    bool Any(std::string_view text) {
+        static const char empty = 0;
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? &empty : text.data());
+        const int result =
+            jit_ ? pcre2_jit_match(code_.get(), subject, text.size(), 0, PCRE2_NOTEMPTY,
+                                   matchData_.get(), matchContext_.get())
+                 : pcre2_match(code_.get(), subject, text.size(), 0, PCRE2_NOTEMPTY,
+                               matchData_.get(), matchContext_.get());
+        return result > 0;
+    }
+
 private:
     std::unique_ptr<pcre2_code, CodeDeleter> code_;
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData_;
@@ -243,6 +255,12 @@ std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const AnsiText& nov
         headings.push_back({++number, AnsiText(text.substr(start, end - start))});
     });
     return headings;
+}
+
+bool TChapterCut::HasChapterHeadings(const AnsiText& novel) {
+    OpenNovel source(novel);
+    HeadingMatcher matcher(detail::MatchEngine::Best);
+    return matcher.Any(source.Text());
 }
 
 void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder) {

@@ -330,6 +330,29 @@ TEST_F(ChapterCutTest, GoesAheadWhenTheNovelInTheFolderIsNoChapterFile) {
     }
 }
 
+TEST_F(ChapterCutTest, HasChapterHeadingsWhenTheListIsNotEmpty) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool has;
+    } cases[] = {
+        {"heading at the start", Gbk("第一章 甲\r\n正文"), true},
+        {"heading after a preface", Gbk("序\r\n正文\r\n第十章 乙"), true},
+        {"no space after the chapter sign", Gbk("第一章甲\r\n"), false},
+        {"utf-8 novel", "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 \xE5\xBC\x80\r\n", false},
+        {"empty text", "", false},
+        // The first heading line is beyond the search: the list is empty.
+        {"search error first", Gbk("第一章 ") + std::string(4'000'000, 'a'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string novel = dir.Write("novel.txt", c.text);
+        EXPECT_EQ(TChapterCut::HasChapterHeadings(novel), c.has);
+        EXPECT_EQ(!TChapterCut::FindChapterHeadings(novel).empty(), c.has);
+    }
+    EXPECT_THROW(TChapterCut::HasChapterHeadings(dir / "missing.txt"), TxtError);
+}
+
 TEST_F(ChapterCutTest, ReportsANovelThatCannotBeOpened) {
     std::string missing = dir / "missing.txt";
     EXPECT_THROW(
