@@ -4,8 +4,10 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/UChapterRequest.h"
@@ -125,6 +127,18 @@ public:
         }
     }
 
+    // Whether the text holds a match at all: the first search of ForEach alone.
+    bool Any(std::string_view text) {
+        static const char empty = 0;
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? &empty : text.data());
+        const int result =
+            jit_ ? pcre2_jit_match(code_.get(), subject, text.size(), 0, PCRE2_NOTEMPTY,
+                                   matchData_.get(), matchContext_.get())
+                 : pcre2_match(code_.get(), subject, text.size(), 0, PCRE2_NOTEMPTY,
+                               matchData_.get(), matchContext_.get());
+        return result > 0;
+    }
+
 private:
     std::unique_ptr<pcre2_code, CodeDeleter> code_;
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData_;
@@ -170,75 +184,91 @@ std::string FileSystemName(const CodePageText& cleaned) {
     return name.substr(first, name.find_last_not_of(' ') + 1 - first);
 }
 
-// One chapter file to write: its path and the bytes [begin, end) of the novel.
-struct ChapterFile {
-    FsPath path;
-    std::size_t begin;
-    std::size_t end;
-};
-
-void WriteChapter(const ChapterFile& chapter, std::string_view text) {
-    platform::File out =
-        platform::File::Open(chapter.path, platform::Access::Write, platform::Share::None,
-                             platform::Disposition::CreateAlways);
+void WriteChapter(const FsPath& path, std::string_view bytes) {
+    platform::File out = platform::File::Open(path, platform::Access::Write, platform::Share::None,
+                                              platform::Disposition::CreateAlways);
     if (!out) {
-        RaiseCannotCreate(chapter.path, out.Error());
+        RaiseCannotCreate(path, out.Error());
     }
     // A chapter file cut short by a failure is removed: it would pass for the chapter.
-    std::size_t count = chapter.end - chapter.begin;
-    if (count != 0 && !out.WriteAll(text.data() + chapter.begin, count)) {
+    if (!bytes.empty() && !out.WriteAll(bytes.data(), bytes.size())) {
         out.Close();
-        platform::RemoveFile(chapter.path);
+        platform::RemoveFile(path);
         if (out.Error() != 0) {
             RaiseIoError(out.Error());
         }
         RaiseWriteError();
     }
     if (!out.Close()) {
-        platform::RemoveFile(chapter.path);
+        platform::RemoveFile(path);
         RaiseIoError(out.Error());
     }
 }
 
-// Where a chapter begins and the heading its file is named after.
-struct ChapterStart {
-    std::size_t at;
-    std::string_view heading;
-};
-
-// A heading at `at` begins a chapter there, except where the last chapter begins at the
-// same place (the text begins with a heading): that chapter is named after it instead, so
-// no file is made for the empty text before it.
-void AddChapterStart(std::vector<ChapterStart>& starts, std::size_t at, std::string_view heading) {
-    if (at == starts.back().at) {
-        starts.back().heading = heading;
-    } else {
-        starts.push_back({at, heading});
+// The leading decimal number of a name, or nothing.
+std::optional<std::int64_t> LeadingNumber(std::string_view name) {
+    std::size_t digits = 0;
+    while (digits < name.size() && digits < 10 && name[digits] >= '0' && name[digits] <= '9') {
+        ++digits;
     }
+    if (digits == 0 || (digits < name.size() && name[digits] >= '0' && name[digits] <= '9')) {
+        return std::nullopt;
+    }
+    return std::stoll(std::string(name.substr(0, digits)));
 }
 
-// The chapter files of `text`, chapter k running from starts[k] to the next start or the
-// end, numbered from 0 (padded to `digits`). Every name first: a split that would write
-// over the novel is refused before any file is touched.
-void WriteChapters(const FsPath& novel, const FsPath& folder, std::string_view text,
-                   const std::vector<ChapterStart>& starts, std::size_t digits) {
-    std::vector<ChapterFile> chapters;
-    chapters.reserve(starts.size());
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-        const std::size_t end = k + 1 < starts.size() ? starts[k + 1].at : text.size();
-        chapters.push_back(
-            {TChapterCut::MakeChapterFileName(folder, static_cast<std::int32_t>(k),
-                                              CodePageText(starts[k].heading), digits),
-             starts[k].at, end});
-    }
-    for (const ChapterFile& chapter : chapters) {
-        if (chapter.path == novel || platform::SameFile(chapter.path, novel)) {
-            throw TxtError(ChapterMessages::ChapterIsNovel);
+// Calls chapter(number, heading, begin, end) for each chapter file in order: bytes
+// [begin, end) of `text`, named after `heading`. forEachHeading(add) calls add(start,
+// heading) for each heading in the order of the text, `start` where its chapter begins; a
+// heading where the last chapter began (at byte 0) names that chapter instead, so a text
+// that begins with a heading has no preface file.
+template <class ForEachHeading, class Chapter>
+void ForEachChapter(std::string_view text, ForEachHeading&& forEachHeading, Chapter&& chapter) {
+    std::size_t position = 0;
+    std::int32_t number = 0;
+    std::string_view heading = PrefaceHeading.View();
+    forEachHeading([&](std::size_t start, std::string_view match) {
+        if (start != position) {
+            chapter(number++, heading, position, start);
+            position = start;
         }
+        heading = match;
+    });
+    chapter(number, heading, position, text.size());
+}
+
+// Writes the chapter files of the novel open as `source`, numbered from 0 and padded to
+// `digits`. A split that would write over the novel is refused before any file is
+// touched. Only a name the folder already gives the novel can be a chapter file's, and
+// only that chapter's name needs to be made: a first pass over the headings then finds it.
+template <class ForEachHeading>
+void WriteChapters(OpenNovel& source, const FsPath& novel, const FsPath& folder,
+                   ForEachHeading&& forEachHeading, std::size_t digits) {
+    const std::string_view text = source.Text();
+    auto nameOf = [&](std::int32_t number, std::string_view heading) {
+        return TChapterCut::MakeChapterFileName(folder, number, CodePageText(heading), digits);
+    };
+    std::vector<std::string> novelNames =
+        platform::NamesOfFileIn(folder, source.file, platform::ExtractFileName(novel).View());
+    std::erase_if(novelNames, [](const std::string& name) { return !LeadingNumber(name); });
+    if (!novelNames.empty()) {
+        const std::size_t folderPrefix = folder.Size() + 1;
+        ForEachChapter(
+            text, forEachHeading,
+            [&](std::int32_t number, std::string_view heading, std::size_t, std::size_t) {
+                for (const std::string& name : novelNames) {
+                    if (*LeadingNumber(name) == number &&
+                        nameOf(number, heading).View().substr(folderPrefix) == name) {
+                        throw TxtError(ChapterMessages::ChapterIsNovel);
+                    }
+                }
+            });
     }
-    for (const ChapterFile& chapter : chapters) {
-        WriteChapter(chapter, text);
-    }
+    ForEachChapter(
+        text, forEachHeading,
+        [&](std::int32_t number, std::string_view heading, std::size_t begin, std::size_t end) {
+            WriteChapter(nameOf(number, heading), text.substr(begin, end - begin));
+        });
 }
 
 }  // namespace
@@ -268,15 +298,22 @@ std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel
     return headings;
 }
 
+bool TChapterCut::HasChapterHeadings(const FsPath& novel) {
+    OpenNovel source(novel);
+    HeadingMatcher matcher(detail::MatchEngine::Best);
+    return matcher.Any(source.Text());
+}
+
 void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
-    std::vector<ChapterStart> starts = {{0, PrefaceHeading.View()}};
-    HeadingMatcher matcher(detail::MatchEngine::Best);
-    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
-        AddChapterStart(starts, start, text.substr(start, end - start));
-    });
-    WriteChapters(novel, folder, text, starts, 0);
+    auto matches = [&](auto&& add) {
+        HeadingMatcher matcher(detail::MatchEngine::Best);
+        matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+            add(start, text.substr(start, end - start));
+        });
+    };
+    WriteChapters(source, novel, folder, matches, 0);
 }
 
 FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
@@ -369,16 +406,29 @@ void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder,
             unticked.emplace_back(entry.HeadingStart, entry.Heading.View());
         }
     }
-    std::vector<ChapterStart> starts = {{0, PrefaceHeading.View()}};
+    std::vector<std::pair<std::size_t, std::string_view>> ticked;
     for (const detail::RuleHeading& found : detail::FindRuleHeadings(text, list.Rule)) {
         std::string_view heading = text.substr(found.Start, found.End - found.Start);
         if (std::find(unticked.begin(), unticked.end(), std::make_pair(found.Start, heading)) ==
             unticked.end()) {
-            AddChapterStart(starts, found.ChapterStart, heading);
+            ticked.emplace_back(found.ChapterStart, heading);
         }
     }
-    const std::size_t digits = options.PadNumbers ? std::to_string(starts.size() - 1).size() : 0;
-    WriteChapters(novel, folder, text, starts, digits);
+    auto headings = [&](auto&& add) {
+        for (const auto& [start, heading] : ticked) {
+            add(start, heading);
+        }
+    };
+    std::size_t digits = 0;
+    if (options.PadNumbers) {
+        std::int32_t last = 0;
+        ForEachChapter(text, headings,
+                       [&](std::int32_t number, std::string_view, std::size_t, std::size_t) {
+                           last = number;
+                       });
+        digits = std::to_string(last).size();
+    }
+    WriteChapters(source, novel, folder, headings, digits);
 }
 
 }  // namespace txt

@@ -56,11 +56,14 @@ Verdict<ChapterFocus, ChapterRule> CheckChapterSplit(const ChapterSplitRequest& 
     if (!verdict.Passed()) {
         return verdict;
     }
-    const std::size_t headings =
-        request.headingCount
-            ? *request.headingCount
-            : TChapterCut::FindChapterHeadings(request.novel, verdict.accepted).size();
-    if (headings == 0) {
+    // Without a count the standard rule searches the novel only up to its first heading;
+    // the smart rule reads it whole, since its guards weigh every heading against the rest.
+    const ChapterRule& rule = verdict.accepted;
+    const bool any = request.headingCount ? *request.headingCount != 0
+                     : rule.Kind() == ChapterRuleKind::Standard
+                         ? TChapterCut::HasChapterHeadings(request.novel)
+                         : !TChapterCut::FindChapterHeadings(request.novel, rule).empty();
+    if (!any) {
         return Refuse(ChapterMessages::NotSplittable, RefusalIcon::Warning);
     }
     if (request.folder && !platform::DirectoryExists(*request.folder)) {

@@ -23,6 +23,10 @@ public:
     static FsPath MakePartName(const FsPath& source, const FsPath& folder, std::int32_t partNumber);
     /// Creates `path` (no sharing, replacing a file of that name) and writes the bytes.
     /// False for a null pointer or zero count (nothing touched), or on failure.
+    /// SplitFile does not call it: it never holds a part in memory, but copies each one
+    /// from the source file to the part file (in the kernel where the offsets allow), so
+    /// that its memory does not grow with the part size. This is the write of a block
+    /// already in memory, for callers that hold one.
     static bool WriteBlock(const FsPath& path, const char* bytes, std::int64_t count);
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <random>
@@ -400,6 +401,47 @@ TEST_F(ChapterListTest, PadsNumbersToTheWidthOfTheLast) {
               FsPath("out/007前言.txt"));
     EXPECT_EQ(TChapterCut::MakeChapterFileName(FsPath("out"), 1234, PrefaceHeading, 3),
               FsPath("out/1234前言.txt"));
+}
+
+TEST_F(ChapterListTest, RefusesToWriteOverTheNovelUnderItsListedName) {
+    // The novel in the output folder under the name one chapter file of the list split
+    // would take: with padded numbers, with an unticked row before it, under the smart rule.
+    std::string text = Gbk("序\r\n");
+    for (int i = 1; i <= 11; ++i) {
+        text += Gbk("第" + std::to_string(i) + "章 x\r\n") + Body;
+    }
+    struct Case {
+        const char* name;
+        ChapterRule rule;
+        bool pad;
+        int unticked;  ///< row number, 0 for none
+        const char* novelName;
+    } cases[] = {
+        {"padded", ChapterRule::Standard(), true, 0, "02第2章 x.txt"},
+        {"padded, smart", ChapterRule::Smart(), true, 0, "11第11章 x.txt"},
+        {"a row unticked before it", ChapterRule::Smart(), false, 2, "2第3章 x.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : ListFolder(out)) {
+            unlink((out + "/" + name).c_str());
+        }
+        const FsPath novel(out + "/" + c.novelName);
+        test::WriteFile(novel.Bytes(), text);
+        ChapterList list = TChapterCut::ListChapters(novel, c.rule);
+        ASSERT_EQ(list.Entries.size(), 11u);
+        if (c.unticked != 0) {
+            list.Entries[c.unticked - 1].Ticked = false;
+        }
+        try {
+            TChapterCut::SplitByChapters(novel, FsPath(out), list, {.PadNumbers = c.pad});
+            ADD_FAILURE() << "the split went ahead";
+        } catch (const TxtError& error) {
+            EXPECT_STREQ(error.what(), "章节文件与小说文件同名，不能覆盖小说文件!");
+        }
+        EXPECT_EQ(ReadFile(novel.Bytes()), text);
+        EXPECT_EQ(ListFolder(out), std::vector<std::string>{c.novelName});
+    }
 }
 
 TEST_F(ChapterListTest, FollowsTheNovelAsItIsAtTheTimeOfTheSplit) {
