@@ -14,6 +14,7 @@
 #include "core/UUtils.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
+#include "platform/TextCodec.h"
 
 namespace txt {
 
@@ -33,12 +34,21 @@ constexpr std::uint32_t InterpreterHeapLimitKiB = 64 * 1024;
 // A custom pattern is matched in multi-line mode: ^ and $ stand at every line, as a user
 // who types "^第.{1,20}章" means.
 constexpr std::uint32_t CustomPatternOptions = PCRE2_MULTILINE;
+// In a Unicode novel (matched as UTF-8) "." is a character; a byte sequence that is no
+// character matches nothing but does not end the search.
+constexpr std::uint32_t CharacterPatternOptions =
+    CustomPatternOptions | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
 
 // The characters of code-page `bytes` before byte `offset`, for naming a place in a pattern.
-std::size_t CharactersBefore(std::string_view bytes, std::size_t offset) {
+std::size_t CharactersBefore(std::string_view bytes, std::size_t offset, bool utf8) {
     const platform::CodePage& codePage = platform::CodePage::Ansi();
     std::size_t characters = 0;
-    for (std::size_t i = 0; i < offset && i < bytes.size(); ++i, ++characters) {
+    for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
+        if (utf8) {
+            characters += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
+            continue;
+        }
+        ++characters;
         if (codePage.IsLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < offset) {
             ++i;
         }
@@ -83,7 +93,8 @@ public:
             PCRE2_UCHAR message[256];
             pcre2_get_error_message(errorCode, message, sizeof message);
             throw ChapterPatternError(reinterpret_cast<const char*>(message),
-                                      CharactersBefore(pattern, errorOffset));
+                                      CharactersBefore(pattern, errorOffset,
+                                                       (options & PCRE2_UTF) != 0));
         }
         matchData_.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
         matchContext_.reset(pcre2_match_context_create(nullptr));
@@ -217,6 +228,19 @@ std::optional<std::int64_t> LeadingNumber(std::string_view name) {
     return std::stoll(std::string(name.substr(0, digits)));
 }
 
+// A heading in `encoding` as the code page 936 text its file is named after: the preface
+// and headings of GBK novels as they are; others through their characters, a character
+// GBK lacks becoming "?", which the name's cleaning removes.
+CodePageText HeadingInGbk(std::string_view heading, platform::Encoding encoding) {
+    if (encoding == platform::Encoding::Gbk || encoding == platform::Encoding::Ascii ||
+        heading.data() == PrefaceHeading.View().data()) {
+        return CodePageText(heading);
+    }
+    std::size_t replaced = 0;
+    return CodePageText(platform::CodePage::Ansi().FromUtf16(
+        platform::TextCodec::Of(encoding).ToUtf16(heading), replaced));
+}
+
 // Calls chapter(number, heading, begin, end) for each chapter file in order: bytes
 // [begin, end) of `text`, named after `heading`. forEachHeading(add) calls add(start,
 // heading) for each heading in the order of the text, `start` where its chapter begins; a
@@ -243,10 +267,12 @@ void ForEachChapter(std::string_view text, ForEachHeading&& forEachHeading, Chap
 // only that chapter's name needs to be made: a first pass over the headings then finds it.
 template <class ForEachHeading>
 void WriteChapters(OpenNovel& source, const FsPath& novel, const FsPath& folder,
-                   ForEachHeading&& forEachHeading, std::size_t digits) {
+                   ForEachHeading&& forEachHeading, std::size_t digits,
+                   platform::Encoding encoding = platform::Encoding::Gbk) {
     const std::string_view text = source.Text();
     auto nameOf = [&](std::int32_t number, std::string_view heading) {
-        return TChapterCut::MakeChapterFileName(folder, number, CodePageText(heading), digits);
+        return TChapterCut::MakeChapterFileName(folder, number, HeadingInGbk(heading, encoding),
+                                                digits);
     };
     std::vector<std::string> novelNames =
         platform::NamesOfFileIn(folder, source.file, platform::ExtractFileName(novel).View());
@@ -337,17 +363,28 @@ FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t numbe
 
 namespace detail {
 
-void CheckHeadingPattern(std::string_view pattern) {
-    HeadingMatcher matcher(MatchEngine::Interpreter, pattern, CustomPatternOptions);
+void CheckHeadingPattern(std::string_view pattern, bool characters) {
+    HeadingMatcher matcher(MatchEngine::Interpreter, pattern,
+                           characters ? CharacterPatternOptions : CustomPatternOptions);
 }
 
 std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRule& rule) {
+    const platform::Encoding encoding = rule.Encoding();
     if (rule.Kind() == ChapterRuleKind::Smart) {
-        return FindSmartHeadings(text);
+        return FindSmartHeadings(text, encoding);
+    }
+    if (rule.Kind() == ChapterRuleKind::Custom &&
+        (encoding == platform::Encoding::Utf16LE || encoding == platform::Encoding::Utf16BE)) {
+        return FindInUtf8Copy(text, encoding, [&](std::string_view copy) {
+            return FindRuleHeadings(
+                copy, ChapterRule::Custom(CodePageText(rule.Pattern()), platform::Encoding::Utf8));
+        });
     }
     std::vector<RuleHeading> headings;
-    HeadingMatcher matcher(MatchEngine::Best, rule.Pattern(),
-                           rule.Kind() == ChapterRuleKind::Custom ? CustomPatternOptions : 0);
+    const std::uint32_t options = rule.Kind() != ChapterRuleKind::Custom ? 0
+                                  : rule.MatchesCharacters()        ? CharacterPatternOptions
+                                                                    : CustomPatternOptions;
+    HeadingMatcher matcher(MatchEngine::Best, rule.Pattern(), options);
     matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
         headings.push_back({start, start, end});
     });
@@ -384,7 +421,7 @@ ChapterList TChapterCut::ListChapters(const FsPath& novel, const ChapterRule& ru
     for (const detail::RuleHeading& heading : found) {
         headings.push_back(text.substr(heading.Start, heading.End - heading.Start));
     }
-    std::vector<ChapterNumbering> numbering = detail::NumberingOf(headings);
+    std::vector<ChapterNumbering> numbering = detail::NumberingOf(headings, rule.Encoding());
     list.PrefaceSize = found.empty() ? text.size() : found.front().ChapterStart;
     for (std::size_t i = 0; i < found.size(); ++i) {
         std::size_t next = i + 1 < found.size() ? found[i + 1].ChapterStart : text.size();
@@ -428,7 +465,7 @@ void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder,
                        });
         digits = std::to_string(last).size();
     }
-    WriteChapters(source, novel, folder, headings, digits);
+    WriteChapters(source, novel, folder, headings, digits, list.Rule.Encoding());
 }
 
 }  // namespace txt

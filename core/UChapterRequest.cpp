@@ -3,6 +3,7 @@
 #include "core/UChapterCut.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
+#include "platform/TextCodec.h"
 
 namespace txt {
 
@@ -24,11 +25,12 @@ Verdict<ChapterFocus> CheckChapterScan(std::size_t headingCount) {
 }
 
 Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& request) {
+    const platform::Encoding encoding = request.encoding;
     switch (request.kind) {
         case ChapterRuleKind::Standard:
-            return {std::nullopt, ChapterRule::Standard()};
+            return {std::nullopt, ChapterRule::Standard(encoding)};
         case ChapterRuleKind::Smart:
-            return {std::nullopt, ChapterRule::Smart()};
+            return {std::nullopt, ChapterRule::Smart(encoding)};
         case ChapterRuleKind::Custom:
             break;
     }
@@ -36,13 +38,22 @@ Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& re
         return Refuse(ChapterRuleMessages::EmptyPattern, RefusalIcon::Warning,
                       ChapterFocus::TxtPattern);
     }
-    std::optional<CodePageText> pattern = platform::CodePage::Ansi().FromUtf8Exact(request.pattern);
+    // In the novel's encoding; a Unicode novel is matched as UTF-8, the typed form.
+    std::optional<CodePageText> pattern;
+    if (encoding == platform::Encoding::Gbk || encoding == platform::Encoding::Ascii) {
+        pattern = platform::CodePage::Ansi().FromUtf8Exact(request.pattern);
+    } else if (platform::IsUnicode(encoding)) {
+        pattern = CodePageText(request.pattern.View());
+    } else if (std::optional<std::string> bytes =
+                   platform::TextCodec::Of(encoding).FromUtf8Exact(request.pattern.View())) {
+        pattern = CodePageText(std::move(*bytes));
+    }
     if (!pattern) {
-        return Refuse(ChapterRuleMessages::PatternNotAnsi, RefusalIcon::Warning,
+        return Refuse(ChapterRuleMessages::PatternNotIn(encoding), RefusalIcon::Warning,
                       ChapterFocus::TxtPattern);
     }
     try {
-        return {std::nullopt, ChapterRule::Custom(*pattern)};
+        return {std::nullopt, ChapterRule::Custom(*pattern, encoding)};
     } catch (const ChapterPatternError& error) {
         return Refuse(error.what(), RefusalIcon::Warning, ChapterFocus::TxtPattern);
     }

@@ -29,10 +29,12 @@ inline constexpr const char* ChapterIsNovel = "章节文件与小说文件同名
 /// Where the focus goes after a refusal.
 enum class ChapterFocus { Unchanged, BtnAddFile, TxtPattern };
 
-/// The rule as the user chose it: a custom pattern as typed (UTF-8).
+/// The rule as the user chose it: a custom pattern as typed (UTF-8), for a novel in
+/// `encoding` (detected or chosen).
 struct ChapterRuleRequest {
     ChapterRuleKind kind = ChapterRuleKind::Standard;
     Utf8Text pattern;  ///< for ChapterRuleKind::Custom
+    platform::Encoding encoding = platform::Encoding::Gbk;
 };
 
 struct ChapterSplitRequest {
@@ -47,7 +49,8 @@ struct ChapterSplitRequest {
 };
 
 /// The rule's checks (all warnings, focus to TxtPattern): a custom pattern that is empty,
-/// that the code page cannot hold, or that does not compile (the message naming where).
+/// that the novel's encoding cannot hold, or that does not compile (the message naming
+/// where).
 /// Gives the rule to scan with.
 Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& request);
 

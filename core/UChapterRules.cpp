@@ -18,6 +18,7 @@
 
 #include "core/UChapterCut.h"
 #include "platform/CodePage.h"
+#include "platform/TextCodec.h"
 
 namespace txt {
 
@@ -26,21 +27,67 @@ namespace {
 using detail::HeadingLine;
 
 // The novel's encoding as the smart rule needs it: a line's bytes to Unicode, and the
-// bytes of a few characters so that lines can be sorted out before any decoding. Code
-// page 936 today; other encodings plug in here.
+// bytes of a few characters so that lines can be sorted out before any decoding. The
+// encodings whose line ends and spaces are ASCII bytes that no other character holds: the
+// code pages and UTF-8 (UTF-16 is read through a UTF-8 copy). GBK and ASCII texts read by
+// code page 936's lead bytes, exactly as the rule always read them.
 class LineCodec {
 public:
-    std::u16string Decode(std::string_view bytes) const { return codePage_.ToUtf16(bytes); }
-    std::string Encode(std::u16string_view text) const { return codePage_.FromUtf16(text); }
+    explicit LineCodec(platform::Encoding encoding = platform::Encoding::Gbk)
+        : byGbk_(encoding == platform::Encoding::Gbk || encoding == platform::Encoding::Ascii),
+          codec_(platform::TextCodec::Of(byGbk_ ? platform::Encoding::Gbk : encoding)),
+          page_(byGbk_ ? &platform::CodePage::Ansi() : codec_.Page()) {}
+
+    std::u16string Decode(std::string_view bytes) const {
+        return byGbk_ ? page_->ToUtf16(bytes) : codec_.ToUtf16(bytes);
+    }
+    /// `text` in this encoding; nothing when it holds a character the encoding lacks.
+    std::optional<std::string> Encode(std::u16string_view text) const {
+        if (byGbk_) {
+            std::size_t replaced = 0;
+            std::string bytes = page_->FromUtf16(text, replaced);
+            return replaced == 0 ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
+        }
+        return codec_.FromUtf16Exact(text);
+    }
     /// The most bytes one character takes.
-    std::size_t MaxCharacterBytes() const { return codePage_.IsLeadByte(0x81) ? 2 : 1; }
-    /// The bytes of the character that begins with `first`.
-    std::size_t CharacterBytes(unsigned char first) const {
-        return codePage_.IsLeadByte(first) ? 2 : 1;
+    std::size_t MaxCharacterBytes() const {
+        return page_ ? static_cast<std::size_t>(page_->MaxCharLength()) : 4;
+    }
+    /// The bytes of the character at `pos` (< text.size()); more than are left when the
+    /// text ends inside it.
+    std::size_t CharacterBytes(std::string_view text, std::size_t pos) const {
+        if (byGbk_) {
+            return page_->IsLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+        }
+        return codec_.CharLength(text, pos);
+    }
+    /// The bytes [begin, end) as code page 936 would count them, up to `limit`: bytes in
+    /// GBK; elsewhere 1 for an ASCII character and 2 for any other, so that a novel's
+    /// distances are the same in every encoding. With `skipSpaces` ASCII spaces and line
+    /// ends count nothing.
+    std::size_t GbkBytes(std::string_view text, std::size_t begin, std::size_t end,
+                         std::size_t limit, bool skipSpaces) const {
+        std::size_t count = 0;
+        for (std::size_t i = begin; i < end && count < limit;) {
+            const char c = text[i];
+            if (static_cast<unsigned char>(c) < 0x80 || byGbk_) {
+                if (!skipSpaces || (c != ' ' && c != '\t' && c != '\r' && c != '\n')) {
+                    ++count;
+                }
+                ++i;
+            } else {
+                count += 2;
+                i += std::max<std::size_t>(1, codec_.CharLength(text, i));
+            }
+        }
+        return std::min(count, limit);
     }
 
 private:
-    const platform::CodePage& codePage_ = platform::CodePage::Ansi();
+    bool byGbk_;
+    platform::TextCodec codec_;
+    const platform::CodePage* page_;
 };
 
 // A heading line holds at most this many characters after its indentation; lines of more
@@ -596,17 +643,38 @@ struct Candidate {
     HeadingLine line;
 };
 
+// A set of characters by their bytes (1 to 4 packed in a number): a bit each for the
+// characters of one or two bytes, a sorted list for longer ones.
+class CharSet {
+public:
+    void Add(unsigned key) {
+        if (key < 0x10000) {
+            small_.set(key);
+        } else if (!std::binary_search(large_.begin(), large_.end(), key)) {
+            large_.insert(std::upper_bound(large_.begin(), large_.end(), key), key);
+        }
+    }
+    bool Has(unsigned key) const {
+        return key < 0x10000 ? small_.test(key)
+                             : std::binary_search(large_.begin(), large_.end(), key);
+    }
+
+private:
+    std::bitset<0x10000> small_;
+    std::vector<unsigned> large_;
+};
+
 // Which starts of a line can begin a heading (its first character, and for some its
 // second), and the bytes that indent; so that body text is never decoded.
 class StartFilter {
 public:
     explicit StartFilter(const LineCodec& codec) : codec_(codec) {
         auto key = [&](char16_t c) -> std::optional<unsigned> {
-            std::string bytes = codec.Encode(std::u16string_view(&c, 1));
-            if (bytes.empty() || bytes.size() > 2 || (bytes == "?" && c != u'?')) {
+            std::optional<std::string> bytes = codec.Encode(std::u16string_view(&c, 1));
+            if (!bytes || bytes->empty() || bytes->size() > 4) {
                 return std::nullopt;
             }
-            return KeyOf(bytes, 0, bytes.size());
+            return KeyOf(*bytes, 0, bytes->size());
         };
         // Any second character: 第, 卷, brackets, digits, English words.
         std::u16string any = u"第卷";
@@ -616,25 +684,25 @@ public:
         }
         for (char16_t c : any) {
             if (std::optional<unsigned> k = key(c)) {
-                anySecond_.set(*k);
+                anySecond_.Add(*k);
             }
         }
         for (unsigned c = 0; c < 0x80; ++c) {
             if ((c >= '0' && c <= '9') || (c | 0x20) == 'c' || (c | 0x20) == 'p' ||
                 (c | 0x20) == 'b' || (c | 0x20) == 'v') {
-                anySecond_.set(c);
+                anySecond_.Add(c);
             }
         }
         // A Chinese numeral, then a numeral or a separator: 一、, 十二 , 一百.
         for (char16_t c : ChineseNumerals) {
             if (std::optional<unsigned> k = key(c)) {
-                numeralFirst_.set(*k);
-                numeralSecond_.set(*k);
+                numeralFirst_.Add(*k);
+                numeralSecond_.Add(*k);
             }
         }
         for (char16_t c : Separators) {
             if (std::optional<unsigned> k = key(c)) {
-                numeralSecond_.set(*k);
+                numeralSecond_.Add(*k);
             }
         }
         // The first two characters of a named part: 序章, 楔子, 正文 ...
@@ -644,12 +712,12 @@ public:
             std::optional<unsigned> first = key(name[0]);
             std::optional<unsigned> second = key(name[1]);
             if (first && second) {
-                nameFirst_.set(*first);
-                namePairs_.push_back(*first << 16 | *second);
+                nameFirst_.Add(*first);
+                namePairs_.push_back(static_cast<std::uint64_t>(*first) << 32 | *second);
             }
         }
-        wideSpace_ = codec.Encode(u"\u3000");
-        if (wideSpace_ == "?" || wideSpace_.size() < 2) {
+        wideSpace_ = codec.Encode(u"\u3000").value_or(std::string());
+        if (wideSpace_.size() < 2) {
             wideSpace_.clear();
         }
     }
@@ -673,69 +741,57 @@ public:
     }
 
     bool MayStart(std::string_view text, std::size_t pos, std::size_t end) const {
-        std::size_t firstEnd = pos + codec_.CharacterBytes(static_cast<unsigned char>(text[pos]));
+        std::size_t firstEnd = pos + codec_.CharacterBytes(text, pos);
         if (firstEnd > end) {
             return false;
         }
         unsigned first = KeyOf(text, pos, firstEnd);
-        if (anySecond_.test(first)) {
+        if (anySecond_.Has(first)) {
             return true;
         }
-        if (!numeralFirst_.test(first) && !nameFirst_.test(first)) {
+        if (!numeralFirst_.Has(first) && !nameFirst_.Has(first)) {
             return false;  // most lines of body text
         }
         if (firstEnd == end || text[firstEnd] == '\r' || text[firstEnd] == '\n') {
-            return numeralFirst_.test(first);  // a bare numeral line: 一
+            return numeralFirst_.Has(first);  // a bare numeral line: 一
         }
-        std::size_t secondEnd =
-            firstEnd + codec_.CharacterBytes(static_cast<unsigned char>(text[firstEnd]));
+        std::size_t secondEnd = firstEnd + codec_.CharacterBytes(text, firstEnd);
         if (secondEnd > end) {
             return false;
         }
         unsigned second = KeyOf(text, firstEnd, secondEnd);
-        return (numeralFirst_.test(first) && numeralSecond_.test(second)) ||
-               std::find(namePairs_.begin(), namePairs_.end(), first << 16 | second) !=
-                   namePairs_.end();
+        return (numeralFirst_.Has(first) && numeralSecond_.Has(second)) ||
+               std::find(namePairs_.begin(), namePairs_.end(),
+                         static_cast<std::uint64_t>(first) << 32 | second) != namePairs_.end();
     }
 
     std::size_t WideSpaceBytes() const { return wideSpace_.size(); }
 
 private:
-    // A character of one or two bytes as a number below 65536.
+    // A character of one to four bytes as a number.
     static unsigned KeyOf(std::string_view text, std::size_t begin, std::size_t end) {
         unsigned key = 0;
-        for (std::size_t i = begin; i < end; ++i) {
+        for (std::size_t i = begin; i < end && i < begin + 4; ++i) {
             key = key << 8 | static_cast<unsigned char>(text[i]);
         }
         return key;
     }
 
     const LineCodec& codec_;
-    std::bitset<65536> anySecond_;
-    std::bitset<65536> numeralFirst_;
-    std::bitset<65536> numeralSecond_;
-    std::bitset<65536> nameFirst_;
-    std::vector<unsigned> namePairs_;
+    CharSet anySecond_;
+    CharSet numeralFirst_;
+    CharSet numeralSecond_;
+    CharSet nameFirst_;
+    std::vector<std::uint64_t> namePairs_;
     std::string wideSpace_;
 };
-
-// Non-space bytes in [begin, end), counted up to `limit`.
-std::size_t TextBytesBetween(std::string_view text, std::size_t begin, std::size_t end,
-                             std::size_t limit) {
-    std::size_t count = 0;
-    for (std::size_t i = begin; i < end && count < limit; ++i) {
-        char c = text[i];
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-            ++count;
-        }
-    }
-    return count;
-}
 
 // Numbered lines (001 标题, 一、标题) stay headings only in a book headed that way
 // throughout: few other chapter headings, and the numbers counting up one by one, apart
 // from lists in the text (numbers close together) that restart.
-std::vector<Candidate> KeepWeakWhereTheBookIsHeadedSo(std::vector<Candidate> candidates) {
+std::vector<Candidate> KeepWeakWhereTheBookIsHeadedSo(std::string_view text,
+                                                      const LineCodec& codec,
+                                                      std::vector<Candidate> candidates) {
     std::size_t strong = 0;
     std::size_t weak = 0;
     for (const Candidate& c : candidates) {
@@ -763,10 +819,13 @@ std::vector<Candidate> KeepWeakWhereTheBookIsHeadedSo(std::vector<Candidate> can
             ++nextWeak;
         }
         const std::size_t start = candidates[i].place.ChapterStart;
+        auto close = [&](std::size_t from, std::size_t to) {
+            return codec.GbkBytes(text, from, to, ListGapBytes, false) < ListGapBytes;
+        };
         bool listed = (previousWeak != SIZE_MAX &&
-                       start - candidates[previousWeak].place.ChapterStart < ListGapBytes) ||
+                       close(candidates[previousWeak].place.ChapterStart, start)) ||
                       (nextWeak < candidates.size() &&
-                       candidates[nextWeak].place.ChapterStart - start < ListGapBytes);
+                       close(start, candidates[nextWeak].place.ChapterStart));
         previousWeak = i;
         std::int64_t number = candidates[i].line.number;
         bool follows = last < 0 ? number <= 1 : number == last + 1;
@@ -793,7 +852,7 @@ std::vector<Candidate> KeepWeakWhereTheBookIsHeadedSo(std::vector<Candidate> can
 
 // A table of contents: a run of headings with next to no text between them, whose lines
 // the book repeats later as the headings of its chapters. Those entries are no headings.
-std::vector<Candidate> DropTablesOfContents(std::string_view text,
+std::vector<Candidate> DropTablesOfContents(std::string_view text, const LineCodec& codec,
                                             std::vector<Candidate> candidates) {
     // Where each line's text is last a heading in the book.
     std::unordered_map<std::uint64_t, std::size_t> lastPlace;
@@ -806,9 +865,9 @@ std::vector<Candidate> DropTablesOfContents(std::string_view text,
     while (i < candidates.size()) {
         std::size_t runEnd = i + 1;
         while (runEnd < candidates.size() &&
-               TextBytesBetween(text, candidates[runEnd - 1].place.End,
-                                candidates[runEnd].place.ChapterStart,
-                                TableOfContentsGapBytes) < TableOfContentsGapBytes) {
+               codec.GbkBytes(text, candidates[runEnd - 1].place.End,
+                              candidates[runEnd].place.ChapterStart, TableOfContentsGapBytes,
+                              true) < TableOfContentsGapBytes) {
             ++runEnd;
         }
         std::size_t repeated = 0;
@@ -857,7 +916,11 @@ void ScanLines(std::string_view text, std::size_t begin, std::size_t end, const 
             // Trailing full-width spaces are no part of the heading.
             std::size_t trailing = 0;
             while (!decoded.empty() && IsSpace(decoded.back())) {
-                trailing += decoded.back() == u'\u3000' ? filter.WideSpaceBytes() : 1;
+                const char16_t c = decoded.back();
+                trailing += c == u'\u3000' ? filter.WideSpaceBytes()
+                            : c < 0x80
+                                ? 1
+                                : codec.Encode(std::u16string_view(&c, 1)).value_or("?").size();
                 decoded.pop_back();
             }
             candidates.push_back({{lineStart, start, lineEnd - std::min(trailing, lineEnd - start)},
@@ -875,13 +938,20 @@ void ScanLines(std::string_view text, std::size_t begin, std::size_t end, const 
 
 }  // namespace
 
-ChapterRule ChapterRule::Smart() {
-    return ChapterRule(ChapterRuleKind::Smart, {});
+std::string ChapterRuleMessages::PatternNotIn(platform::Encoding encoding) {
+    const std::string_view label = encoding == platform::Encoding::Ascii
+                                       ? std::string_view("GBK")
+                                       : platform::EncodingLabel(encoding);
+    return "自定义章节规则含有" + std::string(label) + "编码不能表示的字符，请重新输入！";
 }
 
-ChapterRule ChapterRule::Custom(const CodePageText& pattern) {
-    detail::CheckHeadingPattern(pattern.View());
-    return ChapterRule(ChapterRuleKind::Custom, pattern.Bytes());
+ChapterRule ChapterRule::Smart(platform::Encoding encoding) {
+    return ChapterRule(ChapterRuleKind::Smart, {}, encoding);
+}
+
+ChapterRule ChapterRule::Custom(const CodePageText& pattern, platform::Encoding encoding) {
+    detail::CheckHeadingPattern(pattern.View(), platform::IsUnicode(encoding));
+    return ChapterRule(ChapterRuleKind::Custom, pattern.Bytes(), encoding);
 }
 
 std::string_view ChapterRule::Pattern() const {
@@ -991,15 +1061,23 @@ std::optional<HeadingLine> ReadHeadingLine(std::u16string_view line) {
     return heading;
 }
 
-std::vector<RuleHeading> FindSmartHeadings(std::string_view text) {
-    const LineCodec codec;
+std::vector<RuleHeading> FindSmartHeadings(std::string_view text, platform::Encoding encoding) {
+    if (encoding == platform::Encoding::Utf16LE || encoding == platform::Encoding::Utf16BE) {
+        return FindInUtf8Copy(text, encoding, [](std::string_view copy) {
+            return FindSmartHeadings(copy, platform::Encoding::Utf8);
+        });
+    }
+    const LineCodec codec(encoding);
     const StartFilter filter(codec);
+    // A byte-order mark is no part of the first line.
+    const std::size_t mark =
+        encoding == platform::Encoding::Utf8 && text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     // A long novel is read in a few parts at once, each from a line start to a line start.
     const std::size_t parts =
         text.size() < ParallelScanBytes
             ? 1
             : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxScanThreads);
-    std::vector<std::size_t> bounds = {0};
+    std::vector<std::size_t> bounds = {mark};
     for (std::size_t k = 1; k < parts; ++k) {
         std::size_t at = std::max(bounds.back(), text.size() / parts * k);
         at = NextLineBreak(text.data(), at, text.size());
@@ -1026,8 +1104,8 @@ std::vector<RuleHeading> FindSmartHeadings(std::string_view text) {
     for (std::size_t k = 1; k < parts; ++k) {
         std::move(found[k].begin(), found[k].end(), std::back_inserter(candidates));
     }
-    candidates = KeepWeakWhereTheBookIsHeadedSo(std::move(candidates));
-    candidates = DropTablesOfContents(text, std::move(candidates));
+    candidates = KeepWeakWhereTheBookIsHeadedSo(text, codec, std::move(candidates));
+    candidates = DropTablesOfContents(text, codec, std::move(candidates));
     std::vector<RuleHeading> headings;
     headings.reserve(candidates.size());
     for (const Candidate& c : candidates) {
@@ -1036,8 +1114,58 @@ std::vector<RuleHeading> FindSmartHeadings(std::string_view text) {
     return headings;
 }
 
-std::vector<ChapterNumbering> NumberingOf(const std::vector<std::string_view>& headings) {
-    const LineCodec codec;
+std::vector<RuleHeading> FindInUtf8Copy(
+    std::string_view text, platform::Encoding encoding,
+    const std::function<std::vector<RuleHeading>(std::string_view)>& find) {
+    const std::string copy = platform::TextCodec::Of(encoding).ToUtf8(text);
+    std::vector<RuleHeading> found = find(copy);
+    // Every place of the copy back in the text, in one walk over the code units: a pair of
+    // surrogates is 4 bytes of UTF-8, a lone one or an odd last byte U+FFFD (3 bytes).
+    std::vector<std::size_t*> places;
+    places.reserve(found.size() * 3);
+    for (RuleHeading& heading : found) {
+        places.insert(places.end(), {&heading.ChapterStart, &heading.Start, &heading.End});
+    }
+    const bool bigEndian = encoding == platform::Encoding::Utf16BE;
+    auto unit = [&](std::size_t at) -> char16_t {
+        auto first = static_cast<unsigned char>(text[at]);
+        auto second = static_cast<unsigned char>(text[at + 1]);
+        return static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    };
+    std::size_t at = 0;
+    std::size_t inCopy = 0;
+    std::size_t next = 0;
+    while (next < places.size()) {
+        while (next < places.size() && *places[next] <= inCopy) {
+            *places[next++] = at;
+        }
+        if (at >= text.size()) {
+            break;
+        }
+        if (at + 2 > text.size()) {
+            inCopy += 3;
+            at = text.size();
+            continue;
+        }
+        const char16_t u = unit(at);
+        if (u >= 0xD800 && u <= 0xDBFF && at + 4 <= text.size() && unit(at + 2) >= 0xDC00 &&
+            unit(at + 2) <= 0xDFFF) {
+            inCopy += 4;
+            at += 4;
+        } else {
+            inCopy += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+            at += 2;
+        }
+    }
+    for (; next < places.size(); ++next) {
+        *places[next] = text.size();
+    }
+    return found;
+}
+
+std::vector<ChapterNumbering> NumberingOf(const std::vector<std::string_view>& headings,
+                                          platform::Encoding encoding) {
+    const LineCodec codec(encoding);
     std::vector<ChapterNumbering> numbering(headings.size(), ChapterNumbering::InOrder);
     std::map<char16_t, std::int64_t> last;
     std::map<char16_t, bool> mayRestart;

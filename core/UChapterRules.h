@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/Errors.h"
+#include "platform/Encoding.h"
 #include "platform/TextTypes.h"
 
 namespace txt {
@@ -21,6 +23,8 @@ namespace ChapterRuleMessages {
 inline constexpr const char* EmptyPattern = "请输入自定义的章节规则！";
 inline constexpr const char* PatternNotAnsi =
     "自定义章节规则含有GBK编码不能表示的字符，请重新输入！";
+/// PatternNotAnsi for a novel in `encoding`: "...含有Big5编码不能表示的字符...".
+std::string PatternNotIn(platform::Encoding encoding);
 }  // namespace ChapterRuleMessages
 
 enum class ChapterRuleKind {
@@ -29,18 +33,27 @@ enum class ChapterRuleKind {
     Custom,    ///< a PCRE2 pattern the user typed
 };
 
-/// How headings are found. A default-made rule is the standard one.
+/// How headings are found, and the encoding of the novels it reads (GBK unless given). A
+/// default-made rule is the standard one for GBK.
 class ChapterRule {
 public:
     ChapterRule() = default;
-    static ChapterRule Standard() { return {}; }
-    static ChapterRule Smart();
-    /// `pattern` in the novel's encoding, matched on its bytes with the standard rule's
-    /// options plus multi-line mode (^ and $ at every line), through the JIT. Raises
-    /// ChapterPatternError when PCRE2 does not compile it.
-    static ChapterRule Custom(const CodePageText& pattern);
+    static ChapterRule Standard(platform::Encoding encoding = platform::Encoding::Gbk) {
+        return ChapterRule(ChapterRuleKind::Standard, {}, encoding);
+    }
+    static ChapterRule Smart(platform::Encoding encoding = platform::Encoding::Gbk);
+    /// `pattern` in the novel's encoding (UTF-8 for UTF-16 novels, which are matched
+    /// through a UTF-8 copy), matched with the standard rule's options plus multi-line mode
+    /// (^ and $ at every line), through the JIT. In the code pages "." is one byte, as in
+    /// the standard rule; in UTF-8 and UTF-16 one character. Raises ChapterPatternError
+    /// when PCRE2 does not compile it.
+    static ChapterRule Custom(const CodePageText& pattern,
+                              platform::Encoding encoding = platform::Encoding::Gbk);
 
     ChapterRuleKind Kind() const { return kind_; }
+    platform::Encoding Encoding() const { return encoding_; }
+    /// Whether a custom pattern is matched on characters (UTF-8 and UTF-16 novels).
+    bool MatchesCharacters() const { return platform::IsUnicode(encoding_); }
     /// The pattern a matcher compiles: ChapterHeadingPattern for Standard, the user's for
     /// Custom, empty for Smart.
     std::string_view Pattern() const;
@@ -48,10 +61,11 @@ public:
     bool operator==(const ChapterRule&) const = default;
 
 private:
-    ChapterRule(ChapterRuleKind kind, std::string pattern)
-        : kind_(kind), pattern_(std::move(pattern)) {}
+    ChapterRule(ChapterRuleKind kind, std::string pattern, platform::Encoding encoding)
+        : kind_(kind), pattern_(std::move(pattern)), encoding_(encoding) {}
     ChapterRuleKind kind_ = ChapterRuleKind::Standard;
     std::string pattern_;
+    platform::Encoding encoding_ = platform::Encoding::Gbk;
 };
 
 /// A custom pattern that does not compile. what() names where, e.g.
@@ -122,17 +136,27 @@ struct RuleHeading {
     bool operator==(const RuleHeading&) const = default;
 };
 
-/// Compiles `pattern` as a custom rule would; raises ChapterPatternError when PCRE2 refuses.
-void CheckHeadingPattern(std::string_view pattern);
+/// Compiles `pattern` as a custom rule would (on characters of UTF-8 when `characters`);
+/// raises ChapterPatternError when PCRE2 refuses.
+void CheckHeadingPattern(std::string_view pattern, bool characters = false);
 
 /// The headings `rule` finds in `text`, in order, never overlapping.
 std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRule& rule);
 
-/// The headings of the smart rule in `text`, in order.
-std::vector<RuleHeading> FindSmartHeadings(std::string_view text);
+/// The headings of the smart rule in `text` (in `encoding`), in order. A byte-order mark
+/// at the start is text before the first line.
+std::vector<RuleHeading> FindSmartHeadings(std::string_view text,
+                                           platform::Encoding encoding = platform::Encoding::Gbk);
 
-/// The numbering of each heading text (code-page bytes) against those before it.
-std::vector<ChapterNumbering> NumberingOf(const std::vector<std::string_view>& headings);
+/// For a UTF-16 `text`: the headings `find` gives on its UTF-8 copy, their places mapped
+/// back to `text`.
+std::vector<RuleHeading> FindInUtf8Copy(
+    std::string_view text, platform::Encoding encoding,
+    const std::function<std::vector<RuleHeading>(std::string_view)>& find);
+
+/// The numbering of each heading text (in `encoding`) against those before it.
+std::vector<ChapterNumbering> NumberingOf(const std::vector<std::string_view>& headings,
+                                          platform::Encoding encoding = platform::Encoding::Gbk);
 
 /// What the smart rule reads in one line (Unicode, without its line end): a heading's
 /// level, unit and number, or nothing when the line is no heading by itself. Lines that
