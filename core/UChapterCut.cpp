@@ -92,9 +92,9 @@ public:
         if (!code_) {
             PCRE2_UCHAR message[256];
             pcre2_get_error_message(errorCode, message, sizeof message);
-            throw ChapterPatternError(reinterpret_cast<const char*>(message),
-                                      CharactersBefore(pattern, errorOffset,
-                                                       (options & PCRE2_UTF) != 0));
+            throw ChapterPatternError(
+                reinterpret_cast<const char*>(message),
+                CharactersBefore(pattern, errorOffset, (options & PCRE2_UTF) != 0));
         }
         matchData_.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
         matchContext_.reset(pcre2_match_context_create(nullptr));
@@ -382,8 +382,8 @@ std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRu
     }
     std::vector<RuleHeading> headings;
     const std::uint32_t options = rule.Kind() != ChapterRuleKind::Custom ? 0
-                                  : rule.MatchesCharacters()        ? CharacterPatternOptions
-                                                                    : CustomPatternOptions;
+                                  : rule.MatchesCharacters()             ? CharacterPatternOptions
+                                                                         : CustomPatternOptions;
     HeadingMatcher matcher(MatchEngine::Best, rule.Pattern(), options);
     matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
         headings.push_back({start, start, end});

@@ -789,8 +789,7 @@ private:
 // Numbered lines (001 标题, 一、标题) stay headings only in a book headed that way
 // throughout: few other chapter headings, and the numbers counting up one by one, apart
 // from lists in the text (numbers close together) that restart.
-std::vector<Candidate> KeepWeakWhereTheBookIsHeadedSo(std::string_view text,
-                                                      const LineCodec& codec,
+std::vector<Candidate> KeepWeakWhereTheBookIsHeadedSo(std::string_view text, const LineCodec& codec,
                                                       std::vector<Candidate> candidates) {
     std::size_t strong = 0;
     std::size_t weak = 0;
@@ -822,10 +821,10 @@ std::vector<Candidate> KeepWeakWhereTheBookIsHeadedSo(std::string_view text,
         auto close = [&](std::size_t from, std::size_t to) {
             return codec.GbkBytes(text, from, to, ListGapBytes, false) < ListGapBytes;
         };
-        bool listed = (previousWeak != SIZE_MAX &&
-                       close(candidates[previousWeak].place.ChapterStart, start)) ||
-                      (nextWeak < candidates.size() &&
-                       close(start, candidates[nextWeak].place.ChapterStart));
+        bool listed =
+            (previousWeak != SIZE_MAX &&
+             close(candidates[previousWeak].place.ChapterStart, start)) ||
+            (nextWeak < candidates.size() && close(start, candidates[nextWeak].place.ChapterStart));
         previousWeak = i;
         std::int64_t number = candidates[i].line.number;
         bool follows = last < 0 ? number <= 1 : number == last + 1;

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "core/UChapterCut.h"
+#include "core/UChapterRequest.h"
+#include "platform/CodePage.h"
+#include "platform/TextCodec.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 
@@ -524,6 +527,128 @@ TEST_F(ChapterListTest, StandardThroughTheRuleIsTheFixedPatternOnRandomTexts) {
             }
             EXPECT_EQ(joined, text);
             EXPECT_EQ(names.size(), list.TickedSizes().size());
+        }
+    }
+}
+
+// A novel in traditional characters, which GBK, GB18030, Big5 and Unicode all hold: a
+// table of contents, headings of several forms, a sentence that mentions a chapter.
+std::string TraditionalNovel() {
+    const std::string body =
+        "　　他抬起頭來，看著遠處的山，山上的雪還沒有化，風從北邊吹過來，冷得人直發抖。"
+        "他想了想，還是往前走去。\r\n";
+    return "序\r\n目錄\r\n第一章 開端\r\n第二章　風波\r\n第三章標題\r\n楔子\r\n" + body +
+           "第一章 開端\r\n" + body + "　　第二章　風波\r\n" + body + "他翻到第三章 看了看\r\n" +
+           body + "第三章標題\r\n" + body + "卷二 少年\r\n" + body + "第十回 相見\r\n" + body +
+           "Chapter 12\r\n" + body + "番外\r\n" + body + "完";
+}
+
+// `utf8` in `encoding`, with the encoding's byte-order mark first when `mark`.
+std::string In(platform::Encoding encoding, const std::string& utf8, bool mark = false) {
+    const platform::TextCodec codec = platform::TextCodec::Of(encoding);
+    std::optional<std::string> bytes = codec.FromUtf8Exact(utf8);
+    EXPECT_TRUE(bytes) << platform::EncodingName(encoding);
+    return (mark ? std::string(codec.ByteOrderMark()) : std::string()) + bytes.value_or("");
+}
+
+TEST_F(ChapterListTest, SmartAndCustomRulesListTheSameChaptersInEveryEncoding) {
+    using platform::Encoding;
+    const std::string utf8 = TraditionalNovel();
+    const std::string gbkText = In(Encoding::Gbk, utf8);
+    const FsPath gbkNovel(dir.Write("gbk.txt", gbkText));
+    const CodePageText pattern(Gbk("^第.{1,8}章.*"));
+    struct Case {
+        Encoding encoding;
+        bool mark;
+    } cases[] = {
+        {Encoding::Utf8, false},    {Encoding::Utf8, true},     {Encoding::Gb18030, false},
+        {Encoding::Big5, false},    {Encoding::Utf16LE, false}, {Encoding::Utf16LE, true},
+        {Encoding::Utf16BE, false}, {Encoding::Utf16BE, true},
+    };
+    for (const bool smart : {true, false}) {
+        const ChapterRule gbkRule = smart ? ChapterRule::Smart() : ChapterRule::Custom(pattern);
+        const ChapterList expected = TChapterCut::ListChapters(gbkNovel, gbkRule);
+        ASSERT_EQ(expected.Entries.size(), smart ? 8u : 5u);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(smart ? "smart " : "custom ") +
+                         std::string(platform::EncodingName(c.encoding)) + (c.mark ? " mark" : ""));
+            const platform::TextCodec codec = platform::TextCodec::Of(c.encoding);
+            const std::string text = In(c.encoding, utf8, c.mark);
+            const FsPath novel(dir.Write("novel.txt", text));
+            const std::string typed = "^第.{1,8}章.*";
+            const ChapterRule rule =
+                smart ? ChapterRule::Smart(c.encoding)
+                      : ChapterRule::Custom(
+                            CodePageText(platform::IsUnicode(c.encoding) ? typed
+                                                                         : In(c.encoding, typed)),
+                            c.encoding);
+            ChapterList list = TChapterCut::ListChapters(novel, rule);
+            ASSERT_EQ(list.Entries.size(), expected.Entries.size());
+            for (std::size_t i = 0; i < list.Entries.size(); ++i) {
+                const ChapterEntry& got = list.Entries[i];
+                const ChapterEntry& want = expected.Entries[i];
+                EXPECT_EQ(codec.ToUtf8(got.Heading.View()),
+                          platform::CodePage::Ansi().ToUtf8(want.Heading.View()));
+                EXPECT_EQ(text.substr(got.HeadingStart, got.HeadingEnd - got.HeadingStart),
+                          got.Heading.Bytes());
+                EXPECT_EQ(got.Numbering, want.Numbering);
+            }
+            // Unticked rows and padded names as in GBK; the chapters are the GBK
+            // chapters in this encoding and join back to the novel.
+            list.Entries[1].Ticked = false;
+            ChapterList gbkList = expected;
+            gbkList.Entries[1].Ticked = false;
+            test::TempDir folder;
+            test::TempDir gbkFolder;
+            TChapterCut::SplitByChapters(novel, FsPath(folder.Path()), list, {.PadNumbers = true});
+            TChapterCut::SplitByChapters(gbkNovel, FsPath(gbkFolder.Path()), gbkList,
+                                         {.PadNumbers = true});
+            const std::vector<std::string> names = ListFolder(folder.Path());
+            ASSERT_EQ(names, ListFolder(gbkFolder.Path()));
+            std::string joined;
+            for (const std::string& name : names) {
+                const std::string chapter = ReadFile(folder / name);
+                joined += chapter;
+                std::string_view body = chapter;
+                if (&name == &names.front()) {
+                    body.remove_prefix(c.mark ? codec.ByteOrderMark().size() : 0);
+                }
+                EXPECT_EQ(codec.ToUtf8(body),
+                          platform::CodePage::Ansi().ToUtf8(ReadFile(gbkFolder / name)))
+                    << name;
+            }
+            EXPECT_EQ(joined, text);
+        }
+    }
+}
+
+TEST(CustomRuleTest, APatternTheNovelsEncodingCannotHoldIsRefusedNamingIt) {
+    using platform::Encoding;
+    struct Case {
+        Encoding encoding;
+        const char* pattern;  ///< UTF-8
+        const char* message;  ///< "" when accepted
+    } cases[] = {
+        {Encoding::Gbk, "^第.章", ""},
+        {Encoding::Big5, "^第.{1,8}章", ""},
+        {Encoding::Big5, "^第.开", "自定义章节规则含有Big5编码不能表示的字符，请重新输入！"},
+        {Encoding::Gbk, "^第.\U0001F600", "自定义章节规则含有GBK编码不能表示的字符，请重新输入！"},
+        {Encoding::Ascii, "^第.\U0001F600",
+         "自定义章节规则含有GBK编码不能表示的字符，请重新输入！"},
+        {Encoding::Gb18030, "^第.\U0001F600", ""},
+        {Encoding::Utf8, "^第.\U0001F600", ""},
+        {Encoding::Utf16BE, "^第(.章",
+         "自定义章节规则有误（在第 5 个字符后）：missing closing parenthesis"},
+        {Encoding::Utf8, "第[一-",
+         "自定义章节规则有误（在第 4 个字符后）：missing terminating ] for character class"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(platform::EncodingName(c.encoding)) + " " + c.pattern);
+        Verdict<ChapterFocus, ChapterRule> verdict =
+            CheckChapterRule({ChapterRuleKind::Custom, Utf8Text(c.pattern), c.encoding});
+        EXPECT_EQ(verdict.Passed() ? std::string() : verdict.refusal->message, c.message);
+        if (verdict.Passed()) {
+            EXPECT_EQ(verdict.accepted.Encoding(), c.encoding);
         }
     }
 }
