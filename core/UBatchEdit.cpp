@@ -301,10 +301,11 @@ enum class WriteFailure {
     RaiseIoError(error);
 }
 
-/// Buffered writing into the replacement file.
+/// Buffered writing into the replacement file; every write is a safe point of `progress`.
 class Output {
 public:
-    Output(File& file, WriteFailure failure) : file_(file), failure_(failure) {
+    Output(File& file, WriteFailure failure, const Progress* progress)
+        : file_(file), failure_(failure), progress_(progress) {
         buffer_.reserve(OutputBufferSize);
     }
 
@@ -329,6 +330,7 @@ public:
 
 private:
     void Write(std::string_view bytes) {
+        CheckCancel(progress_);
         while (!bytes.empty()) {
             std::size_t slice = std::min(bytes.size(), WriteBackSlice - (written_ - startedBack_));
             if (!file_.WriteAll(bytes.data(), slice)) {
@@ -348,6 +350,7 @@ private:
 
     File& file_;
     WriteFailure failure_;
+    const Progress* progress_;
     std::string buffer_;
     std::size_t written_ = 0;
     std::size_t startedBack_ = 0;
@@ -410,7 +413,7 @@ AnsiText TBatchEdit::ReplaceAllIgnoreCase(std::string_view text, std::string_vie
 }
 
 void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
-                               std::string_view target) {
+                               std::string_view target, const Progress* progress) {
     if (target.find('\0') != std::string_view::npos) {
         // The line list would end the file at the inserted NUL.
         throw TxtError("替换为的字符含有空字符(NUL)，未作修改");
@@ -418,7 +421,7 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
     LoadedFile file = Load(path);
     ReplacementFile replacement =
         BeginRewrite(path, [&](int error) { RaiseCannotCreate(path, error); });
-    Output output(replacement.Content(), WriteFailure::StreamWriteError);
+    Output output(replacement.Content(), WriteFailure::StreamWriteError, progress);
     if (HoldsBreak(source) || HoldsBreak(target)) {
         // Only a command line can give such texts: the result is split into lines again,
         // as saving it through a line list would.
@@ -438,10 +441,11 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
 }
 
 void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiText>& leadingLines,
-                               const std::vector<AnsiText>& trailingLines) {
+                               const std::vector<AnsiText>& trailingLines,
+                               const Progress* progress) {
     LoadedFile file = Load(path);
     ReplacementFile replacement = BeginRewrite(path, [](int error) { RaiseIoError(error); });
-    Output output(replacement.Content(), WriteFailure::IoError);
+    Output output(replacement.Content(), WriteFailure::IoError, progress);
     for (const AnsiText& line : leadingLines) {
         output(line);
         output(LineEnd);

@@ -53,12 +53,16 @@ int CompareListItems(const ListRow& first, const ListRow& second, int column) {
 }
 
 void WalkBatch(const std::vector<std::string>& paths,
-               const std::function<void(const std::string&)>& perFile) {
+               const std::function<void(const std::string&)>& perFile, Progress* progress) {
     const std::size_t count = paths.size();
+    ProgressBegin(progress, ProgressUnit::Files, count, count);
     for (std::size_t i = 0; i < count; ++i) {
+        CheckCancel(progress);
+        ProgressFile(progress, paths[i]);
         if (platform::FileExists(paths[i])) {
             perFile(paths[i]);
         }
+        ProgressFileDone(progress);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/Progress.h"
 
 namespace txt {
 
@@ -45,8 +46,10 @@ extern bool SortAscending;
 int CompareListItems(const ListRow& first, const ListRow& second, int column);
 
 /// Calls `perFile` with each path that names an existing file (not a folder), in order;
-/// other paths are passed over. An error of `perFile` ends the walk.
+/// other paths are passed over. An error of `perFile` ends the walk. `progress` counts the
+/// paths handled (passed over or not); a stop throws Cancelled before the next path.
 void WalkBatch(const std::vector<std::string>& paths,
-               const std::function<void(const std::string&)>& perFile);
+               const std::function<void(const std::string&)>& perFile,
+               Progress* progress = nullptr);
 
 }  // namespace txt

@@ -2,6 +2,9 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <new>
@@ -160,7 +163,29 @@ struct ChapterFile {
     std::size_t end;
 };
 
-void WriteChapter(const ChapterFile& chapter, std::string_view text) {
+// Writes bytes [begin, begin + count) of `text` to `out`, in slices between safe points
+// when there is progress to report.
+bool WriteSlices(platform::File& out, std::string_view text, std::size_t begin, std::size_t count,
+                 Progress* progress) {
+    if (progress == nullptr) {
+        return out.WriteAll(text.data() + begin, count);
+    }
+    while (count > 0) {
+        std::size_t slice = std::min(count, static_cast<std::size_t>(ProgressSlice));
+        if (!out.WriteAll(text.data() + begin, slice)) {
+            return false;
+        }
+        begin += slice;
+        count -= slice;
+        progress->Advance(slice);
+        if (count > 0) {
+            progress->CheckCancel();
+        }
+    }
+    return true;
+}
+
+void WriteChapter(const ChapterFile& chapter, std::string_view text, Progress* progress) {
     platform::File out =
         platform::File::Open(chapter.path, platform::Access::Write, platform::Share::None,
                              platform::Disposition::CreateAlways);
@@ -168,7 +193,15 @@ void WriteChapter(const ChapterFile& chapter, std::string_view text) {
         RaiseCannotCreate(chapter.path, out.Error());
     }
     std::size_t count = chapter.end - chapter.begin;
-    if (count != 0 && !out.WriteAll(text.data() + chapter.begin, count)) {
+    bool written = true;
+    try {
+        written = count == 0 || WriteSlices(out, text, chapter.begin, count, progress);
+    } catch (const Cancelled&) {
+        out.Close();
+        ::unlink(chapter.path.c_str());  // stopped halfway: the chapter would look whole
+        throw;
+    }
+    if (!written) {
         if (out.Error() != 0) {
             RaiseIoError(out.Error());
         }
@@ -206,7 +239,8 @@ std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const AnsiText& nov
     return headings;
 }
 
-void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder) {
+void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder,
+                                  Progress* progress) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
 
@@ -236,8 +270,12 @@ void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder)
             throw TxtError("章节文件与小说文件同名，不能覆盖小说文件!");
         }
     }
+    ProgressBegin(progress, ProgressUnit::Bytes, text.size(), chapters.size());
     for (const ChapterFile& chapter : chapters) {
-        WriteChapter(chapter, text);
+        CheckCancel(progress);
+        ProgressFile(progress, chapter.path);
+        WriteChapter(chapter, text, progress);
+        ProgressFileDone(progress);
     }
 }
 

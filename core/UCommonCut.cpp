@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -148,19 +149,28 @@ std::vector<std::int32_t> PartsThatAreTheSource(const AnsiText& source, const An
     return numbers;
 }
 
-bool WritePart(const AnsiText& path, File& source, std::int64_t offset, std::int64_t count) {
+bool WritePart(const AnsiText& path, File& source, std::int64_t offset, std::int64_t count,
+               Progress* progress) {
     File part = File::Open(path, platform::Access::Write, platform::Share::None,
                            platform::Disposition::CreateAlways);
     if (!part) {
         return false;
     }
-    bool copied = platform::CopyBytes(source, offset, count, part);
+    bool copied = false;
+    try {
+        copied = CopyBytesWithProgress(source, offset, count, part, progress);
+    } catch (const Cancelled&) {
+        part.Close();
+        ::unlink(path.c_str());  // stopped halfway: the part would look whole
+        throw;
+    }
     return part.Close() && copied;
 }
 
 }  // namespace
 
-bool TCommonCut::SplitFile(const AnsiText& source, std::uint64_t partSize, const AnsiText& folder) {
+bool TCommonCut::SplitFile(const AnsiText& source, std::uint64_t partSize, const AnsiText& folder,
+                           Progress* progress) {
     if (!platform::FileExists(source) || partSize == 0) {
         return false;
     }
@@ -188,13 +198,18 @@ bool TCommonCut::SplitFile(const AnsiText& source, std::uint64_t partSize, const
     }
 
     posix_fadvise(file.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    ProgressBegin(progress, ProgressUnit::Bytes, static_cast<std::uint64_t>(size));
     Cutter cutter(file, size, partSize);
     std::int32_t partNumber = 0;
     while (std::optional<std::int64_t> count = cutter.Next()) {
+        CheckCancel(progress);
         ++partNumber;
-        if (!WritePart(MakePartName(source, folder, partNumber), file, cutter.Offset(), *count)) {
+        const AnsiText part = MakePartName(source, folder, partNumber);
+        ProgressFile(progress, part);
+        if (!WritePart(part, file, cutter.Offset(), *count, progress)) {
             return false;
         }
+        ProgressFileDone(progress);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "core/Errors.h"
 #include "core/LineList.h"
+#include "core/Progress.h"
 
 namespace txt {
 
@@ -45,8 +46,10 @@ public:
     /// beyond U+FFFF) become '?'; the odd last byte of a UTF-16 file, half a code unit, is
     /// dropped. True on success; false when the file cannot be opened or read, when a
     /// UTF-8 text cannot be decoded, or when anything else fails; `lines` is then as it
-    /// was. Shows and raises nothing.
-    static bool LoadDecodedText(const AnsiText& path, LineList& lines, EncodingKind& kind);
+    /// was. Shows and raises nothing but Cancelled: `progress` counts the bytes read, and
+    /// a stop while reading or decoding leaves `lines` as it was.
+    static bool LoadDecodedText(const AnsiText& path, LineList& lines, EncodingKind& kind,
+                                Progress* progress = nullptr);
 
     /// `unit` with its two bytes exchanged: 0x1234 -> 0x3412.
     static std::uint16_t SwapBytes(std::uint16_t unit) {

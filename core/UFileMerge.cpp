@@ -1,5 +1,7 @@
 #include "core/UFileMerge.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -20,8 +22,21 @@ bool IsWriteSideError(int error) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
 }
 
+// The sum of the sources' sizes as they are now (a source that cannot be sized counts 0;
+// opening it reports it in its turn).
+std::uint64_t TotalSize(const std::vector<AnsiText>& sources) {
+    std::uint64_t total = 0;
+    for (const AnsiText& source : sources) {
+        struct stat status {};
+        if (::stat(source.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            total += static_cast<std::uint64_t>(status.st_size);
+        }
+    }
+    return total;
+}
+
 // Appends the whole of `path` to the end of `target`.
-void AppendFile(const AnsiText& path, File& target) {
+void AppendFile(const AnsiText& path, File& target, Progress* progress) {
     // Others may go on reading the file while it is copied, but not write it.
     File source = File::Open(path, Access::Read, Share::Read);
     if (!source) {
@@ -32,7 +47,7 @@ void AppendFile(const AnsiText& path, File& target) {
         RaiseCannotOpen(path, source.Error());
     }
     int error = 0;
-    if (!platform::CopyBytes(source, 0, size, target, &error)) {
+    if (!CopyBytesWithProgress(source, 0, size, target, progress, &error)) {
         if (IsWriteSideError(error)) {
             RaiseIoError(error);
         }
@@ -42,7 +57,8 @@ void AppendFile(const AnsiText& path, File& target) {
 
 }  // namespace
 
-void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>& sources) {
+void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>& sources,
+                            Progress* progress) {
     // The target is written as a new file beside it, so that a target which is also one of
     // the sources is read whole before it is replaced.
     bool targetListed = std::any_of(sources.begin(), sources.end(), [&](const AnsiText& source) {
@@ -61,10 +77,18 @@ void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>&
     if (!merged.IsOpen()) {
         RaiseCannotCreate(target, merged.Error());
     }
+    if (progress != nullptr) {
+        progress->Begin(ProgressUnit::Bytes, TotalSize(sources), sources.size());
+    }
     try {
         for (const AnsiText& source : sources) {
-            AppendFile(source, merged.Content());
+            CheckCancel(progress);
+            ProgressFile(progress, source);
+            AppendFile(source, merged.Content(), progress);
+            ProgressFileDone(progress);
         }
+    } catch (const Cancelled&) {
+        throw;  // the new content goes with `merged`; the target stays as it was
     } catch (...) {
         // The target keeps what was appended before the failure. A target that is one of
         // the sources keeps its old content instead: the partial merge would lose it.
