@@ -23,8 +23,17 @@ int RunAdd(Invocation& call) {
     }
     const std::vector<AnsiText> leading = TBatchEdit::SplitGivenLines(*head);
     const std::vector<AnsiText> trailing = TBatchEdit::SplitGivenLines(*tail);
-    WalkBatch(args.operands,
-              [&](const std::string& path) { TBatchEdit::AddTextToFile(path, leading, trailing); });
+    Progress* progress = call.Meter();
+    try {
+        WalkBatch(
+            args.operands,
+            [&](const std::string& path) {
+                TBatchEdit::AddTextToFile(path, leading, trailing, progress);
+            },
+            progress);
+    } catch (const Cancelled&) {
+        return call.Stopped(BatchMessages::Cancelled);
+    }
     return call.Done(BatchMessages::AddDone);
 }
 

@@ -23,7 +23,11 @@ int RunChapterSplit(Invocation& call) {
     if (!platform::DirectoryExists(folder)) {
         return call.Refuse(CutNoFolderMessage);
     }
-    TChapterCut::SplitByChapters(novel, folder);
+    try {
+        TChapterCut::SplitByChapters(novel, folder, call.Meter());
+    } catch (const Cancelled&) {
+        return call.Stopped(ChapterMessages::Cancelled);
+    }
     return call.Done(ChapterMessages::Split);
 }
 

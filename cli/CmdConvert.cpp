@@ -21,7 +21,13 @@ int RunConvert(Invocation& call) {
     }
     LineList lines;
     EncodingKind kind = ekAnsi;
-    if (!TFileConvert::LoadDecodedText(source, lines, kind)) {
+    bool loaded = false;
+    try {
+        loaded = TFileConvert::LoadDecodedText(source, lines, kind, call.Meter());
+    } catch (const Cancelled&) {
+        return call.Stopped(ConvertCancelledMessage);
+    }
+    if (!loaded) {
         return call.Fail(ConvertDecodeFailedMessage);
     }
     lines.SaveToFile(target);

@@ -18,7 +18,11 @@ int RunMerge(Invocation& call) {
     if (args.operands.size() == 1) {
         return call.Refuse(MergeMessages::OneFile);
     }
-    TFileMerge::MergeFiles(*target, args.operands);
+    try {
+        TFileMerge::MergeFiles(*target, args.operands, call.Meter());
+    } catch (const Cancelled&) {
+        return call.Stopped(MergeMessages::Cancelled);
+    }
     return call.Done(MergeMessages::Merged);
 }
 

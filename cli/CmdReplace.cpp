@@ -29,8 +29,15 @@ int RunReplace(Invocation& call) {
         return call.Refuse(BatchMessages::TargetNotAnsi);
     }
     AnsiText with = TBatchEdit::Trim(*target);
-    WalkBatch(args.operands,
-              [&](const std::string& path) { TBatchEdit::ReplaceInFile(path, find, with); });
+    Progress* progress = call.Meter();
+    try {
+        WalkBatch(
+            args.operands,
+            [&](const std::string& path) { TBatchEdit::ReplaceInFile(path, find, with, progress); },
+            progress);
+    } catch (const Cancelled&) {
+        return call.Stopped(BatchMessages::Cancelled);
+    }
     return call.Done(BatchMessages::ReplaceDone);
 }
 

@@ -115,6 +115,19 @@ inline void CheckCancel(const Progress* progress) {
     }
 }
 
+/// How much of how much, as the progress line and window show it (UTF-8):
+/// "83.2 MB / 184.0 MB", with "，3/10 个文件" (or "，3 个文件" when the number is not known
+/// beforehand) for an operation that writes several files; "3/10 个文件" for one that counts
+/// files.
+std::string ProgressAmountText(const ProgressState& state);
+/// A tool's message after a stop with its counts filled in: "%done" becomes the files done,
+/// "%total" the files to do ("已完成 %done/%total 个文件" -> "已完成 3/10 个文件").
+std::string CancelledMessage(std::string_view text, const ProgressState& state);
+/// The share done, 0 to 100 (0 while the total is not known).
+int ProgressPercent(const ProgressState& state);
+/// A number of bytes as "512 B", "1.5 KB", "83.2 MB", "1.25 GB" (units of 1024).
+std::string ByteAmountText(std::uint64_t bytes);
+
 /// The amount copied between two safe points of a long copy: small enough that a stop
 /// and a progress line answer within a fraction of a second even from a slow disk.
 inline constexpr std::int64_t ProgressSlice = 16 * 1024 * 1024;

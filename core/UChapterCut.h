@@ -29,6 +29,8 @@ inline constexpr const char* NotSplittable = "此小说文件不能按章节分�
 inline constexpr const char* Split = "恭喜，小说文件分割完成！";
 /// The dialog's closing question: Split followed by the question itself.
 inline constexpr const char* SplitQuestion = "恭喜，小说文件分割完成！是否要加开目录";
+/// After a stop (see CancelledMessage).
+inline constexpr const char* Cancelled = "已取消：已完成 %done/%total 个章节文件，其余章节未写入。";
 }  // namespace ChapterMessages
 
 struct ChapterHeading {

@@ -61,6 +61,9 @@ inline constexpr const char* CutNoFolderMessage = "输出的文件夹不存在!"
 /// "分割文件成功!" (information icon) and "分割文件失败!" (no icon), UTF-8.
 inline constexpr const char* CutSucceededMessage = "分割文件成功!";
 inline constexpr const char* CutFailedMessage = "分割文件失败!";
+/// After a stop (see CancelledMessage): "已取消：已完成 3 个分割文件，源文件其余部分未分割。"
+inline constexpr const char* CutCancelledMessage =
+    "已取消：已完成 %done 个分割文件，源文件其余部分未分割。";
 
 /// The dialog's trim: removes every byte of value 0x20 or below from both ends.
 AnsiText TrimText(std::string_view text);

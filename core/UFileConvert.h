@@ -24,6 +24,8 @@ enum EncodingKind : std::uint8_t {
 inline constexpr const char* ConvertSourceMissingMessage = "要转换的文件不存在，请重新选择!";
 inline constexpr const char* ConvertDecodeFailedMessage = "无法读取或解码此文件，未写入任何内容!";
 inline constexpr const char* ConvertSucceededMessage = "转换成功!";
+/// After a stop.
+inline constexpr const char* ConvertCancelledMessage = "已取消：文件未转换，目标文件未改动。";
 
 class TFileConvert {
 public:
