@@ -142,11 +142,11 @@ void TFrmMain::MenuHomePageClick() {
 }
 
 void TFrmMain::TxtAdClick() {
-    TUtils::OpenUrl(std::string(HomePageAddress) + "/novels.html");
+    TUtils::OpenUrl(Utf8Text(HomePageAddress) + Utf8Text("/novels.html"));
 }
 
 void TFrmMain::TxtMethodClick() {
-    TUtils::OpenUrl(std::string(HomePageAddress) + "/htmls/004html");
+    TUtils::OpenUrl(Utf8Text(HomePageAddress) + Utf8Text("/htmls/004html"));
 }
 
 void TFrmMain::MenuExitClick() {

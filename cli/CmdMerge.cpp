@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "core/UFileMerge.h"
+#include "core/UMergeRequest.h"
 
 namespace txt::cli {
 
@@ -11,15 +12,12 @@ int RunMerge(Invocation& call) {
     if (!target) {
         throw UsageError("missing --output TARGET");
     }
-    // The merge dialog's two checks, in its order.
-    if (args.operands.empty()) {
-        return call.Refuse(MergeMessages::NoFiles);
-    }
-    if (args.operands.size() == 1) {
-        return call.Refuse(MergeMessages::OneFile);
+    const Verdict<MergeFocus> verdict = CheckMergeRequest({args.operands.size()});
+    if (!verdict.Passed()) {
+        return call.Refuse(verdict.refusal->message);
     }
     try {
-        TFileMerge::MergeFiles(*target, args.operands, call.Meter());
+        TFileMerge::MergeFiles(PathOperand(*target), PathOperands(args.operands), call.Meter());
     } catch (const Cancelled&) {
         return call.Stopped(MergeMessages::Cancelled);
     }

@@ -4,7 +4,6 @@
 #include <ostream>
 #include <string>
 
-#include "platform/FileServices.h"
 
 namespace txt::cli {
 
@@ -26,8 +25,8 @@ std::string ProgressLineText(const ProgressState& state, int columns) {
     char percent[8];
     std::snprintf(percent, sizeof percent, "%3d%%", ProgressPercent(state));
     std::string line = std::string(percent) + " " + ProgressAmountText(state);
-    if (!state.currentFile.empty()) {
-        line += "  " + platform::ExtractFileName(state.currentFile);
+    if (!state.currentFile.Empty()) {
+        line += "  " + state.currentFile.FileName().Bytes();
     }
     if (columns <= 0) {
         return line;

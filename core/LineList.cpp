@@ -1,7 +1,5 @@
 #include "core/LineList.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -223,20 +221,20 @@ void LineList::Own() const {
     if (!mapping_.Valid()) {
         return;
     }
-    owned_ = Text();
+    owned_ = Text().Bytes();
     mapping_ = platform::FileMapping();
     mappedSize_ = 0;
     addBreak_ = false;
 }
 
-AnsiText LineList::Text() const {
+CodePageText LineList::Text() const {
     std::string text;
     text.reserve(JoinedSize());
     text.assign(Base());
     if (addBreak_) {
         text.append(kBreak);
     }
-    return text;
+    return CodePageText(std::move(text));
 }
 
 std::string_view LineList::TextView() const {
@@ -286,21 +284,20 @@ void LineList::SetText(std::string_view text) {
     Take(std::move(lines.text), lines.endedAtNul);
 }
 
-void LineList::SetText(AnsiText&& text) {
+void LineList::SetText(std::string&& text) {
     LineListUpdate update(*this);
     Lines lines = Split(text, &text, false);
     Take(std::move(lines.text), lines.endedAtNul);
 }
 
-void LineList::LoadFromFile(const std::string& path) {
+void LineList::LoadFromFile(const FsPath& path) {
     using namespace platform;
     LineListUpdate update(*this);
     File file = File::Open(path, Access::Read, Share::Read);
     if (!file) {
         RaiseCannotOpen(path, file.Error());
     }
-    struct stat info;
-    if (::fstat(file.Descriptor(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (file.IsRegular()) {
         // One pass over a mapping of the file; a file already in its joined form (every
         // line ended by CR LF, perhaps but the last) is not copied: the list keeps the
         // mapping.
@@ -341,7 +338,7 @@ void LineList::LoadFromFile(const std::string& path) {
     SetText(std::move(bytes));
 }
 
-void LineList::SaveToFile(const std::string& path) const {
+void LineList::SaveToFile(const FsPath& path) const {
     if (addBreak_) {
         SavePieces(path, {Base(), kBreak});
     } else {
@@ -349,32 +346,40 @@ void LineList::SaveToFile(const std::string& path) const {
     }
 }
 
-void LineList::SaveBytesToFile(const std::string& path, std::string_view bytes) {
+void LineList::SaveBytesToFile(const FsPath& path, std::string_view bytes) {
     SavePieces(path, {bytes});
 }
 
-void LineList::SavePieces(const std::string& path, std::initializer_list<std::string_view> pieces) {
+void LineList::SavePieces(const FsPath& path, std::initializer_list<std::string_view> pieces) {
     using namespace platform;
     auto writeAll = [&](File& file) {
         for (std::string_view bytes : pieces) {
             if (!file.WriteAll(bytes.data(), bytes.size())) {
-                RaiseWriteError();
+                return false;
             }
         }
+        return true;
     };
-    struct stat info;
-    bool exists = ::stat(path.c_str(), &info) == 0;
-    if (!exists || !S_ISREG(info.st_mode)) {
+    PathKind kind = KindOf(path);
+    if (kind != PathKind::Regular) {
         // A new file is created; a device or a pipe (which cannot be emptied) is written as
         // it is; a folder is refused by the open.
-        bool special = exists && !S_ISDIR(info.st_mode);
+        bool special = kind == PathKind::Other;
         File file = File::Open(path, Access::Write, Share::None,
                                special ? Disposition::OpenExisting : Disposition::CreateAlways);
         if (!file) {
             RaiseCannotCreate(path, file.Error());
         }
-        writeAll(file);
-        if (!file.Close()) {
+        // A new file cut short by a failure is removed, as a replaced one is left whole.
+        bool written = writeAll(file);
+        bool closed = file.Close();
+        if (!written || !closed) {
+            if (!special) {
+                RemoveFile(path);
+            }
+            if (!written) {
+                RaiseWriteError();
+            }
             RaiseIoError(file.Error());
         }
         return;
@@ -382,24 +387,16 @@ void LineList::SavePieces(const std::string& path, std::initializer_list<std::st
     // An existing file: the new content is written beside it and renamed over it, so a
     // failure on the way leaves the old content whole (and a list that maps the old file,
     // perhaps this one, keeps reading it). A symbolic link stays a link: the file it names
-    // is replaced.
-    std::string target = path;
-    if (std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                             &std::free);
-        resolved) {
-        target = resolved.get();
-    }
-    // Held open for writing without sharing until the end, as a direct write would be: a
-    // file that may not be written, or that another handle holds, is refused here.
-    File guard = File::Open(target, Access::Write, Share::None);
-    if (!guard) {
-        RaiseCannotCreate(path, guard.Error());
-    }
-    ReplacementFile replacement = ReplacementFile::Begin(target);
+    // is replaced. The file is held open for writing without sharing until the end, as a
+    // direct write would hold it: a file that may not be written, or that another handle
+    // holds, is refused before anything is written.
+    ReplacementFile replacement = ReplacementFile::Begin(path, Share::None);
     if (!replacement.IsOpen()) {
         RaiseCannotCreate(path, replacement.Error());
     }
-    writeAll(replacement.Content());
+    if (!writeAll(replacement.Content())) {
+        RaiseWriteError();
+    }
     if (!replacement.Commit()) {
         RaiseIoError(replacement.Error());
     }
@@ -424,11 +421,11 @@ void LineList::Add(std::string_view line) {
 }
 
 void LineList::Insert(std::size_t index, std::string_view line) {
+    Index();  // before the count is read: a list not yet indexed has no line starts
     if (index >= starts_.size()) {
         Add(line);
         return;
     }
-    Index();
     Own();
     std::size_t at = starts_[index];
     std::string joined;

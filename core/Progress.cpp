@@ -15,15 +15,15 @@ void Progress::Begin(ProgressUnit unit, std::uint64_t total, std::uint64_t files
         state_.total = total;
         state_.filesDone = 0;
         state_.filesTotal = filesTotal;
-        state_.currentFile.clear();
+        state_.currentFile = FsPath();
     }
     Changed();
 }
 
-void Progress::SetCurrentFile(std::string_view path) {
+void Progress::SetCurrentFile(const FsPath& path) {
     {
         std::lock_guard lock(mutex_);
-        state_.currentFile.assign(path);
+        state_.currentFile = path;
     }
     Changed();
 }
@@ -116,13 +116,14 @@ int ProgressPercent(const ProgressState& state) {
 }
 
 bool CopyBytesWithProgress(platform::File& source, std::int64_t offset, std::int64_t count,
-                           platform::File& target, Progress* progress, int* error) {
+                           platform::File& target, Progress* progress, int* error,
+                           platform::CopySide* side) {
     if (progress == nullptr) {
-        return platform::CopyBytes(source, offset, count, target, error);
+        return platform::CopyBytes(source, offset, count, target, error, side);
     }
     while (count > 0) {
         std::int64_t slice = std::min(count, ProgressSlice);
-        if (!platform::CopyBytes(source, offset, slice, target, error)) {
+        if (!platform::CopyBytes(source, offset, slice, target, error, side)) {
             return false;
         }
         offset += slice;

@@ -14,11 +14,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TextTypes.h"
+
 namespace txt {
 
 namespace platform {
 class File;
-}
+enum class CopySide;
+}  // namespace platform
 
 /// What the amounts of a Progress count.
 enum class ProgressUnit : std::uint8_t {
@@ -35,7 +38,7 @@ struct ProgressState {
     std::uint64_t filesDone = 0;
     /// The number of files the operation writes, when it is known beforehand; else 0.
     std::uint64_t filesTotal = 0;
-    std::string currentFile;  ///< the file being read or written (a file-system path)
+    FsPath currentFile;  ///< the file being read or written
     bool cancelRequested = false;
 };
 
@@ -57,7 +60,7 @@ public:
     /// Starts counting `total` of `unit` from 0; `filesTotal` when the operation knows it.
     void Begin(ProgressUnit unit, std::uint64_t total, std::uint64_t filesTotal = 0);
     /// The file now being read or written.
-    void SetCurrentFile(std::string_view path);
+    void SetCurrentFile(const FsPath& path);
     /// `amount` more of the unit done.
     void Advance(std::uint64_t amount);
     /// One more file completely written; with ProgressUnit::Files also one more unit done.
@@ -94,7 +97,7 @@ inline void ProgressBegin(Progress* progress, ProgressUnit unit, std::uint64_t t
         progress->Begin(unit, total, filesTotal);
     }
 }
-inline void ProgressFile(Progress* progress, std::string_view path) {
+inline void ProgressFile(Progress* progress, const FsPath& path) {
     if (progress != nullptr) {
         progress->SetCurrentFile(path);
     }
@@ -136,6 +139,7 @@ inline constexpr std::int64_t ProgressSlice = 16 * 1024 * 1024;
 /// `progress` and, but for the last, followed by a safe point (one copy when `progress` is
 /// null). False on failure, as CopyBytes; throws Cancelled.
 bool CopyBytesWithProgress(platform::File& source, std::int64_t offset, std::int64_t count,
-                           platform::File& target, Progress* progress, int* error = nullptr);
+                           platform::File& target, Progress* progress, int* error = nullptr,
+                           platform::CopySide* side = nullptr);
 
 }  // namespace txt

@@ -1,11 +1,10 @@
 #include "core/UBatchEdit.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -13,6 +12,7 @@
 #endif
 
 #include "core/LineList.h"
+#include "core/UBatchRequest.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
 
@@ -34,58 +34,6 @@ constexpr std::size_t WriteBackSlice = 8 * 1024 * 1024;
 
 bool HoldsBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
-/// The code page's upper-case mapping as a table, made once from its ToUpper: for every
-/// character (a single byte, or lead << 8 | second byte) the character it maps to, and
-/// whether it has a case at all (it is not its own upper case, or another character maps
-/// to it).
-struct CaseTable {
-    std::vector<std::uint16_t> upper;
-    std::vector<bool> cased;
-};
-
-const CaseTable& CaseTableOf(const CodePage& codePage) {
-    static const CodePage* madeFor = nullptr;
-    static CaseTable table;
-    if (madeFor == &codePage) {
-        return table;
-    }
-    std::string singles;
-    std::string pairs;
-    for (int first = 0; first < 256; ++first) {
-        if (!codePage.IsLeadByte(static_cast<unsigned char>(first))) {
-            singles += static_cast<char>(first);
-            continue;
-        }
-        for (int second = 0; second < 256; ++second) {
-            pairs += static_cast<char>(first);
-            pairs += static_cast<char>(second);
-        }
-    }
-    const std::string upperSingles = codePage.ToUpper(singles);
-    const std::string upperPairs = codePage.ToUpper(pairs);
-    auto byte = [](const std::string& bytes, std::size_t i) {
-        return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]));
-    };
-    table.upper.assign(65536, 0);
-    table.cased.assign(65536, false);
-    auto map = [&](std::uint16_t from, std::uint16_t to) {
-        table.upper[from] = to;
-        if (from != to) {
-            table.cased[from] = true;
-            table.cased[to] = true;
-        }
-    };
-    for (std::size_t i = 0; i < singles.size(); ++i) {
-        map(byte(singles, i), byte(upperSingles, i));
-    }
-    for (std::size_t i = 0; i < pairs.size(); i += 2) {
-        map(static_cast<std::uint16_t>(byte(pairs, i) << 8 | byte(pairs, i + 1)),
-            static_cast<std::uint16_t>(byte(upperPairs, i) << 8 | byte(upperPairs, i + 1)));
-    }
-    madeFor = &codePage;
-    return table;
 }
 
 /// True when `position` starts a character, counting from `known`, a position known to
@@ -116,7 +64,6 @@ struct NeedleBytes {
 
 NeedleBytes NeedleBytesOf(std::string_view needle, const CodePage& codePage) {
     NeedleBytes bytes;
-    const CaseTable& table = CaseTableOf(codePage);
     std::vector<std::uint16_t> characters;  // the needle's, as codes
     std::size_t lastStart = 0;
     for (std::size_t i = 0; i < needle.size();) {
@@ -141,7 +88,7 @@ NeedleBytes NeedleBytesOf(std::string_view needle, const CodePage& codePage) {
         return bytes;
     }
     bytes.caseless = std::none_of(characters.begin(), characters.end(),
-                                  [&](std::uint16_t c) { return table.cased[c]; });
+                                  [&](std::uint16_t c) { return codePage.HasCase(c); });
     bytes.first.assign(256, false);
     bytes.last.assign(256, false);
     const bool lastIsPair = lastStart + 1 < needle.size();
@@ -150,7 +97,7 @@ NeedleBytes NeedleBytesOf(std::string_view needle, const CodePage& codePage) {
         if (pair != codePage.IsLeadByte(static_cast<unsigned char>(pair ? code >> 8 : code))) {
             continue;  // no such character
         }
-        const std::uint16_t upper = table.upper[code];
+        const std::uint16_t upper = codePage.UpperOf(static_cast<std::uint16_t>(code));
         if (upper == characters.front()) {
             bytes.first[pair ? code >> 8 : code] = true;
         }
@@ -170,13 +117,17 @@ NeedleBytes NeedleBytesOf(std::string_view needle, const CodePage& codePage) {
 }
 
 /// The needle bytes of the last needle asked for: a batch looks for one needle in every
-/// file.
-const NeedleBytes& CachedNeedleBytes(std::string_view needle, const CodePage& codePage) {
+/// file. Shared, so that a finder keeps its own even when another thread asks for another
+/// needle meanwhile.
+std::shared_ptr<const NeedleBytes> CachedNeedleBytes(std::string_view needle,
+                                                     const CodePage& codePage) {
+    static std::mutex mutex;
     static const CodePage* madeFor = nullptr;
     static std::string madeForNeedle;
-    static NeedleBytes bytes;
-    if (madeFor != &codePage || madeForNeedle != needle) {
-        bytes = NeedleBytesOf(needle, codePage);
+    static std::shared_ptr<const NeedleBytes> bytes;
+    std::lock_guard lock(mutex);
+    if (!bytes || madeFor != &codePage || madeForNeedle != needle) {
+        bytes = std::make_shared<const NeedleBytes>(NeedleBytesOf(needle, codePage));
         madeFor = &codePage;
         madeForNeedle = needle;
     }
@@ -193,7 +144,8 @@ public:
         : text_(text),
           needle_(needle),
           codePage_(codePage),
-          bytes_(CachedNeedleBytes(needle, codePage)) {}
+          held_(CachedNeedleBytes(needle, codePage)),
+          bytes_(*held_) {}
 
     /// The first place at or after `from`, or npos.
     std::size_t Next(std::size_t from) {
@@ -257,6 +209,7 @@ private:
     std::string_view text_;
     std::string_view needle_;
     const CodePage& codePage_;
+    std::shared_ptr<const NeedleBytes> held_;
     const NeedleBytes& bytes_;
     std::size_t known_ = 0;  // a position known to start a character
 };
@@ -301,7 +254,7 @@ enum class WriteFailure {
     RaiseIoError(error);
 }
 
-/// Buffered writing into the replacement file; every write is a safe point of `progress`.
+/// Buffered writing into the replacement file.
 class Output {
 public:
     Output(File& file, WriteFailure failure, const Progress* progress)
@@ -330,7 +283,7 @@ public:
 
 private:
     void Write(std::string_view bytes) {
-        CheckCancel(progress_);
+        CheckCancel(progress_);  // a safe point: the file is as it was until the commit
         while (!bytes.empty()) {
             std::size_t slice = std::min(bytes.size(), WriteBackSlice - (written_ - startedBack_));
             if (!file_.WriteAll(bytes.data(), slice)) {
@@ -341,8 +294,8 @@ private:
             if (written_ - startedBack_ == WriteBackSlice) {
                 // Let the disk take what is written while the rest is made: the flush
                 // before the rename then waits only for the last slice.
-                sync_file_range(file_.Descriptor(), static_cast<off64_t>(startedBack_),
-                                static_cast<off64_t>(WriteBackSlice), SYNC_FILE_RANGE_WRITE);
+                file_.StartWriteBack(static_cast<std::int64_t>(startedBack_),
+                                     static_cast<std::int64_t>(WriteBackSlice));
                 startedBack_ = written_;
             }
         }
@@ -364,7 +317,7 @@ struct LoadedFile {
     LineList lines;
 };
 
-LoadedFile Load(const std::string& path) {
+LoadedFile Load(const FsPath& path) {
     LoadedFile loaded;
     loaded.held = File::Open(path, platform::Access::Read, platform::Share::Read);
     if (!loaded.held) {
@@ -381,7 +334,7 @@ LoadedFile Load(const std::string& path) {
 /// replaced and the link stays a link). A file that may not be written is refused before
 /// anything is written: a rename must not slip past it. `raise` reports the refusal.
 template <typename Raise>
-ReplacementFile BeginRewrite(const std::string& path, Raise&& raise) {
+ReplacementFile BeginRewrite(const FsPath& path, Raise&& raise) {
     ReplacementFile replacement = ReplacementFile::Begin(path);
     if (!replacement.IsOpen()) {
         raise(replacement.Error());
@@ -391,7 +344,7 @@ ReplacementFile BeginRewrite(const std::string& path, Raise&& raise) {
 
 }  // namespace
 
-AnsiText TBatchEdit::Trim(std::string_view text) {
+CodePageText TBatchEdit::Trim(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) {
@@ -400,23 +353,25 @@ AnsiText TBatchEdit::Trim(std::string_view text) {
     while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) {
         --end;
     }
-    return AnsiText(text.substr(begin, end - begin));
+    return CodePageText(text.substr(begin, end - begin));
 }
 
-AnsiText TBatchEdit::ReplaceAllIgnoreCase(std::string_view text, std::string_view source,
-                                          std::string_view target) {
-    AnsiText result;
+CodePageText TBatchEdit::ReplaceAllIgnoreCase(std::string_view text, std::string_view source,
+                                              std::string_view target) {
+    std::string result;
     result.reserve(text.size());
     ForEachReplacedPiece(text, source, target,
                          [&](std::string_view piece) { result.append(piece); });
-    return result;
+    return CodePageText(std::move(result));
 }
 
-void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
-                               std::string_view target, const Progress* progress) {
+void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceText,
+                               const CodePageText& targetText, const Progress* progress) {
+    const std::string_view source = sourceText.View();
+    const std::string_view target = targetText.View();
     if (target.find('\0') != std::string_view::npos) {
         // The line list would end the file at the inserted NUL.
-        throw TxtError("替换为的字符含有空字符(NUL)，未作修改");
+        throw TxtError(BatchMessages::TargetHoldsNul);
     }
     LoadedFile file = Load(path);
     ReplacementFile replacement =
@@ -426,7 +381,7 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
         // Only a command line can give such texts: the result is split into lines again,
         // as saving it through a line list would.
         LineList replaced;
-        replaced.SetText(ReplaceAllIgnoreCase(file.lines.Text(), source, target));
+        replaced.SetText(ReplaceAllIgnoreCase(file.lines.Text().View(), source, target).Bytes());
         output(replaced.TextView());
     } else {
         // Neither text holds a break: an occurrence never reaches a line's CR LF.
@@ -440,14 +395,14 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
     }
 }
 
-void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiText>& leadingLines,
-                               const std::vector<AnsiText>& trailingLines,
+void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageText>& leadingLines,
+                               const std::vector<CodePageText>& trailingLines,
                                const Progress* progress) {
     LoadedFile file = Load(path);
     ReplacementFile replacement = BeginRewrite(path, [](int error) { RaiseIoError(error); });
     Output output(replacement.Content(), WriteFailure::IoError, progress);
-    for (const AnsiText& line : leadingLines) {
-        output(line);
+    for (const CodePageText& line : leadingLines) {
+        output(line.View());
         output(LineEnd);
     }
     auto [body, lastBreak] = file.lines.TextPieces();
@@ -457,7 +412,7 @@ void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiTe
         if (i > 0) {
             output(LineEnd);
         }
-        output(trailingLines[i]);
+        output(trailingLines[i].View());
     }
     output.Flush();
     if (!replacement.Commit()) {
@@ -465,8 +420,8 @@ void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiTe
     }
 }
 
-std::vector<AnsiText> TBatchEdit::SplitGivenLines(std::string_view text) {
-    std::vector<AnsiText> lines;
+std::vector<CodePageText> TBatchEdit::SplitGivenLines(std::string_view text) {
+    std::vector<CodePageText> lines;
     std::size_t start = 0;
     for (;;) {
         std::size_t end = text.find('\n', start);
@@ -481,8 +436,8 @@ std::vector<AnsiText> TBatchEdit::SplitGivenLines(std::string_view text) {
     }
 }
 
-void TBatchEdit::RaiseHoldsNul(const std::string& path) {
-    throw TxtError("文件 \"" + path + "\" 含有空字符(NUL)，为避免丢失内容未作修改");
+void TBatchEdit::RaiseHoldsNul(const FsPath& path) {
+    throw TxtError(BatchMessages::HoldsNulBefore + path.Bytes() + BatchMessages::HoldsNulAfter);
 }
 
 }  // namespace txt

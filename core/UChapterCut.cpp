@@ -2,14 +2,13 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
-#include <unistd.h>
 
 #include <algorithm>
-
 #include <memory>
 #include <new>
 #include <string>
 
+#include "core/UChapterRequest.h"
 #include "core/UUtils.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
@@ -122,7 +121,7 @@ struct OpenNovel {
     platform::File file;
     platform::FileMapping mapping;
 
-    explicit OpenNovel(const AnsiText& path)
+    explicit OpenNovel(const FsPath& path)
         : file(platform::File::Open(path, platform::Access::Read, platform::Share::None)) {
         if (!file) {
             RaiseCannotOpen(path, file.Error());
@@ -138,8 +137,8 @@ struct OpenNovel {
 
 // A cleaned heading (code-page bytes) as a name of the file system: UTF-8, without the
 // bytes no name may hold. A lead byte before a "/" decodes to U+FFFD and the "/" itself.
-std::string FileSystemName(const AnsiText& cleaned) {
-    std::string name = platform::CodePage::Ansi().ToUtf8(cleaned);
+std::string FileSystemName(const CodePageText& cleaned) {
+    std::string name = platform::CodePage::Ansi().ToUtf8(cleaned.View());
     std::erase_if(name, [](char c) { return c == '\0' || c == '/'; });
     return name;
 }
@@ -158,7 +157,7 @@ std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
 
 // One chapter file to write: its path and the bytes [begin, end) of the novel.
 struct ChapterFile {
-    AnsiText path;
+    FsPath path;
     std::size_t begin;
     std::size_t end;
 };
@@ -192,22 +191,26 @@ void WriteChapter(const ChapterFile& chapter, std::string_view text, Progress* p
     if (!out) {
         RaiseCannotCreate(chapter.path, out.Error());
     }
+    // A chapter file cut short by a failure is removed: it would pass for the chapter.
     std::size_t count = chapter.end - chapter.begin;
     bool written = true;
     try {
         written = count == 0 || WriteSlices(out, text, chapter.begin, count, progress);
     } catch (const Cancelled&) {
         out.Close();
-        ::unlink(chapter.path.c_str());  // stopped halfway: the chapter would look whole
+        platform::RemoveFile(chapter.path);  // stopped halfway: the chapter would look whole
         throw;
     }
     if (!written) {
+        out.Close();
+        platform::RemoveFile(chapter.path);
         if (out.Error() != 0) {
             RaiseIoError(out.Error());
         }
         RaiseWriteError();
     }
     if (!out.Close()) {
+        platform::RemoveFile(chapter.path);
         RaiseIoError(out.Error());
     }
 }
@@ -227,20 +230,19 @@ std::vector<HeadingMatch> FindHeadingMatches(std::string_view text, MatchEngine 
 
 }  // namespace detail
 
-std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const AnsiText& novel) {
+std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel) {
     std::vector<ChapterHeading> headings;
     OpenNovel source(novel);
     std::string_view text = source.Text();
     HeadingMatcher matcher(detail::MatchEngine::Best);
     std::int32_t number = 0;
     matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
-        headings.push_back({++number, AnsiText(text.substr(start, end - start))});
+        headings.push_back({++number, CodePageText(text.substr(start, end - start))});
     });
     return headings;
 }
 
-void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder,
-                                  Progress* progress) {
+void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Progress* progress) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
 
@@ -248,18 +250,18 @@ void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder,
     // file is touched.
     std::vector<ChapterFile> chapters;
     std::size_t position = 0;
-    AnsiText heading = PrefaceHeading;
+    CodePageText heading = PrefaceHeading;
     HeadingMatcher matcher(detail::MatchEngine::Best);
     matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
         std::string_view match = text.substr(start, end - start);
         if (start == position) {
             // The text begins with a heading: no preface file.
-            heading.assign(match);
+            heading = CodePageText(match);
             return;
         }
         auto number = static_cast<std::int32_t>(chapters.size());
         chapters.push_back({MakeChapterFileName(folder, number, heading), position, start});
-        heading.assign(match);
+        heading = CodePageText(match);
         position = start;
     });
     auto number = static_cast<std::int32_t>(chapters.size());
@@ -267,7 +269,7 @@ void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder,
 
     for (const ChapterFile& chapter : chapters) {
         if (chapter.path == novel || platform::SameFile(chapter.path, novel)) {
-            throw TxtError("章节文件与小说文件同名，不能覆盖小说文件!");
+            throw TxtError(ChapterMessages::ChapterIsNovel);
         }
     }
     ProgressBegin(progress, ProgressUnit::Bytes, text.size(), chapters.size());
@@ -279,20 +281,20 @@ void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder,
     }
 }
 
-AnsiText TChapterCut::MakeChapterFileName(const AnsiText& folder, std::int32_t number,
-                                          const AnsiText& heading) {
+FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
+                                        const CodePageText& heading) {
     const std::string numberText = std::to_string(number);
     constexpr std::string_view extension = ".txt";
     const std::string name = FileSystemName(TUtils::CleanFileName(heading));
     const std::size_t room = detail::MaxFileNameBytes - numberText.size() - extension.size();
-    AnsiText path;
-    path.reserve(folder.size() + 1 + numberText.size() + name.size() + extension.size());
-    path += folder;
+    std::string path;
+    path.reserve(folder.Size() + 1 + numberText.size() + name.size() + extension.size());
+    path += folder.View();
     path += '/';
     path += numberText;
     path += CutAtCharacter(name, room);
     path += extension;
-    return path;
+    return FsPath(std::move(path));
 }
 
 }  // namespace txt

@@ -1,9 +1,5 @@
 #include "core/UCommonCut.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -23,21 +19,22 @@ using platform::File;
 // longer than a few bytes only occurs in broken text, so one window nearly always does.
 constexpr std::size_t RunWindow = 4096;
 
+// A file name's bytes before its last dot and from it on.
 struct PartNameParts {
-    AnsiText base;
-    AnsiText extension;
+    std::string base;
+    std::string extension;
 };
 
-PartNameParts SplitName(const AnsiText& source) {
-    AnsiText name = platform::ExtractFileName(source);
+PartNameParts SplitName(const FsPath& source) {
+    std::string name = platform::ExtractFileName(source).Bytes();
     std::size_t dot = name.rfind('.');
-    if (dot == AnsiText::npos) {
+    if (dot == std::string::npos) {
         return {name, {}};
     }
     return {name.substr(0, dot), name.substr(dot)};
 }
 
-AnsiText PartNumberText(std::int32_t partNumber) {
+std::string PartNumberText(std::int32_t partNumber) {
     char number[16];
     std::snprintf(number, sizeof number, "%.2d", partNumber);
     return number;
@@ -118,15 +115,11 @@ private:
 
 // The numbers of the parts whose path names the source itself (a link in the output
 // folder), found by name before anything is written.
-std::vector<std::int32_t> PartsThatAreTheSource(const AnsiText& source, const AnsiText& folder) {
+std::vector<std::int32_t> PartsThatAreTheSource(const FsPath& source, const FsPath& folder) {
     std::vector<std::int32_t> numbers;
     PartNameParts parts = SplitName(source);
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-    if (!dir) {
-        return numbers;
-    }
-    while (dirent* entry = readdir(dir.get())) {
-        std::string_view name = entry->d_name;
+    for (const std::string& entry : platform::FolderEntries(folder)) {
+        std::string_view name = entry;
         if (name.size() < parts.base.size() + parts.extension.size() + 2 ||
             !name.starts_with(parts.base) || !name.ends_with(parts.extension)) {
             continue;
@@ -142,14 +135,14 @@ std::vector<std::int32_t> PartsThatAreTheSource(const AnsiText& source, const An
             PartNumberText(static_cast<std::int32_t>(number)) != digits) {
             continue;
         }
-        if (platform::SameFile(folder + "/" + std::string(name), source)) {
+        if (platform::SameFile(folder + FsPath("/" + std::string(name)), source)) {
             numbers.push_back(static_cast<std::int32_t>(number));
         }
     }
     return numbers;
 }
 
-bool WritePart(const AnsiText& path, File& source, std::int64_t offset, std::int64_t count,
+bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64_t count,
                Progress* progress) {
     File part = File::Open(path, platform::Access::Write, platform::Share::None,
                            platform::Disposition::CreateAlways);
@@ -161,15 +154,19 @@ bool WritePart(const AnsiText& path, File& source, std::int64_t offset, std::int
         copied = CopyBytesWithProgress(source, offset, count, part, progress);
     } catch (const Cancelled&) {
         part.Close();
-        ::unlink(path.c_str());  // stopped halfway: the part would look whole
+        platform::RemoveFile(path);  // stopped halfway: the part would look whole
         throw;
     }
-    return part.Close() && copied;
+    if (!part.Close() || !copied) {
+        platform::RemoveFile(path);  // a part cut short is no part of the source
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-bool TCommonCut::SplitFile(const AnsiText& source, std::uint64_t partSize, const AnsiText& folder,
+bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder,
                            Progress* progress) {
     if (!platform::FileExists(source) || partSize == 0) {
         return false;
@@ -197,14 +194,14 @@ bool TCommonCut::SplitFile(const AnsiText& source, std::uint64_t partSize, const
         }
     }
 
-    posix_fadvise(file.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    file.AdviseSequential();
     ProgressBegin(progress, ProgressUnit::Bytes, static_cast<std::uint64_t>(size));
     Cutter cutter(file, size, partSize);
     std::int32_t partNumber = 0;
     while (std::optional<std::int64_t> count = cutter.Next()) {
         CheckCancel(progress);
         ++partNumber;
-        const AnsiText part = MakePartName(source, folder, partNumber);
+        const FsPath part = MakePartName(source, folder, partNumber);
         ProgressFile(progress, part);
         if (!WritePart(part, file, cutter.Offset(), *count, progress)) {
             return false;
@@ -214,13 +211,13 @@ bool TCommonCut::SplitFile(const AnsiText& source, std::uint64_t partSize, const
     return true;
 }
 
-AnsiText TCommonCut::MakePartName(const AnsiText& source, const AnsiText& folder,
-                                  std::int32_t partNumber) {
+FsPath TCommonCut::MakePartName(const FsPath& source, const FsPath& folder,
+                                std::int32_t partNumber) {
     PartNameParts parts = SplitName(source);
-    return folder + "/" + parts.base + PartNumberText(partNumber) + parts.extension;
+    return folder + FsPath("/" + parts.base + PartNumberText(partNumber) + parts.extension);
 }
 
-bool TCommonCut::WriteBlock(const AnsiText& path, const char* bytes, std::int64_t count) {
+bool TCommonCut::WriteBlock(const FsPath& path, const char* bytes, std::int64_t count) {
     if (bytes == nullptr || count <= 0) {
         return false;
     }

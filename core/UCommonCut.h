@@ -19,14 +19,13 @@ public:
     /// could not be written; parts written before a failure stay. `progress` counts the
     /// source's bytes and the parts written; a stop throws Cancelled with the parts written
     /// before it in place and the one being written removed.
-    static bool SplitFile(const AnsiText& source, std::uint64_t partSize, const AnsiText& folder,
+    static bool SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder,
                           Progress* progress = nullptr);
     /// <folder> + "/" + base name + number ("%.2d") + extension.
-    static AnsiText MakePartName(const AnsiText& source, const AnsiText& folder,
-                                 std::int32_t partNumber);
+    static FsPath MakePartName(const FsPath& source, const FsPath& folder, std::int32_t partNumber);
     /// Creates `path` (no sharing, replacing a file of that name) and writes the bytes.
     /// False for a null pointer or zero count (nothing touched), or on failure.
-    static bool WriteBlock(const AnsiText& path, const char* bytes, std::int64_t count);
+    static bool WriteBlock(const FsPath& path, const char* bytes, std::int64_t count);
 };
 
 }  // namespace txt

@@ -20,13 +20,6 @@ enum EncodingKind : std::uint8_t {
     ekUtf16BE = 4,  ///< FE FF
 };
 
-/// The conversion's messages, shared by the dialog and the command line (UTF-8).
-inline constexpr const char* ConvertSourceMissingMessage = "要转换的文件不存在，请重新选择!";
-inline constexpr const char* ConvertDecodeFailedMessage = "无法读取或解码此文件，未写入任何内容!";
-inline constexpr const char* ConvertSucceededMessage = "转换成功!";
-/// After a stop.
-inline constexpr const char* ConvertCancelledMessage = "已取消：文件未转换，目标文件未改动。";
-
 class TFileConvert {
 public:
     TFileConvert() = delete;
@@ -39,7 +32,7 @@ public:
     /// The kind of the file at `path` by its first bytes. Raises "Cannot open file ..."
     /// when it cannot be opened (missing, a folder, held open for writing elsewhere) and
     /// an I/O error when it cannot be read.
-    static EncodingKind DetectFileEncoding(const AnsiText& path);
+    static EncodingKind DetectFileEncoding(const FsPath& path);
 
     /// Reads the whole file at `path`, decodes it by its mark into the ANSI code page and
     /// sets the text of `lines` from it (the mark dropped; the line rules of LineList, so
@@ -48,9 +41,10 @@ public:
     /// beyond U+FFFF) become '?'; the odd last byte of a UTF-16 file, half a code unit, is
     /// dropped. True on success; false when the file cannot be opened or read, when a
     /// UTF-8 text cannot be decoded, or when anything else fails; `lines` is then as it
-    /// was. Shows and raises nothing but Cancelled: `progress` counts the bytes read, and
-    /// a stop while reading or decoding leaves `lines` as it was.
-    static bool LoadDecodedText(const AnsiText& path, LineList& lines, EncodingKind& kind,
+    /// was. Shows and raises nothing.
+    /// A stop asked of `progress` (which counts the bytes read) while reading or decoding
+    /// throws Cancelled and leaves `lines` as it was.
+    static bool LoadDecodedText(const FsPath& path, LineList& lines, EncodingKind& kind,
                                 Progress* progress = nullptr);
 
     /// `unit` with its two bytes exchanged: 0x1234 -> 0x3412.

@@ -1,12 +1,11 @@
 #include "core/UFileMerge.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
 #include "platform/FileServices.h"
+#include "platform/Sys.h"
 
 namespace txt {
 
@@ -16,19 +15,23 @@ using platform::Access;
 using platform::File;
 using platform::Share;
 
-// The copy gives one error code for both of its sides: these can only come from writing
-// the target; anything else is taken as the source's (a read error, a file that shrank).
-bool IsWriteSideError(int error) {
+// Where the copy cannot tell which file failed (the kernel's copy), these can only come
+// from writing the target; anything else is taken as the source's (a read error, a file
+// that shrank).
+bool IsWriteSideError(int error, platform::CopySide side) {
+    if (side != platform::CopySide::Either) {
+        return side == platform::CopySide::Target;
+    }
     return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
 }
 
 // The sum of the sources' sizes as they are now (a source that cannot be sized counts 0;
 // opening it reports it in its turn).
-std::uint64_t TotalSize(const std::vector<AnsiText>& sources) {
+std::uint64_t TotalSize(const std::vector<FsPath>& sources) {
     std::uint64_t total = 0;
-    for (const AnsiText& source : sources) {
+    for (const FsPath& source : sources) {
         struct stat status {};
-        if (::stat(source.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        if (platform::sys::stat(source.CStr(), &status) == 0 && S_ISREG(status.st_mode)) {
             total += static_cast<std::uint64_t>(status.st_size);
         }
     }
@@ -36,7 +39,7 @@ std::uint64_t TotalSize(const std::vector<AnsiText>& sources) {
 }
 
 // Appends the whole of `path` to the end of `target`.
-void AppendFile(const AnsiText& path, File& target, Progress* progress) {
+void AppendFile(const FsPath& path, File& target, Progress* progress) {
     // Others may go on reading the file while it is copied, but not write it.
     File source = File::Open(path, Access::Read, Share::Read);
     if (!source) {
@@ -47,8 +50,9 @@ void AppendFile(const AnsiText& path, File& target, Progress* progress) {
         RaiseCannotOpen(path, source.Error());
     }
     int error = 0;
-    if (!CopyBytesWithProgress(source, 0, size, target, progress, &error)) {
-        if (IsWriteSideError(error)) {
+    platform::CopySide side = platform::CopySide::Either;
+    if (!CopyBytesWithProgress(source, 0, size, target, progress, &error, &side)) {
+        if (IsWriteSideError(error, side)) {
             RaiseIoError(error);
         }
         RaiseCannotOpen(path, error != 0 ? error : EIO);
@@ -57,23 +61,17 @@ void AppendFile(const AnsiText& path, File& target, Progress* progress) {
 
 }  // namespace
 
-void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>& sources,
+void TFileMerge::MergeFiles(const FsPath& target, const std::vector<FsPath>& sources,
                             Progress* progress) {
     // The target is written as a new file beside it, so that a target which is also one of
     // the sources is read whole before it is replaced.
-    bool targetListed = std::any_of(sources.begin(), sources.end(), [&](const AnsiText& source) {
+    bool targetListed = std::any_of(sources.begin(), sources.end(), [&](const FsPath& source) {
         return platform::SameFile(source, target);
     });
     // While the merge runs, the old target is held as the tools hold a file they create:
     // exclusively, or shared with readers when it is itself one of the sources.
-    File held;
-    if (platform::FileExists(target)) {
-        held = File::Open(target, Access::Write, targetListed ? Share::Read : Share::None);
-        if (!held) {
-            RaiseCannotCreate(target, held.Error());
-        }
-    }
-    platform::ReplacementFile merged = platform::ReplacementFile::Begin(target);
+    platform::ReplacementFile merged =
+        platform::ReplacementFile::Begin(target, targetListed ? Share::Read : Share::None);
     if (!merged.IsOpen()) {
         RaiseCannotCreate(target, merged.Error());
     }
@@ -81,7 +79,7 @@ void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>&
         progress->Begin(ProgressUnit::Bytes, TotalSize(sources), sources.size());
     }
     try {
-        for (const AnsiText& source : sources) {
+        for (const FsPath& source : sources) {
             CheckCancel(progress);
             ProgressFile(progress, source);
             AppendFile(source, merged.Content(), progress);

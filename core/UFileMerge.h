@@ -11,15 +11,6 @@
 
 namespace txt {
 
-/// The texts the merge dialog and the command line show (UTF-8).
-namespace MergeMessages {
-inline constexpr const char* NoFiles = "没有需要合并的文件，请先选择！";
-inline constexpr const char* OneFile = "需要合并的文件数量应大于1，请继续选择文件！";
-inline constexpr const char* Merged = "恭喜，文件合并成功！";
-/// After a stop.
-inline constexpr const char* Cancelled = "已取消：文件未合并，目标文件未改动。";
-}  // namespace MergeMessages
-
 class TFileMerge {
 public:
     TFileMerge() = delete;
@@ -37,7 +28,7 @@ public:
     ///
     /// `progress` counts the sources' bytes and files; a stop throws Cancelled, the new
     /// content is then dropped and the target stays as it was (or absent).
-    static void MergeFiles(const AnsiText& target, const std::vector<AnsiText>& sources,
+    static void MergeFiles(const FsPath& target, const std::vector<FsPath>& sources,
                            Progress* progress = nullptr);
 };
 

@@ -48,7 +48,7 @@ bool IsForbiddenInFileName(unsigned char byte) {
 
 }  // namespace
 
-std::int64_t TUtils::FileSizeOf(const AnsiText& path) {
+std::int64_t TUtils::FileSizeOf(const FsPath& path) {
     platform::File file = platform::File::Open(path, platform::Access::Read, platform::Share::None);
     if (!file) {
         return -1;
@@ -56,12 +56,12 @@ std::int64_t TUtils::FileSizeOf(const AnsiText& path) {
     return file.Size();
 }
 
-AnsiText TUtils::FormatFileSize(const AnsiText& path) {
+CodePageText TUtils::FormatFileSize(const FsPath& path) {
     std::int64_t size = FileSizeOf(path);
     if (size < 0) {
         // Not an enormous unsigned number: the list says plainly that the size is unknown.
         auto text = platform::CodePage::Ansi().FromUtf8Exact("无法读取");
-        return text ? *text : AnsiText("?");
+        return CodePageText(text ? *text : std::string("?"));
     }
     auto n = static_cast<std::uint64_t>(size);
     if (n > 1024 * 1024) {
@@ -72,33 +72,35 @@ AnsiText TUtils::FormatFileSize(const AnsiText& path) {
         auto fraction = static_cast<unsigned>(hundredths % 100);
         char decimals[4];
         std::snprintf(decimals, sizeof decimals, "%02u", fraction);
-        return std::to_string(whole) + DecimalPoint + decimals + " MB";
+        return CodePageText(std::to_string(whole) + DecimalPoint + decimals + " MB");
     }
     if (n == 0) {
-        return "0 KB";
+        return CodePageText("0 KB");
     }
     if (n < 1024) {
-        return "1 KB";
+        return CodePageText("1 KB");
     }
-    return GroupThousands((n + 512) / 1024) + " KB";
+    return CodePageText(GroupThousands((n + 512) / 1024) + " KB");
 }
 
-bool TUtils::BrowseForFolder(const AnsiText& title, const std::u16string& root, AnsiText& folder) {
+bool TUtils::BrowseForFolder(const CodePageText& title, const std::u16string& root,
+                             FsPath& folder) {
     // The desktop's chooser has no root of its own; an unresolvable root is no error
     // either, so the chooser always starts at its default place.
     (void)root;
-    folder.clear();
+    folder = FsPath();
     std::string chosen;
-    if (!platform::Desktop::Current().ChooseFolder(title, chosen)) {
+    if (!platform::Desktop::Current().ChooseFolder(title.Bytes(), chosen)) {
         return false;
     }
-    folder = chosen;
+    folder = FsPath(std::move(chosen));
     return true;
 }
 
-AnsiText TUtils::CleanFileName(const AnsiText& text) {
+CodePageText TUtils::CleanFileName(const CodePageText& typed) {
     const platform::CodePage& codePage = platform::CodePage::Ansi();
-    AnsiText cleaned;
+    const std::string_view text = typed.View();
+    std::string cleaned;
     cleaned.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto byte = static_cast<unsigned char>(text[i]);
@@ -118,31 +120,31 @@ AnsiText TUtils::CleanFileName(const AnsiText& text) {
     while (last > first && static_cast<unsigned char>(cleaned[last - 1]) <= 0x20) {
         --last;
     }
-    return cleaned.substr(first, last - first);
+    return CodePageText(cleaned.substr(first, last - first));
 }
 
 bool TUtils::IsLeadByte(unsigned char byte) {
     return platform::CodePage::Ansi().IsLeadByte(byte);
 }
 
-void TUtils::OpenFolder(const AnsiText& folder) {
+void TUtils::OpenFolder(const FsPath& folder) {
     try {
-        platform::Desktop::Current().OpenFolder(folder);
+        platform::Desktop::Current().OpenFolder(folder.Bytes());
     } catch (...) {
         // Opening the file manager is a convenience; its failure is not reported.
     }
 }
 
-void TUtils::OpenUrl(const AnsiText& address) {
+void TUtils::OpenUrl(const Utf8Text& address) {
     try {
-        platform::Desktop::Current().OpenUrl(address);
+        platform::Desktop::Current().OpenUrl(address.Bytes());
     } catch (...) {
         // As the shell launch it stands for: any error while launching is swallowed.
     }
 }
 
 void TUtils::OpenHomePage() {
-    OpenUrl(HomePageAddress);
+    OpenUrl(Utf8Text(HomePageAddress));
 }
 
 }  // namespace txt

@@ -32,8 +32,8 @@ private:
 
 /// A shown text in the code page, as the sort compares it; a name the code page cannot
 /// hold compares by its bytes in the file system.
-AnsiText CodePageForm(const QString& text) {
-    return forms::ToAnsi(text).value_or(forms::ToPath(text));
+CodePageText CodePageForm(const QString& text) {
+    return forms::ToAnsi(text).value_or(CodePageText(forms::ToPath(text).Bytes()));
 }
 
 ListRow SortRow(const QTreeWidgetItem& item) {
@@ -150,8 +150,8 @@ int TFrmBatchList::RowCount() const {
     return lvFiles_->topLevelItemCount();
 }
 
-std::vector<std::string> TFrmBatchList::Paths() const {
-    std::vector<std::string> paths;
+std::vector<FsPath> TFrmBatchList::Paths() const {
+    std::vector<FsPath> paths;
     const int count = lvFiles_->topLevelItemCount();
     paths.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {

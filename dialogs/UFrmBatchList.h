@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextTypes.h"
+
 class QDialog;
 class QPushButton;
 class QTreeWidget;
@@ -38,7 +40,7 @@ public:
 
     int RowCount() const;
     /// The path of every row, in the list's order: folder + "/" + name.
-    std::vector<std::string> Paths() const;
+    std::vector<FsPath> Paths() const;
 
 private:
     QDialog& dialog_;

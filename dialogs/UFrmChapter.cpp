@@ -4,8 +4,10 @@
 #include <QTreeWidgetItem>
 
 #include "core/UChapterCut.h"
+#include "core/UChapterRequest.h"
 #include "core/UUtils.h"
 #include "dialogs/OpenDialog.h"
+#include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/ui_UFrmChapter.h"
 #include "forms/Application.h"
@@ -15,7 +17,7 @@
 
 namespace txt {
 
-AnsiText ChapterSourceFile;
+FsPath ChapterSourceFile;
 
 using forms::Application;
 using forms::MsgButtons;
@@ -24,7 +26,9 @@ using forms::MsgResult;
 
 namespace {
 
-const QString NotSplittableMessage = QString::fromUtf8(ChapterMessages::NotSplittable);
+QWidget* Control(Ui::TFrmChapter& ui, ChapterFocus focus) {
+    return focus == ChapterFocus::BtnAddFile ? ui.BtnAddFile : nullptr;
+}
 
 }  // namespace
 
@@ -66,25 +70,27 @@ void TFrmChapter::BtnAddFileClick() {
         }
         ui->LvChapers->addTopLevelItems(rows);
     }
-    if (ui->LvChapers->topLevelItemCount() == 0) {
-        Application::MessageBox(this, NotSplittableMessage, MsgIcon::Information);
+    const Verdict<ChapterFocus> verdict =
+        CheckChapterScan(static_cast<std::size_t>(ui->LvChapers->topLevelItemCount()));
+    if (!verdict.Passed()) {
+        ShowRefusal(this, *verdict.refusal,
+                    [this](ChapterFocus focus) { return Control(*ui, focus); });
     }
 }
 
 void TFrmChapter::BtnCutClick() {
-    if (ChapterSourceFile.empty()) {
-        Application::MessageBox(this, QString::fromUtf8(ChapterMessages::NoNovel),
-                                MsgIcon::Warning);
-        ui->BtnAddFile->setFocus();
+    ChapterSplitRequest request;
+    request.novel = ChapterSourceFile;
+    request.headingCount = static_cast<std::size_t>(ui->LvChapers->topLevelItemCount());
+    const Verdict<ChapterFocus> verdict = CheckChapterSplit(request);
+    if (!verdict.Passed()) {
+        ShowRefusal(this, *verdict.refusal,
+                    [this](ChapterFocus focus) { return Control(*ui, focus); });
         return;
     }
-    if (ui->LvChapers->topLevelItemCount() == 0) {
-        Application::MessageBox(this, NotSplittableMessage, MsgIcon::Warning);
-        return;
-    }
-    AnsiText folder;
+    FsPath folder;
     if (!TUtils::BrowseForFolder(*forms::ToAnsi(QStringLiteral("请选择输出目录")), u"", folder) ||
-        folder.empty()) {
+        folder.Empty()) {
         return;
     }
     // The hourglass stays over the question and returns after it, or with an error.

@@ -39,7 +39,7 @@ void TFrmFeedBack::TxtHomePageClick() {
 }
 
 void TFrmFeedBack::TxtTaoBaoClick() {
-    TUtils::OpenUrl(ShopPageAddress);
+    TUtils::OpenUrl(Utf8Text(ShopPageAddress));
 }
 
 void TFrmFeedBack::BtnCancelClick() {

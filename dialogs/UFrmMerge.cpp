@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/UFileMerge.h"
+#include "core/UMergeRequest.h"
 #include "core/UUtils.h"
+#include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmMerge.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
@@ -144,7 +146,7 @@ void TFrmMerge::BtnAddClick() {
         return;
     }
     for (const QString& path : *chosen) {
-        const std::string file = forms::ToPath(path);
+        const FsPath file = forms::ToPath(path);
         auto* row = new QTreeWidgetItem;
         row->setText(0, forms::FromPath(platform::ExtractFileName(file)));
         row->setIcon(0, ImageList1[0]);
@@ -186,14 +188,13 @@ void TFrmMerge::BtnDownClick() {
 
 void TFrmMerge::BtnMergeClick() {
     QTreeWidget& list = *ui->LvFiles;
-    if (list.topLevelItemCount() == 0) {
-        Application::MessageBox(this, QString::fromUtf8(MergeMessages::NoFiles), MsgIcon::Warning);
-        ui->BtnAdd->setFocus();
-        return;
-    }
-    if (list.topLevelItemCount() == 1) {
-        Application::MessageBox(this, QString::fromUtf8(MergeMessages::OneFile), MsgIcon::Warning);
-        ui->BtnAdd->setFocus();
+    MergeRequest request;
+    request.fileCount = static_cast<std::size_t>(list.topLevelItemCount());
+    const Verdict<MergeFocus> verdict = CheckMergeRequest(request);
+    if (!verdict.Passed()) {
+        ShowRefusal(this, *verdict.refusal, [this](MergeFocus focus) -> QWidget* {
+            return focus == MergeFocus::BtnAdd ? ui->BtnAdd : nullptr;
+        });
         return;
     }
     forms::SaveFileChooser chooser;
@@ -203,7 +204,7 @@ void TFrmMerge::BtnMergeClick() {
         return;
     }
     // The merge reads each row's path, whatever its caption was renamed to.
-    std::vector<AnsiText> sources;
+    std::vector<FsPath> sources;
     for (int i = 0; i < list.topLevelItemCount(); ++i) {
         sources.push_back(forms::ToPath(list.topLevelItem(i)->data(0, PathRole).toString()));
     }

@@ -17,11 +17,12 @@ void FormsDesktop::OpenUrl(const std::string& address) {
 
 bool FormsDesktop::ChooseFolder(const std::string& title, std::string& folder) {
     folder.clear();
-    const auto chosen = User::Current().ChooseFolder(QApplication::activeWindow(), FromAnsi(title));
+    const auto chosen =
+        User::Current().ChooseFolder(QApplication::activeWindow(), FromAnsi(CodePageText(title)));
     if (!chosen) {
         return false;
     }
-    folder = ToPath(*chosen);
+    folder = ToPath(*chosen).Bytes();
     return !folder.empty();
 }
 

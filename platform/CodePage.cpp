@@ -47,6 +47,7 @@ struct CodePage::Tables {
     std::vector<std::uint16_t> encode;     // unit -> byte, (lead << 8 | trail), Unmappable
     unsigned char upperSingle[256] = {};   // byte -> upper-case byte
     std::vector<std::uint16_t> upperPair;  // (lead << 8 | trail) -> upper-case pair
+    std::vector<bool> cased;               // character code -> has a case (see HasCase)
 };
 
 namespace {
@@ -144,6 +145,20 @@ std::unique_ptr<CodePage::Tables> BuildTables(int number) {
                 tables->encode[upper] >= 256) {
                 tables->upperPair[code] = tables->encode[upper];
             }
+        }
+    }
+    // A character has a case when it is not its own upper case or another maps to it.
+    tables->cased.assign(65536, false);
+    for (int code = 0; code < 65536; ++code) {
+        const bool pair = code > 0xFF;
+        if (pair != tables->lead[pair ? code >> 8 : code]) {
+            continue;  // no such character
+        }
+        const std::uint16_t upper =
+            pair ? tables->upperPair[code] : std::uint16_t{tables->upperSingle[code]};
+        if (upper != code) {
+            tables->cased[code] = true;
+            tables->cased[upper] = true;
         }
     }
     return tables;
@@ -277,6 +292,17 @@ std::optional<std::string> CodePage::FromUtf8Exact(std::string_view text) const 
     }
     units.resize(static_cast<std::size_t>(length));
     return FromUtf16Exact(units);
+}
+
+std::uint16_t CodePage::UpperOf(std::uint16_t code) const {
+    if (code < 256) {
+        return tables_->upperSingle[code];
+    }
+    return tables_->upperPair.empty() ? code : tables_->upperPair[code];
+}
+
+bool CodePage::HasCase(std::uint16_t code) const {
+    return tables_->cased[code];
 }
 
 std::string CodePage::ToUpper(std::string_view bytes) const {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TextTypes.h"
+
 namespace txt::platform {
 
 class CodePage {
@@ -38,6 +40,14 @@ public:
     /// As FromUtf8Exact for UTF-16.
     std::optional<std::string> FromUtf16Exact(std::u16string_view text) const;
 
+    /// Code-page text as UTF-8 (as ToUtf8 on its bytes).
+    Utf8Text ToUtf8(const CodePageText& text) const { return Utf8Text(ToUtf8(text.View())); }
+    /// UTF-8 text in the code page, or nothing (as FromUtf8Exact on its bytes).
+    std::optional<CodePageText> FromUtf8Exact(const Utf8Text& text) const {
+        std::optional<std::string> bytes = FromUtf8Exact(text.View());
+        return bytes ? std::optional<CodePageText>(CodePageText(std::move(*bytes))) : std::nullopt;
+    }
+
     /// What EncodeUnit gives for a unit the code page cannot represent.
     static constexpr std::uint16_t Unmappable = 0xFFFF;
     /// The bytes of one UTF-16 code unit, for table-driven encoders: a single byte
@@ -50,6 +60,12 @@ public:
     /// The code page's upper-case mapping, character by character; every character keeps
     /// its byte length, so positions in the copy are positions in `bytes`.
     std::string ToUpper(std::string_view bytes) const;
+    /// The upper case of one character, given as a code: a single byte (< 0x100) or a
+    /// double-byte character (lead << 8 | trail). Made once with the code page's tables.
+    std::uint16_t UpperOf(std::uint16_t code) const;
+    /// True when the character has a case: it is not its own upper case, or another
+    /// character's upper case is it.
+    bool HasCase(std::uint16_t code) const;
 
     struct Tables;
     explicit CodePage(std::unique_ptr<Tables> tables);

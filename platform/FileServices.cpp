@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Sys.h"
+
 namespace txt::platform {
 
 namespace {
@@ -22,6 +24,16 @@ namespace {
 // eight times the 128 KiB block that coreutils measured as enough for cat, so that a
 // fast disk needs few calls.
 constexpr std::size_t CopyBufferSize = 1 << 20;
+
+// Empties an open file, retrying an interrupted call; false with errno set.
+bool Truncate(int fd) {
+    while (sys::ftruncate(fd, 0) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
 
 int OpenFlags(Access access) {
     switch (access) {
@@ -61,35 +73,38 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File File::Open(const std::string& path, Access access, Share share, Disposition disposition) {
+File File::Open(const FsPath& path, Access access, Share share, Disposition disposition) {
     int flags = OpenFlags(access) | O_CLOEXEC;
     if (disposition == Disposition::CreateAlways) {
         flags |= O_CREAT;
     }
     File file;
-    int fd = ::open(path.c_str(), flags, 0666);
+    int fd = -1;
+    do {
+        fd = sys::open(path.CStr(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);  // a FIFO's open waits and may be interrupted
     if (fd < 0) {
         file.error_ = errno;
         return file;
     }
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
+    if (sys::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        sys::close(fd);
         file.error_ = EISDIR;
         return file;
     }
-    if (flock(fd, (share == Share::None ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if (sys::flock(fd, (share == Share::None ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         file.error_ = errno;
-        ::close(fd);
+        sys::close(fd);
         return file;
     }
     // Emptied only once the lock is held, so a conflicting open leaves the file alone. A
     // file that is already empty (as one just created) is not truncated: on ext4 a
     // truncation to zero makes the close wait for the new content's block allocation.
-    if (disposition == Disposition::CreateAlways && (fstat(fd, &info) != 0 || info.st_size != 0) &&
-        ftruncate(fd, 0) != 0) {
+    if (disposition == Disposition::CreateAlways &&
+        (sys::fstat(fd, &info) != 0 || info.st_size != 0) && !Truncate(fd)) {
         file.error_ = errno;
-        ::close(fd);
+        sys::close(fd);
         return file;
     }
     file.fd_ = fd;
@@ -98,15 +113,32 @@ File File::Open(const std::string& path, Access access, Share share, Disposition
 
 std::int64_t File::Size() {
     struct stat info {};
-    if (fstat(fd_, &info) != 0) {
+    if (sys::fstat(fd_, &info) != 0) {
         error_ = errno;
         return -1;
     }
     return info.st_size;
 }
 
+bool File::IsRegular() {
+    struct stat info {};
+    if (sys::fstat(fd_, &info) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return S_ISREG(info.st_mode);
+}
+
+void File::AdviseSequential() {
+    sys::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+void File::StartWriteBack(std::int64_t offset, std::int64_t count) {
+    sys::sync_file_range(fd_, offset, count, SYNC_FILE_RANGE_WRITE);
+}
+
 std::int64_t File::Position() {
-    off_t position = lseek(fd_, 0, SEEK_CUR);
+    off_t position = sys::lseek(fd_, 0, SEEK_CUR);
     if (position < 0) {
         error_ = errno;
         return -1;
@@ -115,7 +147,7 @@ std::int64_t File::Position() {
 }
 
 bool File::Seek(std::int64_t position) {
-    if (lseek(fd_, position, SEEK_SET) < 0) {
+    if (sys::lseek(fd_, position, SEEK_SET) < 0) {
         error_ = errno;
         return false;
     }
@@ -150,7 +182,7 @@ std::int64_t ReadFully(char* bytes, std::size_t count, ReadSome readSome) {
 std::int64_t File::Read(void* buffer, std::size_t count) {
     std::int64_t n = ReadFully(
         static_cast<char*>(buffer), count,
-        [this](char* at, std::size_t wanted, std::size_t) { return ::read(fd_, at, wanted); });
+        [this](char* at, std::size_t wanted, std::size_t) { return sys::read(fd_, at, wanted); });
     if (n < 0) {
         error_ = errno;
     }
@@ -161,7 +193,7 @@ std::int64_t File::ReadAt(void* buffer, std::size_t count, std::int64_t offset) 
     std::int64_t n =
         ReadFully(static_cast<char*>(buffer), count,
                   [this, offset](char* at, std::size_t wanted, std::size_t done) {
-                      return ::pread(fd_, at, wanted, offset + static_cast<off_t>(done));
+                      return sys::pread(fd_, at, wanted, offset + static_cast<off_t>(done));
                   });
     if (n < 0) {
         error_ = errno;
@@ -172,12 +204,17 @@ std::int64_t File::ReadAt(void* buffer, std::size_t count, std::int64_t offset) 
 bool File::WriteAll(const void* data, std::size_t count) {
     const auto* bytes = static_cast<const char*>(data);
     while (count > 0) {
-        ssize_t n = ::write(fd_, bytes, count);
+        ssize_t n = sys::write(fd_, bytes, count);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
             error_ = errno;
+            return false;
+        }
+        if (n == 0) {
+            // Nothing taken and no error: retrying would spin; the disk is full in effect.
+            error_ = ENOSPC;
             return false;
         }
         bytes += n;
@@ -187,15 +224,17 @@ bool File::WriteAll(const void* data, std::size_t count) {
 }
 
 bool File::Sync() {
-    if (fsync(fd_) != 0) {
-        error_ = errno;
-        return false;
+    while (sys::fsync(fd_) != 0) {
+        if (errno != EINTR) {
+            error_ = errno;
+            return false;
+        }
     }
     return true;
 }
 
 bool File::Unlock() {
-    if (flock(fd_, LOCK_UN) != 0) {
+    if (sys::flock(fd_, LOCK_UN) != 0) {
         error_ = errno;
         return false;
     }
@@ -208,7 +247,7 @@ bool File::Close() {
     }
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
+    if (sys::close(fd) != 0) {
         error_ = errno;
         return false;
     }
@@ -225,7 +264,7 @@ namespace {
 constexpr std::int64_t MappedWindowSize = 1 << 20;
 
 bool Misaligned(File& source, off_t offset, std::int64_t count, File& target) {
-    long page = sysconf(_SC_PAGESIZE);
+    long page = sysconf(_SC_PAGESIZE);  // no file operation: not a seam call
     std::int64_t position = target.Position();
     std::int64_t size = source.Size();
     // Only within the source's current length: a mapped page beyond its end cannot be read.
@@ -239,15 +278,15 @@ bool CopyFromMappedWindows(File& source, off_t& offset, std::int64_t& count, Fil
     while (count > 0) {
         std::int64_t base = offset - offset % page;
         std::int64_t length = std::min(MappedWindowSize, offset + count - base);
-        void* window = mmap(nullptr, static_cast<std::size_t>(length), PROT_READ,
-                            MAP_SHARED | MAP_POPULATE, source.Descriptor(), base);
+        void* window = sys::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ,
+                                 MAP_SHARED | MAP_POPULATE, source.Descriptor(), base);
         if (window == MAP_FAILED) {
             return true;  // the caller copies the rest another way
         }
         std::int64_t chunk = base + length - offset;
         bool written = target.WriteAll(static_cast<const char*>(window) + (offset - base),
                                        static_cast<std::size_t>(chunk));
-        munmap(window, static_cast<std::size_t>(length));
+        sys::munmap(window, static_cast<std::size_t>(length));
         if (!written) {
             return false;
         }
@@ -259,28 +298,32 @@ bool CopyFromMappedWindows(File& source, off_t& offset, std::int64_t& count, Fil
 
 }  // namespace
 
-bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& target, int* error) {
-    auto fail = [&](int code) {
+bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& target, int* error,
+               CopySide* side) {
+    auto fail = [&](int code, CopySide failed = CopySide::Either) {
         if (error) {
             *error = code;
+        }
+        if (side) {
+            *side = failed;
         }
         return false;
     };
     off_t in = offset;
     if (count > 0 && Misaligned(source, in, count, target) &&
         !CopyFromMappedWindows(source, in, count, target)) {
-        return fail(target.Error());
+        return fail(target.Error(), CopySide::Target);
     }
     bool kernelCopy = true;
     while (count > 0 && kernelCopy) {
-        ssize_t n = copy_file_range(source.Descriptor(), &in, target.Descriptor(), nullptr,
-                                    static_cast<std::size_t>(count), 0);
+        ssize_t n = sys::copy_file_range(source.Descriptor(), &in, target.Descriptor(), nullptr,
+                                         static_cast<std::size_t>(count), 0);
         if (n > 0) {
             count -= n;
             continue;
         }
         if (n == 0) {
-            return fail(EIO);  // the source ended before `count` bytes
+            return fail(EIO, CopySide::Source);  // the source ended before `count` bytes
         }
         if (errno == EINTR) {
             continue;
@@ -301,13 +344,13 @@ bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& targ
             std::min<std::int64_t>(count, static_cast<std::int64_t>(CopyBufferSize)));
         std::int64_t n = source.ReadAt(buffer.get(), chunk, in);
         if (n < 0) {
-            return fail(source.Error());
+            return fail(source.Error(), CopySide::Source);
         }
         if (n == 0) {
-            return fail(EIO);
+            return fail(EIO, CopySide::Source);
         }
         if (!target.WriteAll(buffer.get(), static_cast<std::size_t>(n))) {
-            return fail(target.Error());
+            return fail(target.Error(), CopySide::Target);
         }
         in += n;
         count -= n;
@@ -317,7 +360,7 @@ bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& targ
 
 FileMapping::~FileMapping() {
     if (data_ != nullptr) {
-        munmap(data_, size_);
+        sys::munmap(data_, size_);
     }
 }
 
@@ -331,7 +374,7 @@ FileMapping::FileMapping(FileMapping&& other) noexcept
 FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
     if (this != &other) {
         if (data_ != nullptr) {
-            munmap(data_, size_);
+            sys::munmap(data_, size_);
         }
         data_ = other.data_;
         size_ = other.size_;
@@ -355,39 +398,36 @@ FileMapping FileMapping::Map(File& file, bool populate) {
         mapping.valid_ = true;
         return mapping;
     }
-    void* data = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
-                      MAP_PRIVATE | (populate ? MAP_POPULATE : 0), file.Descriptor(), 0);
+    void* data = sys::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
+                           MAP_PRIVATE | (populate ? MAP_POPULATE : 0), file.Descriptor(), 0);
     if (data == MAP_FAILED) {
         mapping.error_ = errno;
         return mapping;
     }
-    madvise(data, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
+    sys::madvise(data, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
     mapping.data_ = data;
     mapping.size_ = static_cast<std::size_t>(size);
     mapping.valid_ = true;
     return mapping;
 }
 
-ReplacementFile ReplacementFile::Begin(const std::string& requested) {
+ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optional<Share> hold) {
     // A link is written through, as an open for writing would: the file it names gets the
     // new content and the link stays a link.
+    const std::string& requested = requestedPath.Bytes();
     std::string target = requested;
     struct stat link {};
-    if (lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* real = realpath(requested.c_str(), nullptr)) {
+    if (sys::lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = sys::realpath(requested.c_str())) {
             target = real;
             std::free(real);
         }
     }
     ReplacementFile replacement;
     replacement.target_ = target;
-    mode_t mode = 0666 & ~[] {
-        mode_t mask = umask(0);
-        umask(mask);
-        return mask;
-    }();
+    mode_t mode = 0666 & ~sys::CurrentUmask();
     struct stat info {};
-    if (stat(target.c_str(), &info) == 0) {
+    if (sys::stat(target.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
             replacement.error_ = EISDIR;
             return replacement;
@@ -400,37 +440,46 @@ ReplacementFile ReplacementFile::Begin(const std::string& requested) {
         }
         // The target must be writable as it stands: a rename would slip past a read-only
         // file. A file without any write permission is read-only even for the superuser;
-        // otherwise opening it for writing (without emptying it) asks the system.
+        // otherwise opening it for writing (without emptying it) asks the system, and the
+        // handle is kept as the guard when one is asked for.
         if ((info.st_mode & 0222) == 0) {
             replacement.error_ = EACCES;
             return replacement;
         }
-        int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (probe < 0) {
-            replacement.error_ = errno;
-            return replacement;
+        if (hold) {
+            replacement.held_ = File::Open(FsPath(target), Access::Write, *hold);
+            if (!replacement.held_) {
+                replacement.error_ = replacement.held_.Error();
+                return replacement;
+            }
+        } else {
+            int probe = sys::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+            if (probe < 0) {
+                replacement.error_ = errno;
+                return replacement;
+            }
+            sys::close(probe);
         }
-        ::close(probe);
         mode = info.st_mode & 07777;
     } else if (errno != ENOENT) {
         replacement.error_ = errno;
         return replacement;
     }
-    std::string folder = ExtractFilePath(target);
+    std::string folder = ExtractFilePath(FsPath(target)).Bytes();
     std::string pattern = (folder.empty() ? std::string("./") : folder) + "." +
-                          ExtractFileName(target) + ".txtsplitter-XXXXXX";
+                          ExtractFileName(FsPath(target)).Bytes() + ".txtsplitter-XXXXXX";
     if (pattern.size() - folder.size() > 255) {
         pattern = (folder.empty() ? std::string("./") : folder) + ".txtsplitter-XXXXXX";
     }
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
+    int fd = sys::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         replacement.error_ = errno;
         return replacement;
     }
-    fchmod(fd, mode);
-    flock(fd, LOCK_EX | LOCK_NB);
+    sys::fchmod(fd, mode);
+    sys::flock(fd, LOCK_EX | LOCK_NB);
     replacement.temporary_ = name.data();
     replacement.file_ = File(fd);
     return replacement;
@@ -439,7 +488,7 @@ ReplacementFile ReplacementFile::Begin(const std::string& requested) {
 ReplacementFile::~ReplacementFile() {
     if (!temporary_.empty()) {
         file_.Close();
-        ::unlink(temporary_.c_str());
+        sys::unlink(temporary_.c_str());
     }
 }
 
@@ -447,6 +496,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
       file_(std::move(other.file_)),
+      held_(std::move(other.held_)),
       error_(other.error_) {
     other.temporary_.clear();
 }
@@ -455,11 +505,12 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
     if (this != &other) {
         if (!temporary_.empty()) {
             file_.Close();
-            ::unlink(temporary_.c_str());
+            sys::unlink(temporary_.c_str());
         }
         target_ = std::move(other.target_);
         temporary_ = std::move(other.temporary_);
         file_ = std::move(other.file_);
+        held_ = std::move(other.held_);
         error_ = other.error_;
         other.temporary_.clear();
     }
@@ -474,43 +525,71 @@ bool ReplacementFile::Commit(bool flush) {
     bool done = (!flush || file_.Sync()) && file_.Close();
     if (!done) {
         error_ = file_.Error();
-    } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    } else if (sys::rename(temporary_.c_str(), target_.c_str()) != 0) {
         error_ = errno;
         done = false;
     }
     if (!done) {
         file_.Close();
-        ::unlink(temporary_.c_str());
+        sys::unlink(temporary_.c_str());
     }
     temporary_.clear();
+    held_.Close();
     return done;
 }
 
-bool FileExists(const std::string& path) {
+PathKind KindOf(const FsPath& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (sys::stat(path.CStr(), &info) != 0) {
+        return PathKind::Missing;
+    }
+    return S_ISREG(info.st_mode)   ? PathKind::Regular
+           : S_ISDIR(info.st_mode) ? PathKind::Folder
+                                   : PathKind::Other;
 }
 
-bool DirectoryExists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+std::vector<std::string> FolderEntries(const FsPath& folder) {
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(sys::opendir(folder.CStr()), sys::closedir);
+    if (!dir) {
+        return names;
+    }
+    while (dirent* entry = sys::readdir(dir.get())) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    return names;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
+bool RemoveFile(const FsPath& path) {
+    return sys::unlink(path.CStr()) == 0;
+}
+
+bool FileExists(const FsPath& path) {
+    struct stat info {};
+    return sys::stat(path.CStr(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool DirectoryExists(const FsPath& path) {
+    struct stat info {};
+    return sys::stat(path.CStr(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool SameFile(const FsPath& a, const FsPath& b) {
     struct stat first {
     }, second{};
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+    return sys::stat(a.CStr(), &first) == 0 && sys::stat(b.CStr(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-std::string ExtractFileName(std::string_view path) {
-    auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+FsPath ExtractFileName(const FsPath& path) {
+    return path.FileName();
 }
 
-std::string ExtractFilePath(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+FsPath ExtractFilePath(const FsPath& path) {
+    return path.Folder();
 }
 
 }  // namespace txt::platform

@@ -9,8 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/TextTypes.h"
 
 namespace txt::platform {
 
@@ -36,7 +40,7 @@ public:
 
     /// Opens `path`. On failure the result is not open and error() holds the errno
     /// (EWOULDBLOCK when the share mode conflicts with another open handle).
-    static File Open(const std::string& path, Access access, Share share,
+    static File Open(const FsPath& path, Access access, Share share,
                      Disposition disposition = Disposition::OpenExisting);
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -46,6 +50,12 @@ public:
 
     /// Length of the file in bytes, or -1 (error() set).
     std::int64_t Size();
+    /// True for a regular file (false for a pipe or a device, or when asking failed).
+    bool IsRegular();
+    /// Tells the system the file will be read from start to end (a hint; cannot fail).
+    void AdviseSequential();
+    /// Starts writing [offset, offset + count) to the disk without waiting for it (a hint).
+    void StartWriteBack(std::int64_t offset, std::int64_t count);
     /// Current position, or -1.
     std::int64_t Position();
     /// Moves to an absolute position; false on failure.
@@ -75,9 +85,10 @@ private:
 /// Copies `count` bytes of `source` from `offset` to the current position of `target`,
 /// with copy_file_range where the kernel allows it and large buffered copies otherwise.
 /// The position of `source` is not used or moved. False on failure (errno-style code in
-/// `error`, if given).
+/// `error`, if given, and in `side` which file failed, where that is known).
+enum class CopySide { Source, Target, Either };
 bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& target,
-               int* error = nullptr);
+               int* error = nullptr, CopySide* side = nullptr);
 
 /// The whole content of an open file mapped read-only (empty files map to an empty view).
 class FileMapping {
@@ -115,8 +126,11 @@ public:
     /// permission bit at all counts as read-only, for the superuser too; otherwise the
     /// system is asked), is no regular file (a device or a pipe: EOPNOTSUPP), or the
     /// folder refuses a new file, the result is not open and
-    /// error() holds the errno, before anything is written.
-    static ReplacementFile Begin(const std::string& target);
+    /// error() holds the errno, before anything is written. With `hold`, an existing
+    /// target is kept open for writing with that share mode until Commit() or destruction,
+    /// as a direct write would hold it: another handle that conflicts refuses the
+    /// replacement (EWOULDBLOCK) before anything is written.
+    static ReplacementFile Begin(const FsPath& target, std::optional<Share> hold = {});
 
     ReplacementFile() = default;
     ~ReplacementFile();
@@ -137,18 +151,28 @@ private:
     std::string target_;
     std::string temporary_;
     File file_;
+    File held_;
     int error_ = 0;
 };
 
+/// What a path names (following links); Missing also when asking failed.
+enum class PathKind { Missing, Regular, Folder, Other };
+PathKind KindOf(const FsPath& path);
+/// The names in a folder, without "." and ".."; empty when it cannot be read.
+std::vector<std::string> FolderEntries(const FsPath& folder);
+
+/// Removes a file (unlink); false on failure.
+bool RemoveFile(const FsPath& path);
+
 /// True only for an existing regular file (false for a folder or a missing path).
-bool FileExists(const std::string& path);
+bool FileExists(const FsPath& path);
 /// True only for an existing folder.
-bool DirectoryExists(const std::string& path);
+bool DirectoryExists(const FsPath& path);
 /// True when both paths name the same existing file (same device and inode).
-bool SameFile(const std::string& a, const std::string& b);
+bool SameFile(const FsPath& a, const FsPath& b);
 /// The text after the last "/" of a path (the whole path when it holds none).
-std::string ExtractFileName(std::string_view path);
+FsPath ExtractFileName(const FsPath& path);
 /// The text up to and including the last "/" of a path (empty when it holds none).
-std::string ExtractFilePath(std::string_view path);
+FsPath ExtractFilePath(const FsPath& path);
 
 }  // namespace txt::platform

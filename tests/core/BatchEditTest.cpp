@@ -1,20 +1,22 @@
 #include "core/UBatchEdit.h"
 
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "core/UBatchList.h"
 #include "platform/CodePage.h"
+#include "platform/Sys.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -141,6 +143,38 @@ TEST(ReplaceAllIgnoreCase, AgreesWithTheStepByStepReplacement) {
     }
 }
 
+TEST(ReplaceAllIgnoreCase, ThreadsWithTheirOwnNeedlesDoNotDisturbEachOther) {
+    // Each thread looks for another needle at the same time; every result must be its own.
+    const std::string text = Gbk("abc ａｂｃ 第一章 xyz ＸＹＺ 第二章 ");
+    struct Case {
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"B", "a-c ａｂｃ 第一章 xyz ＸＹＺ 第二章 "},
+        {"ｂ", "abc ａ-ｃ 第一章 xyz ＸＹＺ 第二章 "},
+        {"一章", "abc ａｂｃ 第- xyz ＸＹＺ 第二章 "},
+        {"Ｙz", "abc ａｂｃ 第一章 xyz ＸＹＺ 第二章 "},
+        {"ｙｚ", "abc ａｂｃ 第一章 xyz Ｘ- 第二章 "},
+    };
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (const Case& c : cases) {
+        threads.emplace_back([&, c] {
+            const std::string source = Gbk(c.source);
+            const std::string expected = Gbk(c.expected);
+            for (int round = 0; round < 2000; ++round) {
+                if (TBatchEdit::ReplaceAllIgnoreCase(text, source, "-") != expected) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(BatchText, TrimAndGivenLines) {
     EXPECT_EQ(TBatchEdit::Trim("  a b \t\r\n"), "a b");
     EXPECT_EQ(TBatchEdit::Trim("   "), "");
@@ -148,13 +182,13 @@ TEST(BatchText, TrimAndGivenLines) {
     // The two bytes of the ideographic space lie above 0x20 and stay.
     EXPECT_EQ(TBatchEdit::Trim(Gbk("　a　")), Gbk("　a　"));
 
-    using Lines = std::vector<AnsiText>;
+    using Lines = std::vector<CodePageText>;
     EXPECT_EQ(TBatchEdit::SplitGivenLines(""), Lines{});
-    EXPECT_EQ(TBatchEdit::SplitGivenLines("T"), Lines{"T"});
-    EXPECT_EQ(TBatchEdit::SplitGivenLines("T\n"), Lines{"T"});
-    EXPECT_EQ(TBatchEdit::SplitGivenLines("T\n\n"), (Lines{"T", ""}));
-    EXPECT_EQ(TBatchEdit::SplitGivenLines("\n"), Lines{""});
-    EXPECT_EQ(TBatchEdit::SplitGivenLines("\nE"), (Lines{"", "E"}));
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("T"), test::CodePageLines({"T"}));
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("T\n"), test::CodePageLines({"T"}));
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("T\n\n"), test::CodePageLines({"T", ""}));
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("\n"), test::CodePageLines({""}));
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("\nE"), test::CodePageLines({"", "E"}));
 }
 
 // ---------------------------------------------------------------- rewriting files
@@ -182,7 +216,7 @@ TEST_F(BatchFileTest, ReplaceInFileCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = dir.Write("f.txt", c.content);
-        TBatchEdit::ReplaceInFile(path, c.source, c.target);
+        TBatchEdit::ReplaceInFile(FsPath(path), CodePageText(c.source), CodePageText(c.target));
         EXPECT_EQ(ReadFile(path), c.expected);
         EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f.txt"});
     }
@@ -191,14 +225,14 @@ TEST_F(BatchFileTest, ReplaceInFileCases) {
 TEST_F(BatchFileTest, ReplaceWithLineBreaksInTheTextsSplitsTheResultAgain) {
     // Only a command line can give these; the result is what the line list makes of it.
     std::string path = dir.Write("f.txt", "ab\r\ncd\r\n");
-    TBatchEdit::ReplaceInFile(path, "b\r\nc", "\n");
+    TBatchEdit::ReplaceInFile(FsPath(path), CodePageText("b\r\nc"), CodePageText("\n"));
     EXPECT_EQ(ReadFile(path), "a\r\nd\r\n");
-    TBatchEdit::ReplaceInFile(path, "d\r\n", "x");
+    TBatchEdit::ReplaceInFile(FsPath(path), CodePageText("d\r\n"), CodePageText("x"));
     EXPECT_EQ(ReadFile(path), "a\r\nx\r\n");
 }
 
 TEST_F(BatchFileTest, AddTextToFileCases) {
-    using Lines = std::vector<AnsiText>;
+    using Lines = std::vector<std::string>;
     struct Case {
         const char* name;
         std::string content;
@@ -222,7 +256,8 @@ TEST_F(BatchFileTest, AddTextToFileCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = dir.Write("f.txt", c.content);
-        TBatchEdit::AddTextToFile(path, c.leading, c.trailing);
+        TBatchEdit::AddTextToFile(FsPath(path), test::CodePageLines(c.leading),
+                                  test::CodePageLines(c.trailing));
         EXPECT_EQ(ReadFile(path), c.expected);
         EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f.txt"});
     }
@@ -264,10 +299,10 @@ TEST_F(BatchFileTest, RewrittenLinesAreTheLineListsForAnyLineEnds) {
         }
         SCOPED_TRACE(testing::Message() << "content " << testing::PrintToString(content));
         test::WriteFile(path, content);
-        TBatchEdit::AddTextToFile(path, {}, {});
+        TBatchEdit::AddTextToFile(FsPath(path), {}, {});
         ASSERT_EQ(ReadFile(path), LinesEachWithCrLf(content));
         test::WriteFile(path, content);
-        TBatchEdit::ReplaceInFile(path, "C", "c");
+        TBatchEdit::ReplaceInFile(FsPath(path), CodePageText("C"), CodePageText("c"));
         ASSERT_EQ(ReadFile(path), LinesEachWithCrLf(content));
     }
 }
@@ -278,8 +313,8 @@ TEST_F(BatchFileTest, KeepsPermissionsAndFollowsLinks) {
     std::string link = dir / "link.txt";
     ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
 
-    TBatchEdit::ReplaceInFile(link, "a", "b");
-    TBatchEdit::AddTextToFile(link, {"T"}, {});
+    TBatchEdit::ReplaceInFile(FsPath(link), CodePageText("a"), CodePageText("b"));
+    TBatchEdit::AddTextToFile(FsPath(link), test::CodePageLines({"T"}), {});
 
     EXPECT_EQ(ReadFile(path), "T\r\nb\r\n");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -298,7 +333,7 @@ struct WalkOutcome {
 template <typename PerFile>
 WalkOutcome Walk(const std::vector<std::string>& paths, PerFile perFile) {
     try {
-        WalkBatch(paths, perFile);
+        WalkBatch(test::FsPaths(paths), [&](const FsPath& path) { perFile(path.Bytes()); });
     } catch (const TxtError& error) {
         return {error.what()};
     }
@@ -310,7 +345,9 @@ TEST_F(BatchFileTest, WalkPassesOverMissingFilesAndFoldersAndRunsTwiceForATwiceL
     std::filesystem::create_directory(dir / "folder");
     WalkOutcome outcome =
         Walk({dir / "gone.txt", path, dir / "folder", dir.Path() + "//f.txt"},
-             [](const std::string& file) { TBatchEdit::ReplaceInFile(file, "A", "aa"); });
+             [](const std::string& file) {
+                 TBatchEdit::ReplaceInFile(FsPath(file), CodePageText("A"), CodePageText("aa"));
+             });
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(ReadFile(path), "aaaa\r\n");
 }
@@ -323,12 +360,18 @@ TEST_F(BatchFileTest, AFileThatMayNotBeWrittenEndsTheWalkWithNothingWritten) {
         std::string second;  // the first file afterwards
     };
     const Case cases[] = {
-        {"replace", [](const std::string& file) { TBatchEdit::ReplaceInFile(file, "a", "b"); },
+        {"replace",
+         [](const std::string& file) {
+             TBatchEdit::ReplaceInFile(FsPath(file), CodePageText("a"), CodePageText("b"));
+         },
          [](const std::string& readOnly) {
              return "Cannot create file \"" + readOnly + "\". Permission denied";
          },
          "b\r\n"},
-        {"add text", [](const std::string& file) { TBatchEdit::AddTextToFile(file, {"T"}, {}); },
+        {"add text",
+         [](const std::string& file) {
+             TBatchEdit::AddTextToFile(FsPath(file), test::CodePageLines({"T"}), {});
+         },
          [](const std::string&) { return std::string("I/O error 13: Permission denied"); },
          "T\r\na\r\n"},
     };
@@ -354,9 +397,14 @@ TEST_F(BatchFileTest, AFileHoldingNulIsLeftAsItIsAndEndsTheWalk) {
     const std::string withNul("ab\0cd\r", 6);
     std::string nul = dir.Write("nul.txt", withNul);
     std::string after = dir.Write("z.txt", "a");
-    for (auto perFile :
-         {+[](const std::string& file) { TBatchEdit::ReplaceInFile(file, "a", "b"); },
-          +[](const std::string& file) { TBatchEdit::AddTextToFile(file, {"T"}, {"E"}); }}) {
+    for (auto perFile : {+[](const std::string& file) {
+                             TBatchEdit::ReplaceInFile(FsPath(file), CodePageText("a"),
+                                                       CodePageText("b"));
+                         },
+                         +[](const std::string& file) {
+                             TBatchEdit::AddTextToFile(FsPath(file), test::CodePageLines({"T"}),
+                                                       test::CodePageLines({"E"}));
+                         }}) {
         WalkOutcome outcome = Walk({nul, after}, perFile);
         EXPECT_EQ(outcome.error, "文件 \"" + nul + "\" 含有空字符(NUL)，为避免丢失内容未作修改");
         EXPECT_EQ(ReadFile(nul), withNul);
@@ -368,95 +416,66 @@ TEST_F(BatchFileTest, AFileHoldingNulIsLeftAsItIsAndEndsTheWalk) {
 TEST_F(BatchFileTest, AFileThatCannotBeOpenedIsTheLineListsLoadError) {
     std::string missing = dir / "gone.txt";
     try {
-        TBatchEdit::ReplaceInFile(missing, "a", "b");
+        TBatchEdit::ReplaceInFile(FsPath(missing), CodePageText("a"), CodePageText("b"));
         ADD_FAILURE() << "no error";
     } catch (const TxtError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "Cannot open file \"" + missing + "\". No such file or directory");
     }
-    EXPECT_THROW(TBatchEdit::AddTextToFile(missing, {}, {}), TxtError);
+    EXPECT_THROW(TBatchEdit::AddTextToFile(FsPath(missing), {}, {}), TxtError);
     EXPECT_TRUE(ListFolder(dir.Path()).empty());
 }
 
-// A write that fails part-way (a full disk) leaves the original whole and no temporary file.
-// Two ways to make it fail: a small file system of our own where we may mount one, and a
-// file-size limit, which makes a write past it fail with EFBIG, everywhere.
+// A write that fails part-way (a full disk, a file-size limit) leaves the original whole
+// and no temporary file.
 
 struct FailureCase {
     const char* name;
     std::function<void(const std::string&)> perFile;
-    std::string error;  ///< the beginning of the error's text
+    std::string error;  ///< the beginning of the error's text, "" for the system's
 };
 
-std::vector<FailureCase> FailureCases(const std::string& ioError) {
-    return {
-        {"replace", [](const std::string& file) { TBatchEdit::ReplaceInFile(file, "a", "b"); },
-         "Stream write error"},
-        {"add text", [](const std::string& file) { TBatchEdit::AddTextToFile(file, {"T"}, {"E"}); },
-         ioError},
-    };
-}
-
-void ExpectFailureLeavesOriginal(const std::string& folder, const std::string& content,
-                                 const FailureCase& c) {
-    SCOPED_TRACE(c.name);
-    std::string path = folder + "/big.txt";
-    test::WriteFile(path, content);
-    try {
-        c.perFile(path);
-        ADD_FAILURE() << "no error";
-    } catch (const TxtError& error) {
-        EXPECT_EQ(std::string(error.what()).substr(0, c.error.size()), c.error);
-    }
-    EXPECT_TRUE(ReadFile(path) == content);
-    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"big.txt"});
-}
-
-TEST_F(BatchFileTest, AFullDiskLeavesTheOriginalWhole) {
-    std::string mountPoint = dir / "small";
-    std::filesystem::create_directory(mountPoint);
-    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0) {
-        GTEST_SKIP() << "cannot mount a small file system here";
-    }
-    // 160 KiB of the 256: the new content finds no room beside the old.
-    std::string content;
-    while (content.size() < 160 * 1024) {
-        content += "a line of text\n";
-    }
-    for (const FailureCase& c : FailureCases("I/O error 28: No space left on device")) {
-        ExpectFailureLeavesOriginal(mountPoint, content, c);
-    }
-    EXPECT_EQ(umount(mountPoint.c_str()), 0);
-}
-
 TEST_F(BatchFileTest, AFailedWriteLeavesTheOriginalWhole) {
+    const FailureCase cases[] = {
+        {"replace",
+         [](const std::string& file) {
+             TBatchEdit::ReplaceInFile(FsPath(file), CodePageText("a"), CodePageText("b"));
+         },
+         "Stream write error"},
+        {"add text",
+         [](const std::string& file) {
+             TBatchEdit::AddTextToFile(FsPath(file), test::CodePageLines({"T"}),
+                                       test::CodePageLines({"E"}));
+         },
+         ""},
+    };
+    // More than one output buffer: the second write fails.
     std::string content;
     while (content.size() < 3 * 1024 * 1024) {
         content += "a line of text\n";
     }
     std::string folder = dir / "limited";
     std::filesystem::create_directory(folder);
-    test::WriteFile(folder + "/big.txt", content);
-
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = previous;
-    limited.rlim_cur = 1024 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    for (const FailureCase& c : FailureCases("I/O error 27: File too large")) {
-        SCOPED_TRACE(c.name);
-        try {
-            c.perFile(folder + "/big.txt");
-            ADD_FAILURE() << "no error";
-        } catch (const TxtError& error) {
-            EXPECT_EQ(std::string(error.what()).substr(0, c.error.size()), c.error);
+    std::string path = folder + "/big.txt";
+    for (int error : {ENOSPC, EFBIG}) {
+        for (const FailureCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << std::strerror(error));
+            test::WriteFile(path, content);
+            platform::sys::FaultScope scope{
+                {.call = platform::sys::Call::Write, .error = error, .nth = 2, .times = 0}};
+            const std::string expected = !c.error.empty() ? c.error
+                                                          : "I/O error " + std::to_string(error) +
+                                                                ": " + std::strerror(error);
+            try {
+                c.perFile(path);
+                ADD_FAILURE() << "no error";
+            } catch (const TxtError& failure) {
+                EXPECT_EQ(std::string(failure.what()), expected);
+            }
+            EXPECT_TRUE(ReadFile(path) == content);
+            EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"big.txt"});
         }
     }
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, previousHandler);
-    EXPECT_TRUE(ReadFile(folder + "/big.txt") == content);
-    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"big.txt"});
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/UFileMerge.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -114,7 +115,9 @@ TEST_F(ProgressTest, SplitStoppedKeepsTheWholePartsOnly) {
         const std::string out = Folder(std::string("out ") + c.name);
         StopWhen progress(c.stop);
         bool split = false;
-        EXPECT_EQ(RunsToStop([&] { split = TCommonCut::SplitFile(source, 3, out, &progress); }),
+        EXPECT_EQ(RunsToStop([&] {
+                      split = TCommonCut::SplitFile(FsPath(source), 3, FsPath(out), &progress);
+                  }),
                   c.stopped);
         EXPECT_EQ(split, !c.stopped);
         EXPECT_EQ(Contents(out), c.parts);
@@ -142,11 +145,12 @@ TEST_F(ProgressTest, StopWithinAFileRemovesThatFile) {
         {"one part of a split",
          [&](const std::string& out, Progress* progress) {
              const std::string source = dir.Write("big.txt", big);
-             TCommonCut::SplitFile(source, big.size(), out, progress);
+             TCommonCut::SplitFile(FsPath(source), big.size(), FsPath(out), progress);
          }},
         {"one chapter",
          [&](const std::string& out, Progress* progress) {
-             TChapterCut::SplitByChapters(dir.Write("novel.txt", novel), out, progress);
+             TChapterCut::SplitByChapters(FsPath(dir.Write("novel.txt", novel)), FsPath(out),
+                                          progress);
          }},
     };
     for (const Case& c : cases) {
@@ -186,7 +190,8 @@ TEST_F(ProgressTest, ChapterSplitStoppedKeepsTheWholeChaptersOnly) {
         SCOPED_TRACE(c.name);
         const std::string out = Folder(std::string("out ") + c.name);
         StopWhen progress(c.stop);
-        EXPECT_EQ(RunsToStop([&] { TChapterCut::SplitByChapters(novel, out, &progress); }),
+        EXPECT_EQ(RunsToStop(
+                      [&] { TChapterCut::SplitByChapters(FsPath(novel), FsPath(out), &progress); }),
                   c.stopped);
         std::map<std::string, std::string> expected;
         for (const std::string& name : c.kept) {
@@ -218,14 +223,15 @@ TEST_F(ProgressTest, MergeStoppedLeavesTheTargetAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir folder;
-        const std::vector<AnsiText> sources = {
-            folder.Write("a.txt", "AB"), folder.Write("b.txt", "CD"), folder.Write("c.txt", "EF")};
+        const std::vector<FsPath> sources =
+            test::FsPaths({folder.Write("a.txt", "AB"), folder.Write("b.txt", "CD"),
+                           folder.Write("c.txt", "EF")});
         const std::string target = folder / c.target;
         if (c.targetExists && !std::filesystem::exists(target)) {
             folder.Write(c.target, "old");
         }
         StopWhen progress(c.stop);
-        EXPECT_EQ(RunsToStop([&] { TFileMerge::MergeFiles(target, sources, &progress); }),
+        EXPECT_EQ(RunsToStop([&] { TFileMerge::MergeFiles(FsPath(target), sources, &progress); }),
                   c.stopped);
         std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
         if (c.targetExists || !c.stopped) {
@@ -255,7 +261,7 @@ TEST_F(ProgressTest, BatchStoppedLeavesTheFilesNotReachedAsTheyWere) {
         std::uint64_t filesDone;
     };
     auto inSecondFile = [](const ProgressState& state) {
-        return state.currentFile.ends_with("2.txt");
+        return state.currentFile.View().ends_with("2.txt");
     };
     const std::vector<Case> cases = {
         {"replace, never stopped", true, Never(), false, {true, true, true}, 4},
@@ -279,12 +285,14 @@ TEST_F(ProgressTest, BatchStoppedLeavesTheFilesNotReachedAsTheyWere) {
         StopWhen progress(c.stop);
         const bool stopped = RunsToStop([&] {
             WalkBatch(
-                paths,
-                [&](const std::string& path) {
+                test::FsPaths(paths),
+                [&](const FsPath& path) {
                     if (c.replace) {
-                        TBatchEdit::ReplaceInFile(path, "a", "b", &progress);
+                        TBatchEdit::ReplaceInFile(path, CodePageText("a"), CodePageText("b"),
+                                                  &progress);
                     } else {
-                        TBatchEdit::AddTextToFile(path, {"head"}, {}, &progress);
+                        TBatchEdit::AddTextToFile(path, test::CodePageLines({"head"}), {},
+                                                  &progress);
                     }
                 },
                 &progress);
@@ -329,7 +337,7 @@ TEST_F(ProgressTest, ConversionStoppedWhileReadingLeavesTheLinesAsTheyWere) {
         StopWhen progress(c.stop);
         bool loaded = false;
         EXPECT_EQ(RunsToStop([&] {
-                      loaded = TFileConvert::LoadDecodedText(path, lines, kind, &progress);
+                      loaded = TFileConvert::LoadDecodedText(FsPath(path), lines, kind, &progress);
                   }),
                   c.stopped);
         EXPECT_EQ(loaded, !c.stopped);

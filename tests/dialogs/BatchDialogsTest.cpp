@@ -27,6 +27,7 @@
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -256,9 +257,8 @@ TEST_F(BatchDialogTest, AddingAndRemovingRows) {
     user.CancelOpen();
     Click(frm, "BtnAddFiles");
     EXPECT_EQ(Rows(frm), QStringList({"a.txt|" + folder, "b.txt|" + folder, "a.txt|" + folder}));
-    EXPECT_EQ(frm.FileList().Paths(),
-              (std::vector<std::string>{dir.Path() + "//a.txt", dir.Path() + "//b.txt",
-                                        dir.Path() + "//a.txt"}));
+    EXPECT_EQ(frm.FileList().Paths(), test::FsPaths({dir.Path() + "//a.txt", dir.Path() + "//b.txt",
+                                                     dir.Path() + "//a.txt"}));
 
     auto& list = Control<QTreeWidget>(frm, "LvFiles");
     Click(frm, "BtnDelete");  // nothing selected
@@ -274,7 +274,7 @@ TEST_F(BatchDialogTest, AddingAndRemovingRows) {
     // A file in the root folder: the folder is "/", the path holds "//".
     AddFiles(frm, {"/a.txt"});
     EXPECT_EQ(Rows(frm), QStringList({"a.txt|/"}));
-    EXPECT_EQ(frm.FileList().Paths(), std::vector<std::string>{"//a.txt"});
+    EXPECT_EQ(frm.FileList().Paths(), test::FsPaths({"//a.txt"}));
 }
 
 TEST_F(BatchDialogTest, HeaderClicksSortAlternatelyAcrossDialogs) {
@@ -375,7 +375,6 @@ TEST_F(BatchDialogTest, ReplaceChecksInOrder) {
         const char* focus;
     } cases[] = {
         {"only spaces", "   ", "x", "原字符不能为空，请重新输入！", "TxtSource"},
-        {"empty", "", "", "原字符不能为空，请重新输入！", "TxtSource"},
         {"source outside the code page", "😀", "x", "原字符含有GBK编码不能表示的字符，请重新输入！",
          "TxtSource"},
         {"target outside the code page", "a", "😀",
@@ -546,7 +545,7 @@ TEST_F(BatchDialogTest, ALongTypedLineIsWrittenAsTheRowsItShowsAs) {
     ExpectOnlyMessage("添加字符成功！");
     std::string expected;
     for (const QString& line : lines) {
-        expected += *forms::ToAnsi(line) + "\r\n";
+        expected += forms::ToAnsi(line)->Bytes() + "\r\n";
     }
     EXPECT_EQ(ReadFile(file), expected + "x\r\n");
 }

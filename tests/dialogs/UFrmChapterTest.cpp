@@ -18,6 +18,7 @@
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -44,9 +45,9 @@ public:
 class ChapterDialogTest : public test::ScriptedUserTest {
 protected:
     ChapterDialogTest() : watching_(user) {}
-    void SetUp() override { ChapterSourceFile.clear(); }
+    void SetUp() override { ChapterSourceFile = FsPath(); }
     void TearDown() override {
-        ChapterSourceFile.clear();
+        ChapterSourceFile = FsPath();
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass was left up";
         EXPECT_TRUE(user.ScriptUsedUp()) << "answers left unused";
     }
@@ -72,7 +73,7 @@ protected:
     }
     // Chooses `path` with the open button.
     void Open(TFrmChapter& dialog, const std::string& path) {
-        user.ChooseFiles({forms::FromPath(path)});
+        user.ChooseFiles({forms::FromPath(FsPath(path))});
         Control(dialog, "BtnAddFile")->click();
     }
 
@@ -252,7 +253,7 @@ TEST_F(ChapterDialogTest, SplitsIntoTheChosenFolderAndAsksToOpenIt) {
         user.messages.clear();
         user.busyAtMessage.clear();
         desktop.openedFolders.clear();
-        user.ChooseFolderAnswer(forms::FromPath(out.Path()));
+        user.ChooseFolderAnswer(forms::FromPath(FsPath(out.Path())));
         user.AnswerMessage(answer);
         Control(dialog, "BtnCut")->click();
 
@@ -275,7 +276,7 @@ TEST_F(ChapterDialogTest, SplitsIntoTheChosenFolderAndAsksToOpenIt) {
     EXPECT_EQ(List(dialog)->topLevelItemCount(), 2);
     test::WriteFile(novel, Gbk("第五章 新\r\n"));
     test::TempDir later;
-    user.ChooseFolderAnswer(forms::FromPath(later.Path()));
+    user.ChooseFolderAnswer(forms::FromPath(FsPath(later.Path())));
     user.AnswerMessage(MsgResult::No);
     Control(dialog, "BtnCut")->click();
     EXPECT_EQ(ListFolder(later.Path()), std::vector<std::string>{"0第五章 新.txt"});
@@ -285,7 +286,7 @@ TEST_F(ChapterDialogTest, SplitsIntoTheChosenFolderAndAsksToOpenIt) {
 TEST_F(ChapterDialogTest, ANovelThatCannotBeOpenedReachesTheErrorReport) {
     std::string novel = dir.Write("held.txt", novelText);
     platform::File holder =
-        platform::File::Open(novel, platform::Access::Read, platform::Share::Read);
+        platform::File::Open(FsPath(novel), platform::Access::Read, platform::Share::Read);
     ASSERT_TRUE(holder);
     TFrmChapter dialog;
     Open(dialog, novel);
@@ -293,7 +294,8 @@ TEST_F(ChapterDialogTest, ANovelThatCannotBeOpenedReachesTheErrorReport) {
     const test::ShownMessage& report = user.OnlyMessage();
     EXPECT_EQ(report.caption, "沐篱分割器");
     EXPECT_EQ(report.icon, MsgIcon::Error);
-    EXPECT_TRUE(report.text.startsWith(forms::FromPath("Cannot open file \"" + novel + "\". ")))
+    EXPECT_TRUE(
+        report.text.startsWith(QString::fromStdString("Cannot open file \"" + novel + "\". ")))
         << report.text.toStdString();
     EXPECT_TRUE(report.text.endsWith(".")) << report.text.toStdString();
     EXPECT_FALSE(user.busyAtMessage[0]) << "the hourglass is gone before the report";
@@ -322,19 +324,19 @@ TEST_F(ChapterDialogTest, SplitErrorsReachTheErrorReport) {
         user.busyAtMessage.clear();
         TFrmChapter dialog;
         Open(dialog, c.folder == missing ? novel : inPlace);
-        user.ChooseFolderAnswer(forms::FromPath(c.folder));
+        user.ChooseFolderAnswer(forms::FromPath(FsPath(c.folder)));
         Control(dialog, "BtnCut")->click();
 
         const test::ShownMessage& report = user.OnlyMessage();
         EXPECT_EQ(report.caption, "沐篱分割器");
         EXPECT_EQ(report.icon, MsgIcon::Error);
-        EXPECT_EQ(report.text, forms::FromPath(c.report));
+        EXPECT_EQ(report.text, QString::fromStdString(c.report));
         ASSERT_EQ(user.busyAtMessage.size(), 1u);
         EXPECT_FALSE(user.busyAtMessage[0]) << "the hourglass is gone before the report";
         EXPECT_TRUE(desktop.openedFolders.empty());
     }
     EXPECT_EQ(ReadFile(inPlace), novelText);
-    EXPECT_FALSE(platform::FileExists(dir / "0前言.txt"));
+    EXPECT_FALSE(platform::FileExists(FsPath(dir / "0前言.txt")));
 }
 
 TEST_F(ChapterDialogTest, TheLinkOpensTheNoticeAndCancelCloses) {

@@ -206,7 +206,7 @@ TEST_F(FrmConvertTest, ASourceThatCannotBeReadOrDecodedIsReportedAndNothingWritt
     std::string broken = dir.Write("broken.txt", Utf8Mark + "cut short \xE4\xB8");
     std::string busy = dir.Write("busy.txt", Utf8Mark + "held open");
     platform::File writer =
-        platform::File::Open(busy, platform::Access::Write, platform::Share::None);
+        platform::File::Open(FsPath(busy), platform::Access::Write, platform::Share::None);
     ASSERT_TRUE(writer);
     for (const std::string& source : {broken, busy}) {
         SCOPED_TRACE(source);

@@ -168,7 +168,7 @@ TEST_F(FrmCutTest, SourceThatCannotBeOpenedIsSaidSo) {
     test::ShowAndWait(frm);
     const std::string source = Source(100 * 1024);
     Fill(source, Out());
-    auto held = platform::File::Open(source, platform::Access::Read, platform::Share::None);
+    auto held = platform::File::Open(FsPath(source), platform::Access::Read, platform::Share::None);
     ASSERT_TRUE(held.IsOpen());
     Click("BtnCut");
     EXPECT_EQ(user.OnlyMessage().text,
@@ -199,8 +199,8 @@ TEST_F(FrmCutTest, PartSizeByCountRoundsTiesToEvenPlusTwo) {
     Click("RBtnSplit2");
     Box("TxtSize").setText(QStringLiteral("499"));
     EXPECT_EQ(frm.ComputePartSize(), 499 * 1024);
-    EXPECT_EQ(frm.SourceFileSize(Source(1234)), 1234);
-    EXPECT_EQ(frm.SourceFileSize(dir / "missing.txt"), -1);
+    EXPECT_EQ(frm.SourceFileSize(FsPath(Source(1234))), 1234);
+    EXPECT_EQ(frm.SourceFileSize(FsPath(dir / "missing.txt")), -1);
 }
 
 TEST_F(FrmCutTest, RadioButtonsEnableAndFocusTheirBox) {

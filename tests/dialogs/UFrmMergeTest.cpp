@@ -19,6 +19,7 @@
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -79,8 +80,13 @@ protected:
     QStringList FileNames() {
         QStringList names;
         for (int i = 0; i < List().topLevelItemCount(); ++i) {
-            names << QString::fromStdString(platform::ExtractFileName(
-                List().topLevelItem(i)->data(0, TFrmMerge::PathRole).toString().toStdString()));
+            names << QString::fromStdString(
+                platform::ExtractFileName(FsPath(List()
+                                                     .topLevelItem(i)
+                                                     ->data(0, TFrmMerge::PathRole)
+                                                     .toString()
+                                                     .toStdString()))
+                    .Bytes());
         }
         return names;
     }
@@ -383,7 +389,7 @@ TEST_F(MergeDialogTest, ErrorsReachTheDefaultErrorReport) {
         EXPECT_EQ(shown.icon, MsgIcon::Error);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         // The target holds the listed files above the one that failed.
-        EXPECT_EQ(platform::FileExists(c.target), c.kept.has_value());
+        EXPECT_EQ(platform::FileExists(FsPath(c.target)), c.kept.has_value());
         if (c.kept) {
             EXPECT_EQ(ReadFile(c.target), *c.kept);
         }

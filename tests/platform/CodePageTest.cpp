@@ -79,6 +79,34 @@ TEST(CodePageTest, UpperCaseKeepsEveryCharactersLength) {
     }
 }
 
+TEST(CodePageTest, OneCharactersUpperCaseAndWhetherItHasACase) {
+    struct Case {
+        const char* utf8;
+        const char* upper;
+        bool cased;
+    } cases[] = {
+        {"a", "A", true},   {"A", "A", true}, {"1", "1", false},   {"ａ", "Ａ", true},
+        {"Ａ", "Ａ", true}, {"α", "Α", true}, {"中", "中", false}, {"ā", "ā", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        std::string bytes = *Gbk().FromUtf8Exact(c.utf8);
+        auto code = static_cast<std::uint16_t>(bytes.size() == 1
+                                                   ? static_cast<unsigned char>(bytes[0])
+                                                   : static_cast<unsigned char>(bytes[0]) << 8 |
+                                                         static_cast<unsigned char>(bytes[1]));
+        std::uint16_t upper = Gbk().UpperOf(code);
+        std::string upperBytes = upper < 256 ? std::string(1, static_cast<char>(upper))
+                                             : std::string{static_cast<char>(upper >> 8),
+                                                           static_cast<char>(upper & 0xFF)};
+        EXPECT_EQ(Gbk().ToUtf8(upperBytes), c.upper);
+        EXPECT_EQ(Gbk().HasCase(code), c.cased);
+    }
+    // The single-byte page: its letters beyond ASCII too.
+    EXPECT_EQ(CodePage::Get(1252).UpperOf(0xE9), 0xC9);  // e acute
+    EXPECT_TRUE(CodePage::Get(1252).HasCase(0xC9));
+}
+
 TEST(CodePageTest, UpperCaseLeavesTheSecondByteOfACharacterAlone) {
     // 0xB5 0x61 is no character of the table; as a pair it is still one unit of two bytes,
     // so its 'a' is not a letter of its own.

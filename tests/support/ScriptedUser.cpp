@@ -78,11 +78,12 @@ bool ScriptedUser::ScriptUsedUp() const {
 }
 
 bool RecordingDesktop::ChooseFolder(const std::string& title, std::string& folder) {
-    auto chosen = forms::User::Current().ChooseFolder(nullptr, forms::FromAnsi(title));
+    auto chosen =
+        forms::User::Current().ChooseFolder(nullptr, forms::FromAnsi(CodePageText(title)));
     if (!chosen) {
         return false;
     }
-    folder = forms::ToPath(*chosen);
+    folder = forms::ToPath(*chosen).Bytes();
     return !folder.empty();
 }
 

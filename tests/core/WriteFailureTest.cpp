@@ -1,0 +1,350 @@
+// What each tool that writes tells the user, and leaves on disk, when the system fails it
+// part-way: a full disk, an input/output error, a failed flush or rename, and the
+// interruptions and short transfers that must not show at all.
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/LineList.h"
+#include "core/UBatchEdit.h"
+#include "core/UChapterCut.h"
+#include "core/UCommonCut.h"
+#include "core/UCutRequest.h"
+#include "core/UFileConvert.h"
+#include "core/UFileMerge.h"
+#include "platform/Sys.h"
+#include "tests/support/GbkText.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
+
+namespace txt {
+namespace {
+
+using platform::sys::Call;
+using platform::sys::Fault;
+using platform::sys::FaultScope;
+using test::Gbk;
+
+using Files = std::map<std::string, std::string>;  // name -> content, in one folder
+
+// Three chapters of about 120 KB each: every tool writes more than one buffer.
+std::string Chapter(const char* heading) {
+    std::string text = Gbk(heading) + "\r\n";
+    while (text.size() < 120 * 1024) {
+        text += "a line of the chapter's text\r\n";
+    }
+    return text;
+}
+
+const std::string Novel =
+    Gbk("序\r\n") + Chapter("第一章 开端") + Chapter("第二章 风云") + Chapter("第三章 结局");
+constexpr std::uint64_t PartSize = 128 * 1024;
+
+std::string IoError(int error) {
+    return "I/O error " + std::to_string(error) + ": " + std::strerror(error);
+}
+
+// One tool, run on the novel in `in/`, writing what it writes there or into `out/`.
+struct Tool {
+    const char* name;
+    /// Runs the tool; gives what the user is told of a failure, or "" when it succeeded.
+    std::function<std::string(const test::TempDir&)> run;
+    /// The folder the tool writes into.
+    const char* folder;
+};
+
+std::string Told(const std::function<void()>& call) {
+    try {
+        call();
+        return "";
+    } catch (const TxtError& error) {
+        return error.what();
+    }
+}
+
+const std::vector<Tool>& Tools() {
+    static const std::vector<Tool> tools = {
+        {"split",
+         [](const test::TempDir& dir) {
+             return TCommonCut::SplitFile(FsPath(dir / "in/novel.txt"), PartSize,
+                                          FsPath(dir / "out"))
+                        ? ""
+                        : CutMessages::Failed;
+         },
+         "out"},
+        {"chapter split",
+         [](const test::TempDir& dir) {
+             return Told([&] {
+                 TChapterCut::SplitByChapters(FsPath(dir / "in/novel.txt"), FsPath(dir / "out"));
+             });
+         },
+         "out"},
+        {"merge into a new file",
+         [](const test::TempDir& dir) {
+             return Told([&] {
+                 TFileMerge::MergeFiles(FsPath(dir / "out/merged.txt"),
+                                        std::vector<FsPath>{FsPath(dir / "in/novel.txt"),
+                                                            FsPath(dir / "in/novel.txt")});
+             });
+         },
+         "out"},
+        {"merge into one of its sources",
+         [](const test::TempDir& dir) {
+             return Told([&] {
+                 TFileMerge::MergeFiles(FsPath(dir / "in/novel.txt"),
+                                        std::vector<FsPath>{FsPath(dir / "in/novel.txt"),
+                                                            FsPath(dir / "in/novel.txt")});
+             });
+         },
+         "in"},
+        {"conversion into a new file",
+         [](const test::TempDir& dir) {
+             return Told([&] {
+                 LineList lines;
+                 EncodingKind kind = ekAnsi;
+                 ASSERT_TRUE(
+                     TFileConvert::LoadDecodedText(FsPath(dir / "in/novel.txt"), lines, kind));
+                 lines.SaveToFile(FsPath(dir / "out/converted.txt"));
+             });
+         },
+         "out"},
+        {"conversion over its source",
+         [](const test::TempDir& dir) {
+             return Told([&] {
+                 LineList lines;
+                 EncodingKind kind = ekAnsi;
+                 ASSERT_TRUE(
+                     TFileConvert::LoadDecodedText(FsPath(dir / "in/novel.txt"), lines, kind));
+                 lines.SaveToFile(FsPath(dir / "in/novel.txt"));
+             });
+         },
+         "in"},
+        {"replace",
+         [](const test::TempDir& dir) {
+             return Told([&] {
+                 TBatchEdit::ReplaceInFile(FsPath(dir / "in/novel.txt"), CodePageText("line"),
+                                           CodePageText("LINE"));
+             });
+         },
+         "in"},
+        {"add text",
+         [](const test::TempDir& dir) {
+             return Told([&] {
+                 TBatchEdit::AddTextToFile(FsPath(dir / "in/novel.txt"),
+                                           test::CodePageLines({"top"}),
+                                           test::CodePageLines({"end"}));
+             });
+         },
+         "in"},
+    };
+    return tools;
+}
+
+class WriteFailureTest : public test::TempDirTest {
+protected:
+    void SetUp() override {
+        test::TempDirTest::SetUp();
+        std::filesystem::create_directory(dir / "in");
+        std::filesystem::create_directory(dir / "out");
+    }
+
+    Files Folder(const char* name) const {
+        Files files;
+        for (const std::string& file : test::ListFolder(dir / name)) {
+            files[file] = test::ReadFile(dir / name + "/" + file);
+        }
+        return files;
+    }
+
+    /// What `tool` leaves in its folder when nothing fails.
+    Files Unfailed(const Tool& tool) {
+        Reset();
+        EXPECT_EQ(tool.run(dir), "") << tool.name;
+        return Folder(tool.folder);
+    }
+
+    /// The calls that write the output of `tool` when nothing fails, each as a fault
+    /// that hits it and every later use of its kind with `error`.
+    std::vector<Fault> OutputWrites(const Tool& tool, int error) {
+        Reset();
+        FaultScope scope;
+        EXPECT_EQ(tool.run(dir), "") << tool.name;
+        std::vector<Fault> writes;
+        std::map<Call, int> uses;
+        for (const platform::sys::Event& event : scope.Events()) {
+            if (event.call == Call::Write || event.call == Call::CopyFileRange) {
+                writes.push_back(
+                    {.call = event.call, .error = error, .nth = ++uses[event.call], .times = 0});
+            }
+        }
+        return writes;
+    }
+
+    void Reset() {
+        std::filesystem::remove_all(dir / "in");
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directory(dir / "in");
+        std::filesystem::create_directory(dir / "out");
+        test::WriteFile(dir / "in/novel.txt", Novel);
+    }
+};
+
+// Every file of `partial` is whole (as in `full`), and none is a temporary file.
+void ExpectWholeFilesOf(const Files& partial, const Files& full) {
+    for (const auto& [name, content] : partial) {
+        SCOPED_TRACE(name);
+        auto found = full.find(name);
+        ASSERT_NE(found, full.end()) << "a file the tool does not make";
+        EXPECT_TRUE(content == found->second) << "a file cut short";
+    }
+}
+
+// ---------------------------------------------------------------- interruptions
+
+TEST_F(WriteFailureTest, InterruptionsAndShortTransfersChangeNothing) {
+    const Fault faults[] = {
+        {.call = Call::Write, .error = EINTR, .times = 3},
+        {.call = Call::Write, .limit = 4093, .times = 0},
+        {.call = Call::CopyFileRange, .error = EINTR},
+        {.call = Call::CopyFileRange, .limit = 4096, .times = 0},
+        {.call = Call::CopyFileRange, .error = EXDEV, .times = 0},
+        {.call = Call::CopyFileRange, .error = ENOSYS, .times = 0},
+        {.call = Call::Read, .limit = 1000, .times = 0},
+        {.call = Call::PRead, .error = EINTR, .times = 2},
+        {.call = Call::Fsync, .error = EINTR},
+        {.call = Call::Open, .error = EINTR},
+    };
+    for (const Tool& tool : Tools()) {
+        SCOPED_TRACE(tool.name);
+        const Files expected = Unfailed(tool);
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(testing::Message() << platform::sys::CallName(fault.call) << " "
+                                            << fault.error << " limit " << fault.limit);
+            Reset();
+            FaultScope scope{fault};
+            EXPECT_EQ(tool.run(dir), "");
+            EXPECT_TRUE(Folder(tool.folder) == expected);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- failed writes
+
+TEST_F(WriteFailureTest, AFailedWriteIsReportedAndLeavesTheOriginalAndOnlyWholeFiles) {
+    struct Case {
+        const char* name;
+        int error;
+        bool last;  // the last write of the run fails (else the first)
+    } cases[] = {
+        {"a full disk at once", ENOSPC, false},
+        {"a full disk at the end", ENOSPC, true},
+        {"an input/output error at the end", EIO, true},
+    };
+    // What each tool says of a failed write of its output.
+    const std::map<std::string, std::function<std::string(int)>> told = {
+        {"split", [](int) { return std::string(CutMessages::Failed); }},
+        {"chapter split", IoError},
+        {"merge into a new file", IoError},
+        {"merge into one of its sources", IoError},
+        {"conversion into a new file", [](int) { return std::string("Stream write error"); }},
+        {"conversion over its source", [](int) { return std::string("Stream write error"); }},
+        {"replace", [](int) { return std::string("Stream write error"); }},
+        {"add text", IoError},
+    };
+    for (const Tool& tool : Tools()) {
+        SCOPED_TRACE(tool.name);
+        const Files whole = Unfailed(tool);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // The tools copy with the kernel's copy where they can, and write otherwise.
+            const std::vector<Fault> writes = OutputWrites(tool, c.error);
+            ASSERT_FALSE(writes.empty());
+            Reset();
+            const Files before = Folder(tool.folder);
+            FaultScope scope{c.last ? writes.back() : writes.front()};
+            EXPECT_EQ(tool.run(dir), told.at(tool.name)(c.error));
+            EXPECT_GE(scope.Hits(), 1);
+            EXPECT_TRUE(test::ReadFile(dir / "in/novel.txt") == Novel) << "the novel changed";
+            const Files after = Folder(tool.folder);
+            if (std::string(tool.name) == "merge into a new file") {
+                // The merged file keeps what was appended before the failure.
+                ASSERT_EQ(after.size(), 1u);
+                const std::string& merged = after.begin()->second;
+                EXPECT_LT(merged.size(), 2 * Novel.size());
+                EXPECT_TRUE(merged == (Novel + Novel).substr(0, merged.size()));
+            } else if (std::string(tool.folder) == "in") {
+                EXPECT_TRUE(after == before) << "the file rewritten in place changed";
+            } else {
+                ExpectWholeFilesOf(after, whole);
+                EXPECT_LT(after.size(), whole.size());
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- flush and rename
+
+TEST_F(WriteFailureTest, AFailedFlushOrRenameLeavesTheFileRewrittenInPlaceWhole) {
+    struct Case {
+        const char* name;
+        Fault fault;
+    } cases[] = {
+        {"the flush fails", {.call = Call::Fsync, .error = EIO}},
+        {"the flush finds no room", {.call = Call::Fsync, .error = ENOSPC}},
+        {"the rename fails", {.call = Call::Rename, .error = EIO}},
+        {"the rename is refused", {.call = Call::Rename, .error = EACCES}},
+        {"the close fails", {.call = Call::Close, .error = EIO, .path = ".txtsplitter-"}},
+    };
+    for (const Tool& tool : Tools()) {
+        if (std::string(tool.folder) != "in") {
+            continue;  // writes new files only
+        }
+        SCOPED_TRACE(tool.name);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Reset();
+            FaultScope scope{c.fault};
+            // The merge names its target, as for any failure to make it.
+            EXPECT_EQ(tool.run(dir), std::string(tool.name).starts_with("merge")
+                                         ? "Cannot create file \"" + dir / "in/novel.txt" + "\". " +
+                                               std::strerror(c.fault.error)
+                                         : IoError(c.fault.error));
+            EXPECT_EQ(scope.Hits(), 1);
+            EXPECT_EQ(Folder("in"), (Files{{"novel.txt", Novel}}));
+        }
+    }
+}
+
+TEST_F(WriteFailureTest, AFileRewrittenInPlaceReachesTheDiskBeforeItsRename) {
+    for (const Tool& tool : Tools()) {
+        if (std::string(tool.folder) != "in") {
+            continue;
+        }
+        SCOPED_TRACE(tool.name);
+        Reset();
+        FaultScope scope;
+        ASSERT_EQ(tool.run(dir), "");
+        std::map<std::string, bool> flushed;  // temporary file -> flushed so far
+        int renames = 0;
+        for (const platform::sys::Event& event : scope.Events()) {
+            if (event.call == Call::Fsync) {
+                flushed[event.path] = true;
+            } else if (event.call == Call::Rename) {
+                ++renames;
+                EXPECT_TRUE(flushed[event.path]) << event.path << " renamed before its flush";
+                EXPECT_EQ(event.to, FsPath(dir / "in/novel.txt"));
+            }
+        }
+        EXPECT_EQ(renames, 1);
+    }
+}
+
+}  // namespace
+}  // namespace txt
