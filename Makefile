@@ -33,6 +33,7 @@ deb: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
+	@bench/install-bench-deps.sh
 	bench/compare.sh $(BUILD_DIR)
 
 format:

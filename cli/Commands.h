@@ -34,6 +34,7 @@ int RunChapterSplit(Invocation& call);
 int RunMerge(Invocation& call);
 int RunConvert(Invocation& call);
 int RunEncoding(Invocation& call);
+int RunDetect(Invocation& call);
 int RunReplace(Invocation& call);
 int RunAdd(Invocation& call);
 
