@@ -12,6 +12,7 @@
 #include "dialogs/ui_UFrmChapter.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
 
@@ -96,7 +97,13 @@ void TFrmChapter::BtnCutClick() {
     // The hourglass stays over the question and returns after it, or with an error.
     forms::BusyCursor busy;
     Application::ProcessMessages();
-    TChapterCut::SplitByChapters(ChapterSourceFile, folder);
+    const FsPath novel = ChapterSourceFile;
+    const forms::WorkOutcome outcome = forms::RunWithProgress(
+        this, [&](Progress& progress) { TChapterCut::SplitByChapters(novel, folder, &progress); });
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, ChapterMessages::Cancelled, outcome);
+        return;
+    }
     if (Application::MessageBox(this, QString::fromUtf8(ChapterMessages::SplitQuestion),
                                 MsgIcon::Information, MsgButtons::YesNo) == MsgResult::Yes) {
         TUtils::OpenFolder(folder);

@@ -7,6 +7,7 @@
 #include "dialogs/ui_UFrmConvert.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/ProgressWindow.h"
 #include "forms/User.h"
 #include "forms/Wiring.h"
 
@@ -56,14 +57,26 @@ void TFrmConvert::BtnConvertClick() {
     // The source is read whole and closed before the target is written, and an existing
     // target is replaced only once its new content is complete: the source itself may be
     // the target.
-    LineList lines;
-    EncodingKind kind = ekAnsi;
-    if (!TFileConvert::LoadDecodedText(source, lines, kind)) {
+    const FsPath targetPath(forms::ToPath(*target));
+    bool loaded = false;
+    const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+        LineList lines;
+        EncodingKind kind = ekAnsi;
+        loaded = TFileConvert::LoadDecodedText(source, lines, kind, &progress);
+        if (loaded) {
+            ProgressFile(&progress, targetPath);
+            lines.SaveToFile(targetPath);
+        }
+    });
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, ConvertMessages::Cancelled, outcome);
+        return;
+    }
+    if (!loaded) {
         Application::MessageBox(this, QString::fromUtf8(ConvertMessages::DecodeFailed),
                                 MsgIcon::Warning);
         return;
     }
-    lines.SaveToFile(forms::ToPath(*target));
     Application::MessageBox(this, QString::fromUtf8(ConvertMessages::Succeeded), MsgIcon::Warning);
 }
 

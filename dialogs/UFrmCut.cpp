@@ -7,6 +7,7 @@
 #include "dialogs/ui_UFrmCut.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
 
@@ -119,11 +120,19 @@ void TFrmCut::BtnCutClick() {
     }
 
     bool split = false;
+    forms::WorkOutcome outcome;
     {
         forms::BusyCursor busy;
         Application::ProcessMessages();
-        split = TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
-                                      verdict.folder);
+        outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+            split =
+                TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
+                                      verdict.folder, &progress);
+        });
+    }
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, CutMessages::Cancelled, outcome);
+        return;
     }
     if (!split) {
         Application::MessageBox(this, QString::fromUtf8(CutMessages::Failed), MsgIcon::None);

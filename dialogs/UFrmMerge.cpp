@@ -15,6 +15,7 @@
 #include "dialogs/ui_UFrmMerge.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
 
@@ -208,9 +209,17 @@ void TFrmMerge::BtnMergeClick() {
     for (int i = 0; i < list.topLevelItemCount(); ++i) {
         sources.push_back(forms::ToPath(list.topLevelItem(i)->data(0, PathRole).toString()));
     }
+    const FsPath targetPath(forms::ToPath(*target));
+    forms::WorkOutcome outcome;
     {
         forms::BusyCursor busy;
-        TFileMerge::MergeFiles(forms::ToPath(*target), sources);
+        outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+            TFileMerge::MergeFiles(targetPath, sources, &progress);
+        });
+    }
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, MergeMessages::Cancelled, outcome);
+        return;
     }
     Application::MessageBox(this, QString::fromUtf8(MergeMessages::Merged), MsgIcon::Information);
 }

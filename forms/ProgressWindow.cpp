@@ -139,4 +139,9 @@ WorkOutcome RunWithProgress(QWidget* owner, const std::function<void(Progress&)>
     return {cancelled, progress.State()};
 }
 
+void ShowCancelled(QWidget* owner, const char* text, const WorkOutcome& outcome) {
+    Application::MessageBox(owner, QString::fromUtf8(CancelledMessage(text, outcome.state)),
+                            MsgIcon::Information);
+}
+
 }  // namespace txt::forms

@@ -58,4 +58,8 @@ void SetProgressDelay(std::chrono::milliseconds delay);
 /// says so. Any other exception of the work is thrown again here, on the GUI thread.
 WorkOutcome RunWithProgress(QWidget* owner, const std::function<void(Progress&)>& work);
 
+/// The tool's message after a stop, its counts filled in from `outcome` (CancelledMessage),
+/// in an information box over `owner`.
+void ShowCancelled(QWidget* owner, const char* text, const WorkOutcome& outcome);
+
 }  // namespace txt::forms
