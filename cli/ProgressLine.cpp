@@ -4,7 +4,6 @@
 #include <ostream>
 #include <string>
 
-
 namespace txt::cli {
 
 namespace {
@@ -57,12 +56,16 @@ void ProgressLine::Changed() {
     if (!shown_ || finished_) {
         return;
     }
+    const ProgressState state = State();
+    if (!state.begun) {
+        return;  // no amounts to show yet
+    }
     const auto now = std::chrono::steady_clock::now();
     if (drawn_ && now - last_ < Interval) {
         return;
     }
     last_ = now;
-    Draw(State());
+    Draw(state);
 }
 
 void ProgressLine::Draw(const ProgressState& state) {

@@ -10,12 +10,12 @@ namespace txt {
 void Progress::Begin(ProgressUnit unit, std::uint64_t total, std::uint64_t filesTotal) {
     {
         std::lock_guard lock(mutex_);
+        state_.begun = true;
         state_.unit = unit;
         state_.done = 0;
         state_.total = total;
         state_.filesDone = 0;
         state_.filesTotal = filesTotal;
-        state_.currentFile = FsPath();
     }
     Changed();
 }

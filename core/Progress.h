@@ -31,6 +31,7 @@ enum class ProgressUnit : std::uint8_t {
 
 /// A consistent copy of a Progress at one moment.
 struct ProgressState {
+    bool begun = false;  ///< Begin was called: the amounts below are the operation's
     ProgressUnit unit = ProgressUnit::Bytes;
     std::uint64_t done = 0;   ///< of `unit`
     std::uint64_t total = 0;  ///< of `unit`; 0 before the operation knows it
@@ -58,6 +59,7 @@ public:
     // --- the operation's side ---
 
     /// Starts counting `total` of `unit` from 0; `filesTotal` when the operation knows it.
+    /// The current file stays.
     void Begin(ProgressUnit unit, std::uint64_t total, std::uint64_t filesTotal = 0);
     /// The file now being read or written.
     void SetCurrentFile(const FsPath& path);

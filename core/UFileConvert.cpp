@@ -274,6 +274,7 @@ bool TFileConvert::LoadDecodedText(const FsPath& path, LineList& lines, Encoding
                                    Progress* progress) {
     using namespace platform;
     try {
+        ProgressFile(progress, path);
         std::string text;
         {
             File file = File::Open(path, Access::Read, Share::Read);
@@ -302,7 +303,6 @@ bool TFileConvert::LoadDecodedText(const FsPath& path, LineList& lines, Encoding
                 got = file.Read(text.data(), text.size());  // the whole file in one read
             } else {
                 ProgressBegin(progress, ProgressUnit::Bytes, text.size(), 1);
-                ProgressFile(progress, path);
                 for (std::int64_t n = 1; n > 0 && static_cast<std::size_t>(got) < text.size();
                      got += n) {
                     progress->CheckCancel();

@@ -75,7 +75,9 @@ ProgressWindow::ProgressWindow(QWidget* owner, Progress& progress)
 
 void ProgressWindow::Refresh() {
     const ProgressState state = progress_.State();
-    amount_->setText(QStringLiteral("已完成 ") + QString::fromUtf8(ProgressAmountText(state)));
+    amount_->setText(state.begun
+                         ? QStringLiteral("已完成 ") + QString::fromUtf8(ProgressAmountText(state))
+                         : QString());
     bar_->setValue(ProgressPercent(state));
     const QString path = QString::fromUtf8(state.currentFile.View());
     file_->setText(file_->fontMetrics().elidedText(path, Qt::ElideMiddle, file_->width()));

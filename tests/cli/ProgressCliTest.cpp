@@ -154,7 +154,7 @@ TEST_F(ProgressCliTest, ProgressLinesWhenAskedForInAFileOrPipe) {
          false},
         {"conversion",
          {"convert", "--progress", b, dir / "t.txt"},
-         "  0% 0 B / 3 B",
+         "  0% 0 B / 3 B  b.txt",
          "100% 3 B / 3 B  b.txt",
          false},
         {"replace",
