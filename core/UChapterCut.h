@@ -36,6 +36,9 @@ public:
     /// The headings of the novel in the order of the text; empty when there is none.
     /// A novel that cannot be opened or read raises TxtError.
     static std::vector<ChapterHeading> FindChapterHeadings(const FsPath& novel);
+    /// Whether FindChapterHeadings would give any heading, found without listing them:
+    /// the search stops at the first. Raises as FindChapterHeadings.
+    static bool HasChapterHeadings(const FsPath& novel);
     /// Writes <folder>/0前言.txt (when text comes before the first heading), then one file
     /// per heading, numbered from 0; the files concatenated in number order are the novel.
     /// Refuses, before writing anything, a split in which a chapter file would be the novel.

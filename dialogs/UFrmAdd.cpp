@@ -43,14 +43,13 @@ std::optional<std::vector<CodePageText>> AnsiLines(QPlainTextEdit& memo) {
 
 TFrmAdd::TFrmAdd(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmAdd) {
     ui->setupUi(this);
-    list_ = new TFrmBatchList(*this, TFrmBatchList::HeaderClick::Ignored);
-    forms::ApplyDialogLook(*this, 600, 502);
+    list_ = new TFrmBatchList(*this, *ui->LvFiles, *ui->BtnAddFiles, *ui->BtnDelete,
+                              TFrmBatchList::HeaderClick::Ignored);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtbClose);
     for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo2}) {
         memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
-    forms::SetTabOrder({&list_->BtnAddFiles(), &list_->BtnDelete(), ui->Memo1, ui->Memo2,
-                        ui->BtnAdd, ui->BtbClose, &list_->LvFiles()});
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmAdd::BtnAddClick);
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmAdd::BtbCloseClick);
 }

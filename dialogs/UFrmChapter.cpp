@@ -35,13 +35,14 @@ QWidget* Control(Ui::TFrmChapter& ui, ChapterFocus focus) {
 
 TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChapter) {
     ui->setupUi(this);
-    forms::ApplyDialogLook(*this, 600, 351);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
     ui->LvChapers->header()->resizeSection(0, 50);
     ui->LvChapers->header()->resizeSection(1, 360);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmChapter::BtnAddFileClick);
     forms::Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmChapter::BtnCutClick);
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmChapter::BtnCancelClick);
+    forms::JoinSentence({ui->StaticText1, ui->TxtDevelop, ui->StaticText6});
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmChapter::TxtDevelopClick);
 }
 
@@ -89,11 +90,11 @@ void TFrmChapter::BtnCutClick() {
                     [this](ChapterFocus focus) { return Control(*ui, focus); });
         return;
     }
-    FsPath folder;
-    if (!TUtils::BrowseForFolder(*forms::ToAnsi(QStringLiteral("请选择输出目录")), u"", folder) ||
-        folder.Empty()) {
+    QString chosen;
+    if (!forms::BrowseForFolder(this, QStringLiteral("请选择输出目录"), chosen)) {
         return;
     }
+    const FsPath folder = forms::ToPath(chosen);
     // The hourglass stays over the question and returns after it, or with an error.
     forms::BusyCursor busy;
     Application::ProcessMessages();

@@ -18,7 +18,7 @@ using forms::MsgIcon;
 
 TFrmConvert::TFrmConvert(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmConvert) {
     ui->setupUi(this);
-    forms::ApplyDialogLook(*this, 600, 351);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmConvert::BtnAddClick);
     forms::Connect(ui->BtnConvert, &QPushButton::clicked, this, &TFrmConvert::BtnConvertClick);

@@ -28,7 +28,7 @@ CodePageText Typed(const QString& text) {
 
 TFrmCut::TFrmCut(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmCut) {
     ui->setupUi(this);
-    forms::ApplyDialogLook(*this, 600, 351);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BitBtn1);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmCut::BtnAddFileClick);
     forms::Connect(ui->BtnBrowse, &QPushButton::clicked, this, &TFrmCut::BtnBrowseClick);
@@ -55,10 +55,9 @@ void TFrmCut::BtnAddFileClick() {
 }
 
 void TFrmCut::BtnBrowseClick() {
-    FsPath folder;
-    if (TUtils::BrowseForFolder(*forms::ToAnsi(QStringLiteral("请选择输出目录")), u"", folder) &&
-        !folder.Empty()) {
-        ui->TxtFolderPath->setText(forms::FromPath(folder));
+    QString folder;
+    if (forms::BrowseForFolder(this, QStringLiteral("请选择输出目录"), folder)) {
+        ui->TxtFolderPath->setText(folder);
     }
 }
 

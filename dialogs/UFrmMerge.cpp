@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPalette>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <string>
@@ -16,6 +15,7 @@
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
 #include "forms/ProgressWindow.h"
+#include "forms/ReportView.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
 
@@ -39,20 +39,6 @@ public:
                           const QModelIndex&) const override {
         return nullptr;
     }
-};
-
-// Drawing of a widget suspended for the life of the guard.
-class UpdatesSuspended {
-public:
-    explicit UpdatesSuspended(QWidget& widget) : widget_(widget) {
-        widget_.setUpdatesEnabled(false);
-    }
-    ~UpdatesSuspended() { widget_.setUpdatesEnabled(true); }
-    UpdatesSuspended(const UpdatesSuspended&) = delete;
-    UpdatesSuspended& operator=(const UpdatesSuspended&) = delete;
-
-private:
-    QWidget& widget_;
 };
 
 QTreeWidgetItem* SelectedRow(const QTreeWidget& list) {
@@ -86,7 +72,7 @@ void MoveListItem(QTreeWidget& list, QTreeWidgetItem* row, MoveDirection directi
     {
         // The row itself moves, with everything it carries (caption, size, path, picture,
         // flags); the neighbour takes its old place.
-        UpdatesSuspended suspended(list);
+        forms::SuspendedDrawing suspended(list);
         list.takeTopLevelItem(index);
         list.insertTopLevelItem(up ? index - 1 : index + 1, row);
         ClearFocusMark(list);
@@ -99,25 +85,21 @@ void MoveListItem(QTreeWidget& list, QTreeWidgetItem* row, MoveDirection directi
 TFrmMerge::TFrmMerge(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmMerge) {
     InitMergeResources();
     ui->setupUi(this);
-    forms::ApplyDialogLook(*this, 600, 351);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
 
     ImageList1 = {QIcon(QStringLiteral(":/merge/document.png")),
                   QIcon(QStringLiteral(":/merge/notepad.png"))};
 
     QTreeWidget& list = *ui->LvFiles;
-    list.header()->setSectionsMovable(false);
-    list.header()->resizeSection(0, 440);
-    list.header()->resizeSection(1, 50);
+    // The size column always shows its texts whole: as wide as the widest (at least 50
+    // pixels), with the name column taking what the list has left beside the scroll bar.
+    list.header()->setMinimumSectionSize(50);
+    list.header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list.header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     list.headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
     list.headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     list.setItemDelegateForColumn(1, new NoEditDelegate(&list));
-    // The selection looks the same whether or not the list has the focus.
-    QPalette palette = list.palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    }
-    list.setPalette(palette);
     // F2 edits the caption wherever in the row the focus mark was put.
     connect(list.selectionModel(), &QItemSelectionModel::currentChanged, this,
             [&list](const QModelIndex& current) {

@@ -32,13 +32,13 @@ std::optional<CodePageText> Typed(const QString& text) {
 
 TFrmReplace::TFrmReplace(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmReplace) {
     ui->setupUi(this);
-    list_ = new TFrmBatchList(*this, TFrmBatchList::HeaderClick::Sorts);
-    forms::ApplyDialogLook(*this, 600, 422);
+    list_ = new TFrmBatchList(*this, *ui->LvFiles, *ui->BtnAddFiles, *ui->BtnDelete,
+                              TFrmBatchList::HeaderClick::Sorts);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtbClose);
-    forms::SetTabOrder({&list_->BtnAddFiles(), &list_->BtnDelete(), ui->TxtSource, ui->TxtTarget,
-                        ui->BtnReplace, ui->BtbClose, &list_->LvFiles()});
     forms::Connect(ui->BtnReplace, &QPushButton::clicked, this, &TFrmReplace::BtnReplaceClick);
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmReplace::BtbCloseClick);
+    forms::JoinSentence({ui->StaticText4, ui->TxtDevelop, ui->StaticText6});
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmReplace::TxtDevelopClick);
 }
 

@@ -40,20 +40,7 @@ void SetProgressDelay(std::chrono::milliseconds delay) {
 ProgressWindow::ProgressWindow(QWidget* owner, Progress& progress)
     : QDialog(owner != nullptr ? owner->window() : nullptr), progress_(progress) {
     setObjectName(QStringLiteral("ProgressWindow"));
-    ApplyDialogLook(*this, WindowWidth, WindowHeight);
-    // Close only: the work goes on behind it or stops, nothing else.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(owner != nullptr && !owner->window()->windowTitle().isEmpty()
-                       ? owner->window()->windowTitle()
-                       : Application::Title());
-    if (owner != nullptr) {
-        // Over the window it belongs to rather than the middle of the screen.
-        const QRect area = owner->window()->frameGeometry();
-        move(area.center() - QPoint(WindowWidth / 2, WindowHeight / 2));
-    }
-
+    resize(WindowWidth, WindowHeight);
     amount_ = new QLabel(this);
     amount_->setObjectName(QStringLiteral("LblAmount"));
     amount_->setGeometry(16, 12, WindowWidth - 32, 16);
@@ -68,8 +55,22 @@ ProgressWindow::ProgressWindow(QWidget* owner, Progress& progress)
     cancel_ = new QPushButton(QStringLiteral("取消"), this);
     cancel_->setObjectName(QStringLiteral("BtnCancel"));
     cancel_->setGeometry(WindowWidth - 16 - 75, WindowHeight - 12 - 25, 75, 25);
-    cancel_->setDefault(true);
     connect(cancel_, &QPushButton::clicked, this, [this] { Stop(); });
+
+    ApplyDialogLook(*this);
+    // Close only: the work goes on behind it or stops, nothing else.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowModality(Qt::ApplicationModal);
+    QWidget* ownerWindow = owner != nullptr ? owner->window() : nullptr;
+    setWindowTitle(ownerWindow != nullptr && !ownerWindow->windowTitle().isEmpty()
+                       ? ownerWindow->windowTitle()
+                       : Application::Title());
+    if (ownerWindow != nullptr) {
+        // Over the window it belongs to rather than the middle of the screen.
+        move(ownerWindow->frameGeometry().center() - QPoint(WindowWidth / 2, WindowHeight / 2));
+    }
+    cancel_->setFocus();
     Refresh();
 }
 
