@@ -7,6 +7,7 @@
 
 #include "core/UBatchList.h"
 #include "forms/Application.h"
+#include "forms/Choosers.h"
 #include "forms/ReportView.h"
 #include "forms/User.h"
 #include "forms/Wiring.h"
@@ -51,7 +52,7 @@ void TFrmBatchList::BtnAddFilesClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("添加文件");
     chooser.multiSelect = true;
-    const auto chosen = forms::User::Current().ChooseOpenFiles(&dialog_, chooser);
+    const auto chosen = forms::ChooseFilesToOpen(&dialog_, chooser);
     if (!chosen) {
         return;
     }

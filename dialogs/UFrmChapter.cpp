@@ -11,6 +11,7 @@
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/ui_UFrmChapter.h"
 #include "forms/Application.h"
+#include "forms/Choosers.h"
 #include "forms/DialogLook.h"
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
@@ -51,7 +52,7 @@ TFrmChapter::~TFrmChapter() = default;
 void TFrmChapter::BtnAddFileClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择需要分割的文件");
-    const auto chosen = forms::User::Current().ChooseOpenFiles(this, chooser);
+    const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen || chosen->isEmpty()) {
         return;
     }

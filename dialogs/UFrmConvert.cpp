@@ -6,6 +6,7 @@
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmConvert.h"
 #include "forms/Application.h"
+#include "forms/Choosers.h"
 #include "forms/DialogLook.h"
 #include "forms/ProgressWindow.h"
 #include "forms/User.h"
@@ -30,7 +31,7 @@ TFrmConvert::~TFrmConvert() = default;
 void TFrmConvert::BtnAddClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择需要编码转换的Txt文件");
-    const auto chosen = forms::User::Current().ChooseOpenFiles(this, chooser);
+    const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen || chosen->isEmpty()) {
         return;
     }
@@ -50,7 +51,7 @@ void TFrmConvert::BtnConvertClick() {
     const FsPath& source = verdict.accepted;
     forms::SaveFileChooser chooser;
     chooser.title = QStringLiteral("另存为");
-    const auto target = forms::User::Current().ChooseSaveFile(this, chooser);
+    const auto target = forms::ChooseFileToSave(this, chooser);
     if (!target) {
         return;
     }

@@ -6,6 +6,7 @@
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/ui_UFrmCut.h"
 #include "forms/Application.h"
+#include "forms/Choosers.h"
 #include "forms/DialogLook.h"
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
@@ -44,7 +45,7 @@ TFrmCut::~TFrmCut() = default;
 void TFrmCut::BtnAddFileClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择需要分割的Txt文件");
-    const auto chosen = forms::User::Current().ChooseOpenFiles(this, chooser);
+    const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen || chosen->isEmpty()) {
         return;
     }

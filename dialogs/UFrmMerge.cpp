@@ -13,6 +13,7 @@
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmMerge.h"
 #include "forms/Application.h"
+#include "forms/Choosers.h"
 #include "forms/DialogLook.h"
 #include "forms/ProgressWindow.h"
 #include "forms/ReportView.h"
@@ -124,7 +125,7 @@ void TFrmMerge::BtnAddClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择需要分割的文件");
     chooser.multiSelect = true;
-    const auto chosen = forms::User::Current().ChooseOpenFiles(this, chooser);
+    const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen) {
         return;
     }
@@ -182,7 +183,7 @@ void TFrmMerge::BtnMergeClick() {
     }
     forms::SaveFileChooser chooser;
     chooser.title = QStringLiteral("文件合并另存为");
-    const auto target = forms::User::Current().ChooseSaveFile(this, chooser);
+    const auto target = forms::ChooseFileToSave(this, chooser);
     if (!target) {
         return;
     }

@@ -256,8 +256,12 @@ TEST_F(ProgressDialogsTest, SlowWorkShowsTheWindowAndCancelKeepsOnlyWholeFiles) 
         SCOPED_TRACE(tool.name);
         auto dir = Folder(tool.before);
         std::unique_ptr<FaultScope> slow;
+        // 取消 once the work waits at the slowed file (work before it may outlast the delay).
         ProgressWatch watch(
-            [](forms::ProgressWindow& window) { ProgressWatch::ClickCancel(window); });
+            [](forms::ProgressWindow& window) { ProgressWatch::ClickCancel(window); },
+            [&](const test::SeenProgress& now) {
+                return now.file.endsWith(QString::fromUtf8("/") + QString::fromUtf8(tool.slowed));
+            });
         tool.run(user, *dir, true, [&] {
             slow = std::make_unique<FaultScope>(std::initializer_list<Fault>{
                 {.call = Call::Open, .delay = 400ms, .path = tool.slowed}});

@@ -79,11 +79,14 @@ TEST_F(ProgressWindowTest, LastingWorkShowsHowFarItHasComeUntilItEnds) {
     QWidget owner;
     owner.setWindowTitle(QStringLiteral("普通分割 - a.txt"));
     Gate gate;
-    ProgressWatch watch([&](ProgressWindow&) { gate.Open(); });
+    std::atomic<bool> waiting{false};
+    ProgressWatch watch([&](ProgressWindow&) { gate.Open(); },
+                        [&](const test::SeenProgress&) { return waiting.load(); });
     const WorkOutcome outcome = RunWithProgress(&owner, [&](Progress& progress) {
         progress.Begin(ProgressUnit::Files, 3, 3);
         progress.SetCurrentFile(FsPath("/books/a.txt"));
         progress.FileDone();
+        waiting = true;
         gate.Wait();
         progress.FileDone();
         progress.FileDone();

@@ -9,8 +9,9 @@
 
 namespace txt::test {
 
-ProgressWatch::ProgressWatch(std::function<void(forms::ProgressWindow&)> onSeen)
-    : onSeen_(std::move(onSeen)) {
+ProgressWatch::ProgressWatch(std::function<void(forms::ProgressWindow&)> onSeen,
+                             std::function<bool(const SeenProgress&)> when)
+    : onSeen_(std::move(onSeen)), when_(std::move(when)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
     timer_.start(5);
 }
@@ -39,14 +40,19 @@ void ProgressWatch::Look() {
     if (window == nullptr) {
         return;
     }
-    seen_.seen = true;
     window->Refresh();
-    seen_.title = window->windowTitle();
-    seen_.amount = window->findChild<QLabel*>(QStringLiteral("LblAmount"))->text();
-    seen_.file = window->findChild<QLabel*>(QStringLiteral("LblFile"))->toolTip();
-    seen_.button = window->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->text();
-    seen_.flags = window->windowFlags();
-    seen_.modality = window->windowModality();
+    SeenProgress now;
+    now.seen = true;
+    now.title = window->windowTitle();
+    now.amount = window->findChild<QLabel*>(QStringLiteral("LblAmount"))->text();
+    now.file = window->findChild<QLabel*>(QStringLiteral("LblFile"))->toolTip();
+    now.button = window->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->text();
+    now.flags = window->windowFlags();
+    now.modality = window->windowModality();
+    if (when_ && !when_(now)) {
+        return;
+    }
+    seen_ = now;
     if (onSeen_) {
         onSeen_(*window);
     }

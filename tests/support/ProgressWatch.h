@@ -26,8 +26,9 @@ struct SeenProgress {
 class ProgressWatch {
 public:
     /// Looks every few milliseconds from now on until destroyed; `onSeen` runs once, the
-    /// first time the window is visible.
-    explicit ProgressWatch(std::function<void(forms::ProgressWindow&)> onSeen = nullptr);
+    /// first time the window is visible and shows what `when` waits for (anything, if null).
+    explicit ProgressWatch(std::function<void(forms::ProgressWindow&)> onSeen = nullptr,
+                           std::function<bool(const SeenProgress&)> when = nullptr);
 
     const SeenProgress& Seen() const { return seen_; }
 
@@ -40,6 +41,7 @@ private:
     void Look();
 
     std::function<void(forms::ProgressWindow&)> onSeen_;
+    std::function<bool(const SeenProgress&)> when_;
     SeenProgress seen_;
     QTimer timer_;
 };
