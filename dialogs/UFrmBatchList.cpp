@@ -8,6 +8,7 @@
 #include "core/UBatchList.h"
 #include "forms/Application.h"
 #include "forms/Choosers.h"
+#include "forms/Drops.h"
 #include "forms/ReportView.h"
 #include "forms/User.h"
 #include "forms/Wiring.h"
@@ -41,6 +42,11 @@ TFrmBatchList::TFrmBatchList(QDialog& dialog, forms::ReportView& lvFiles, QPushB
     btnAddFiles_.setFocus();
     forms::Connect(&btnAddFiles_, &QPushButton::clicked, this, &TFrmBatchList::BtnAddFilesClick);
     forms::Connect(&btnDelete_, &QPushButton::clicked, this, &TFrmBatchList::BtnDeleteClick);
+    // A folder dropped onto the list stands for its text files.
+    forms::AcceptFileDrops(lvFiles_, [this](const QStringList& dropped) {
+        forms::TakeDroppedFiles(&dialog_, dropped, forms::OpenFileChooser().filter, false, true,
+                                [this](const QStringList& files) { AddFiles(files); });
+    });
     lvFiles_.header()->setSectionsClickable(headerClick == HeaderClick::Sorts);
     if (headerClick == HeaderClick::Sorts) {
         connect(lvFiles_.header(), &QHeaderView::sectionClicked, this,
@@ -56,8 +62,12 @@ void TFrmBatchList::BtnAddFilesClick() {
     if (!chosen) {
         return;
     }
+    AddFiles(*chosen);
+}
+
+void TFrmBatchList::AddFiles(const QStringList& paths) {
     forms::SuspendedDrawing suspended(lvFiles_);
-    for (const QString& path : *chosen) {
+    for (const QString& path : paths) {
         const BatchRow row = RowOfPath(forms::ToPath(path));
         auto* item = new QTreeWidgetItem(&lvFiles_);
         item->setText(0, forms::FromPath(row.name));

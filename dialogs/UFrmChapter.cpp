@@ -13,6 +13,7 @@
 #include "forms/Application.h"
 #include "forms/Choosers.h"
 #include "forms/DialogLook.h"
+#include "forms/Drops.h"
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
@@ -41,6 +42,10 @@ TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChap
     ui->LvChapers->header()->resizeSection(0, 50);
     ui->LvChapers->header()->resizeSection(1, 360);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmChapter::BtnAddFileClick);
+    forms::AcceptFileDrops(*ui->LvChapers, [this](const QStringList& dropped) {
+        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, true, false,
+                                [this](const QStringList& files) { TakeNovel(files.front()); });
+    });
     forms::Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmChapter::BtnCutClick);
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmChapter::BtnCancelClick);
     forms::JoinSentence({ui->StaticText1, ui->TxtDevelop, ui->StaticText6});
@@ -56,7 +61,11 @@ void TFrmChapter::BtnAddFileClick() {
     if (!chosen || chosen->isEmpty()) {
         return;
     }
-    ChapterSourceFile = forms::ToPath(chosen->front());
+    TakeNovel(chosen->front());
+}
+
+void TFrmChapter::TakeNovel(const QString& path) {
+    ChapterSourceFile = forms::ToPath(path);
     setWindowTitle(QStringLiteral("章节分割 - ") +
                    forms::FromPath(platform::ExtractFileName(ChapterSourceFile)));
     ui->LvChapers->clear();

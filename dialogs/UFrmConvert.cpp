@@ -8,6 +8,7 @@
 #include "forms/Application.h"
 #include "forms/Choosers.h"
 #include "forms/DialogLook.h"
+#include "forms/Drops.h"
 #include "forms/ProgressWindow.h"
 #include "forms/User.h"
 #include "forms/Wiring.h"
@@ -22,6 +23,10 @@ TFrmConvert::TFrmConvert(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmConv
     forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmConvert::BtnAddClick);
+    forms::AcceptFileDrops(*ui->TxtFile, [this](const QStringList& dropped) {
+        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, true, false,
+                                [this](const QStringList& files) { TakeSource(files.front()); });
+    });
     forms::Connect(ui->BtnConvert, &QPushButton::clicked, this, &TFrmConvert::BtnConvertClick);
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmConvert::BtnCancelClick);
 }
@@ -35,8 +40,12 @@ void TFrmConvert::BtnAddClick() {
     if (!chosen || chosen->isEmpty()) {
         return;
     }
+    TakeSource(chosen->front());
+}
+
+void TFrmConvert::TakeSource(const QString& path) {
     ui->TxtFile->clear();
-    ui->TxtFile->setText(chosen->front());
+    ui->TxtFile->setText(path);
 }
 
 void TFrmConvert::BtnConvertClick() {

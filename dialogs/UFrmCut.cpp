@@ -8,6 +8,7 @@
 #include "forms/Application.h"
 #include "forms/Choosers.h"
 #include "forms/DialogLook.h"
+#include "forms/Drops.h"
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
@@ -32,6 +33,11 @@ TFrmCut::TFrmCut(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmCut) {
     forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BitBtn1);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmCut::BtnAddFileClick);
+    forms::AcceptFileDrops(*ui->TxtFilePath, [this](const QStringList& dropped) {
+        forms::TakeDroppedFiles(
+            this, dropped, forms::OpenFileChooser().filter, true, false,
+            [this](const QStringList& files) { TakeSourceFile(files.front()); });
+    });
     forms::Connect(ui->BtnBrowse, &QPushButton::clicked, this, &TFrmCut::BtnBrowseClick);
     forms::Connect(ui->RBtnSplit2, &QRadioButton::clicked, this, &TFrmCut::RBtnSplit1Click);
     forms::Connect(ui->RBtnSplit1, &QRadioButton::clicked, this, &TFrmCut::RBtnSplit1Click);
@@ -49,7 +55,10 @@ void TFrmCut::BtnAddFileClick() {
     if (!chosen || chosen->isEmpty()) {
         return;
     }
-    const QString& path = chosen->front();
+    TakeSourceFile(chosen->front());
+}
+
+void TFrmCut::TakeSourceFile(const QString& path) {
     ui->TxtFilePath->setText(path);
     setWindowTitle(QStringLiteral("普通分割 - ") +
                    forms::FromPath(platform::ExtractFileName(forms::ToPath(path))));

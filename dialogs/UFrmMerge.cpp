@@ -15,6 +15,7 @@
 #include "forms/Application.h"
 #include "forms/Choosers.h"
 #include "forms/DialogLook.h"
+#include "forms/Drops.h"
 #include "forms/ProgressWindow.h"
 #include "forms/ReportView.h"
 #include "forms/Wiring.h"
@@ -111,6 +112,10 @@ TFrmMerge::TFrmMerge(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmMerge) {
             });
 
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmMerge::BtnAddClick);
+    forms::AcceptFileDrops(*ui->LvFiles, [this](const QStringList& dropped) {
+        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, false, false,
+                                [this](const QStringList& files) { AddFiles(files); });
+    });
     forms::Connect(ui->BtnDelete, &QPushButton::clicked, this, &TFrmMerge::BtnDeleteClick);
     forms::Connect(ui->BtnClear, &QPushButton::clicked, this, &TFrmMerge::BtnClearClick);
     forms::Connect(ui->BtnUp, &QPushButton::clicked, this, &TFrmMerge::BtnUpClick);
@@ -129,7 +134,11 @@ void TFrmMerge::BtnAddClick() {
     if (!chosen) {
         return;
     }
-    for (const QString& path : *chosen) {
+    AddFiles(*chosen);
+}
+
+void TFrmMerge::AddFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
         const FsPath file = forms::ToPath(path);
         auto* row = new QTreeWidgetItem;
         row->setText(0, forms::FromPath(platform::ExtractFileName(file)));
