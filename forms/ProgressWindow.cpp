@@ -14,6 +14,7 @@
 
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/Wiring.h"
 
 namespace txt::forms {
 
@@ -125,7 +126,8 @@ WorkOutcome RunWithProgress(QWidget* owner, const std::function<void(Progress&)>
     if (!finished.load()) {
         ProgressWindow window(owner, progress);
         QTimer refresh;
-        QObject::connect(&refresh, &QTimer::timeout, &window, &ProgressWindow::Refresh);
+        QObject::connect(&refresh, &QTimer::timeout, &window,
+                         [&window] { Guarded([&] { window.Refresh(); }); });
         refresh.start(RefreshMilliseconds);
         QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
         window.show();
