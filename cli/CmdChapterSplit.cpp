@@ -24,19 +24,23 @@ int RunChapterSplit(Invocation& call) {
     }
     const ChapterRule& rule = verdict.accepted;
     const bool pad = options.flags.count("--pad") != 0;
-    if (rule.Kind() == ChapterRuleKind::Standard && !pad && options.skip.empty()) {
-        TChapterCut::SplitByChapters(novel, folder);
-        return call.Done(ChapterMessages::Split);
-    }
-    ChapterList list = TChapterCut::ListChapters(novel, rule);
-    for (int row : options.skip) {
-        if (static_cast<std::size_t>(row) > list.Entries.size()) {
-            throw UsageError("--skip " + std::to_string(row) + ": the novel has " +
-                             std::to_string(list.Entries.size()) + " headings");
+    try {
+        if (rule.Kind() == ChapterRuleKind::Standard && !pad && options.skip.empty()) {
+            TChapterCut::SplitByChapters(novel, folder, call.Meter());
+        } else {
+            ChapterList list = TChapterCut::ListChapters(novel, rule);
+            for (int row : options.skip) {
+                if (static_cast<std::size_t>(row) > list.Entries.size()) {
+                    throw UsageError("--skip " + std::to_string(row) + ": the novel has " +
+                                     std::to_string(list.Entries.size()) + " headings");
+                }
+                list.Entries[row - 1].Ticked = false;
+            }
+            TChapterCut::SplitByChapters(novel, folder, list, {.PadNumbers = pad}, call.Meter());
         }
-        list.Entries[row - 1].Ticked = false;
+    } catch (const Cancelled&) {
+        return call.Stopped(ChapterMessages::Cancelled);
     }
-    TChapterCut::SplitByChapters(novel, folder, list, {.PadNumbers = pad});
     return call.Done(ChapterMessages::Split);
 }
 

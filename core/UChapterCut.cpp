@@ -195,14 +195,41 @@ std::string FileSystemName(const CodePageText& cleaned) {
     return name.substr(first, name.find_last_not_of(' ') + 1 - first);
 }
 
-void WriteChapter(const FsPath& path, std::string_view bytes) {
+// Writes `bytes` to `out`, in slices between safe points when there is progress to report.
+bool WriteSlices(platform::File& out, std::string_view bytes, Progress* progress) {
+    if (progress == nullptr) {
+        return out.WriteAll(bytes.data(), bytes.size());
+    }
+    while (!bytes.empty()) {
+        std::size_t slice = std::min(bytes.size(), static_cast<std::size_t>(ProgressSlice));
+        if (!out.WriteAll(bytes.data(), slice)) {
+            return false;
+        }
+        bytes.remove_prefix(slice);
+        progress->Advance(slice);
+        if (!bytes.empty()) {
+            progress->CheckCancel();
+        }
+    }
+    return true;
+}
+
+void WriteChapter(const FsPath& path, std::string_view bytes, Progress* progress) {
     platform::File out = platform::File::Open(path, platform::Access::Write, platform::Share::None,
                                               platform::Disposition::CreateAlways);
     if (!out) {
         RaiseCannotCreate(path, out.Error());
     }
     // A chapter file cut short by a failure is removed: it would pass for the chapter.
-    if (!bytes.empty() && !out.WriteAll(bytes.data(), bytes.size())) {
+    bool written = true;
+    try {
+        written = bytes.empty() || WriteSlices(out, bytes, progress);
+    } catch (const Cancelled&) {
+        out.Close();
+        platform::RemoveFile(path);  // stopped halfway: the chapter would look whole
+        throw;
+    }
+    if (!written) {
         out.Close();
         platform::RemoveFile(path);
         if (out.Error() != 0) {
@@ -267,7 +294,7 @@ void ForEachChapter(std::string_view text, ForEachHeading&& forEachHeading, Chap
 // only that chapter's name needs to be made: a first pass over the headings then finds it.
 template <class ForEachHeading>
 void WriteChapters(OpenNovel& source, const FsPath& novel, const FsPath& folder,
-                   ForEachHeading&& forEachHeading, std::size_t digits,
+                   ForEachHeading&& forEachHeading, std::size_t digits, Progress* progress,
                    platform::Encoding encoding = platform::Encoding::Gbk) {
     const std::string_view text = source.Text();
     auto nameOf = [&](std::int32_t number, std::string_view heading) {
@@ -290,10 +317,21 @@ void WriteChapters(OpenNovel& source, const FsPath& novel, const FsPath& folder,
                 }
             });
     }
+    if (progress != nullptr) {
+        // The number of files, for "3/10": one more pass over the headings.
+        std::uint64_t files = 0;
+        ForEachChapter(text, forEachHeading,
+                       [&](std::int32_t, std::string_view, std::size_t, std::size_t) { ++files; });
+        progress->Begin(ProgressUnit::Bytes, text.size(), files);
+    }
     ForEachChapter(
         text, forEachHeading,
         [&](std::int32_t number, std::string_view heading, std::size_t begin, std::size_t end) {
-            WriteChapter(nameOf(number, heading), text.substr(begin, end - begin));
+            CheckCancel(progress);
+            const FsPath path = nameOf(number, heading);
+            ProgressFile(progress, path);
+            WriteChapter(path, text.substr(begin, end - begin), progress);
+            ProgressFileDone(progress);
         });
 }
 
@@ -330,7 +368,7 @@ bool TChapterCut::HasChapterHeadings(const FsPath& novel) {
     return matcher.Any(source.Text());
 }
 
-void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder) {
+void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Progress* progress) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
     auto matches = [&](auto&& add) {
@@ -339,7 +377,7 @@ void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder) {
             add(start, text.substr(start, end - start));
         });
     };
-    WriteChapters(source, novel, folder, matches, 0);
+    WriteChapters(source, novel, folder, matches, 0, progress);
 }
 
 FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
@@ -433,7 +471,8 @@ ChapterList TChapterCut::ListChapters(const FsPath& novel, const ChapterRule& ru
 }
 
 void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder,
-                                  const ChapterList& list, const ChapterSplitOptions& options) {
+                                  const ChapterList& list, const ChapterSplitOptions& options,
+                                  Progress* progress) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
 
@@ -465,7 +504,7 @@ void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder,
                        });
         digits = std::to_string(last).size();
     }
-    WriteChapters(source, novel, folder, headings, digits, list.Rule.Encoding());
+    WriteChapters(source, novel, folder, headings, digits, progress, list.Rule.Encoding());
 }
 
 }  // namespace txt

@@ -12,7 +12,10 @@
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/ui_UFrmChapter.h"
 #include "forms/Application.h"
+#include "forms/Choosers.h"
 #include "forms/DialogLook.h"
+#include "forms/Drops.h"
+#include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
 
@@ -63,6 +66,10 @@ TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChap
     ui->LvChapers->header()->resizeSection(1, 360);
     ui->LvChapers->header()->resizeSection(2, 45);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmChapter::BtnAddFileClick);
+    forms::AcceptFileDrops(*ui->LvChapers, [this](const QStringList& dropped) {
+        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, true, false,
+                                [this](const QStringList& files) { TakeNovel(files.front()); });
+    });
     forms::Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmChapter::BtnCutClick);
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmChapter::BtnCancelClick);
     forms::JoinSentence({ui->StaticText1, ui->TxtDevelop, ui->StaticText6});
@@ -77,11 +84,15 @@ TFrmChapter::~TFrmChapter() = default;
 void TFrmChapter::BtnAddFileClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择需要分割的文件");
-    const auto chosen = forms::User::Current().ChooseOpenFiles(this, chooser);
+    const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen || chosen->isEmpty()) {
         return;
     }
-    ChapterSourceFile = forms::ToPath(chosen->front());
+    TakeNovel(chosen->front());
+}
+
+void TFrmChapter::TakeNovel(const QString& path) {
+    ChapterSourceFile = forms::ToPath(path);
     setWindowTitle(QStringLiteral("章节分割 - ") +
                    forms::FromPath(platform::ExtractFileName(ChapterSourceFile)));
     chosen_ = true;
@@ -200,10 +211,17 @@ void TFrmChapter::BtnCutClick() {
         allTicked = allTicked && ticked;
     }
     const bool pad = ui->ChkPadNumbers->isChecked();
-    if (list_.Rule.Kind() == ChapterRuleKind::Standard && allTicked && !pad) {
-        TChapterCut::SplitByChapters(ChapterSourceFile, folder);
-    } else {
-        TChapterCut::SplitByChapters(ChapterSourceFile, folder, list_, {.PadNumbers = pad});
+    const FsPath novel = ChapterSourceFile;
+    const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+        if (list_.Rule.Kind() == ChapterRuleKind::Standard && allTicked && !pad) {
+            TChapterCut::SplitByChapters(novel, folder, &progress);
+        } else {
+            TChapterCut::SplitByChapters(novel, folder, list_, {.PadNumbers = pad}, &progress);
+        }
+    });
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, ChapterMessages::Cancelled, outcome);
+        return;
     }
     if (Application::MessageBox(this, QString::fromUtf8(ChapterMessages::SplitQuestion),
                                 MsgIcon::Information, MsgButtons::YesNo) == MsgResult::Yes) {

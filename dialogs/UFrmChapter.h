@@ -49,6 +49,9 @@ private:
     /// The chosen rule; a refused custom pattern is shown with its message (the focus to
     /// the pattern box) and gives nothing.
     std::optional<ChapterRule> ChosenRule();
+    /// Takes `path` as the novel and lists its headings, as when it is chosen (the chooser
+    /// or a drop onto the list).
+    void TakeNovel(const QString& path);
 
     std::unique_ptr<Ui::TFrmChapter> ui;
     ChapterList list_;       ///< what the rows show, ticks aside
