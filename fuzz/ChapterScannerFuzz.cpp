@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/UChapterCut.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -35,28 +37,48 @@ void CheckStandardMatch(std::string_view text, const HeadingMatch& match) {
           "a standard heading runs to the end of its line");
 }
 
-bool IsIndent(std::string_view text, std::size_t& pos, std::size_t end) {
-    if (text[pos] == ' ' || text[pos] == '\t') {
-        ++pos;
-        return true;
-    }
-    if (end - pos >= 2 && text.compare(pos, 2, "\xA1\xA1") == 0) {  // the full-width space
-        pos += 2;
-        return true;
-    }
-    return false;
-}
+// The spaces of an encoding that indent a heading or follow it on its line: ASCII space
+// and tab, the full-width space, and after the heading also the no-break space.
+struct Spaces {
+    std::string wide;
+    std::string noBreak;
 
-// What a heading of the smart rule is: a line of its own, its chapter beginning at the
-// line's start, only indentation before the heading and only spaces after it on its line;
-// a short line, with no line end inside.
-void CheckSmartHeading(std::string_view text, const txt::detail::RuleHeading& heading) {
-    Check(heading.ChapterStart <= heading.Start, "a smart chapter begins at or before its heading");
+    explicit Spaces(txt::platform::Encoding encoding) {
+        const txt::platform::TextCodec codec = txt::platform::TextCodec::Of(encoding);
+        wide = codec.FromUtf8Exact("\u3000").value_or("");
+        noBreak = codec.FromUtf8Exact("\u00A0").value_or("");
+    }
+
+    // Steps over one space at `pos`; false when there is none.
+    bool Skip(std::string_view text, std::size_t& pos, std::size_t end, bool trailing) const {
+        if (text[pos] == ' ' || text[pos] == '\t') {
+            ++pos;
+            return true;
+        }
+        for (const std::string& space : {wide, trailing ? noBreak : std::string()}) {
+            if (!space.empty() && end - pos >= space.size() &&
+                text.compare(pos, space.size(), space) == 0) {
+                pos += space.size();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// What a heading of the smart rule is in an encoding whose line ends are the bytes CR and
+// LF: a line of its own, its chapter beginning at the line's start, only indentation
+// before the heading and only spaces after it on its line; a short line, with no line end
+// inside.
+void CheckSmartHeading(std::string_view text, const txt::detail::RuleHeading& heading,
+                       const Spaces& spaces) {
     Check(heading.ChapterStart == 0 || text[heading.ChapterStart - 1] == '\n' ||
-              text[heading.ChapterStart - 1] == '\r',
+              text[heading.ChapterStart - 1] == '\r' ||
+              (heading.ChapterStart == 3 && text.starts_with("\xEF\xBB\xBF")),
           "a smart chapter begins at a line start");
     for (std::size_t pos = heading.ChapterStart; pos < heading.Start;) {
-        Check(IsIndent(text, pos, heading.Start), "only indentation comes before a smart heading");
+        Check(spaces.Skip(text, pos, heading.Start, false),
+              "only indentation comes before a smart heading");
     }
     Check(heading.End - heading.Start <= 200, "a smart heading is a short line");
     for (std::size_t pos = heading.Start; pos < heading.End; ++pos) {
@@ -64,18 +86,31 @@ void CheckSmartHeading(std::string_view text, const txt::detail::RuleHeading& he
     }
     for (std::size_t pos = heading.End;
          pos < text.size() && text[pos] != '\r' && text[pos] != '\n';) {
-        Check(IsIndent(text, pos, text.size()), "only spaces follow a smart heading on its line");
+        Check(spaces.Skip(text, pos, text.size(), true),
+              "only spaces follow a smart heading on its line");
     }
 }
 
-std::vector<HeadingMatch> SmartMatches(std::string_view text) {
+template <txt::platform::Encoding encoding>
+std::vector<HeadingMatch> SmartMatches(std::string_view& text) {
+    using txt::platform::Encoding;
+    static const Spaces spaces(encoding);
+    const bool utf16 = encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
     std::vector<HeadingMatch> matches;
     std::size_t chapterEnd = 0;
-    for (const txt::detail::RuleHeading& heading : txt::detail::FindSmartHeadings(text)) {
+    for (const txt::detail::RuleHeading& heading : txt::detail::FindSmartHeadings(text, encoding)) {
         Check(matches.empty() || heading.ChapterStart > chapterEnd,
               "smart chapters begin in order, one to a line");
+        Check(heading.ChapterStart <= heading.Start,
+              "a smart chapter begins at or before its heading");
         chapterEnd = heading.ChapterStart;
-        CheckSmartHeading(text, heading);
+        if (utf16) {
+            Check(heading.ChapterStart % 2 == 0 && heading.Start % 2 == 0 &&
+                      (heading.End % 2 == 0 || heading.End == text.size()),
+                  "a UTF-16 heading lies on code units");
+        } else {
+            CheckSmartHeading(text, heading, spaces);
+        }
         matches.push_back({heading.Start, heading.End});
     }
     return matches;
@@ -128,7 +163,11 @@ const Rule Rules[] = {
          return txt::detail::FindHeadingMatches(text, MatchEngine::Interpreter);
      },
      CheckStandardMatch},
-    {"smart", [](std::string_view& text) { return SmartMatches(text); }, nullptr},
+    {"smart", SmartMatches<txt::platform::Encoding::Gbk>, nullptr},
+    {"smart, UTF-8", SmartMatches<txt::platform::Encoding::Utf8>, nullptr},
+    {"smart, GB18030", SmartMatches<txt::platform::Encoding::Gb18030>, nullptr},
+    {"smart, Big5", SmartMatches<txt::platform::Encoding::Big5>, nullptr},
+    {"smart, UTF-16LE", SmartMatches<txt::platform::Encoding::Utf16LE>, nullptr},
     {"custom", CustomMatches, nullptr},
 };
 
