@@ -293,7 +293,8 @@ void LineList::SetText(AnsiText&& text) {
 void LineList::LoadFromFile(const std::string& path) {
     using namespace platform;
     LineListUpdate update(*this);
-    File file = File::Open(path, Access::Read, Share::Read);
+    File file =
+        File::Open(path, Access::Read, Share::Read, Disposition::OpenExisting, Special::Allow);
     if (!file) {
         RaiseCannotOpen(path, file.Error());
     }
@@ -366,7 +367,8 @@ void LineList::SavePieces(const std::string& path, std::initializer_list<std::st
         // it is; a folder is refused by the open.
         bool special = kind == PathKind::Other;
         File file = File::Open(path, Access::Write, Share::None,
-                               special ? Disposition::OpenExisting : Disposition::CreateAlways);
+                               special ? Disposition::OpenExisting : Disposition::CreateAlways,
+                               Special::Allow);
         if (!file) {
             RaiseCannotCreate(path, file.Error());
         }
