@@ -4,12 +4,25 @@
 
 namespace txt {
 
+std::string ShownPath(const std::string& path) {
+    std::string shown;
+    shown.reserve(path.size());
+    for (char c : path) {
+        if (c != '/' || shown.empty() || shown.back() != '/') {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 void RaiseCannotOpen(const std::string& path, int error) {
-    throw TxtError("Cannot open file \"" + path + "\". " + platform::SystemErrorText(error));
+    throw TxtError("Cannot open file \"" + ShownPath(path) + "\". " +
+                   platform::SystemErrorText(error));
 }
 
 void RaiseCannotCreate(const std::string& path, int error) {
-    throw TxtError("Cannot create file \"" + path + "\". " + platform::SystemErrorText(error));
+    throw TxtError("Cannot create file \"" + ShownPath(path) + "\". " +
+                   platform::SystemErrorText(error));
 }
 
 void RaiseWriteError() {
@@ -18,6 +31,19 @@ void RaiseWriteError() {
 
 void RaiseIoError(int error) {
     throw TxtError("I/O error " + std::to_string(error) + ": " + platform::SystemErrorText(error));
+}
+
+void RaiseWriteError(const std::string& path) {
+    throw TxtError("File \"" + ShownPath(path) + "\": Stream write error");
+}
+
+void RaiseIoError(const std::string& path, int error) {
+    throw TxtError("File \"" + ShownPath(path) + "\": I/O error " + std::to_string(error) + ": " +
+                   platform::SystemErrorText(error));
+}
+
+void RaiseChangedWhileRead(const std::string& path) {
+    throw TxtError("文件 \"" + ShownPath(path) + "\" 在读取期间被其他程序截短，操作已取消");
 }
 
 std::string ErrorReportText(const std::string& what) {

@@ -305,6 +305,9 @@ void LineList::LoadFromFile(const std::string& path) {
         FileMapping mapping = FileMapping::Map(file, true);
         if (mapping.Valid()) {
             Lines lines = Split(mapping.Bytes(), nullptr, true);
+            if (!mapping.Intact()) {
+                RaiseChangedWhileRead(path);
+            }
             Take(std::move(lines.text), lines.endedAtNul);
             if (lines.form != Lines::Copied) {
                 // The file was shared with readers for the load only, as a read would
@@ -327,7 +330,7 @@ void LineList::LoadFromFile(const std::string& path) {
         }
         std::int64_t got = file.Read(bytes.data() + have, bytes.size() - have);
         if (got < 0) {
-            RaiseIoError(file.Error());
+            RaiseIoError(path, file.Error());
         }
         if (got == 0) {
             break;
@@ -380,9 +383,9 @@ void LineList::SavePieces(const std::string& path, std::initializer_list<std::st
                 RemoveFile(path);
             }
             if (!written) {
-                RaiseWriteError();
+                RaiseWriteError(path);
             }
-            RaiseIoError(file.Error());
+            RaiseIoError(path, file.Error());
         }
         return;
     }
@@ -397,11 +400,15 @@ void LineList::SavePieces(const std::string& path, std::initializer_list<std::st
         RaiseCannotCreate(path, replacement.Error());
     }
     if (!writeAll(replacement.Content())) {
-        RaiseWriteError();
+        RaiseWriteError(path);
     }
     if (!replacement.Commit()) {
-        RaiseIoError(replacement.Error());
+        RaiseIoError(path, replacement.Error());
     }
+}
+
+bool LineList::Intact() const {
+    return mapping_.Intact();
 }
 
 std::size_t LineList::Count() const {

@@ -14,6 +14,7 @@
 #include "core/LineList.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
+#include "platform/MappingGuard.h"
 
 namespace txt {
 
@@ -246,17 +247,18 @@ enum class WriteFailure {
     IoError,           ///< an input/output error naming its cause
 };
 
-[[noreturn]] void RaiseWriteFailure(WriteFailure failure, int error) {
+[[noreturn]] void RaiseWriteFailure(WriteFailure failure, const std::string& path, int error) {
     if (failure == WriteFailure::StreamWriteError) {
-        RaiseWriteError();
+        RaiseWriteError(path);
     }
-    RaiseIoError(error);
+    RaiseIoError(path, error);
 }
 
-/// Buffered writing into the replacement file.
+/// Buffered writing into the replacement file of `path`.
 class Output {
 public:
-    Output(File& file, WriteFailure failure) : file_(file), failure_(failure) {
+    Output(File& file, WriteFailure failure, const std::string& path)
+        : file_(file), failure_(failure), path_(path) {
         buffer_.reserve(OutputBufferSize);
     }
 
@@ -284,7 +286,10 @@ private:
         while (!bytes.empty()) {
             std::size_t slice = std::min(bytes.size(), WriteBackSlice - (written_ - startedBack_));
             if (!file_.WriteAll(bytes.data(), slice)) {
-                RaiseWriteFailure(failure_, file_.Error());
+                if (!platform::MappedBytesIntact(bytes)) {
+                    RaiseChangedWhileRead(path_);  // the text is in a mapping of the file
+                }
+                RaiseWriteFailure(failure_, path_, file_.Error());
             }
             bytes.remove_prefix(slice);
             written_ += slice;
@@ -300,6 +305,7 @@ private:
 
     File& file_;
     WriteFailure failure_;
+    const std::string& path_;
     std::string buffer_;
     std::size_t written_ = 0;
     std::size_t startedBack_ = 0;
@@ -370,7 +376,7 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
     LoadedFile file = Load(path);
     ReplacementFile replacement =
         BeginRewrite(path, [&](int error) { RaiseCannotCreate(path, error); });
-    Output output(replacement.Content(), WriteFailure::StreamWriteError);
+    Output output(replacement.Content(), WriteFailure::StreamWriteError, path);
     if (HoldsBreak(source) || HoldsBreak(target)) {
         // Only a command line can give such texts: the result is split into lines again,
         // as saving it through a line list would.
@@ -384,16 +390,19 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
         output(lastBreak);
     }
     output.Flush();
+    if (!file.lines.Intact()) {
+        RaiseChangedWhileRead(path);
+    }
     if (!replacement.Commit()) {
-        RaiseIoError(replacement.Error());
+        RaiseIoError(path, replacement.Error());
     }
 }
 
 void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiText>& leadingLines,
                                const std::vector<AnsiText>& trailingLines) {
     LoadedFile file = Load(path);
-    ReplacementFile replacement = BeginRewrite(path, [](int error) { RaiseIoError(error); });
-    Output output(replacement.Content(), WriteFailure::IoError);
+    ReplacementFile replacement = BeginRewrite(path, [&](int error) { RaiseIoError(path, error); });
+    Output output(replacement.Content(), WriteFailure::IoError, path);
     for (const AnsiText& line : leadingLines) {
         output(line);
         output(LineEnd);
@@ -408,8 +417,11 @@ void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiTe
         output(trailingLines[i]);
     }
     output.Flush();
+    if (!file.lines.Intact()) {
+        RaiseChangedWhileRead(path);
+    }
     if (!replacement.Commit()) {
-        RaiseIoError(replacement.Error());
+        RaiseIoError(path, replacement.Error());
     }
 }
 
@@ -430,7 +442,8 @@ std::vector<AnsiText> TBatchEdit::SplitGivenLines(std::string_view text) {
 }
 
 void TBatchEdit::RaiseHoldsNul(const std::string& path) {
-    throw TxtError("文件 \"" + path + "\" 含有空字符(NUL)，为避免丢失内容未作修改");
+    throw PassedOverError("文件 \"" + ShownPath(path) +
+                          "\" 含有空字符(NUL)，为避免丢失内容未作修改");
 }
 
 }  // namespace txt

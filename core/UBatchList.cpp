@@ -55,10 +55,19 @@ int CompareListItems(const ListRow& first, const ListRow& second, int column) {
 void WalkBatch(const std::vector<std::string>& paths,
                const std::function<void(const std::string&)>& perFile) {
     const std::size_t count = paths.size();
+    std::string passedOver;  // one line for each file passed over
     for (std::size_t i = 0; i < count; ++i) {
         if (platform::FileExists(paths[i])) {
-            perFile(paths[i]);
+            try {
+                perFile(paths[i]);
+            } catch (const PassedOverError& error) {
+                passedOver += passedOver.empty() ? "" : "\n";
+                passedOver += error.what();
+            }
         }
+    }
+    if (!passedOver.empty()) {
+        throw TxtError(passedOver);
     }
 }
 

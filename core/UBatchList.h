@@ -45,7 +45,9 @@ extern bool SortAscending;
 int CompareListItems(const ListRow& first, const ListRow& second, int column);
 
 /// Calls `perFile` with each path that names an existing file (not a folder), in order;
-/// other paths are passed over. An error of `perFile` ends the walk.
+/// other paths are passed over. An error of `perFile` ends the walk, but for a
+/// PassedOverError: the file is passed over and the walk goes on; at its end a TxtError
+/// gives the texts of all such errors, one line each.
 void WalkBatch(const std::vector<std::string>& paths,
                const std::function<void(const std::string&)>& perFile);
 

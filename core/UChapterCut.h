@@ -42,7 +42,8 @@ public:
     TChapterCut() = delete;
 
     /// The headings of the novel in the order of the text; empty when there is none.
-    /// A novel that cannot be opened or read raises TxtError.
+    /// A novel that cannot be opened or read (not a regular file, shortened by another
+    /// program while it is read) raises TxtError.
     static std::vector<ChapterHeading> FindChapterHeadings(const AnsiText& novel);
     /// Writes <folder>/0前言.txt (when text comes before the first heading), then one file
     /// per heading, numbered from 0; the files concatenated in number order are the novel.
@@ -71,7 +72,7 @@ enum class MatchEngine {
 };
 
 /// The successive matches of ChapterHeadingPattern in `text`, in order, never
-/// overlapping. A search error ends the list.
+/// overlapping, on heading lines of any length.
 std::vector<HeadingMatch> FindHeadingMatches(std::string_view text,
                                              MatchEngine engine = MatchEngine::Best);
 

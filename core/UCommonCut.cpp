@@ -1,6 +1,7 @@
 #include "core/UCommonCut.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -141,16 +142,21 @@ std::vector<std::int32_t> PartsThatAreTheSource(const AnsiText& source, const An
     return numbers;
 }
 
+// Writes one part; false when it cannot be made. A link planted under the part's name is
+// replaced, never written through. A part that cannot be completed is removed and raises
+// an error naming it.
 bool WritePart(const AnsiText& path, File& source, std::int64_t offset, std::int64_t count) {
     File part = File::Open(path, platform::Access::Write, platform::Share::None,
-                           platform::Disposition::CreateAlways);
+                           platform::Disposition::CreateReplacingLink);
     if (!part) {
         return false;
     }
-    bool copied = platform::CopyBytes(source, offset, count, part);
-    if (!part.Close() || !copied) {
+    int error = 0;
+    bool copied = platform::CopyBytes(source, offset, count, part, &error);
+    bool closed = part.Close();
+    if (!closed || !copied) {
         platform::RemoveFile(path);  // a part cut short is no part of the source
-        return false;
+        RaiseIoError(path, !copied && error != 0 ? error : part.Error() != 0 ? part.Error() : EIO);
     }
     return true;
 }

@@ -15,7 +15,8 @@ public:
 
     /// Writes the parts <folder>/<base><NN><ext>. False when the request was refused
     /// (no such file, part size 0 or above the source size, source not openable) or a part
-    /// could not be written; parts written before a failure stay.
+    /// could not be made. A part that cannot be completed is removed and raises TxtError
+    /// naming it. Parts written before a failure stay.
     static bool SplitFile(const AnsiText& source, std::uint64_t partSize, const AnsiText& folder);
     /// <folder> + "/" + base name + number ("%.2d") + extension.
     static AnsiText MakePartName(const AnsiText& source, const AnsiText& folder,

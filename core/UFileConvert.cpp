@@ -264,7 +264,7 @@ EncodingKind TFileConvert::DetectFileEncoding(const AnsiText& path) {
     }
     std::optional<std::string> prefix = ReadPrefix(file);
     if (!prefix) {
-        RaiseIoError(file.Error());
+        RaiseIoError(path, file.Error());
     }
     return prefix->size() < 2 ? ekAnsi : EncodingOfPrefix(*prefix);
 }

@@ -24,8 +24,8 @@ bool IsWriteSideError(int error, platform::CopySide side) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
 }
 
-// Appends the whole of `path` to the end of `target`.
-void AppendFile(const AnsiText& path, File& target) {
+// Appends the whole of `path` to the end of `target` (the merge's `targetPath`).
+void AppendFile(const AnsiText& path, File& target, const AnsiText& targetPath) {
     // Others may go on reading the file while it is copied, but not write it.
     File source = File::Open(path, Access::Read, Share::Read);
     if (!source) {
@@ -39,7 +39,7 @@ void AppendFile(const AnsiText& path, File& target) {
     platform::CopySide side = platform::CopySide::Either;
     if (!platform::CopyBytes(source, 0, size, target, &error, &side)) {
         if (IsWriteSideError(error, side)) {
-            RaiseIoError(error);
+            RaiseIoError(targetPath, error);
         }
         RaiseCannotOpen(path, error != 0 ? error : EIO);
     }
@@ -62,7 +62,7 @@ void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>&
     }
     try {
         for (const AnsiText& source : sources) {
-            AppendFile(source, merged.Content());
+            AppendFile(source, merged.Content(), target);
         }
     } catch (...) {
         // The target keeps what was appended before the failure. A target that is one of

@@ -118,11 +118,23 @@ TEST(FindHeadingMatchesTest, TakesHeadingLinesFarLongerThanTheLibraryDefaultStac
     EXPECT_EQ(FindHeadingMatches(text, MatchEngine::Interpreter), expected);
 }
 
-TEST(FindHeadingMatchesTest, ASearchErrorEndsTheSearch) {
-    // A heading line beyond what either engine takes (about 2.5 MB) is a search error.
-    std::string text = Gbk("第一章 甲\n第二章 ") + std::string(4'000'000, 'a') + Gbk("\n第三章 丙");
-    for (MatchEngine engine : {MatchEngine::Best, MatchEngine::Interpreter}) {
-        EXPECT_EQ(Headings(text, engine), std::vector<std::string>{Gbk("第一章 甲")});
+TEST(FindHeadingMatchesTest, HeadingLinesBeyondWhatTheEnginesTakeAreFoundWhole) {
+    // Beyond about 2.5 MB of heading line (the interpreter: 100 KB) the engines give up on
+    // the search; the heading and those after it are found all the same, each to the end
+    // of its line, as a short line gives them.
+    struct Case {
+        std::size_t length;
+        const char* lineEnd;
+    } cases[] = {{1'000, "\n"}, {1'000, "\x85"}, {3'000'000, "\n"}, {3'000'000, "\x85"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.length << " bytes, line end " << static_cast<int>(c.lineEnd[0] & 0xFF));
+        const std::string second = Gbk("第二章 ") + std::string(c.length, 'a');
+        const std::string text = Gbk("第一章 甲\n") + second + c.lineEnd + Gbk("x\n第三章 丙");
+        for (MatchEngine engine : {MatchEngine::Best, MatchEngine::Interpreter}) {
+            EXPECT_EQ(Headings(text, engine),
+                      (std::vector<std::string>{Gbk("第一章 甲"), second, Gbk("第三章 丙")}));
+        }
     }
 }
 
