@@ -305,7 +305,9 @@ void LineList::LoadFromFile(const std::string& path) {
         FileMapping mapping = FileMapping::Map(file, true);
         if (mapping.Valid()) {
             Lines lines = Split(mapping.Bytes(), nullptr, true);
-            if (!mapping.Intact()) {
+            // Shortened within the last page, the file reads as zeros without a fault.
+            if (!mapping.Intact() ||
+                file.Size() < static_cast<std::int64_t>(mapping.Bytes().size())) {
                 RaiseChangedWhileRead(path);
             }
             Take(std::move(lines.text), lines.endedAtNul);

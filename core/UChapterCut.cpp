@@ -189,9 +189,10 @@ struct OpenNovel {
 
     std::string_view Text() const { return mapping.Bytes(); }
 
-    // After reading: what was read must have been the novel.
-    void CheckIntact(const AnsiText& path) const {
-        if (!mapping.Intact()) {
+    // After reading: what was read must have been the novel (shortened within the last
+    // page, the file reads as zeros without a fault).
+    void CheckIntact(const AnsiText& path) {
+        if (!mapping.Intact() || file.Size() < static_cast<std::int64_t>(Text().size())) {
             RaiseChangedWhileRead(path);
         }
     }
