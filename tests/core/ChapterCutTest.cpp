@@ -168,6 +168,25 @@ TEST_F(ChapterCutTest, WorkedExampleBeginningWithAHeading) {
     EXPECT_EQ(ReadFile(out + "/1第二章 风云.txt"), Gbk("第二章 风云\r\n完"));
 }
 
+TEST_F(ChapterCutTest, AHeadingLineOfMegabytesIsListedAndSplitLikeAnyOther) {
+    const std::string longLine = Gbk("第二章 ") + std::string(3'000'000, 'a');
+    std::string novel = dir.Write(
+        "novel.txt", Gbk("序\r\n第一章 开端\r\n") + longLine + Gbk("\r\n第三章 结局\r\n完"));
+    std::vector<ChapterHeading> expected = {
+        {1, Gbk("第一章 开端")}, {2, longLine}, {3, Gbk("第三章 结局")}};
+    EXPECT_TRUE(TChapterCut::FindChapterHeadings(novel) == expected);
+
+    TChapterCut::SplitByChapters(novel, out);
+    const std::vector<std::string> names = ListFolder(out);
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(ReadFile(out + "/" + names[2]), longLine + "\r\n");
+    std::string joined;
+    for (const std::string& name : names) {
+        joined += ReadFile(out + "/" + name);
+    }
+    EXPECT_TRUE(joined == ReadFile(novel));
+}
+
 struct SplitCase {
     const char* name;
     std::string novel;
