@@ -4,10 +4,10 @@
 
 namespace txt {
 
-std::string ShownPath(const std::string& path) {
+std::string ShownPath(const FsPath& path) {
     std::string shown;
-    shown.reserve(path.size());
-    for (char c : path) {
+    shown.reserve(path.Size());
+    for (char c : path.View()) {
         if (c != '/' || shown.empty() || shown.back() != '/') {
             shown += c;
         }
@@ -15,12 +15,12 @@ std::string ShownPath(const std::string& path) {
     return shown;
 }
 
-void RaiseCannotOpen(const std::string& path, int error) {
+void RaiseCannotOpen(const FsPath& path, int error) {
     throw TxtError("Cannot open file \"" + ShownPath(path) + "\". " +
                    platform::SystemErrorText(error));
 }
 
-void RaiseCannotCreate(const std::string& path, int error) {
+void RaiseCannotCreate(const FsPath& path, int error) {
     throw TxtError("Cannot create file \"" + ShownPath(path) + "\". " +
                    platform::SystemErrorText(error));
 }
@@ -33,16 +33,16 @@ void RaiseIoError(int error) {
     throw TxtError("I/O error " + std::to_string(error) + ": " + platform::SystemErrorText(error));
 }
 
-void RaiseWriteError(const std::string& path) {
+void RaiseWriteError(const FsPath& path) {
     throw TxtError("File \"" + ShownPath(path) + "\": Stream write error");
 }
 
-void RaiseIoError(const std::string& path, int error) {
+void RaiseIoError(const FsPath& path, int error) {
     throw TxtError("File \"" + ShownPath(path) + "\": I/O error " + std::to_string(error) + ": " +
                    platform::SystemErrorText(error));
 }
 
-void RaiseChangedWhileRead(const std::string& path) {
+void RaiseChangedWhileRead(const FsPath& path) {
     throw TxtError("文件 \"" + ShownPath(path) + "\" 在读取期间被其他程序截短，操作已取消");
 }
 

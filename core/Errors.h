@@ -5,10 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace txt {
+#include "platform/TextTypes.h"
 
-/// Byte string in the ANSI code page.
-using AnsiText = std::string;
+namespace txt {
 
 class TxtError : public std::runtime_error {
 public:
@@ -16,23 +15,23 @@ public:
 };
 
 /// "Cannot open file "<path>". <system text>"
-[[noreturn]] void RaiseCannotOpen(const std::string& path, int error);
+[[noreturn]] void RaiseCannotOpen(const FsPath& path, int error);
 /// "Cannot create file "<path>". <system text>"
-[[noreturn]] void RaiseCannotCreate(const std::string& path, int error);
+[[noreturn]] void RaiseCannotCreate(const FsPath& path, int error);
 /// "Stream write error"
 [[noreturn]] void RaiseWriteError();
 /// An input/output error naming its cause, e.g. "I/O error 28: No space left on device".
 [[noreturn]] void RaiseIoError(int error);
 /// The same errors naming their file: "File "<path>": Stream write error",
 /// "File "<path>": I/O error 28: No space left on device".
-[[noreturn]] void RaiseWriteError(const std::string& path);
-[[noreturn]] void RaiseIoError(const std::string& path, int error);
+[[noreturn]] void RaiseWriteError(const FsPath& path);
+[[noreturn]] void RaiseIoError(const FsPath& path, int error);
 /// A file that another program shortened while it was being read.
-[[noreturn]] void RaiseChangedWhileRead(const std::string& path);
+[[noreturn]] void RaiseChangedWhileRead(const FsPath& path);
 
 /// A path as an error text shows it: as given, a doubled separator made single
 /// ("/home/a//b.txt" -> "/home/a/b.txt").
-std::string ShownPath(const std::string& path);
+std::string ShownPath(const FsPath& path);
 
 /// An error that concerns one file of a batch only: the batch passes the file over, goes
 /// on with the others, and names every file passed over at the end.

@@ -3,10 +3,13 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
+#include "core/UChapterRequest.h"
 #include "core/UUtils.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
@@ -130,6 +133,23 @@ public:
         }
     }
 
+    // Whether the text holds a match at all: the first search of ForEach alone.
+    bool Any(std::string_view text) {
+        static const char empty = 0;
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? &empty : text.data());
+        const int result =
+            jit_ ? pcre2_jit_match(code_.get(), subject, text.size(), 0, PCRE2_NOTEMPTY,
+                                   matchData_.get(), matchContext_.get())
+                 : pcre2_match(code_.get(), subject, text.size(), 0, PCRE2_NOTEMPTY,
+                               matchData_.get(), matchContext_.get());
+        if (result >= 0 || result == PCRE2_ERROR_NOMATCH) {
+            return result > 0;
+        }
+        PCRE2_SIZE start = 0;
+        PCRE2_SIZE end = 0;
+        return Retry(subject, text.size(), 0, start, end);  // the engine gave up
+    }
+
 private:
     // The search from `start` made with the pattern's start alone, the match then taken to
     // the end of its line. False when there is no further match.
@@ -176,7 +196,7 @@ struct OpenNovel {
     platform::File file;
     platform::FileMapping mapping;
 
-    explicit OpenNovel(const AnsiText& path)
+    explicit OpenNovel(const FsPath& path)
         : file(platform::File::Open(path, platform::Access::Read, platform::Share::None)) {
         if (!file) {
             RaiseCannotOpen(path, file.Error());
@@ -189,65 +209,73 @@ struct OpenNovel {
 
     std::string_view Text() const { return mapping.Bytes(); }
 
-    // After reading: what was read must have been the novel (shortened within the last
-    // page, the file reads as zeros without a fault).
-    void CheckIntact(const AnsiText& path) {
-        if (!mapping.Intact() || file.Size() < static_cast<std::int64_t>(Text().size())) {
+    // Whether what was read so far was the novel (shortened within its last page, the
+    // file reads as zeros without a fault).
+    bool Intact() {
+        return mapping.Intact() && file.Size() >= static_cast<std::int64_t>(Text().size());
+    }
+
+    // After reading: raises when what was read was not the novel.
+    void CheckIntact(const FsPath& path) {
+        if (!Intact()) {
             RaiseChangedWhileRead(path);
         }
     }
 };
 
 // A cleaned heading (code-page bytes) as a name of the file system: UTF-8, without the
-// bytes no name may hold. A lead byte before a "/" decodes to U+FFFD and the "/" itself.
-std::string FileSystemName(const AnsiText& cleaned) {
-    std::string name = platform::CodePage::Ansi().ToUtf8(cleaned);
-    std::erase_if(name, [](char c) { return c == '\0' || c == '/'; });
-    return name;
+// bytes no name may hold (a lead byte before a "/" decodes to U+FFFD and the "/" itself),
+// and without control bytes (ESC, BEL, tab ... and DEL), which a name shown in a terminal
+// or a file manager would act on or hide; UTF-8 never holds them inside a character.
+std::string FileSystemName(const CodePageText& cleaned) {
+    std::string name = platform::CodePage::Ansi().ToUtf8(cleaned.View());
+    std::erase_if(name, [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F || c == '/';
+    });
+    // Trimmed again: a heading cleaned to "第一章 \x7F" ends in a space once DEL is gone.
+    std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return name.substr(first, name.find_last_not_of(' ') + 1 - first);
 }
 
-// The longest prefix of UTF-8 `text` of at most `limit` bytes that ends on a character.
-std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) {
-        return text;
-    }
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return text.substr(0, end);
-}
-
-// One chapter file to write: its path and the bytes [begin, end) of the novel.
-struct ChapterFile {
-    AnsiText path;
-    std::size_t begin;
-    std::size_t end;
-};
-
-void WriteChapter(const ChapterFile& chapter, std::string_view text, const AnsiText& novel) {
-    // A link planted under the chapter's name is replaced, never written through.
-    platform::File out =
-        platform::File::Open(chapter.path, platform::Access::Write, platform::Share::None,
-                             platform::Disposition::CreateReplacingLink);
+// Writes one chapter file. A link planted under the chapter's name is replaced, never
+// written through. A chapter file cut short by a failure, or made of a novel that another
+// program shortened meanwhile, is removed: it would pass for the chapter.
+void WriteChapter(const FsPath& path, std::string_view bytes, OpenNovel& source,
+                  const FsPath& novel) {
+    platform::File out = platform::File::Open(path, platform::Access::Write, platform::Share::None,
+                                              platform::Disposition::CreateReplacingLink);
     if (!out) {
-        RaiseCannotCreate(chapter.path, out.Error());
+        RaiseCannotCreate(path, out.Error());
     }
-    // A chapter file cut short by a failure is removed: it would pass for the chapter.
-    std::string_view bytes = text.substr(chapter.begin, chapter.end - chapter.begin);
     bool written = bytes.empty() || out.WriteAll(bytes.data(), bytes.size());
     bool closed = out.Close();
-    if (!platform::MappedBytesIntact(bytes)) {
-        platform::RemoveFile(chapter.path);
+    if (!platform::MappedBytesIntact(bytes) || !source.Intact()) {
+        platform::RemoveFile(path);
         RaiseChangedWhileRead(novel);
     }
     if (!written || !closed) {
-        platform::RemoveFile(chapter.path);
+        platform::RemoveFile(path);
         if (out.Error() != 0) {
-            RaiseIoError(chapter.path, out.Error());
+            RaiseIoError(path, out.Error());
         }
-        RaiseWriteError(chapter.path);
+        RaiseWriteError(path);
     }
+}
+
+// The leading decimal number of a name, or nothing.
+std::optional<std::int64_t> LeadingNumber(std::string_view name) {
+    std::size_t digits = 0;
+    while (digits < name.size() && digits < 10 && name[digits] >= '0' && name[digits] <= '9') {
+        ++digits;
+    }
+    if (digits == 0 || (digits < name.size() && name[digits] >= '0' && name[digits] <= '9')) {
+        return std::nullopt;
+    }
+    return std::stoll(std::string(name.substr(0, digits)));
 }
 
 }  // namespace
@@ -265,69 +293,88 @@ std::vector<HeadingMatch> FindHeadingMatches(std::string_view text, MatchEngine 
 
 }  // namespace detail
 
-std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const AnsiText& novel) {
+std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel) {
     std::vector<ChapterHeading> headings;
     OpenNovel source(novel);
     std::string_view text = source.Text();
     HeadingMatcher matcher(detail::MatchEngine::Best);
     std::int32_t number = 0;
     matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
-        headings.push_back({++number, AnsiText(text.substr(start, end - start))});
+        headings.push_back({++number, CodePageText(text.substr(start, end - start))});
     });
     source.CheckIntact(novel);
     return headings;
 }
 
-void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder) {
+bool TChapterCut::HasChapterHeadings(const FsPath& novel) {
+    OpenNovel source(novel);
+    HeadingMatcher matcher(detail::MatchEngine::Best);
+    return matcher.Any(source.Text());
+}
+
+void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
 
-    // Every name first: a split that would write over the novel is refused before any
-    // file is touched.
-    std::vector<ChapterFile> chapters;
-    std::size_t position = 0;
-    AnsiText heading = PrefaceHeading;
-    HeadingMatcher matcher(detail::MatchEngine::Best);
-    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
-        std::string_view match = text.substr(start, end - start);
-        if (start == position) {
-            // The text begins with a heading: no preface file.
-            heading.assign(match);
-            return;
-        }
-        auto number = static_cast<std::int32_t>(chapters.size());
-        chapters.push_back({MakeChapterFileName(folder, number, heading), position, start});
-        heading.assign(match);
-        position = start;
-    });
-    auto number = static_cast<std::int32_t>(chapters.size());
-    chapters.push_back({MakeChapterFileName(folder, number, heading), position, text.size()});
-    source.CheckIntact(novel);
+    // Calls chapter(number, heading, begin, end) for each chapter file in order: bytes
+    // [begin, end) of the novel, named after `heading`. A text that begins with a heading
+    // has no preface file.
+    auto forEachChapter = [&](auto&& chapter) {
+        std::size_t position = 0;
+        std::int32_t number = 0;
+        CodePageText heading = PrefaceHeading;
+        HeadingMatcher matcher(detail::MatchEngine::Best);
+        matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+            if (start != position) {
+                chapter(number++, heading, position, start);
+                position = start;
+            }
+            heading = CodePageText(text.substr(start, end - start));
+        });
+        chapter(number, heading, position, text.size());
+    };
 
-    for (const ChapterFile& chapter : chapters) {
-        if (chapter.path == novel || platform::SameFile(chapter.path, novel)) {
-            throw TxtError("章节文件与小说文件同名，不能覆盖小说文件!");
-        }
+    // A split that would write over the novel is refused before any file is touched. Only
+    // a name the folder already gives the novel can be a chapter file's, and only that
+    // chapter's name needs to be made: a first pass over the headings then finds it.
+    std::vector<std::string> novelNames =
+        platform::NamesOfFileIn(folder, source.file, platform::ExtractFileName(novel).View());
+    std::erase_if(novelNames, [](const std::string& name) { return !LeadingNumber(name); });
+    if (!novelNames.empty()) {
+        const std::size_t folderPrefix = folder.Size() + 1;
+        forEachChapter(
+            [&](std::int32_t number, const CodePageText& heading, std::size_t, std::size_t) {
+                for (const std::string& name : novelNames) {
+                    if (*LeadingNumber(name) == number &&
+                        MakeChapterFileName(folder, number, heading).View().substr(folderPrefix) ==
+                            name) {
+                        throw TxtError(ChapterMessages::ChapterIsNovel);
+                    }
+                }
+            });
     }
-    for (const ChapterFile& chapter : chapters) {
-        WriteChapter(chapter, text, novel);
-    }
+
+    forEachChapter(
+        [&](std::int32_t number, const CodePageText& heading, std::size_t begin, std::size_t end) {
+            WriteChapter(MakeChapterFileName(folder, number, heading),
+                         text.substr(begin, end - begin), source, novel);
+        });
 }
 
-AnsiText TChapterCut::MakeChapterFileName(const AnsiText& folder, std::int32_t number,
-                                          const AnsiText& heading) {
+FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
+                                        const CodePageText& heading) {
     const std::string numberText = std::to_string(number);
     constexpr std::string_view extension = ".txt";
     const std::string name = FileSystemName(TUtils::CleanFileName(heading));
     const std::size_t room = detail::MaxFileNameBytes - numberText.size() - extension.size();
-    AnsiText path;
-    path.reserve(folder.size() + 1 + numberText.size() + name.size() + extension.size());
-    path += folder;
+    std::string path;
+    path.reserve(folder.Size() + 1 + numberText.size() + name.size() + extension.size());
+    path += folder.View();
     path += '/';
     path += numberText;
-    path += CutAtCharacter(name, room);
+    path += detail::CutAtCharacter(name, room);
     path += extension;
-    return path;
+    return FsPath(std::move(path));
 }
 
 }  // namespace txt

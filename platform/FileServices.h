@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/TextTypes.h"
+
 namespace txt::platform {
 
 enum class Access { Read, Write, ReadWrite };
@@ -55,7 +57,7 @@ public:
     /// Opens `path`. On failure the result is not open and error() holds the errno
     /// (EWOULDBLOCK when the share mode conflicts with another open handle, EISDIR for a
     /// folder, NotRegularFile for a pipe or a device unless `special` allows them).
-    static File Open(const std::string& path, Access access, Share share,
+    static File Open(const FsPath& path, Access access, Share share,
                      Disposition disposition = Disposition::OpenExisting,
                      Special special = Special::Refuse);
 
@@ -151,7 +153,7 @@ public:
     /// target is kept open for writing with that share mode until Commit() or destruction,
     /// as a direct write would hold it: another handle that conflicts refuses the
     /// replacement (EWOULDBLOCK) before anything is written.
-    static ReplacementFile Begin(const std::string& target, std::optional<Share> hold = {});
+    static ReplacementFile Begin(const FsPath& target, std::optional<Share> hold = {});
 
     ReplacementFile() = default;
     ~ReplacementFile();
@@ -179,22 +181,29 @@ private:
 
 /// What a path names (following links); Missing also when asking failed.
 enum class PathKind { Missing, Regular, Folder, Other };
-PathKind KindOf(const std::string& path);
+PathKind KindOf(const FsPath& path);
 /// The names in a folder, without "." and ".."; empty when it cannot be read.
-std::vector<std::string> FolderEntries(const std::string& folder);
+std::vector<std::string> FolderEntries(const FsPath& folder);
+
+/// The names under which the open `file` stands in `folder` (its own name there, another
+/// hard link, a symbolic link to it). Only what the folder holds is looked at, and only the
+/// entries that can be the file are asked about: links, entries of unknown type, `ownName`,
+/// or every entry when the file has further hard links. Empty when the folder cannot be
+/// read (creating a file in it will report that).
+std::vector<std::string> NamesOfFileIn(const FsPath& folder, File& file, std::string_view ownName);
 
 /// Removes a file (unlink); false on failure.
-bool RemoveFile(const std::string& path);
+bool RemoveFile(const FsPath& path);
 
 /// True only for an existing regular file (false for a folder or a missing path).
-bool FileExists(const std::string& path);
+bool FileExists(const FsPath& path);
 /// True only for an existing folder.
-bool DirectoryExists(const std::string& path);
+bool DirectoryExists(const FsPath& path);
 /// True when both paths name the same existing file (same device and inode).
-bool SameFile(const std::string& a, const std::string& b);
+bool SameFile(const FsPath& a, const FsPath& b);
 /// The text after the last "/" of a path (the whole path when it holds none).
-std::string ExtractFileName(std::string_view path);
+FsPath ExtractFileName(const FsPath& path);
 /// The text up to and including the last "/" of a path (empty when it holds none).
-std::string ExtractFilePath(std::string_view path);
+FsPath ExtractFilePath(const FsPath& path);
 
 }  // namespace txt::platform

@@ -17,7 +17,9 @@
 #include "core/LineList.h"
 #include "core/UBatchEdit.h"
 #include "platform/Sys.h"
+#include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -69,14 +71,19 @@ TEST(InterruptedRewriteTest, TheTemporaryFileGoesAndTheTargetStaysWhole) {
         std::function<void(const std::string& path)> run;
     } tools[] = {
         {"replace",
-         [](const std::string& path) { TBatchEdit::ReplaceInFile(path, "line", "LINE"); }},
+         [](const std::string& path) {
+             TBatchEdit::ReplaceInFile(FsPath(path), CodePageText("line"), CodePageText("LINE"));
+         }},
         {"add text",
-         [](const std::string& path) { TBatchEdit::AddTextToFile(path, {"T"}, {"E"}); }},
+         [](const std::string& path) {
+             TBatchEdit::AddTextToFile(FsPath(path), test::CodePageLines({"T"}),
+                                       test::CodePageLines({"E"}));
+         }},
         {"saving a line list over its file",
          [](const std::string& path) {
              LineList lines;
              lines.SetText(std::string_view("new"));
-             lines.SaveToFile(path);
+             lines.SaveToFile(FsPath(path));
          }},
     };
     const std::string text = Text();

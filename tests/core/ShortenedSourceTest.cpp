@@ -23,6 +23,7 @@
 #include "platform/Sys.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -115,14 +116,14 @@ TEST_F(ShortenedSourceTest, EachToolFailsNamingTheFileAndLeavesNothingBehind) {
     } cases[] = {
         {"chapters, while searching",
          [](const std::string& path, const std::string&) {
-             TChapterCut::FindChapterHeadings(path);
+             TChapterCut::FindChapterHeadings(FsPath(path));
          },
          {.call = Call::Madvise, .delay = 1000ms},
          0ms,
          {}},
         {"chapter split, while searching",
          [](const std::string& path, const std::string& out) {
-             TChapterCut::SplitByChapters(path, out);
+             TChapterCut::SplitByChapters(FsPath(path), FsPath(out));
          },
          {.call = Call::Madvise, .delay = 1000ms},
          0ms,
@@ -130,28 +131,29 @@ TEST_F(ShortenedSourceTest, EachToolFailsNamingTheFileAndLeavesNothingBehind) {
         // The preface was written whole before; the chapter being written is removed.
         {"chapter split, while writing the chapters",
          [](const std::string& path, const std::string& out) {
-             TChapterCut::SplitByChapters(path, out);
+             TChapterCut::SplitByChapters(FsPath(path), FsPath(out));
          },
          {.call = Call::Open, .delay = 1000ms, .path = "/out/1"},
          200ms,
          {"0前言.txt"}},
         {"replace, while loading",
          [](const std::string& path, const std::string&) {
-             TBatchEdit::ReplaceInFile(path, "line", "LINE");
+             TBatchEdit::ReplaceInFile(FsPath(path), CodePageText("line"), CodePageText("LINE"));
          },
          {.call = Call::Madvise, .delay = 1000ms},
          0ms,
          {}},
         {"replace, while rewriting",
          [](const std::string& path, const std::string&) {
-             TBatchEdit::ReplaceInFile(path, "line", "LINE");
+             TBatchEdit::ReplaceInFile(FsPath(path), CodePageText("line"), CodePageText("LINE"));
          },
          {.call = Call::MakeTemp, .delay = 1000ms},
          200ms,
          {}},
         {"add text, while rewriting",
          [](const std::string& path, const std::string&) {
-             TBatchEdit::AddTextToFile(path, {"top"}, {"end"});
+             TBatchEdit::AddTextToFile(FsPath(path), test::CodePageLines({"top"}),
+                                       test::CodePageLines({"end"}));
          },
          {.call = Call::MakeTemp, .delay = 1000ms},
          200ms,
@@ -187,7 +189,7 @@ TEST_F(ShortenedSourceTest, EachToolFailsNamingTheFileAndLeavesNothingBehind) {
 TEST_F(ShortenedSourceTest, AFileShortenedBeforeItIsReadIsReadAsItIsNow) {
     // Only a change while the mapping is read counts: the shortened file is simply shorter.
     ASSERT_EQ(truncate(novel.c_str(), static_cast<off_t>(Gbk("序\r\n").size() + 20)), 0);
-    TChapterCut::SplitByChapters(novel, dir / "out");
+    TChapterCut::SplitByChapters(FsPath(novel), FsPath(dir / "out"));
     EXPECT_EQ(test::ListFolder(dir / "out"),
               (std::vector<std::string>{"0前言.txt", "1第一章 开端.txt"}));
 }

@@ -32,7 +32,7 @@ TEST_F(MappingGuardTest, PagesLostToAShorterFileReadAsZerosAndTheMappingSaysSo) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::WriteFile(path, std::string(4 * page, 'x'));
-        File file = File::Open(path, Access::Read, Share::Read);
+        File file = File::Open(FsPath(path), Access::Read, Share::Read);
         ASSERT_TRUE(file);
         FileMapping mapping = FileMapping::Map(file);
         ASSERT_TRUE(mapping.Valid());
@@ -60,18 +60,19 @@ TEST_F(MappingGuardTest, PagesLostToAShorterFileReadAsZerosAndTheMappingSaysSo) 
 }
 
 TEST_F(MappingGuardTest, AWriteFromLostPagesMarksTheMappingDamaged) {
-    File file = File::Open(path, Access::Read, Share::Read);
+    File file = File::Open(FsPath(path), Access::Read, Share::Read);
     FileMapping mapping = FileMapping::Map(file);
     ASSERT_TRUE(mapping.Valid());
     ASSERT_EQ(truncate(path.c_str(), 0), 0);
-    File out = File::Open(dir / "out.txt", Access::Write, Share::None, Disposition::CreateAlways);
+    File out =
+        File::Open(FsPath(dir / "out.txt"), Access::Write, Share::None, Disposition::CreateAlways);
     EXPECT_FALSE(out.WriteAll(mapping.Bytes().data(), mapping.Bytes().size()));
     EXPECT_EQ(out.Error(), EFAULT);
     EXPECT_FALSE(mapping.Intact());
 }
 
 TEST_F(MappingGuardTest, AFaultOutsideEveryGuardedMappingStillEndsTheProgram) {
-    File file = File::Open(path, Access::Read, Share::Read);
+    File file = File::Open(FsPath(path), Access::Read, Share::Read);
     FileMapping guarded = FileMapping::Map(file);  // the guard is installed
     ASSERT_TRUE(guarded.Valid());
     EXPECT_EXIT(
