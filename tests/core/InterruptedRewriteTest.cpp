@@ -59,6 +59,7 @@ int InterruptedRewrite(const test::TempDir& dir, const std::function<void()>& re
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_TRUE(started) << "no temporary file appeared";
+    std::this_thread::sleep_for(200ms);  // well inside the first slow write
     kill(child, signal);
     int status = 0;
     waitpid(child, &status, 0);

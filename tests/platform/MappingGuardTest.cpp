@@ -85,7 +85,12 @@ TEST_F(MappingGuardTest, AFaultOutsideEveryGuardedMappingStillEndsTheProgram) {
             (void)byte;
             _exit(0);
         },
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer's own handler, installed before, reports the fault.
+        testing::ExitedWithCode(1), "AddressSanitizer: BUS");
+#else
         testing::KilledBySignal(SIGBUS), "");
+#endif
 }
 
 }  // namespace
