@@ -142,7 +142,8 @@ private:
 /// Writes a new content for `target` beside it and puts it in the target's place only at
 /// Commit(): a temporary file in the target's folder, flushed and renamed over the target,
 /// keeping an existing target's permissions. Destroyed without Commit(), the temporary file
-/// is removed and the target is exactly as it was.
+/// is removed and the target is exactly as it was; so it is when SIGINT or SIGTERM ends the
+/// program meanwhile (InterruptCleanup.h).
 class ReplacementFile {
 public:
     /// Starts the replacement. When the target exists but may not be written (no write
