@@ -373,8 +373,8 @@ enum class WriteFailure {
 /// Buffered writing into the replacement file of `path`.
 class Output {
 public:
-    Output(File& file, WriteFailure failure, const FsPath& path)
-        : file_(file), failure_(failure), path_(path) {
+    Output(File& file, WriteFailure failure, const FsPath& path, const Progress* progress)
+        : file_(file), failure_(failure), path_(path), progress_(progress) {
         buffer_.reserve(OutputBufferSize);
     }
 
@@ -399,6 +399,7 @@ public:
 
 private:
     void Write(std::string_view bytes) {
+        CheckCancel(progress_);  // a safe point: the file is as it was until the commit
         while (!bytes.empty()) {
             std::size_t slice = std::min(bytes.size(), WriteBackSlice - (written_ - startedBack_));
             if (!file_.WriteAll(bytes.data(), slice)) {
@@ -422,6 +423,7 @@ private:
     File& file_;
     WriteFailure failure_;
     const FsPath& path_;
+    const Progress* progress_;
     std::string buffer_;
     std::size_t written_ = 0;
     std::size_t startedBack_ = 0;
@@ -484,7 +486,7 @@ CodePageText TBatchEdit::ReplaceAllIgnoreCase(std::string_view text, std::string
 }
 
 void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceText,
-                               const CodePageText& targetText) {
+                               const CodePageText& targetText, const Progress* progress) {
     const std::string_view source = sourceText.View();
     const std::string_view target = targetText.View();
     if (target.find('\0') != std::string_view::npos) {
@@ -494,7 +496,7 @@ void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceTex
     LoadedFile file = Load(path);
     ReplacementFile replacement =
         BeginRewrite(path, [&](int error) { RaiseCannotCreate(path, error); });
-    Output output(replacement.Content(), WriteFailure::StreamWriteError, path);
+    Output output(replacement.Content(), WriteFailure::StreamWriteError, path, progress);
     if (HoldsBreak(source) || HoldsBreak(target)) {
         // Only a command line can give such texts: the result is split into lines again,
         // as saving it through a line list would.
@@ -517,10 +519,11 @@ void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceTex
 }
 
 void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageText>& leadingLines,
-                               const std::vector<CodePageText>& trailingLines) {
+                               const std::vector<CodePageText>& trailingLines,
+                               const Progress* progress) {
     LoadedFile file = Load(path);
     ReplacementFile replacement = BeginRewrite(path, [&](int error) { RaiseIoError(path, error); });
-    Output output(replacement.Content(), WriteFailure::IoError, path);
+    Output output(replacement.Content(), WriteFailure::IoError, path, progress);
     for (const CodePageText& line : leadingLines) {
         output(line.View());
         output(LineEnd);

@@ -26,28 +26,37 @@ struct Slot {
 Slot slots[SlotCount];
 
 constexpr int Signals[] = {SIGINT, SIGTERM};
+// The action each signal had before ours; read by the handler, written before ours is
+// installed.
 struct sigaction previous[2]{};
 
 static_assert(std::atomic<int>::is_always_lock_free);
 
+bool IsHandler(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) != 0
+               ? action.sa_sigaction != nullptr
+               : action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
+
 // Async-signal-safe: atomics, unlink, sigaction and raise.
 void OnInterrupt(int signal, siginfo_t* info, void* context) {
+    const struct sigaction& before = previous[signal == SIGINT ? 0 : 1];
+    if (IsHandler(before)) {
+        // The program handles the signal itself and cleans up on its way out.
+        if ((before.sa_flags & SA_SIGINFO) != 0) {
+            before.sa_sigaction(signal, info, context);
+        } else {
+            before.sa_handler(signal);
+        }
+        return;
+    }
     const int savedErrno = errno;
     for (Slot& slot : slots) {
         if (slot.state.load(std::memory_order_acquire) == Registered) {
             unlink(slot.path);
         }
     }
-    const struct sigaction& before = previous[signal == SIGINT ? 0 : 1];
     errno = savedErrno;
-    if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction != nullptr) {
-        before.sa_sigaction(signal, info, context);
-        return;
-    }
-    if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
-        before.sa_handler(signal);
-        return;
-    }
     // The default action: the signal, blocked while this handler runs, is raised again and
     // ends the program as soon as the handler returns.
     struct sigaction standard {};
@@ -57,24 +66,27 @@ void OnInterrupt(int signal, siginfo_t* info, void* context) {
     raise(signal);
 }
 
+// Puts our handler in front of whatever each signal has now, unless it is ours already or
+// the signal is ignored: a program may have changed the action since the last time.
 void InstallHandlers() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int i = 0; i < 2; ++i) {
-            struct sigaction current {};
-            if (sigaction(Signals[i], nullptr, &current) != 0 ||
-                ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN)) {
-                continue;  // an ignored signal (a program started with nohup) stays ignored
-            }
-            struct sigaction action {};
-            action.sa_sigaction = OnInterrupt;
-            action.sa_flags = SA_SIGINFO | SA_RESTART;
-            sigemptyset(&action.sa_mask);
-            sigaddset(&action.sa_mask, SIGINT);
-            sigaddset(&action.sa_mask, SIGTERM);
-            sigaction(Signals[i], &action, &previous[i]);
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction current {};
+        if (sigaction(Signals[i], nullptr, &current) != 0 ||
+            ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == OnInterrupt) ||
+            ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN)) {
+            continue;  // ours already, or ignored (a program started with nohup)
         }
-    });
+        previous[i] = current;
+        struct sigaction action {};
+        action.sa_sigaction = OnInterrupt;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaddset(&action.sa_mask, SIGINT);
+        sigaddset(&action.sa_mask, SIGTERM);
+        sigaction(Signals[i], &action, nullptr);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #pragma once
 
 // Temporary files that must not outlive the program when it is ended by SIGINT or
-// SIGTERM (a rewrite's new content beside its target can be hundreds of megabytes). On
-// either signal the registered files are removed, and the signal then has the effect it
-// had before: the handler that was installed before is called, or the program ends by the
-// signal. A signal that was ignored stays ignored. Works from any thread.
+// SIGTERM (a rewrite's new content beside its target can be hundreds of megabytes). When
+// either signal would end the program (its action is the default one), the registered
+// files are removed first and the program then ends by the signal as it would have. A
+// program that handles the signal itself (a command line that stops at the next safe
+// point) keeps its handler, and the files go the usual way; an ignored signal stays
+// ignored. Works from any thread.
 
 namespace txt::platform {
 
