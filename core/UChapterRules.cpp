@@ -68,6 +68,9 @@ public:
     /// ends count nothing.
     std::size_t GbkBytes(std::string_view text, std::size_t begin, std::size_t end,
                          std::size_t limit, bool skipSpaces) const {
+        if (byGbk_ && !skipSpaces) {
+            return std::min(end - begin, limit);
+        }
         std::size_t count = 0;
         for (std::size_t i = begin; i < end && count < limit;) {
             const char c = text[i];
@@ -655,7 +658,7 @@ public:
         }
     }
     bool Has(unsigned key) const {
-        return key < 0x10000 ? small_.test(key)
+        return key < 0x10000 ? small_[key]
                              : std::binary_search(large_.begin(), large_.end(), key);
     }
 
