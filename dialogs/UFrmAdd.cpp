@@ -52,6 +52,7 @@ TFrmAdd::TFrmAdd(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmAdd) {
                               TFrmBatchList::HeaderClick::Ignored);
     forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtbClose);
+    forms::RememberChooserFolder(*this, QStringLiteral("add"));
     for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo2}) {
         memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     }

@@ -7,6 +7,7 @@
 
 #include "core/UBatchList.h"
 #include "forms/Application.h"
+#include "forms/FileDrop.h"
 #include "forms/ReportView.h"
 #include "forms/User.h"
 #include "forms/Wiring.h"
@@ -40,6 +41,8 @@ TFrmBatchList::TFrmBatchList(QDialog& dialog, forms::ReportView& lvFiles, QPushB
     btnAddFiles_.setFocus();
     forms::Connect(&btnAddFiles_, &QPushButton::clicked, this, &TFrmBatchList::BtnAddFilesClick);
     forms::Connect(&btnDelete_, &QPushButton::clicked, this, &TFrmBatchList::BtnDeleteClick);
+    forms::AcceptFileDrops(lvFiles_, this, &TFrmBatchList::BtnAddFilesClick,
+                           forms::DroppedFolders::AddFiles);
     lvFiles_.header()->setSectionsClickable(headerClick == HeaderClick::Sorts);
     if (headerClick == HeaderClick::Sorts) {
         connect(lvFiles_.header(), &QHeaderView::sectionClicked, this,

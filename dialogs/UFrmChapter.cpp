@@ -12,6 +12,7 @@
 #include "dialogs/ui_UFrmChapter.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/FileDrop.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
 
@@ -36,6 +37,8 @@ TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChap
     ui->setupUi(this);
     forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
+    forms::RememberChooserFolder(*this, QStringLiteral("chapter"));
+    forms::AcceptFileDrops(*ui->LvChapers, this, &TFrmChapter::BtnAddFileClick);
     ui->LvChapers->header()->resizeSection(0, 50);
     ui->LvChapers->header()->resizeSection(1, 360);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmChapter::BtnAddFileClick);

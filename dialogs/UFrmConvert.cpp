@@ -7,6 +7,7 @@
 #include "dialogs/ui_UFrmConvert.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/FileDrop.h"
 #include "forms/User.h"
 #include "forms/Wiring.h"
 
@@ -19,6 +20,8 @@ TFrmConvert::TFrmConvert(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmConv
     ui->setupUi(this);
     forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
+    forms::RememberChooserFolder(*this, QStringLiteral("convert"));
+    forms::AcceptFileDrops(*ui->TxtFile, this, &TFrmConvert::BtnAddClick);
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmConvert::BtnAddClick);
     forms::Connect(ui->BtnConvert, &QPushButton::clicked, this, &TFrmConvert::BtnConvertClick);
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmConvert::BtnCancelClick);

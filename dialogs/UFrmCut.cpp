@@ -7,6 +7,7 @@
 #include "dialogs/ui_UFrmCut.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/FileDrop.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
 
@@ -29,6 +30,8 @@ TFrmCut::TFrmCut(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmCut) {
     ui->setupUi(this);
     forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BitBtn1);
+    forms::RememberChooserFolder(*this, QStringLiteral("cut"));
+    forms::AcceptFileDrops(*ui->TxtFilePath, this, &TFrmCut::BtnAddFileClick);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmCut::BtnAddFileClick);
     forms::Connect(ui->BtnBrowse, &QPushButton::clicked, this, &TFrmCut::BtnBrowseClick);
     forms::Connect(ui->RBtnSplit2, &QRadioButton::clicked, this, &TFrmCut::RBtnSplit1Click);

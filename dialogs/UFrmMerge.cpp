@@ -14,6 +14,7 @@
 #include "dialogs/ui_UFrmMerge.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/FileDrop.h"
 #include "forms/ReportView.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
@@ -86,6 +87,8 @@ TFrmMerge::TFrmMerge(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmMerge) {
     ui->setupUi(this);
     forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
+    forms::RememberChooserFolder(*this, QStringLiteral("merge"));
+    forms::AcceptFileDrops(*ui->LvFiles, this, &TFrmMerge::BtnAddClick);
 
     ImageList1 = {QIcon(QStringLiteral(":/merge/document.png")),
                   QIcon(QStringLiteral(":/merge/notepad.png"))};

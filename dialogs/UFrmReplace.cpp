@@ -35,6 +35,7 @@ TFrmReplace::TFrmReplace(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmRepl
                               TFrmBatchList::HeaderClick::Sorts);
     forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtbClose);
+    forms::RememberChooserFolder(*this, QStringLiteral("replace"));
     forms::Connect(ui->BtnReplace, &QPushButton::clicked, this, &TFrmReplace::BtnReplaceClick);
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmReplace::BtbCloseClick);
     forms::JoinSentence({ui->StaticText4, ui->TxtDevelop, ui->StaticText6});

@@ -3,16 +3,33 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
+#include <utility>
+
+#include "forms/ChooserFolders.h"
 
 namespace txt::forms {
 
 namespace {
 
 User* installedUser = nullptr;
+ScopedOpenAnswer* openAnswer = nullptr;
+
+// The dynamic property that names a window's tool for the folders its choosers open in.
+constexpr const char* ChooserToolProperty = "txtChooserTool";
+
+QString ToolOf(const QWidget* parent) {
+    return parent != nullptr ? parent->window()->property(ChooserToolProperty).toString()
+                             : QString();
+}
+
+QString FolderOfFile(const QString& path) {
+    return QFileInfo(path).absolutePath();
+}
 
 constexpr int MessageBoxMinimumWidth = 200;
 
@@ -84,6 +101,61 @@ void KeepWithOwner(QDialog& dialog, QWidget* owner) {
     }
 }
 
+void RememberChooserFolder(QWidget& window, const QString& tool) {
+    window.setProperty(ChooserToolProperty, tool);
+}
+
+ScopedOpenAnswer::ScopedOpenAnswer(Answer answer)
+    : answer_(std::move(answer)), previous_(openAnswer) {
+    openAnswer = this;
+}
+
+ScopedOpenAnswer::~ScopedOpenAnswer() {
+    openAnswer = previous_;
+}
+
+std::optional<QStringList> User::ChooseOpenFiles(QWidget* parent, const OpenFileChooser& chooser) {
+    const QString tool = ToolOf(parent);
+    std::optional<QStringList> chosen;
+    if (openAnswer != nullptr) {
+        chosen = openAnswer->answer_(chooser);
+    } else {
+        OpenFileChooser settled = chooser;
+        const QString remembered = tool.isEmpty() ? QString() : RememberedFolder(tool);
+        if (!remembered.isEmpty() && chooser.initialFolder == QStringLiteral(",")) {
+            settled.initialFolder = remembered;
+        }
+        chosen = AskOpenFiles(parent, settled);
+    }
+    if (chosen && !chosen->isEmpty() && !tool.isEmpty()) {
+        RememberFolder(tool, FolderOfFile(chosen->front()));
+    }
+    return chosen;
+}
+
+std::optional<QString> User::ChooseSaveFile(QWidget* parent, const SaveFileChooser& chooser) {
+    const QString tool = ToolOf(parent);
+    SaveFileChooser settled = chooser;
+    if (settled.initialFolder.isEmpty() && !tool.isEmpty()) {
+        settled.initialFolder = RememberedFolder(tool);
+    }
+    std::optional<QString> chosen = AskSaveFile(parent, settled);
+    if (chosen && !chosen->isEmpty() && !tool.isEmpty()) {
+        RememberFolder(tool, FolderOfFile(*chosen));
+    }
+    return chosen;
+}
+
+std::optional<QString> User::ChooseFolder(QWidget* parent, const QString& title) {
+    const QString tool = ToolOf(parent);
+    std::optional<QString> chosen =
+        AskFolder(parent, title, tool.isEmpty() ? QString() : RememberedFolder(tool));
+    if (chosen && !chosen->isEmpty() && !tool.isEmpty()) {
+        RememberFolder(tool, *chosen);
+    }
+    return chosen;
+}
+
 User& User::Current() {
     static QtUser qtUser;
     return installedUser != nullptr ? *installedUser : qtUser;
@@ -129,8 +201,7 @@ MsgResult QtUser::MessageBox(QWidget* parent, const QString& caption, const QStr
     return MsgResult::Ok;
 }
 
-std::optional<QStringList> QtUser::ChooseOpenFiles(QWidget* parent,
-                                                   const OpenFileChooser& chooser) {
+std::optional<QStringList> QtUser::AskOpenFiles(QWidget* parent, const OpenFileChooser& chooser) {
     QFileDialog dialog(parent, chooser.title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(chooser.multiSelect ? QFileDialog::ExistingFiles
@@ -150,9 +221,12 @@ std::optional<QStringList> QtUser::ChooseOpenFiles(QWidget* parent,
     return files;
 }
 
-std::optional<QString> QtUser::ChooseSaveFile(QWidget* parent, const SaveFileChooser& chooser) {
+std::optional<QString> QtUser::AskSaveFile(QWidget* parent, const SaveFileChooser& chooser) {
     QFileDialog dialog(parent, chooser.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!chooser.initialFolder.isEmpty()) {
+        dialog.setDirectory(chooser.initialFolder);
+    }
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     ApplyFilter(dialog, chooser.filter, chooser.defaultExtension);
@@ -162,9 +236,10 @@ std::optional<QString> QtUser::ChooseSaveFile(QWidget* parent, const SaveFileCho
     return dialog.selectedFiles().front();
 }
 
-std::optional<QString> QtUser::ChooseFolder(QWidget* parent, const QString& title) {
+std::optional<QString> QtUser::AskFolder(QWidget* parent, const QString& title,
+                                         const QString& initialFolder) {
     const QString folder =
-        QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+        QFileDialog::getExistingDirectory(parent, title, initialFolder, QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) {
         return std::nullopt;
     }

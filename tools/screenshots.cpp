@@ -49,8 +49,10 @@ public:
         std::printf("  message: %s\n", qPrintable(text));
         return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
     }
-    std::optional<QStringList> ChooseOpenFiles(QWidget*,
-                                               const txt::forms::OpenFileChooser&) override {
+    void ShowModal(QDialog&) override {}
+
+protected:
+    std::optional<QStringList> AskOpenFiles(QWidget*, const txt::forms::OpenFileChooser&) override {
         if (files.empty()) {
             return std::nullopt;
         }
@@ -58,11 +60,12 @@ public:
         files.pop_front();
         return chosen;
     }
-    std::optional<QString> ChooseSaveFile(QWidget*, const txt::forms::SaveFileChooser&) override {
+    std::optional<QString> AskSaveFile(QWidget*, const txt::forms::SaveFileChooser&) override {
         return std::nullopt;
     }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&) override { return std::nullopt; }
-    void ShowModal(QDialog&) override {}
+    std::optional<QString> AskFolder(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
 };
 
 bool Save(QWidget& window, const QString& path) {

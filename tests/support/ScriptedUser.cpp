@@ -35,9 +35,14 @@ MsgResult ScriptedUser::MessageBox(QWidget*, const QString& caption, const QStri
     return TakeFront(messageAnswers_);
 }
 
-std::optional<QStringList> ScriptedUser::ChooseOpenFiles(QWidget*,
-                                                         const forms::OpenFileChooser& chooser) {
-    choosers.push_back({ShownChooser::OpenFiles, chooser.title, chooser, {}});
+std::optional<QStringList> ScriptedUser::AskOpenFiles(QWidget*,
+                                                      const forms::OpenFileChooser& chooser) {
+    choosers.push_back(
+        {ShownChooser::OpenFiles,
+         chooser.title,
+         chooser,
+         {},
+         chooser.initialFolder == QStringLiteral(",") ? QString() : chooser.initialFolder});
     if (openAnswers_.empty()) {
         ADD_FAILURE() << "unscripted open-file chooser: " << chooser.title.toStdString();
         return std::nullopt;
@@ -45,9 +50,8 @@ std::optional<QStringList> ScriptedUser::ChooseOpenFiles(QWidget*,
     return TakeFront(openAnswers_);
 }
 
-std::optional<QString> ScriptedUser::ChooseSaveFile(QWidget*,
-                                                    const forms::SaveFileChooser& chooser) {
-    choosers.push_back({ShownChooser::SaveFile, chooser.title, {}, chooser});
+std::optional<QString> ScriptedUser::AskSaveFile(QWidget*, const forms::SaveFileChooser& chooser) {
+    choosers.push_back({ShownChooser::SaveFile, chooser.title, {}, chooser, chooser.initialFolder});
     if (saveAnswers_.empty()) {
         ADD_FAILURE() << "unscripted save-file chooser: " << chooser.title.toStdString();
         return std::nullopt;
@@ -55,8 +59,9 @@ std::optional<QString> ScriptedUser::ChooseSaveFile(QWidget*,
     return TakeFront(saveAnswers_);
 }
 
-std::optional<QString> ScriptedUser::ChooseFolder(QWidget*, const QString& title) {
-    choosers.push_back({ShownChooser::Folder, title, {}, {}});
+std::optional<QString> ScriptedUser::AskFolder(QWidget*, const QString& title,
+                                               const QString& initialFolder) {
+    choosers.push_back({ShownChooser::Folder, title, {}, {}, initialFolder});
     if (folderAnswers_.empty()) {
         ADD_FAILURE() << "unscripted folder chooser: " << title.toStdString();
         return std::nullopt;
@@ -85,6 +90,22 @@ bool ScriptedUser::BusyAt(std::size_t index) const {
 bool ScriptedUser::ScriptUsedUp() const {
     return messageAnswers_.empty() && openAnswers_.empty() && saveAnswers_.empty() &&
            folderAnswers_.empty() && modalActions_.empty();
+}
+
+ScopedConfigHome::ScopedConfigHome() {
+    if (qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+        previous_ = qgetenv("XDG_CONFIG_HOME");
+    }
+    EXPECT_TRUE(folder_.isValid());
+    qputenv("XDG_CONFIG_HOME", folder_.path().toLocal8Bit());
+}
+
+ScopedConfigHome::~ScopedConfigHome() {
+    if (previous_) {
+        qputenv("XDG_CONFIG_HOME", *previous_);
+    } else {
+        qunsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 ScriptedUserTest::ScriptedUserTest() : userGuard_(user), desktopGuard_(desktop) {

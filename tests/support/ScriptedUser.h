@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -34,6 +35,7 @@ struct ShownChooser {
     QString title;
     forms::OpenFileChooser open;  ///< settings of an open-file chooser
     forms::SaveFileChooser save;  ///< settings of a save-file chooser
+    QString initialFolder;        ///< the folder it opened in (empty: the chooser's default)
 };
 
 class RecordingDesktop;
@@ -64,11 +66,6 @@ public:
 
     forms::MsgResult MessageBox(QWidget* parent, const QString& caption, const QString& text,
                                 forms::MsgIcon icon, forms::MsgButtons buttons) override;
-    std::optional<QStringList> ChooseOpenFiles(QWidget* parent,
-                                               const forms::OpenFileChooser& chooser) override;
-    std::optional<QString> ChooseSaveFile(QWidget* parent,
-                                          const forms::SaveFileChooser& chooser) override;
-    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title) override;
     void ShowModal(QDialog& dialog) override;
 
     /// True when the hourglass was up while message `index` showed.
@@ -77,6 +74,14 @@ public:
     const ShownMessage& OnlyMessage() const;
     /// Unused answers left in the script.
     bool ScriptUsedUp() const;
+
+protected:
+    std::optional<QStringList> AskOpenFiles(QWidget* parent,
+                                            const forms::OpenFileChooser& chooser) override;
+    std::optional<QString> AskSaveFile(QWidget* parent,
+                                       const forms::SaveFileChooser& chooser) override;
+    std::optional<QString> AskFolder(QWidget* parent, const QString& title,
+                                     const QString& initialFolder) override;
 
 private:
     std::deque<forms::MsgResult> messageAnswers_;
@@ -95,13 +100,30 @@ public:
     void OpenUrl(const std::string& address) override { openedUrls.push_back(address); }
 };
 
-/// Fixture: a scripted user and a recording desktop installed for the test. At the end the
-/// script must be used up.
+/// The user's configuration folder (XDG_CONFIG_HOME) is a fresh, empty temporary folder for
+/// the life of the guard, so that no test reads or writes the real one.
+class ScopedConfigHome {
+public:
+    ScopedConfigHome();
+    ~ScopedConfigHome();
+    ScopedConfigHome(const ScopedConfigHome&) = delete;
+    ScopedConfigHome& operator=(const ScopedConfigHome&) = delete;
+
+    QString Path() const { return folder_.path(); }
+
+private:
+    QTemporaryDir folder_;
+    std::optional<QByteArray> previous_;
+};
+
+/// Fixture: a scripted user and a recording desktop installed for the test, and a fresh
+/// configuration folder. At the end the script must be used up.
 class ScriptedUserTest : public ::testing::Test {
 protected:
     ScriptedUserTest();
     ~ScriptedUserTest() override;
 
+    ScopedConfigHome configHome;
     ScriptedUser user;
     RecordingDesktop desktop;
 
