@@ -153,10 +153,12 @@ TEST_F(DropsTest, WhatEachDialogShowsOfADrop) {
     };
     const Case cases[] = {
         {0, {In("b.txt"), "普通分割 - b.txt"}},
+        {1, {"章节分割 - b.txt", "1|第一章 另一部"}},
         {2,
          {"b.txt|1 KB|" + In("b.txt"), "a.txt|1 KB|" + In("a.txt"), "b.txt|1 KB|" + In("b.txt")}},
         {3, {In("b.txt"), "文件编码转换"}},
         {4, {"b.txt|" + folder, "a.txt|" + folder, "b.txt|" + folder}},
+        {5, {"b.txt|" + folder, "a.txt|" + folder, "b.txt|" + folder}},
     };
     for (const Case& c : cases) {
         const Target& target = Targets[c.target];
