@@ -76,7 +76,10 @@ public:
                 }
                 drop->setDropAction(Qt::CopyAction);
                 drop->accept();
-                Take(paths);
+                // The file manager waits for the drop to end: the files are taken once it
+                // has, so that a long scan or a message box does not hold it up.
+                QMetaObject::invokeMethod(
+                    this, [this, paths] { Take(paths); }, Qt::QueuedConnection);
                 return true;
             }
             default:

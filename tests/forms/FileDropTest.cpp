@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QUrl>
 #include <QWidget>
 #include <cstdio>
@@ -181,6 +184,33 @@ TEST_F(DropTest, OnlyLocalFilesAreTaken) {
                                       QUrl::fromLocalFile(In("a.txt"))}));
     EXPECT_EQ(ListRows(), QStringList{In("a.txt")});
     EXPECT_TRUE(user.messages.empty());
+}
+
+TEST(FileDrop, FilesAreTakenOnceTheDropHasEndedAndNotAfterTheTargetIsGone) {
+    test::TempDir dir;
+    dir.Write("a.txt", "x");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Q(dir / "a.txt"))});
+    for (const bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "closed before" : "still open");
+        int taken = 0;
+        auto* box = new QLineEdit;
+        AcceptFileDrops(*box, [&] { ++taken; });
+        QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+        QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(taken, 0) << "the drop is still going on";
+        if (closedFirst) {
+            delete box;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        EXPECT_EQ(taken, closedFirst ? 0 : 1);
+        if (!closedFirst) {
+            delete box;
+        }
+    }
 }
 
 // A window whose choosers remember the folders of tool "cut".

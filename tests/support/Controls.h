@@ -70,7 +70,8 @@ inline QString FocusName() {
 }
 
 /// Drags `urls` onto `target` (a list: onto the viewport its rows are drawn in) and drops
-/// them there, as a file manager does. True when the target accepted the drag and the drop.
+/// them there, as a file manager does, and lets the target take them. True when the target
+/// accepted the drag and the drop.
 inline bool DropUrls(QWidget& target, const QList<QUrl>& urls) {
     QWidget* onto = &target;
     if (auto* area = qobject_cast<QAbstractScrollArea*>(&target)) {
@@ -88,6 +89,8 @@ inline bool DropUrls(QWidget& target, const QList<QUrl>& urls) {
     QDropEvent drop(QPointF(centre), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(onto, &drop);
+    // The target takes the files once the drop has ended.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
 }
 
