@@ -117,7 +117,10 @@ ScopedOpenAnswer::~ScopedOpenAnswer() {
 std::optional<QStringList> User::ChooseOpenFiles(QWidget* parent, const OpenFileChooser& chooser) {
     const QString tool = ToolOf(parent);
     std::optional<QStringList> chosen;
-    if (openAnswer != nullptr) {
+    if (openAnswer != nullptr && !openAnswer->answered_) {
+        // One chooser is answered: a further one, asked while the dropped files are
+        // being taken, is the user's.
+        openAnswer->answered_ = true;
         chosen = openAnswer->answer_(chooser);
     } else {
         OpenFileChooser settled = chooser;

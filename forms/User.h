@@ -71,9 +71,9 @@ protected:
 /// the user's configuration folder from one run to the next.
 void RememberChooserFolder(QWidget& window, const QString& tool);
 
-/// Answers the open-file choosers in place of the user for the life of the guard: files
-/// dropped onto a dialog reach the code a chooser's answer reaches. The answer is given
-/// the settings of the chooser it stands for.
+/// Answers the next open-file chooser in place of the user, within the life of the guard:
+/// files dropped onto a dialog reach the code a chooser's answer reaches. The answer is
+/// given the settings of the chooser it stands for.
 class ScopedOpenAnswer {
 public:
     using Answer = std::function<std::optional<QStringList>(const OpenFileChooser&)>;
@@ -84,6 +84,7 @@ public:
 
 private:
     Answer answer_;
+    bool answered_ = false;
     ScopedOpenAnswer* previous_;
     friend class User;
 };

@@ -186,6 +186,23 @@ TEST_F(DropTest, OnlyLocalFilesAreTaken) {
     EXPECT_TRUE(user.messages.empty());
 }
 
+TEST_F(DropTest, ADropAnswersOneChooserOnly) {
+    dir.Write("a.txt", "x");
+    std::vector<std::optional<QStringList>> answers;
+    QLineEdit twice(&window);
+    AcceptFileDrops(twice, [&] {
+        for (int i = 0; i < 2; ++i) {
+            answers.push_back(User::Current().ChooseOpenFiles(&window, OpenFileChooser{}));
+        }
+    });
+    user.ChooseFiles({In("b.txt")});
+    EXPECT_TRUE(test::DropFiles(twice, {In("a.txt")}));
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], QStringList{In("a.txt")});
+    EXPECT_EQ(answers[1], QStringList{In("b.txt")});
+    EXPECT_EQ(user.choosers.size(), 1u);
+}
+
 TEST(FileDrop, FilesAreTakenOnceTheDropHasEndedAndNotAfterTheTargetIsGone) {
     test::TempDir dir;
     dir.Write("a.txt", "x");
