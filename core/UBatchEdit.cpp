@@ -372,7 +372,8 @@ enum class WriteFailure {
 /// Buffered writing into the replacement file.
 class Output {
 public:
-    Output(File& file, WriteFailure failure) : file_(file), failure_(failure) {
+    Output(File& file, WriteFailure failure, const Progress* progress)
+        : file_(file), failure_(failure), progress_(progress) {
         buffer_.reserve(OutputBufferSize);
     }
 
@@ -397,6 +398,7 @@ public:
 
 private:
     void Write(std::string_view bytes) {
+        CheckCancel(progress_);  // a safe point: the file is as it was until the commit
         while (!bytes.empty()) {
             std::size_t slice = std::min(bytes.size(), WriteBackSlice - (written_ - startedBack_));
             if (!file_.WriteAll(bytes.data(), slice)) {
@@ -416,6 +418,7 @@ private:
 
     File& file_;
     WriteFailure failure_;
+    const Progress* progress_;
     std::string buffer_;
     std::size_t written_ = 0;
     std::size_t startedBack_ = 0;
@@ -478,7 +481,7 @@ CodePageText TBatchEdit::ReplaceAllIgnoreCase(std::string_view text, std::string
 }
 
 void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceText,
-                               const CodePageText& targetText) {
+                               const CodePageText& targetText, const Progress* progress) {
     const std::string_view source = sourceText.View();
     const std::string_view target = targetText.View();
     if (target.find('\0') != std::string_view::npos) {
@@ -488,7 +491,7 @@ void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceTex
     LoadedFile file = Load(path);
     ReplacementFile replacement =
         BeginRewrite(path, [&](int error) { RaiseCannotCreate(path, error); });
-    Output output(replacement.Content(), WriteFailure::StreamWriteError);
+    Output output(replacement.Content(), WriteFailure::StreamWriteError, progress);
     if (HoldsBreak(source) || HoldsBreak(target)) {
         // Only a command line can give such texts: the result is split into lines again,
         // as saving it through a line list would.
@@ -508,10 +511,11 @@ void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceTex
 }
 
 void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageText>& leadingLines,
-                               const std::vector<CodePageText>& trailingLines) {
+                               const std::vector<CodePageText>& trailingLines,
+                               const Progress* progress) {
     LoadedFile file = Load(path);
     ReplacementFile replacement = BeginRewrite(path, [](int error) { RaiseIoError(error); });
-    Output output(replacement.Content(), WriteFailure::IoError);
+    Output output(replacement.Content(), WriteFailure::IoError, progress);
     for (const CodePageText& line : leadingLines) {
         output(line.View());
         output(LineEnd);

@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -166,14 +167,41 @@ std::string FileSystemName(const CodePageText& cleaned) {
     return name.substr(first, name.find_last_not_of(' ') + 1 - first);
 }
 
-void WriteChapter(const FsPath& path, std::string_view bytes) {
+// Writes `bytes` to `out`, in slices between safe points when there is progress to report.
+bool WriteSlices(platform::File& out, std::string_view bytes, Progress* progress) {
+    if (progress == nullptr) {
+        return out.WriteAll(bytes.data(), bytes.size());
+    }
+    while (!bytes.empty()) {
+        std::size_t slice = std::min(bytes.size(), static_cast<std::size_t>(ProgressSlice));
+        if (!out.WriteAll(bytes.data(), slice)) {
+            return false;
+        }
+        bytes.remove_prefix(slice);
+        progress->Advance(slice);
+        if (!bytes.empty()) {
+            progress->CheckCancel();
+        }
+    }
+    return true;
+}
+
+void WriteChapter(const FsPath& path, std::string_view bytes, Progress* progress) {
     platform::File out = platform::File::Open(path, platform::Access::Write, platform::Share::None,
                                               platform::Disposition::CreateAlways);
     if (!out) {
         RaiseCannotCreate(path, out.Error());
     }
     // A chapter file cut short by a failure is removed: it would pass for the chapter.
-    if (!bytes.empty() && !out.WriteAll(bytes.data(), bytes.size())) {
+    bool written = true;
+    try {
+        written = bytes.empty() || WriteSlices(out, bytes, progress);
+    } catch (const Cancelled&) {
+        out.Close();
+        platform::RemoveFile(path);  // stopped halfway: the chapter would look whole
+        throw;
+    }
+    if (!written) {
         out.Close();
         platform::RemoveFile(path);
         if (out.Error() != 0) {
@@ -232,7 +260,7 @@ bool TChapterCut::HasChapterHeadings(const FsPath& novel) {
     return matcher.Any(source.Text());
 }
 
-void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder) {
+void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Progress* progress) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
 
@@ -274,10 +302,21 @@ void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder) {
             });
     }
 
-    forEachChapter([&](std::int32_t number, const CodePageText& heading, std::size_t begin,
-                       std::size_t end) {
-        WriteChapter(MakeChapterFileName(folder, number, heading), text.substr(begin, end - begin));
-    });
+    if (progress != nullptr) {
+        // The number of files, for "3/10": one more pass over the headings.
+        std::uint64_t files = 0;
+        forEachChapter(
+            [&](std::int32_t, const CodePageText&, std::size_t, std::size_t) { ++files; });
+        progress->Begin(ProgressUnit::Bytes, text.size(), files);
+    }
+    forEachChapter(
+        [&](std::int32_t number, const CodePageText& heading, std::size_t begin, std::size_t end) {
+            CheckCancel(progress);
+            const FsPath path = MakeChapterFileName(folder, number, heading);
+            ProgressFile(progress, path);
+            WriteChapter(path, text.substr(begin, end - begin), progress);
+            ProgressFileDone(progress);
+        });
 }
 
 FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,

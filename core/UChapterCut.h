@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/Progress.h"
 
 namespace txt {
 
@@ -41,7 +42,11 @@ public:
     /// Writes <folder>/0前言.txt (when text comes before the first heading), then one file
     /// per heading, numbered from 0; the files concatenated in number order are the novel.
     /// Refuses, before writing anything, a split in which a chapter file would be the novel.
-    static void SplitByChapters(const FsPath& novel, const FsPath& folder);
+    /// `progress` counts the novel's bytes and the chapter files (their number known before
+    /// the first is written); a stop throws Cancelled with the files written before it in
+    /// place and the one being written removed.
+    static void SplitByChapters(const FsPath& novel, const FsPath& folder,
+                                Progress* progress = nullptr);
     /// <folder> + "/" + number + the cleaned heading as a file-system name + ".txt",
     /// e.g. "out/1第一章 开端.txt". A name too long for the file system is shortened at a
     /// character boundary, keeping the number and ".txt".

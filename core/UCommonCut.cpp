@@ -155,13 +155,21 @@ std::vector<std::int32_t> PartsThatAreTheSource(const FsPath& source, const FsPa
     return numbers;
 }
 
-bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64_t count) {
+bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64_t count,
+               Progress* progress) {
     File part = File::Open(path, platform::Access::Write, platform::Share::None,
                            platform::Disposition::CreateAlways);
     if (!part) {
         return false;
     }
-    bool copied = platform::CopyBytes(source, offset, count, part);
+    bool copied = false;
+    try {
+        copied = CopyBytesWithProgress(source, offset, count, part, progress);
+    } catch (const Cancelled&) {
+        part.Close();
+        platform::RemoveFile(path);  // stopped halfway: the part would look whole
+        throw;
+    }
     if (!part.Close() || !copied) {
         platform::RemoveFile(path);  // a part cut short is no part of the source
         return false;
@@ -171,7 +179,8 @@ bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64
 
 }  // namespace
 
-bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder) {
+bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder,
+                           Progress* progress) {
     if (!platform::FileExists(source) || partSize == 0) {
         return false;
     }
@@ -199,13 +208,18 @@ bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const F
     }
 
     file.AdviseSequential();
+    ProgressBegin(progress, ProgressUnit::Bytes, static_cast<std::uint64_t>(size));
     Cutter cutter(file, size, partSize);
     std::int32_t partNumber = 0;
     while (std::optional<std::int64_t> count = cutter.Next()) {
+        CheckCancel(progress);
         ++partNumber;
-        if (!WritePart(MakePartName(source, folder, partNumber), file, cutter.Offset(), *count)) {
+        const FsPath part = MakePartName(source, folder, partNumber);
+        ProgressFile(progress, part);
+        if (!WritePart(part, file, cutter.Offset(), *count, progress)) {
             return false;
         }
+        ProgressFileDone(progress);
     }
     return true;
 }

@@ -1,35 +1,20 @@
 #include "forms/User.h"
 
+#include "forms/Choosers.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
-#include <utility>
-
-#include "forms/ChooserFolders.h"
 
 namespace txt::forms {
 
 namespace {
 
 User* installedUser = nullptr;
-ScopedOpenAnswer* openAnswer = nullptr;
-
-// The dynamic property that names a window's tool for the folders its choosers open in.
-constexpr const char* ChooserToolProperty = "txtChooserTool";
-
-QString ToolOf(const QWidget* parent) {
-    return parent != nullptr ? parent->window()->property(ChooserToolProperty).toString()
-                             : QString();
-}
-
-QString FolderOfFile(const QString& path) {
-    return QFileInfo(path).absolutePath();
-}
 
 constexpr int MessageBoxMinimumWidth = 200;
 
@@ -101,72 +86,19 @@ void KeepWithOwner(QDialog& dialog, QWidget* owner) {
     }
 }
 
-void RememberChooserFolder(QWidget& window, const QString& tool) {
-    window.setProperty(ChooserToolProperty, tool);
-}
-
-ScopedOpenAnswer::ScopedOpenAnswer(Answer answer)
-    : answer_(std::move(answer)), previous_(openAnswer) {
-    openAnswer = this;
-}
-
-ScopedOpenAnswer::~ScopedOpenAnswer() {
-    openAnswer = previous_;
-}
-
-std::optional<QStringList> User::ChooseOpenFiles(QWidget* parent, const OpenFileChooser& chooser) {
-    const QString tool = ToolOf(parent);
-    std::optional<QStringList> chosen;
-    if (openAnswer != nullptr && !openAnswer->answered_) {
-        // One chooser is answered: a further one, asked while the dropped files are
-        // being taken, is the user's.
-        openAnswer->answered_ = true;
-        chosen = openAnswer->answer_(chooser);
-    } else {
-        OpenFileChooser settled = chooser;
-        const QString remembered = tool.isEmpty() ? QString() : RememberedFolder(tool);
-        if (!remembered.isEmpty() && chooser.initialFolder == QStringLiteral(",")) {
-            settled.initialFolder = remembered;
-        }
-        chosen = AskOpenFiles(parent, settled);
-    }
-    if (chosen && !chosen->isEmpty() && !tool.isEmpty()) {
-        RememberFolder(tool, FolderOfFile(chosen->front()));
-    }
-    return chosen;
-}
-
-std::optional<QString> User::ChooseSaveFile(QWidget* parent, const SaveFileChooser& chooser) {
-    const QString tool = ToolOf(parent);
-    SaveFileChooser settled = chooser;
-    if (settled.initialFolder.isEmpty() && !tool.isEmpty()) {
-        settled.initialFolder = RememberedFolder(tool);
-    }
-    std::optional<QString> chosen = AskSaveFile(parent, settled);
-    if (chosen && !chosen->isEmpty() && !tool.isEmpty()) {
-        RememberFolder(tool, FolderOfFile(*chosen));
-    }
-    return chosen;
-}
-
-std::optional<QString> User::ChooseFolder(QWidget* parent, const QString& title) {
-    const QString tool = ToolOf(parent);
-    std::optional<QString> chosen =
-        AskFolder(parent, title, tool.isEmpty() ? QString() : RememberedFolder(tool));
-    if (chosen && !chosen->isEmpty() && !tool.isEmpty()) {
-        RememberFolder(tool, *chosen);
-    }
-    return chosen;
-}
-
 User& User::Current() {
     static QtUser qtUser;
     return installedUser != nullptr ? *installedUser : qtUser;
 }
 
 bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) {
-    folder = User::Current().ChooseFolder(owner, title).value_or(QString());
-    return !folder.isEmpty();
+    const QString tool = ToolOf(owner);
+    folder = User::Current().ChooseFolder(owner, title, RememberedFolder(tool)).value_or(QString());
+    if (folder.isEmpty()) {
+        return false;
+    }
+    RememberFolder(tool, folder);
+    return true;
 }
 
 ScopedUser::ScopedUser(User& user) : previous_(installedUser) {
@@ -204,7 +136,8 @@ MsgResult QtUser::MessageBox(QWidget* parent, const QString& caption, const QStr
     return MsgResult::Ok;
 }
 
-std::optional<QStringList> QtUser::AskOpenFiles(QWidget* parent, const OpenFileChooser& chooser) {
+std::optional<QStringList> QtUser::ChooseOpenFiles(QWidget* parent,
+                                                   const OpenFileChooser& chooser) {
     QFileDialog dialog(parent, chooser.title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(chooser.multiSelect ? QFileDialog::ExistingFiles
@@ -224,14 +157,14 @@ std::optional<QStringList> QtUser::AskOpenFiles(QWidget* parent, const OpenFileC
     return files;
 }
 
-std::optional<QString> QtUser::AskSaveFile(QWidget* parent, const SaveFileChooser& chooser) {
+std::optional<QString> QtUser::ChooseSaveFile(QWidget* parent, const SaveFileChooser& chooser) {
     QFileDialog dialog(parent, chooser.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    if (!chooser.initialFolder.isEmpty()) {
-        dialog.setDirectory(chooser.initialFolder);
-    }
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!chooser.initialFolder.isEmpty() && chooser.initialFolder != QStringLiteral(",")) {
+        dialog.setDirectory(chooser.initialFolder);
+    }
     ApplyFilter(dialog, chooser.filter, chooser.defaultExtension);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
@@ -239,8 +172,8 @@ std::optional<QString> QtUser::AskSaveFile(QWidget* parent, const SaveFileChoose
     return dialog.selectedFiles().front();
 }
 
-std::optional<QString> QtUser::AskFolder(QWidget* parent, const QString& title,
-                                         const QString& initialFolder) {
+std::optional<QString> QtUser::ChooseFolder(QWidget* parent, const QString& title,
+                                            const QString& initialFolder) {
     const QString folder =
         QFileDialog::getExistingDirectory(parent, title, initialFolder, QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) {

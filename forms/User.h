@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 class QDialog;
@@ -31,13 +30,11 @@ struct OpenFileChooser {
 /// Settings of a save-file chooser; an existing file is replaced without a question.
 struct SaveFileChooser {
     QString title;
-    QString initialFolder;  ///< empty: the chooser's default
+    QString initialFolder = QStringLiteral(",");  ///< names no folder: the default applies
     QString defaultExtension = QStringLiteral("*.txt");
     QString filter = QStringLiteral("文本文档(*.txt)|*.txt");
 };
 
-/// The choosers of a window that remembers its tool's folder (RememberChooserFolder) open
-/// in the folder last chosen in that tool, and every answer becomes that tool's folder.
 class User {
 public:
     virtual ~User() = default;
@@ -46,52 +43,25 @@ public:
     virtual MsgResult MessageBox(QWidget* parent, const QString& caption, const QString& text,
                                  MsgIcon icon, MsgButtons buttons) = 0;
     /// Existing files chosen (full paths, in the chooser's order), or nothing if cancelled.
-    std::optional<QStringList> ChooseOpenFiles(QWidget* parent, const OpenFileChooser& chooser);
+    virtual std::optional<QStringList> ChooseOpenFiles(QWidget* parent,
+                                                       const OpenFileChooser& chooser) = 0;
     /// The file to save to, or nothing if cancelled.
-    std::optional<QString> ChooseSaveFile(QWidget* parent, const SaveFileChooser& chooser);
-    /// A folder of the file system, or nothing if cancelled.
-    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title);
+    virtual std::optional<QString> ChooseSaveFile(QWidget* parent,
+                                                  const SaveFileChooser& chooser) = 0;
+    /// A folder of the file system, or nothing if cancelled; the chooser opens in
+    /// `initialFolder` ("" for its own default).
+    virtual std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                                const QString& initialFolder) = 0;
     /// Runs `dialog` modally until it closes.
     virtual void ShowModal(QDialog& dialog) = 0;
 
     /// The installed user (QtUser unless a test installed another).
     static User& Current();
-
-protected:
-    /// The choosers themselves, with the folder each opens in already settled.
-    virtual std::optional<QStringList> AskOpenFiles(QWidget* parent,
-                                                    const OpenFileChooser& chooser) = 0;
-    virtual std::optional<QString> AskSaveFile(QWidget* parent, const SaveFileChooser& chooser) = 0;
-    /// `initialFolder` empty: the chooser's default.
-    virtual std::optional<QString> AskFolder(QWidget* parent, const QString& title,
-                                             const QString& initialFolder) = 0;
-};
-
-/// The choosers over `window` (a dialog) open in the folder last chosen in `tool`, kept in
-/// the user's configuration folder from one run to the next.
-void RememberChooserFolder(QWidget& window, const QString& tool);
-
-/// Answers the next open-file chooser in place of the user, within the life of the guard:
-/// files dropped onto a dialog reach the code a chooser's answer reaches. The answer is
-/// given the settings of the chooser it stands for.
-class ScopedOpenAnswer {
-public:
-    using Answer = std::function<std::optional<QStringList>(const OpenFileChooser&)>;
-    explicit ScopedOpenAnswer(Answer answer);
-    ~ScopedOpenAnswer();
-    ScopedOpenAnswer(const ScopedOpenAnswer&) = delete;
-    ScopedOpenAnswer& operator=(const ScopedOpenAnswer&) = delete;
-
-private:
-    Answer answer_;
-    bool answered_ = false;
-    ScopedOpenAnswer* previous_;
-    friend class User;
 };
 
 /// Asks User::Current() for a folder over `owner`: true and `folder` set when the user
-/// confirmed one, false and `folder` empty when they cancelled. The chooser starts at the
-/// folder last chosen in the owner's tool, or at its own default place.
+/// confirmed one, false and `folder` empty when they cancelled. The chooser opens in the
+/// folder last chosen in the tool of `owner` and remembers the one chosen (Choosers.h).
 bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder);
 
 /// Makes `dialog` (which has no parent widget) transient for the window of `owner`, so
@@ -115,14 +85,12 @@ class QtUser : public User {
 public:
     MsgResult MessageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon,
                          MsgButtons buttons) override;
+    std::optional<QStringList> ChooseOpenFiles(QWidget* parent,
+                                               const OpenFileChooser& chooser) override;
+    std::optional<QString> ChooseSaveFile(QWidget* parent, const SaveFileChooser& chooser) override;
+    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                        const QString& initialFolder) override;
     void ShowModal(QDialog& dialog) override;
-
-protected:
-    std::optional<QStringList> AskOpenFiles(QWidget* parent,
-                                            const OpenFileChooser& chooser) override;
-    std::optional<QString> AskSaveFile(QWidget* parent, const SaveFileChooser& chooser) override;
-    std::optional<QString> AskFolder(QWidget* parent, const QString& title,
-                                     const QString& initialFolder) override;
 };
 
 }  // namespace txt::forms

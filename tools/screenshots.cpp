@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <cstdio>
 #include <deque>
@@ -50,10 +49,8 @@ public:
         std::printf("  message: %s\n", qPrintable(text));
         return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
     }
-    void ShowModal(QDialog&) override {}
-
-protected:
-    std::optional<QStringList> AskOpenFiles(QWidget*, const txt::forms::OpenFileChooser&) override {
+    std::optional<QStringList> ChooseOpenFiles(QWidget*,
+                                               const txt::forms::OpenFileChooser&) override {
         if (files.empty()) {
             return std::nullopt;
         }
@@ -61,12 +58,13 @@ protected:
         files.pop_front();
         return chosen;
     }
-    std::optional<QString> AskSaveFile(QWidget*, const txt::forms::SaveFileChooser&) override {
+    std::optional<QString> ChooseSaveFile(QWidget*, const txt::forms::SaveFileChooser&) override {
         return std::nullopt;
     }
-    std::optional<QString> AskFolder(QWidget*, const QString&, const QString&) override {
+    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override {
         return std::nullopt;
     }
+    void ShowModal(QDialog&) override {}
 };
 
 bool Save(QWidget& window, const QString& path) {
@@ -118,9 +116,6 @@ int main(int argc, char** argv) {
     const QString novel = WriteNovel(samples, "novel.txt", 6);
     const QString second = WriteNovel(samples, "第二部.txt", 3);
 
-    // The files chosen for the pictures are not the folders the user's choosers open in.
-    QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     ToolUser user;
     txt::forms::ScopedUser userGuard(user);
     bool ok = true;

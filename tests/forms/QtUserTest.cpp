@@ -11,10 +11,8 @@
 #include <QWindow>
 #include <functional>
 
-#include "forms/ChooserFolders.h"
 #include "forms/User.h"
 #include "tests/support/QtPrint.h"
-#include "tests/support/ScriptedUser.h"
 #include "tests/support/TempDir.h"
 
 namespace txt::forms {
@@ -228,41 +226,8 @@ TEST(QtUser, FolderChooserGivesExistingFoldersOnly) {
         mode = dialog.fileMode();
         dialog.reject();
     });
-    EXPECT_FALSE(qt.ChooseFolder(nullptr, QStringLiteral("请选择输出目录")).has_value());
+    EXPECT_FALSE(qt.ChooseFolder(nullptr, QStringLiteral("请选择输出目录"), QString()).has_value());
     EXPECT_EQ(mode, QFileDialog::Directory);
-}
-
-TEST(QtUser, EachChooserOpensInTheToolsRememberedFolder) {
-    test::ScopedConfigHome configHome;
-    test::TempDir dir;
-    const QString books = QString::fromStdString(dir.Path());
-    QtUser qt;
-    QWidget window;
-    RememberChooserFolder(window, QStringLiteral("merge"));
-    struct Case {
-        const char* name;
-        std::function<void()> ask;
-    };
-    const Case cases[] = {
-        {"open", [&] { qt.ChooseOpenFiles(&window, OpenFileChooser{}); }},
-        {"save", [&] { qt.ChooseSaveFile(&window, SaveFileChooser{}); }},
-        {"folder", [&] { qt.ChooseFolder(&window, QStringLiteral("请选择输出目录")); }},
-    };
-    for (const bool remembered : {false, true}) {
-        if (remembered) {
-            RememberFolder(QStringLiteral("merge"), books);
-        }
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (remembered ? ", remembered" : ""));
-            QString directory;
-            WhenModal<QFileDialog>([&](QFileDialog& dialog) {
-                directory = dialog.directory().absolutePath();
-                dialog.reject();
-            });
-            c.ask();
-            EXPECT_EQ(directory == books, remembered) << directory.toStdString();
-        }
-    }
 }
 
 }  // namespace

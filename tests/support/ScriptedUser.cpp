@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "forms/Application.h"
+#include "forms/Choosers.h"
 
 namespace txt::test {
 
@@ -35,14 +36,9 @@ MsgResult ScriptedUser::MessageBox(QWidget*, const QString& caption, const QStri
     return TakeFront(messageAnswers_);
 }
 
-std::optional<QStringList> ScriptedUser::AskOpenFiles(QWidget*,
-                                                      const forms::OpenFileChooser& chooser) {
-    choosers.push_back(
-        {ShownChooser::OpenFiles,
-         chooser.title,
-         chooser,
-         {},
-         chooser.initialFolder == QStringLiteral(",") ? QString() : chooser.initialFolder});
+std::optional<QStringList> ScriptedUser::ChooseOpenFiles(QWidget*,
+                                                         const forms::OpenFileChooser& chooser) {
+    choosers.push_back({ShownChooser::OpenFiles, chooser.title, chooser, {}, {}});
     if (openAnswers_.empty()) {
         ADD_FAILURE() << "unscripted open-file chooser: " << chooser.title.toStdString();
         return std::nullopt;
@@ -50,8 +46,9 @@ std::optional<QStringList> ScriptedUser::AskOpenFiles(QWidget*,
     return TakeFront(openAnswers_);
 }
 
-std::optional<QString> ScriptedUser::AskSaveFile(QWidget*, const forms::SaveFileChooser& chooser) {
-    choosers.push_back({ShownChooser::SaveFile, chooser.title, {}, chooser, chooser.initialFolder});
+std::optional<QString> ScriptedUser::ChooseSaveFile(QWidget*,
+                                                    const forms::SaveFileChooser& chooser) {
+    choosers.push_back({ShownChooser::SaveFile, chooser.title, {}, chooser, {}});
     if (saveAnswers_.empty()) {
         ADD_FAILURE() << "unscripted save-file chooser: " << chooser.title.toStdString();
         return std::nullopt;
@@ -59,8 +56,8 @@ std::optional<QString> ScriptedUser::AskSaveFile(QWidget*, const forms::SaveFile
     return TakeFront(saveAnswers_);
 }
 
-std::optional<QString> ScriptedUser::AskFolder(QWidget*, const QString& title,
-                                               const QString& initialFolder) {
+std::optional<QString> ScriptedUser::ChooseFolder(QWidget*, const QString& title,
+                                                  const QString& initialFolder) {
     choosers.push_back({ShownChooser::Folder, title, {}, {}, initialFolder});
     if (folderAnswers_.empty()) {
         ADD_FAILURE() << "unscripted folder chooser: " << title.toStdString();
@@ -92,27 +89,14 @@ bool ScriptedUser::ScriptUsedUp() const {
            folderAnswers_.empty() && modalActions_.empty();
 }
 
-ScopedConfigHome::ScopedConfigHome() {
-    if (qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
-        previous_ = qgetenv("XDG_CONFIG_HOME");
-    }
-    EXPECT_TRUE(folder_.isValid());
-    qputenv("XDG_CONFIG_HOME", folder_.path().toLocal8Bit());
-}
-
-ScopedConfigHome::~ScopedConfigHome() {
-    if (previous_) {
-        qputenv("XDG_CONFIG_HOME", *previous_);
-    } else {
-        qunsetenv("XDG_CONFIG_HOME");
-    }
-}
-
 ScriptedUserTest::ScriptedUserTest() : userGuard_(user), desktopGuard_(desktop) {
     user.desktop = &desktop;
+    // The folders the choosers remember stay in the test's own folder.
+    forms::SetRememberedFoldersFile(QString::fromStdString(settings_ / "folders.ini"));
 }
 
 ScriptedUserTest::~ScriptedUserTest() {
+    forms::SetRememberedFoldersFile(QString());
     EXPECT_TRUE(user.ScriptUsedUp()) << "answers left unused";
 }
 

@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -16,6 +15,7 @@
 
 #include "forms/User.h"
 #include "platform/Desktop.h"
+#include "tests/support/TempDir.h"
 
 namespace txt::test {
 
@@ -35,7 +35,7 @@ struct ShownChooser {
     QString title;
     forms::OpenFileChooser open;  ///< settings of an open-file chooser
     forms::SaveFileChooser save;  ///< settings of a save-file chooser
-    QString initialFolder;        ///< the folder it opened in (empty: the chooser's default)
+    QString folderStart;          ///< where a folder chooser opens ("" its default)
 };
 
 class RecordingDesktop;
@@ -66,6 +66,12 @@ public:
 
     forms::MsgResult MessageBox(QWidget* parent, const QString& caption, const QString& text,
                                 forms::MsgIcon icon, forms::MsgButtons buttons) override;
+    std::optional<QStringList> ChooseOpenFiles(QWidget* parent,
+                                               const forms::OpenFileChooser& chooser) override;
+    std::optional<QString> ChooseSaveFile(QWidget* parent,
+                                          const forms::SaveFileChooser& chooser) override;
+    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                        const QString& initialFolder) override;
     void ShowModal(QDialog& dialog) override;
 
     /// True when the hourglass was up while message `index` showed.
@@ -74,14 +80,6 @@ public:
     const ShownMessage& OnlyMessage() const;
     /// Unused answers left in the script.
     bool ScriptUsedUp() const;
-
-protected:
-    std::optional<QStringList> AskOpenFiles(QWidget* parent,
-                                            const forms::OpenFileChooser& chooser) override;
-    std::optional<QString> AskSaveFile(QWidget* parent,
-                                       const forms::SaveFileChooser& chooser) override;
-    std::optional<QString> AskFolder(QWidget* parent, const QString& title,
-                                     const QString& initialFolder) override;
 
 private:
     std::deque<forms::MsgResult> messageAnswers_;
@@ -100,34 +98,18 @@ public:
     void OpenUrl(const std::string& address) override { openedUrls.push_back(address); }
 };
 
-/// The user's configuration folder (XDG_CONFIG_HOME) is a fresh, empty temporary folder for
-/// the life of the guard, so that no test reads or writes the real one.
-class ScopedConfigHome {
-public:
-    ScopedConfigHome();
-    ~ScopedConfigHome();
-    ScopedConfigHome(const ScopedConfigHome&) = delete;
-    ScopedConfigHome& operator=(const ScopedConfigHome&) = delete;
-
-    QString Path() const { return folder_.path(); }
-
-private:
-    QTemporaryDir folder_;
-    std::optional<QByteArray> previous_;
-};
-
-/// Fixture: a scripted user and a recording desktop installed for the test, and a fresh
-/// configuration folder. At the end the script must be used up.
+/// Fixture: a scripted user and a recording desktop installed for the test. At the end the
+/// script must be used up.
 class ScriptedUserTest : public ::testing::Test {
 protected:
     ScriptedUserTest();
     ~ScriptedUserTest() override;
 
-    ScopedConfigHome configHome;
     ScriptedUser user;
     RecordingDesktop desktop;
 
 private:
+    TempDir settings_;
     forms::ScopedUser userGuard_;
     platform::ScopedDesktop desktopGuard_;
 };
