@@ -34,7 +34,8 @@ public:
     TChapterCut() = delete;
 
     /// The headings of the novel in the order of the text; empty when there is none.
-    /// A novel that cannot be opened or read raises TxtError.
+    /// A novel that cannot be opened or read (not a regular file, shortened by another
+    /// program while it is read) raises TxtError.
     static std::vector<ChapterHeading> FindChapterHeadings(const FsPath& novel);
     /// Whether FindChapterHeadings would give any heading, found without listing them:
     /// the search stops at the first. Raises as FindChapterHeadings.
@@ -70,7 +71,7 @@ enum class MatchEngine {
 };
 
 /// The successive matches of ChapterHeadingPattern in `text`, in order, never
-/// overlapping. A search error ends the list.
+/// overlapping, on heading lines of any length.
 std::vector<HeadingMatch> FindHeadingMatches(std::string_view text,
                                              MatchEngine engine = MatchEngine::Best);
 
