@@ -153,7 +153,12 @@ void TakeDroppedFiles(QWidget* owner, const QStringList& dropped, const QString&
                       const std::function<void(const QStringList& files)>& take) {
     QStringList paths;
     for (const QString& path : dropped) {
-        if (folders && QFileInfo(path).isDir()) {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            // Gone since it was dragged: no file of another kind, and none a chooser offers.
+            continue;
+        }
+        if (folders && info.isDir()) {
             paths += FilesShownIn(path, filter);
         } else {
             paths.push_back(path);

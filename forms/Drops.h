@@ -31,6 +31,7 @@ QString NotTakenMessage(const QStringList& refused, const QString& filter);
 /// The common handling of a drop: the shown files go to `take` (all of them, or the first
 /// only with `firstOnly`); then, if any were not taken, the message in a warning box over
 /// `owner`. With `folders`, a dropped folder stands for the files of it the filter shows.
+/// A path gone since it was dragged is passed over.
 void TakeDroppedFiles(QWidget* owner, const QStringList& dropped, const QString& filter,
                       bool firstOnly, bool folders,
                       const std::function<void(const QStringList& files)>& take);

@@ -85,6 +85,38 @@ TEST(Drops, AFolderGivesWhatTheChooserWouldShowInIt) {
               QStringList({in + "a.TXT", in + "b.txt"}));
 }
 
+class DroppedFilesTest : public test::ScriptedUserTest {
+protected:
+    test::TempDir dir;
+};
+
+TEST_F(DroppedFilesTest, AFileGoneSinceItWasDraggedIsPassedOver) {
+    dir.Write("a.txt", "x");
+    struct Case {
+        const char* name;
+        bool firstOnly;
+        QStringList dropped;
+        QStringList taken;
+    };
+    const QString gone = Q(dir / "gone.txt");
+    const QString a = Q(dir / "a.txt");
+    const Case cases[] = {
+        {"a box", true, {gone, a}, {a}},
+        {"a list", false, {a, gone, a}, {a, a}},
+        {"nothing left", false, {gone}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList taken;
+        TakeDroppedFiles(nullptr, c.dropped, OpenFileChooser().filter, c.firstOnly, false,
+                         [&](const QStringList& files) { taken += files; });
+        EXPECT_EQ(taken, c.taken);
+        // It is no file of another kind: a chooser would never have offered it.
+        EXPECT_TRUE(user.messages.empty());
+        user.messages.clear();
+    }
+}
+
 class RememberedFoldersTest : public test::ScriptedUserTest {
 protected:
     test::TempDir dir;
