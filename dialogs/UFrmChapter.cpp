@@ -4,6 +4,7 @@
 #include <QList>
 #include <QTreeWidgetItem>
 
+#include "core/EncodingDetection.h"
 #include "core/UChapterCut.h"
 #include "core/UChapterRequest.h"
 #include "core/UUtils.h"
@@ -18,6 +19,7 @@
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
+#include "platform/TextCodec.h"
 
 namespace txt {
 
@@ -43,6 +45,27 @@ QWidget* Control(Ui::TFrmChapter& ui, ChapterFocus focus) {
 }
 
 enum RuleChoice { StandardChoice, SmartChoice, CustomChoice };
+
+// The item data of the encoding box's automatic entry; the others hold their Encoding.
+constexpr int AutoEncoding = -1;
+
+// "自动检测", or "自动检测（UTF-8）" with what detection found.
+QString AutoDetectText(std::optional<platform::Encoding> found) {
+    QString text = QStringLiteral("自动检测");
+    if (found) {
+        text += QStringLiteral("（") + QString::fromUtf8(platform::EncodingLabel(*found)) +
+                QStringLiteral("）");
+    }
+    return text;
+}
+
+// A heading as the list shows it: the code page's text, or the characters of its encoding.
+QString HeadingText(const CodePageText& heading, platform::Encoding encoding) {
+    if (encoding == platform::Encoding::Gbk || encoding == platform::Encoding::Ascii) {
+        return forms::FromAnsi(heading);
+    }
+    return QString::fromStdString(platform::TextCodec::Of(encoding).ToUtf8(heading.View()));
+}
 
 // A chapter's size as the merge list writes sizes in KB: "0 KB", "1 KB", "1,235 KB".
 QString ChapterSizeText(std::size_t bytes) {
@@ -77,6 +100,18 @@ TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChap
     forms::Connect(ui->CbRule, &QComboBox::currentIndexChanged, this, &TFrmChapter::CbRuleChange);
     forms::Connect(ui->TxtPattern, &QLineEdit::editingFinished, this,
                    &TFrmChapter::TxtPatternEditingFinished);
+    ui->CmbEncoding->addItem(AutoDetectText(std::nullopt), AutoEncoding);
+    for (platform::Encoding encoding : platform::AllEncodings) {
+        // Reading a file as ASCII is reading it as GBK: no entry of its own.
+        if (encoding != platform::Encoding::Ascii) {
+            ui->CmbEncoding->addItem(QString::fromUtf8(platform::EncodingLabel(encoding)),
+                                     static_cast<int>(encoding));
+        }
+    }
+    // The box is narrow: its tip shows the whole choice, "自动检测（GB18030）".
+    ui->CmbEncoding->setToolTip(ui->CmbEncoding->currentText());
+    forms::Connect(ui->CmbEncoding, &QComboBox::currentIndexChanged, this,
+                   &TFrmChapter::CmbEncodingChange);
 }
 
 TFrmChapter::~TFrmChapter() = default;
@@ -96,6 +131,14 @@ void TFrmChapter::TakeNovel(const QString& path) {
     setWindowTitle(QStringLiteral("章节分割 - ") +
                    forms::FromPath(platform::ExtractFileName(ChapterSourceFile)));
     chosen_ = true;
+    detected_.reset();
+    try {
+        detected_ = DetectFileEncodingOf(ChapterSourceFile).encoding;
+    } catch (const std::exception&) {
+        // A novel that cannot be read: the listing reports it as it always did.
+    }
+    ui->CmbEncoding->setItemText(0, AutoDetectText(detected_));
+    ui->CmbEncoding->setToolTip(ui->CmbEncoding->currentText());
     if (ListHeadings()) {
         ShowScanRefusal();
     }
@@ -114,9 +157,9 @@ bool TFrmChapter::ListHeadings() {
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(list_.Entries.size()));
     for (const ChapterEntry& entry : list_.Entries) {
-        auto* row =
-            new QTreeWidgetItem({QString::number(entry.Number), forms::FromAnsi(entry.Heading),
-                                 ChapterSizeText(entry.Size)});
+        auto* row = new QTreeWidgetItem({QString::number(entry.Number),
+                                         HeadingText(entry.Heading, list_.Rule.Encoding()),
+                                         ChapterSizeText(entry.Size)});
         row->setCheckState(0, Qt::Checked);
         row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         if (entry.Numbering != ChapterNumbering::InOrder) {
@@ -140,8 +183,27 @@ void TFrmChapter::ShowScanRefusal() {
     }
 }
 
+platform::Encoding TFrmChapter::NovelEncoding() const {
+    const int chosen = ui->CmbEncoding->currentData().toInt();
+    if (chosen != AutoEncoding) {
+        return static_cast<platform::Encoding>(chosen);
+    }
+    // ASCII reads as GBK, as every tool always read it.
+    const platform::Encoding found = detected_.value_or(platform::Encoding::Gbk);
+    return found == platform::Encoding::Ascii ? platform::Encoding::Gbk : found;
+}
+
+void TFrmChapter::CmbEncodingChange() {
+    ui->CmbEncoding->setToolTip(ui->CmbEncoding->currentText());
+    if (chosen_ &&
+        !(ui->CbRule->currentIndex() == CustomChoice && ui->TxtPattern->text().isEmpty())) {
+        ListHeadings();
+    }
+}
+
 std::optional<ChapterRule> TFrmChapter::ChosenRule() {
     ChapterRuleRequest request;
+    request.encoding = NovelEncoding();
     switch (ui->CbRule->currentIndex()) {
         case SmartChoice:
             request.kind = ChapterRuleKind::Smart;
@@ -213,7 +275,7 @@ void TFrmChapter::BtnCutClick() {
     const bool pad = ui->ChkPadNumbers->isChecked();
     const FsPath novel = ChapterSourceFile;
     const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
-        if (list_.Rule.Kind() == ChapterRuleKind::Standard && allTicked && !pad) {
+        if (list_.Rule == ChapterRule::Standard() && allTicked && !pad) {
             TChapterCut::SplitByChapters(novel, folder, &progress);
         } else {
             TChapterCut::SplitByChapters(novel, folder, list_, {.PadNumbers = pad}, &progress);

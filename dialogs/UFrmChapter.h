@@ -9,6 +9,7 @@
 
 #include "core/Errors.h"
 #include "core/UChapterRules.h"
+#include "platform/Encoding.h"
 
 namespace Ui {
 class TFrmChapter;
@@ -39,6 +40,8 @@ public:
     void CbRuleChange();
     /// A custom pattern typed: the novel is listed again with it.
     void TxtPatternEditingFinished();
+    /// An encoding chosen (or detection): the novel is listed again, read in it.
+    void CmbEncodingChange();
 
 private:
     /// Lists the headings of ChapterSourceFile under the chosen rule; false when the rule
@@ -49,6 +52,9 @@ private:
     /// The chosen rule; a refused custom pattern is shown with its message (the focus to
     /// the pattern box) and gives nothing.
     std::optional<ChapterRule> ChosenRule();
+    /// The encoding the novel is read in: the chosen one, or what detection found (GBK
+    /// when it found nothing).
+    platform::Encoding NovelEncoding() const;
     /// Takes `path` as the novel and lists its headings, as when it is chosen (the chooser
     /// or a drop onto the list).
     void TakeNovel(const QString& path);
@@ -57,6 +63,8 @@ private:
     ChapterList list_;       ///< what the rows show, ticks aside
     bool chosen_ = false;    ///< a novel was chosen in this dialog
     QString listedPattern_;  ///< the custom pattern of the last listing
+    /// What detection found in ChapterSourceFile when it was chosen in this dialog.
+    std::optional<platform::Encoding> detected_;
 };
 
 }  // namespace txt

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include "dialogs/UFrmChapter.h"
 #include "forms/Application.h"
+#include "platform/TextCodec.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
@@ -75,9 +77,9 @@ TEST_F(ChapterRulesDialogTest, AddsItsControlsWhereTheLayoutLeavesRoom) {
         const char* name;
         QRect geometry;
     } cases[] = {
-        {"CbRule", {505, 124, 75, 22}},
-        {"TxtPattern", {505, 151, 75, 22}},
-        {"ChkPadNumbers", {505, 178, 75, 20}},
+        {"CbRule", {505, 124, 75, 22}},        {"TxtPattern", {505, 151, 75, 22}},
+        {"ChkPadNumbers", {505, 178, 75, 20}}, {"LblEncoding", {505, 206, 75, 17}},
+        {"CmbEncoding", {505, 225, 90, 22}},
     };
     const char* const existing[] = {"LvChapers",   "BtnAddFile", "BtnCut",     "BtnCancel",
                                     "StaticText1", "TxtDevelop", "StaticText6"};
@@ -91,7 +93,19 @@ TEST_F(ChapterRulesDialogTest, AddsItsControlsWhereTheLayoutLeavesRoom) {
             EXPECT_FALSE(control->geometry().intersects(Control<QWidget>(other)->geometry()))
                 << other;
         }
+        for (const Case& other : cases) {
+            EXPECT_TRUE(&other == &c || !c.geometry.intersects(other.geometry)) << other.name;
+        }
     }
+    QComboBox* encoding = Control<QComboBox>("CmbEncoding");
+    QStringList choices;
+    for (int i = 0; i < encoding->count(); ++i) {
+        choices << encoding->itemText(i);
+    }
+    EXPECT_EQ(choices,
+              (QStringList{"自动检测", "GBK", "GB18030", "Big5", "UTF-8", "UTF-16LE", "UTF-16BE"}));
+    EXPECT_EQ(encoding->currentIndex(), 0);
+    EXPECT_EQ(Control<QLabel>("LblEncoding")->text(), "文件编码:");
     EXPECT_EQ(Rule()->currentText(), "标准");
     EXPECT_EQ(Rule()->count(), 3);
     EXPECT_EQ(Rule()->itemText(1), "智能");
@@ -193,6 +207,67 @@ TEST_F(ChapterRulesDialogTest, RefusesACustomPatternThatDoesNotCompile) {
     Rule()->setCurrentIndex(0);
     EXPECT_FALSE(Pattern()->isEnabled());
     EXPECT_EQ(Rows(), (QStringList{"x|1|第5章 归来|2 KB"}));
+}
+
+TEST_F(ChapterRulesDialogTest, ReadsTheNovelInItsDetectedOrChosenEncoding) {
+    QComboBox* encoding = Control<QComboBox>("CmbEncoding");
+    const std::string utf8 = "序\r\n第一回 风雪\r\n" + std::string(1100, 'a') +
+                             "\r\n　　第三回 惊变\r\n正文二\r\n第5章 归来\r\n" +
+                             std::string(2100, 'b');
+    const QStringList rows{"x|1|第一回 风雪|1 KB", "x|2|第三回 惊变|1 KB", "x|3|第5章 归来|2 KB"};
+    Rule()->setCurrentIndex(1);
+    struct Case {
+        const char* name;
+        platform::Encoding encoding;
+        bool mark;
+        const char* shown;
+        QStringList rows;  ///< sizes in the novel's own bytes
+    } cases[] = {
+        {"GBK", platform::Encoding::Gbk, false, "自动检测（GBK）", rows},
+        {"UTF-8", platform::Encoding::Utf8, false, "自动检测（UTF-8）", rows},
+        {"UTF-16LE with a mark",
+         platform::Encoding::Utf16LE,
+         true,
+         "自动检测（UTF-16LE）",
+         {"x|1|第一回 风雪|2 KB", "x|2|第三回 惊变|1 KB", "x|3|第5章 归来|4 KB"}},
+        {"GB18030", platform::Encoding::Gb18030, false, "自动检测（GBK）", rows},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        encoding->setCurrentIndex(0);
+        const platform::TextCodec codec = platform::TextCodec::Of(c.encoding);
+        const std::string bytes = (c.mark ? std::string(codec.ByteOrderMark()) : std::string()) +
+                                  codec.FromUtf8Exact(utf8).value();
+        std::string novel = dir.Write("novel.txt", bytes);
+        Open(novel);
+        EXPECT_EQ(encoding->itemText(0), c.shown);
+        EXPECT_EQ(encoding->toolTip(), c.shown);
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_TRUE(user.messages.empty());
+
+        // The chapters keep the novel's bytes, so its encoding.
+        test::TempDir out;
+        Split(out.Path());
+        std::vector<std::string> names = ListFolder(out.Path());
+        ASSERT_EQ(names.size(), 4u);
+        EXPECT_EQ(names[1], "1第一回 风雪.txt");
+        std::string joined;
+        for (const std::string& name : names) {
+            joined += ReadFile(out / name);
+        }
+        EXPECT_EQ(joined, bytes);
+        user.messages.clear();
+    }
+
+    // Read in an encoding it is not in, the UTF-8 novel lists nothing; chosen right, it
+    // lists its headings again.
+    std::string novel = dir.Write("novel.txt", utf8);
+    Open(novel);
+    ASSERT_EQ(Rows(), rows);
+    encoding->setCurrentIndex(encoding->findText("UTF-16BE"));
+    EXPECT_TRUE(Rows().isEmpty());
+    encoding->setCurrentIndex(encoding->findText("UTF-8"));
+    EXPECT_EQ(Rows(), rows);
 }
 
 }  // namespace
