@@ -76,23 +76,34 @@ File& File::operator=(File&& other) noexcept {
 
 File File::Open(const FsPath& path, Access access, Share share, Disposition disposition) {
     int flags = OpenFlags(access) | O_CLOEXEC;
-    if (disposition == Disposition::CreateAlways) {
-        flags |= O_CREAT;
-    }
     File file;
     int fd = -1;
-    do {
-        fd = sys::open(path.CStr(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);  // a FIFO's open waits and may be interrupted
-    if (fd < 0) {
-        file.error_ = errno;
-        return file;
-    }
     struct stat info {};
-    if (sys::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        sys::close(fd);
-        file.error_ = EISDIR;
-        return file;
+    if (disposition == Disposition::CreateAlways) {
+        flags |= O_CREAT;
+        // A file made by this open is a regular file: no folder to refuse. A name that is
+        // taken (a file, a folder, a link) is opened below as it stands.
+        do {
+            fd = sys::open(path.CStr(), flags | O_EXCL, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno != EEXIST) {
+            file.error_ = errno;
+            return file;
+        }
+    }
+    if (fd < 0) {
+        do {
+            fd = sys::open(path.CStr(), flags, 0666);
+        } while (fd < 0 && errno == EINTR);  // a FIFO's open waits and may be interrupted
+        if (fd < 0) {
+            file.error_ = errno;
+            return file;
+        }
+        if (sys::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            sys::close(fd);
+            file.error_ = EISDIR;
+            return file;
+        }
     }
     if (sys::flock(fd, (share == Share::None ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         file.error_ = errno;
@@ -101,7 +112,9 @@ File File::Open(const FsPath& path, Access access, Share share, Disposition disp
     }
     // Emptied only once the lock is held, so a conflicting open leaves the file alone. A
     // file that is already empty (as one just created) is not truncated: on ext4 a
-    // truncation to zero makes the close wait for the new content's block allocation.
+    // truncation to zero makes the close wait for the new content's block allocation. The
+    // size is asked for even of a file this open made: another handle may have written to
+    // it before the lock was taken.
     if (disposition == Disposition::CreateAlways &&
         (sys::fstat(fd, &info) != 0 || info.st_size != 0) && !Truncate(fd)) {
         file.error_ = errno;
