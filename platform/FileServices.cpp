@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/InterruptCleanup.h"
+#include "platform/MappingGuard.h"
 #include "platform/Sys.h"
 
 namespace txt::platform {
@@ -51,6 +53,9 @@ int OpenFlags(Access access) {
 }  // namespace
 
 std::string SystemErrorText(int error) {
+    if (error == NotRegularFile) {
+        return "Not a regular file";
+    }
     char buffer[256];
     // GNU strerror_r gives a pointer that may or may not be the buffer.
     return strerror_r(error, buffer, sizeof buffer);
@@ -74,35 +79,66 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File File::Open(const FsPath& path, Access access, Share share, Disposition disposition) {
-    int flags = OpenFlags(access) | O_CLOEXEC;
-    File file;
+namespace {
+
+// open(2), retrying an interrupted call; -1 with errno set.
+int OpenRetrying(const FsPath& path, int flags) {
     int fd = -1;
-    struct stat info {};
-    if (disposition == Disposition::CreateAlways) {
+    do {
+        fd = sys::open(path.CStr(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+File File::Open(const FsPath& path, Access access, Share share, Disposition disposition,
+                Special special) {
+    // Never blocking: a pipe's open would otherwise wait for its other end, for ever when
+    // nobody comes. Regular files ignore the flag.
+    int flags = OpenFlags(access) | O_CLOEXEC | O_NONBLOCK;
+    if (disposition != Disposition::OpenExisting) {
         flags |= O_CREAT;
-        // A file made by this open is a regular file: no folder to refuse. A name that is
-        // taken (a file, a folder, a link) is opened below as it stands.
-        do {
-            fd = sys::open(path.CStr(), flags | O_EXCL, 0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0 && errno != EEXIST) {
-            file.error_ = errno;
-            return file;
+    }
+    if (disposition == Disposition::CreateReplacingLink) {
+        flags |= O_NOFOLLOW;
+    }
+    File file;
+    // A file made by this open is a new regular file: nothing to refuse or to empty. A
+    // name that is taken (a file, a folder, a link, a pipe) is opened as it stands.
+    int fd = -1;
+    const bool created =
+        disposition != Disposition::OpenExisting && (fd = OpenRetrying(path, flags | O_EXCL)) >= 0;
+    if (!created && (disposition == Disposition::OpenExisting || errno == EEXIST)) {
+        fd = OpenRetrying(path, flags);
+    }
+    if (fd < 0 && errno == ELOOP && disposition == Disposition::CreateReplacingLink) {
+        // A link planted under the name: it goes, and the new file takes its place. A link
+        // planted again meanwhile fails the second open the same way.
+        struct stat link {};
+        if (sys::lstat(path.CStr(), &link) == 0 && S_ISLNK(link.st_mode) &&
+            sys::unlink(path.CStr()) == 0) {
+            fd = OpenRetrying(path, flags);
+        } else {
+            errno = ELOOP;
         }
     }
     if (fd < 0) {
-        do {
-            fd = sys::open(path.CStr(), flags, 0666);
-        } while (fd < 0 && errno == EINTR);  // a FIFO's open waits and may be interrupted
-        if (fd < 0) {
-            file.error_ = errno;
+        // ENXIO: a pipe that nobody reads (or a device without its driver).
+        file.error_ = errno == ENXIO && special == Special::Refuse ? NotRegularFile : errno;
+        return file;
+    }
+    struct stat info {};
+    if (!created && sys::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode) || special == Special::Refuse) {
+            sys::close(fd);
+            file.error_ = S_ISDIR(info.st_mode) ? EISDIR : NotRegularFile;
             return file;
         }
-        if (sys::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-            sys::close(fd);
-            file.error_ = EISDIR;
-            return file;
+        // A pipe or a device that is allowed: read and written as usual, waiting for data.
+        int status = sys::fcntl(fd, F_GETFL);
+        if (status >= 0) {
+            sys::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
         }
     }
     if (sys::flock(fd, (share == Share::None ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
@@ -115,7 +151,7 @@ File File::Open(const FsPath& path, Access access, Share share, Disposition disp
     // truncation to zero makes the close wait for the new content's block allocation. The
     // size is asked for even of a file this open made: another handle may have written to
     // it before the lock was taken.
-    if (disposition == Disposition::CreateAlways &&
+    if (disposition != Disposition::OpenExisting &&
         (sys::fstat(fd, &info) != 0 || info.st_size != 0) && !Truncate(fd)) {
         file.error_ = errno;
         sys::close(fd);
@@ -222,6 +258,10 @@ bool File::WriteAll(const void* data, std::size_t count) {
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
+            }
+            if (errno == EFAULT) {
+                // The bytes lie in a mapping of a file that has been shortened meanwhile.
+                MarkMappingDamaged(bytes, count);
             }
             error_ = errno;
             return false;
@@ -341,12 +381,18 @@ bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& targ
 
 FileMapping::~FileMapping() {
     if (data_ != nullptr) {
+        UnguardMapping(guard_);
         sys::munmap(data_, size_);
     }
 }
 
 FileMapping::FileMapping(FileMapping&& other) noexcept
-    : data_(other.data_), size_(other.size_), valid_(other.valid_), error_(other.error_) {
+    : guard_(other.guard_),
+      data_(other.data_),
+      size_(other.size_),
+      valid_(other.valid_),
+      error_(other.error_) {
+    other.guard_ = -1;
     other.data_ = nullptr;
     other.size_ = 0;
     other.valid_ = false;
@@ -355,8 +401,11 @@ FileMapping::FileMapping(FileMapping&& other) noexcept
 FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
     if (this != &other) {
         if (data_ != nullptr) {
+            UnguardMapping(guard_);
             sys::munmap(data_, size_);
         }
+        guard_ = other.guard_;
+        other.guard_ = -1;
         data_ = other.data_;
         size_ = other.size_;
         valid_ = other.valid_;
@@ -385,11 +434,16 @@ FileMapping FileMapping::Map(File& file, bool populate) {
         mapping.error_ = errno;
         return mapping;
     }
+    mapping.guard_ = GuardMapping(data, static_cast<std::size_t>(size));
     sys::madvise(data, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
     mapping.data_ = data;
     mapping.size_ = static_cast<std::size_t>(size);
     mapping.valid_ = true;
     return mapping;
+}
+
+bool FileMapping::Intact() const {
+    return !MappingDamaged(guard_);
 }
 
 ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optional<Share> hold) {
@@ -459,6 +513,7 @@ ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optiona
         replacement.error_ = errno;
         return replacement;
     }
+    replacement.interruptSlot_ = RemoveOnInterrupt(name.data());
     sys::fchmod(fd, mode);
     sys::flock(fd, LOCK_EX | LOCK_NB);
     replacement.temporary_ = name.data();
@@ -471,6 +526,7 @@ ReplacementFile::~ReplacementFile() {
         file_.Close();
         sys::unlink(temporary_.c_str());
     }
+    KeepOnInterrupt(interruptSlot_);
 }
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
@@ -478,8 +534,10 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       temporary_(std::move(other.temporary_)),
       file_(std::move(other.file_)),
       held_(std::move(other.held_)),
-      error_(other.error_) {
+      error_(other.error_),
+      interruptSlot_(other.interruptSlot_) {
     other.temporary_.clear();
+    other.interruptSlot_ = -1;
 }
 
 ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
@@ -488,6 +546,9 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
             file_.Close();
             sys::unlink(temporary_.c_str());
         }
+        KeepOnInterrupt(interruptSlot_);
+        interruptSlot_ = other.interruptSlot_;
+        other.interruptSlot_ = -1;
         target_ = std::move(other.target_);
         temporary_ = std::move(other.temporary_);
         file_ = std::move(other.file_);
@@ -515,6 +576,8 @@ bool ReplacementFile::Commit(bool flush) {
         sys::unlink(temporary_.c_str());
     }
     temporary_.clear();
+    KeepOnInterrupt(interruptSlot_);
+    interruptSlot_ = -1;
     held_.Close();
     return done;
 }
