@@ -1,5 +1,6 @@
 #include "dialogs/UFrmChapter.h"
 
+#include <QAbstractItemView>
 #include <QBrush>
 #include <QList>
 #include <QTreeWidgetItem>
@@ -108,8 +109,12 @@ TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChap
                                      static_cast<int>(encoding));
         }
     }
-    // The box is narrow: its tip shows the whole choice, "自动检测（GB18030）".
+    // The box is as wide as the room beside the list: its tip shows the whole choice,
+    // "自动检测（GB18030）", and its list opens wide enough for every entry.
     ui->CmbEncoding->setToolTip(ui->CmbEncoding->currentText());
+    ui->CmbEncoding->view()->setMinimumWidth(ui->CmbEncoding->fontMetrics().horizontalAdvance(
+                                                 AutoDetectText(platform::Encoding::Gb18030)) +
+                                             24);
     forms::Connect(ui->CmbEncoding, &QComboBox::currentIndexChanged, this,
                    &TFrmChapter::CmbEncodingChange);
 }
