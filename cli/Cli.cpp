@@ -89,6 +89,10 @@ int Invocation::Refuse(const std::string& message) {
     return StatusRefused;
 }
 
+void Invocation::Warn(const std::string& message) {
+    err_ << message << '\n';
+}
+
 int Invocation::Fail(const std::string& message) {
     err_ << message << '\n';
     return StatusFailed;
@@ -123,6 +127,10 @@ void PrintHelp(std::ostream& out) {
     out << "  txtsplitter-cli --help | --version\n\n"
            "detect names each file's encoding: ascii, gbk, gb18030, big5, utf-8, utf-16le or\n"
            "utf-16be (a file with a byte-order mark by its mark); --verbose adds how sure.\n\n"
+           "split, chapters, chapter-split, convert, replace and add take --encoding NAME: the\n"
+           "text is read in NAME, one of auto (detected, the default), gbk, gb18030, big5,\n"
+           "utf-8, utf-16le, utf-16be. convert also takes --to NAME, one of gbk (the default),\n"
+           "gb18030, utf-8, utf-8-bom, utf-16le, and --eol crlf|lf (crlf the default).\n\n"
            "Exit status: 0 success, 1 an input refused, 2 the operation failed, 64 wrong usage.\n";
 }
 

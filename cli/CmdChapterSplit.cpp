@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "core/TextEncodings.h"
 #include "core/UChapterCut.h"
 #include "core/UChapterRequest.h"
 
@@ -7,7 +8,7 @@ namespace txt::cli {
 // The chapter dialog's checks (no novel, no heading in it), then the folder that the
 // dialog's chooser would have given, then the split.
 int RunChapterSplit(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {});
+    Arguments args = ParseArguments(call.Args(), {"--encoding"});
     if (args.operands.size() != 2) {
         throw UsageError("expected NOVEL and FOLDER");
     }
@@ -16,11 +17,12 @@ int RunChapterSplit(Invocation& call) {
     ChapterSplitRequest request;
     request.novel = novel;
     request.folder = folder;
+    request.encoding = EncodingOption(args);
     const Verdict<ChapterFocus> verdict = CheckChapterSplit(request);
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    TChapterCut::SplitByChapters(novel, folder);
+    TChapterCut::SplitByChapters(novel, folder, ResolveEncoding(novel, request.encoding));
     return call.Done(ChapterMessages::Split);
 }
 

@@ -6,9 +6,11 @@
 #include <string_view>
 
 #include "cli/Commands.h"
+#include "core/TextEncodings.h"
 #include "core/UChapterCut.h"
 #include "core/UChapterRequest.h"
 #include "platform/CodePage.h"
+#include "platform/TextCodec.h"
 
 namespace txt::cli {
 
@@ -42,23 +44,26 @@ std::string EscapeControls(std::string_view text) {
 }  // namespace
 
 int RunChapters(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {});
+    Arguments args = ParseArguments(call.Args(), {"--encoding"});
     if (args.operands.size() != 1) {
         throw UsageError("expected NOVEL");
     }
-    std::vector<ChapterHeading> headings =
-        TChapterCut::FindChapterHeadings(PathOperand(args.operands[0]));
+    const FsPath novel = PathOperand(args.operands[0]);
+    const platform::Encoding encoding = ResolveEncoding(novel, EncodingOption(args));
+    std::vector<ChapterHeading> headings = TChapterCut::FindChapterHeadings(novel, encoding);
     const Verdict<ChapterFocus> verdict = CheckChapterScan(headings.size());
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const platform::CodePage& codePage = platform::CodePage::Ansi();
     const bool terminal = ListsToTerminal(call.Out());
+    const platform::TextCodec codec =
+        ReadsAsGbk(encoding) ? platform::TextCodec(encoding, &platform::CodePage::Ansi())
+                             : platform::TextCodec::Of(encoding);
     std::string line;
     for (const ChapterHeading& heading : headings) {
         line = std::to_string(heading.Number);
         line += '\t';
-        std::string text = codePage.ToUtf8(heading.Heading).Bytes();
+        std::string text = codec.ToUtf8(heading.Heading.View());
         line += terminal ? EscapeControls(text) : text;
         call.List(line);
     }

@@ -16,7 +16,13 @@ int RunMerge(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    TFileMerge::MergeFiles(PathOperand(*target), PathOperands(args.operands));
+    // Files in different encodings are merged as they are, as the dialog does when the
+    // user goes on; the warning goes to standard error.
+    const std::vector<FsPath> files = PathOperands(args.operands);
+    if (std::optional<std::string> warning = CheckMergeEncodings(files)) {
+        call.Warn(*warning);
+    }
+    TFileMerge::MergeFiles(PathOperand(*target), files);
     return call.Done(MergeMessages::Merged);
 }
 

@@ -6,7 +6,7 @@ namespace txt::cli {
 
 // split (--size KB | --count N) SOURCE FOLDER: the split dialog's checks, then the split.
 int RunSplit(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {"--size", "--count"});
+    Arguments args = ParseArguments(call.Args(), {"--size", "--count", "--encoding"});
     if (args.Has("--size") == args.Has("--count")) {
         throw UsageError("give exactly one of --size and --count");
     }
@@ -14,6 +14,7 @@ int RunSplit(Invocation& call) {
         throw UsageError("needs SOURCE and FOLDER");
     }
     CutRequest request;
+    request.encoding = EncodingOption(args);
     request.filePath = PathOperand(args.operands[0]);
     request.folderPath = PathOperand(args.operands[1]);
     if (args.Has("--size")) {
@@ -28,7 +29,7 @@ int RunSplit(Invocation& call) {
         return call.Refuse(verdict.message);
     }
     if (!TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
-                               verdict.folder)) {
+                               verdict.folder, verdict.encoding)) {
         return call.Fail(CutMessages::Failed);
     }
     return call.Done(CutMessages::Succeeded);

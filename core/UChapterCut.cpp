@@ -5,8 +5,11 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
+#include "core/EncodedHeadings.h"
+#include "core/TextEncodings.h"
 #include "core/UChapterRequest.h"
 #include "core/UUtils.h"
 #include "platform/CodePage.h"
@@ -182,6 +185,43 @@ void WriteChapter(const ChapterFile& chapter, std::string_view text) {
     }
 }
 
+// Calls found(start, end) for each successive heading of `text` in `encoding`: the byte
+// pattern for GBK and ASCII, the same rule on the characters of any other encoding (whose
+// text must decode).
+template <typename Found>
+void ForEachHeading(const FsPath& novel, std::string_view text, platform::Encoding encoding,
+                    Found&& found) {
+    if (ReadsAsGbk(encoding)) {
+        HeadingMatcher matcher(detail::MatchEngine::Best);
+        matcher.ForEach(text, found);
+        return;
+    }
+    RequireDecodable(novel, text, encoding);
+    for (const detail::HeadingMatch& match : detail::FindEncodedHeadingMatches(text, encoding)) {
+        found(match.Start, match.End);
+    }
+}
+
+// The heading in the characters of UTF-8 `text` with the bytes no file name may hold
+// removed and the ends trimmed, as CleanFileName does to code-page text.
+std::string CleanUtf8Name(std::string_view text) {
+    std::string cleaned;
+    for (char c : text) {
+        if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos) {
+            cleaned += c;
+        }
+    }
+    std::size_t first = 0;
+    std::size_t last = cleaned.size();
+    while (first < last && static_cast<unsigned char>(cleaned[first]) <= 0x20) {
+        ++first;
+    }
+    while (last > first && static_cast<unsigned char>(cleaned[last - 1]) <= 0x20) {
+        --last;
+    }
+    return cleaned.substr(first, last - first);
+}
+
 }  // namespace
 
 namespace detail {
@@ -197,42 +237,46 @@ std::vector<HeadingMatch> FindHeadingMatches(std::string_view text, MatchEngine 
 
 }  // namespace detail
 
-std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel) {
+std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel,
+                                                             platform::Encoding encoding) {
     std::vector<ChapterHeading> headings;
     OpenNovel source(novel);
     std::string_view text = source.Text();
-    HeadingMatcher matcher(detail::MatchEngine::Best);
     std::int32_t number = 0;
-    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+    ForEachHeading(novel, text, encoding, [&](std::size_t start, std::size_t end) {
         headings.push_back({++number, CodePageText(text.substr(start, end - start))});
     });
     return headings;
 }
 
-void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder) {
+void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder,
+                                  platform::Encoding encoding) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
+    // A heading right after a byte-order mark begins the text: the mark opens its file.
+    const std::size_t mark = MarkLengthOf(text, encoding);
 
     // Every name first: a split that would write over the novel is refused before any
     // file is touched.
     std::vector<ChapterFile> chapters;
     std::size_t position = 0;
     CodePageText heading = PrefaceHeading;
-    HeadingMatcher matcher(detail::MatchEngine::Best);
-    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+    ForEachHeading(novel, text, encoding, [&](std::size_t start, std::size_t end) {
         std::string_view match = text.substr(start, end - start);
-        if (start == position) {
+        if (start == position || (mark != 0 && start == mark && chapters.empty())) {
             // The text begins with a heading: no preface file.
             heading = CodePageText(match);
             return;
         }
         auto number = static_cast<std::int32_t>(chapters.size());
-        chapters.push_back({MakeChapterFileName(folder, number, heading), position, start});
+        chapters.push_back(
+            {MakeChapterFileNameIn(folder, number, heading, encoding), position, start});
         heading = CodePageText(match);
         position = start;
     });
     auto number = static_cast<std::int32_t>(chapters.size());
-    chapters.push_back({MakeChapterFileName(folder, number, heading), position, text.size()});
+    chapters.push_back(
+        {MakeChapterFileNameIn(folder, number, heading, encoding), position, text.size()});
 
     for (const ChapterFile& chapter : chapters) {
         if (chapter.path == novel || platform::SameFile(chapter.path, novel)) {
@@ -258,6 +302,27 @@ FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t numbe
     path += detail::CutAtCharacter(name, room);
     path += extension;
     return FsPath(std::move(path));
+}
+
+FsPath TChapterCut::MakeChapterFileNameIn(const FsPath& folder, std::int32_t number,
+                                          const CodePageText& heading,
+                                          platform::Encoding encoding) {
+    if (ReadsAsGbk(encoding) || heading == PrefaceHeading) {
+        return MakeChapterFileName(folder, number, heading);
+    }
+    const platform::TextCodec codec = platform::TextCodec::Of(encoding);
+    const std::u16string characters = codec.ToUtf16(heading.View());
+    if (std::optional<std::string> gbk =
+            platform::TextCodec::Of(platform::Encoding::Gbk).FromUtf16Exact(characters)) {
+        return MakeChapterFileName(folder, number, CodePageText(std::move(*gbk)));
+    }
+    std::string name = CleanUtf8Name(codec.ToUtf8(heading.View()));
+    std::erase(name, '\0');
+    const std::string numberText = std::to_string(number);
+    constexpr std::string_view extension = ".txt";
+    const std::size_t room = detail::MaxFileNameBytes - numberText.size() - extension.size();
+    return folder + FsPath("/" + numberText + std::string(detail::CutAtCharacter(name, room)) +
+                           std::string(extension));
 }
 
 }  // namespace txt

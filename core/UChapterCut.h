@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "platform/Encoding.h"
 
 namespace txt {
 
@@ -33,17 +34,27 @@ public:
     TChapterCut() = delete;
 
     /// The headings of the novel in the order of the text; empty when there is none.
-    /// A novel that cannot be opened or read raises TxtError.
-    static std::vector<ChapterHeading> FindChapterHeadings(const FsPath& novel);
+    /// A novel that cannot be opened or read raises TxtError. In an encoding other than
+    /// GBK (and ASCII) the rule applies to its characters, the headings are in that
+    /// encoding, and a novel whose bytes do not decode in it raises TxtError.
+    static std::vector<ChapterHeading> FindChapterHeadings(
+        const FsPath& novel, platform::Encoding encoding = platform::Encoding::Gbk);
     /// Writes <folder>/0前言.txt (when text comes before the first heading), then one file
     /// per heading, numbered from 0; the files concatenated in number order are the novel.
     /// Refuses, before writing anything, a split in which a chapter file would be the novel.
-    static void SplitByChapters(const FsPath& novel, const FsPath& folder);
+    /// The chapter files keep the novel's bytes, so its encoding; a byte-order mark stays
+    /// at the start of the first file.
+    static void SplitByChapters(const FsPath& novel, const FsPath& folder,
+                                platform::Encoding encoding = platform::Encoding::Gbk);
     /// <folder> + "/" + number + the cleaned heading as a file-system name + ".txt",
     /// e.g. "out/1第一章 开端.txt". A name too long for the file system is shortened at a
     /// character boundary, keeping the number and ".txt".
     static FsPath MakeChapterFileName(const FsPath& folder, std::int32_t number,
                                       const CodePageText& heading);
+    /// As above for a heading in `encoding`: a heading GBK can hold gets the name its GBK
+    /// copy gets; any other is cleaned of the same characters as UTF-8.
+    static FsPath MakeChapterFileNameIn(const FsPath& folder, std::int32_t number,
+                                        const CodePageText& heading, platform::Encoding encoding);
 };
 
 namespace detail {

@@ -1,5 +1,6 @@
 #include "core/UChapterRequest.h"
 
+#include "core/TextEncodings.h"
 #include "core/UChapterCut.h"
 #include "platform/FileServices.h"
 
@@ -25,9 +26,11 @@ Verdict<ChapterFocus> CheckChapterSplit(const ChapterSplitRequest& request) {
     if (request.novel.Empty()) {
         return Refuse(ChapterMessages::NoNovel, RefusalIcon::Warning, ChapterFocus::BtnAddFile);
     }
-    const std::size_t headings = request.headingCount
-                                     ? *request.headingCount
-                                     : TChapterCut::FindChapterHeadings(request.novel).size();
+    const std::size_t headings =
+        request.headingCount ? *request.headingCount
+                             : TChapterCut::FindChapterHeadings(
+                                   request.novel, ResolveEncoding(request.novel, request.encoding))
+                                   .size();
     if (headings == 0) {
         return Refuse(ChapterMessages::NotSplittable, RefusalIcon::Warning);
     }

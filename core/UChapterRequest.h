@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/Refusal.h"
+#include "platform/Encoding.h"
 #include "platform/TextTypes.h"
 
 namespace txt {
@@ -35,6 +36,8 @@ struct ChapterSplitRequest {
     std::optional<std::size_t> headingCount;
     /// The output folder, when it was typed rather than chosen (the command line).
     std::optional<FsPath> folder;
+    /// The novel's encoding for the scan of the check: detected unless chosen.
+    platform::EncodingChoice encoding;
 };
 
 /// The scan's one check: a novel without headings cannot be split (information icon).
