@@ -7,7 +7,8 @@
 #include <QTextLayout>
 #include <QTreeWidget>
 
-#include "core/UBatchEdit.h"
+#include "core/EncodedEdit.h"
+#include "core/TextEncodings.h"
 #include "core/UBatchList.h"
 #include "core/UBatchRequest.h"
 #include "dialogs/ShowRefusal.h"
@@ -15,6 +16,7 @@
 #include "dialogs/ui_UFrmAdd.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/EncodingBox.h"
 #include "forms/Wiring.h"
 
 namespace txt {
@@ -24,25 +26,14 @@ using forms::MsgIcon;
 
 namespace {
 
-/// The memo's lines in the code page; nothing when one of them is text the code page
-/// cannot hold.
-std::optional<std::vector<CodePageText>> AnsiLines(QPlainTextEdit& memo) {
-    std::vector<CodePageText> lines;
+/// The memo's lines as typed.
+std::vector<Utf8Text> TypedLines(QPlainTextEdit& memo) {
+    std::vector<Utf8Text> lines;
     for (const QString& line : TFrmAdd::MemoLines(memo)) {
-        std::optional<CodePageText> ansi = forms::ToAnsi(line);
-        if (!ansi) {
-            return std::nullopt;
-        }
-        lines.push_back(std::move(*ansi));
+        lines.emplace_back(line.toUtf8().toStdString());
     }
     return lines;
 }
-
-/// A refusal met while the batch runs: it ends the walk and is shown as a refusal, not
-/// as an error.
-struct RefusedDuringWalk {
-    Refusal<AddFocus> refusal;
-};
 
 }  // namespace
 
@@ -103,45 +94,42 @@ void TFrmAdd::BtnAddClick() {
             return nullptr;
         });
     };
-    // Text the code page cannot hold is refused before any file is touched.
-    const Verdict<AddFocus, AddLines> verdict = CheckAddRequest(Request(list_->RowCount()));
+    // Text that every listed file's encoding cannot hold is refused before any file is
+    // touched; text that only some cannot hold is refused for those files alone.
+    const EncodedAddRequest request = Request();
+    const Verdict<AddFocus, EncodedAddLines> verdict = CheckEncodedAddRequest(request);
     if (!verdict.Passed()) {
         show(*verdict.refusal);
         return;
     }
 
-    std::optional<Refusal<AddFocus>> refused;
-    {
-        forms::BusyCursor busy;
-        try {
-            WalkBatch(list_->Paths(), [&](const FsPath& path) { AddTextToFile(path); });
-        } catch (const RefusedDuringWalk& during) {
-            refused = during.refusal;
+    forms::BusyCursor busy;
+    std::vector<EditRefusal> refusals;
+    WalkBatch(request.files, [&](const FsPath& path) {
+        if (std::optional<EditRefusal> refusal = AddTextToFile(path)) {
+            refusals.push_back(std::move(*refusal));
         }
-        if (!refused) {
-            Application::MessageBox(this, QString::fromUtf8(BatchMessages::AddDone),
-                                    MsgIcon::Warning);
-            return;
-        }
+    });
+    if (!refusals.empty()) {
+        ShowEditRefusals(this, refusals);
+        return;
     }
-    show(*refused);
+    Application::MessageBox(this, QString::fromUtf8(BatchMessages::AddDone), MsgIcon::Warning);
 }
 
-AddRequest TFrmAdd::Request(int rowCount) const {
-    AddRequest request;
-    request.fileCount = static_cast<std::size_t>(rowCount);
-    request.leading = AnsiLines(*ui->Memo1);
-    request.trailing = AnsiLines(*ui->Memo2);
+EncodedAddRequest TFrmAdd::Request() const {
+    EncodedAddRequest request;
+    request.files = list_->Paths();
+    request.leading = TypedLines(*ui->Memo1);
+    request.trailing = TypedLines(*ui->Memo2);
+    request.encoding = ui->CmbEncoding->Choice();
     return request;
 }
 
-void TFrmAdd::AddTextToFile(const FsPath& path) {
-    // The memos are read for each file, as they stand; the checks run on them again.
-    const Verdict<AddFocus, AddLines> verdict = CheckAddRequest(Request(1));
-    if (!verdict.Passed()) {
-        throw RefusedDuringWalk{*verdict.refusal};
-    }
-    TBatchEdit::AddTextToFile(path, verdict.accepted.leading, verdict.accepted.trailing);
+std::optional<EditRefusal> TFrmAdd::AddTextToFile(const FsPath& path) {
+    // The memos are read for each file, as they stand.
+    return AddTextToFileIn(path, ResolveEncoding(path, ui->CmbEncoding->Choice()),
+                           TypedLines(*ui->Memo1), TypedLines(*ui->Memo2));
 }
 
 void TFrmAdd::BtbCloseClick() {

@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include <optional>
+
+#include "core/EncodedEdit.h"
 #include "core/Errors.h"
 #include "core/UBatchRequest.h"
 
@@ -27,10 +30,13 @@ public:
     explicit TFrmAdd(QWidget* parent = nullptr);
     ~TFrmAdd() override;
 
-    /// Checks the list, then rewrites every listed file that exists.
+    /// Checks the list, then rewrites every listed file that exists, each in its encoding
+    /// (CmbEncoding's choice, or detected file by file).
     void BtnAddClick();
-    /// Rewrites one file with the lines of Memo1 before its text and those of Memo2 after.
-    void AddTextToFile(const FsPath& path);
+    /// Rewrites one file with the lines of Memo1 before its text and those of Memo2 after,
+    /// in the file's encoding; a refusal, and the file unchanged, when that encoding cannot
+    /// hold a line.
+    std::optional<EditRefusal> AddTextToFile(const FsPath& path);
     /// Closes the dialog.
     void BtbCloseClick();
 
@@ -42,8 +48,8 @@ public:
     TFrmBatchList& FileList() const { return *list_; }
 
 private:
-    /// The add-text request as the dialog stands, for `rowCount` files.
-    AddRequest Request(int rowCount) const;
+    /// The add-text request as the dialog stands.
+    EncodedAddRequest Request() const;
 
     std::unique_ptr<Ui::TFrmAdd> ui;
     TFrmBatchList* list_;

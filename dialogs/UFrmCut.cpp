@@ -7,6 +7,7 @@
 #include "dialogs/ui_UFrmCut.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/EncodingBox.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
 
@@ -36,6 +37,8 @@ TFrmCut::TFrmCut(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmCut) {
     forms::Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmCut::BtnCutClick);
     forms::Connect(ui->BitBtn1, &QPushButton::clicked, this, &TFrmCut::BitBtn1Click);
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmCut::TxtDevelopClick);
+    // The automatic entry names what detection finds in the chosen file.
+    forms::ShowDetectionOfBox(*ui->CmbEncoding, *ui->TxtFilePath);
 }
 
 TFrmCut::~TFrmCut() = default;
@@ -88,6 +91,7 @@ CutRequest TFrmCut::Request() const {
     request.mode = ui->RBtnSplit1->isChecked() ? CutMode::ByCount : CutMode::BySize;
     request.sizeText = Typed(ui->TxtSize->text());
     request.countText = Typed(ui->TxtCount->text());
+    request.encoding = ui->CmbEncoding->Choice();
     return request;
 }
 
@@ -122,7 +126,7 @@ void TFrmCut::BtnCutClick() {
         forms::BusyCursor busy;
         Application::ProcessMessages();
         split = TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
-                                      verdict.folder);
+                                      verdict.folder, verdict.encoding);
     }
     if (!split) {
         Application::MessageBox(this, QString::fromUtf8(CutMessages::Failed), MsgIcon::None);
