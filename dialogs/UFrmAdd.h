@@ -6,9 +6,8 @@
 #include <QDialog>
 #include <QStringList>
 #include <memory>
-#include <vector>
-
 #include <optional>
+#include <vector>
 
 #include "core/EncodedEdit.h"
 #include "core/Errors.h"
