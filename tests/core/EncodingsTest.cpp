@@ -24,6 +24,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
 #include "platform/TextCodec.h"
+#include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 
 namespace txt {
@@ -415,6 +416,34 @@ TEST_F(EveryEncodingTest, ConversionWritesTheTargetEncodingAndCountsWhatBecameQu
         EXPECT_EQ(ReadFile(target.Bytes()), c.expected);
         EXPECT_EQ(outcome.replaced, c.replaced);
         EXPECT_EQ(ConvertedMessage(outcome, c.options.to) == "转换成功!", c.replaced == 0);
+    }
+}
+
+TEST_F(EveryEncodingTest, ConversionOfRandomTextIsTheLineListsTextDecoded) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // GBK with broken pairs, lone CR and LF, a NUL now and then, to UTF-8.
+        std::string gbk = test::RandomGbk(random, 3000, true);
+        gbk.insert(gbk.size() / 3, "\r\n\n\r");
+        if (round % 4 == 0) {
+            gbk.insert(gbk.size() / 2, 1, '\0');
+        }
+        LineList lines;
+        lines.SetText(gbk);
+        const FsPath source(dir.Write("gbk.txt", gbk));
+        const FsPath target(dir / "utf8.txt");
+        ConvertFileTo(source, target, {{Encoding::Gbk}, ConvertTarget::Utf8, LineEnding::CrLf});
+        EXPECT_EQ(ReadFile(target.Bytes()), ToUtf8(Encoding::Gbk, lines.TextView()));
+
+        // UTF-8 with characters GB18030 holds in two and four bytes, to GB18030, LF.
+        const std::string utf8 = ToUtf8(Encoding::Gbk, test::RandomGbk(random, 3000)) + "𠀀é\r";
+        lines.SetText(utf8);
+        std::string expected = std::string(lines.TextView());
+        std::erase(expected, '\r');
+        const FsPath utf8Source(dir.Write("utf8-source.txt", utf8));
+        ConvertFileTo(utf8Source, target, {{}, ConvertTarget::Gb18030, LineEnding::Lf});
+        EXPECT_EQ(ReadFile(target.Bytes()), *In(Encoding::Gb18030, expected));
     }
 }
 
