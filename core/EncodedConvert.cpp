@@ -1,6 +1,7 @@
 #include "core/EncodedConvert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -212,7 +213,7 @@ public:
         at_ = buffer_.data();
     }
 
-    /// Room for `count` more bytes (at most 64) at Cursor().
+    /// Room for `count` more bytes (at most the buffer's size) at the returned place.
     char* Room(std::size_t count) {
         if (static_cast<std::size_t>(buffer_.data() + buffer_.size() - at_) < count) {
             Flush();
@@ -277,6 +278,9 @@ private:
     bool finished_ = false;
 };
 
+// The bytes a run of characters may write into the target's buffer at once.
+constexpr std::size_t RunRoom = 64 * 1024;
+
 // The line rules of the line list, applied while a text is converted: CR LF, CR and LF
 // each end a line, a NUL ends the text, a last line without a break gets one.
 class Lines {
@@ -316,51 +320,62 @@ private:
 };
 
 // Code-page text as UTF-8: pairs by the table, ASCII as it is, anything else by the code
-// page's decoder.
+// page's decoder. Characters are written in runs into the target's buffer.
 void CodePageToUtf8(std::string_view text, const TextCodec& from, Lines& lines,
                     StreamedTarget& target) {
     const std::vector<char16_t>& table = PairTable(from);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     const TextCodec utf8 = TextCodec::Of(Encoding::Utf8);
-    for (std::size_t i = 0; i < n;) {
-        char* out = target.Room(64);
-        unsigned char b = p[i];
-        if (b < 0x80) {
-            if (!lines.Ascii(p, n, i, out)) {
-                target.Advance(out);
-                break;
-            }
-            target.Advance(out);
-            continue;
-        }
-        lines.Opened();
-        if (i + 1 < n && p[i + 1] >= 0x40) {
-            char16_t unit = table[static_cast<std::size_t>(b << 8 | p[i + 1])];
-            if (unit != 0xFFFF) {
-                if (unit < 0x800) {
-                    *out++ = static_cast<char>(0xC0 | unit >> 6);
-                    *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-                } else {
-                    *out++ = static_cast<char>(0xE0 | unit >> 12);
-                    *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
-                    *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    std::size_t i = 0;
+    while (i < n) {
+        char* out = target.Room(RunRoom);
+        char* const limit = out + RunRoom - 16;
+        bool ended = false;
+        while (i < n && out < limit) {
+            unsigned char b = p[i];
+            if (b < 0x80) {
+                if (!lines.Ascii(p, n, i, out)) {
+                    ended = true;
+                    break;
                 }
-                target.Advance(out);
-                i += 2;
                 continue;
             }
+            if (i + 1 >= n || p[i + 1] < 0x40) {
+                break;
+            }
+            char16_t unit = table[static_cast<std::size_t>(b << 8 | p[i + 1])];
+            if (unit == 0xFFFF) {
+                break;
+            }
+            if (unit < 0x800) {
+                *out++ = static_cast<char>(0xC0 | unit >> 6);
+                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+            } else {
+                *out++ = static_cast<char>(0xE0 | unit >> 12);
+                *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+            }
+            lines.Opened();
+            i += 2;
         }
+        target.Advance(out);
+        if (ended) {
+            break;
+        }
+        if (i >= n || out >= limit || p[i] < 0x80) {
+            continue;
+        }
+        // A character the table does not hold: the code page's decoder.
+        lines.Opened();
         std::size_t length = std::min(from.CharLength(text, i), n - i);
-        std::size_t replaced = 0;
         std::string_view character = text.substr(i, length);
         if (character.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
             length = 1;  // a broken pair: its lead byte alone, the line end after it kept
             character = text.substr(i, 1);
         }
-        std::string bytes = utf8.FromUtf16(from.ToUtf16(character), replaced);
-        target.Advance(out);
-        target.Put(bytes);
+        std::size_t replaced = 0;
+        target.Put(utf8.FromUtf16(from.ToUtf16(character), replaced));
         i += length;
     }
     lines.End(target);
@@ -368,7 +383,7 @@ void CodePageToUtf8(std::string_view text, const TextCodec& from, Lines& lines,
 
 // Well-formed UTF-8 in a code page: three-byte characters the table holds as two bytes,
 // ASCII as it is, anything else by the code page's encoder (which counts what becomes
-// '?').
+// '?'). A byte that does not decode is handed to `fail`, which does not return.
 template <typename Fail>
 void Utf8ToCodePage(std::string_view text, const TextCodec& to, Lines& lines,
                     StreamedTarget& target, std::size_t& replaced, Fail&& fail) {
@@ -376,61 +391,73 @@ void Utf8ToCodePage(std::string_view text, const TextCodec& to, Lines& lines,
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     const TextCodec utf8 = TextCodec::Of(Encoding::Utf8);
-    for (std::size_t i = 0; i < n;) {
-        char* out = target.Room(64);
-        unsigned char b = p[i];
-        if (b < 0x80) {
-            bool goesOn = lines.Ascii(p, n, i, out);
-            target.Advance(out);
-            if (!goesOn) {
-                // The text ends at the NUL; what follows must decode all the same.
-                if (std::optional<std::size_t> bad =
-                        FirstUndecodable(text.substr(i), Encoding::Utf8)) {
-                    fail(i + *bad);
+    std::size_t i = 0;
+    while (i < n) {
+        char* out = target.Room(RunRoom);
+        char* const limit = out + RunRoom - 16;
+        bool ended = false;
+        while (i < n && out < limit) {
+            unsigned char b = p[i];
+            if (b < 0x80) {
+                if (!lines.Ascii(p, n, i, out)) {
+                    ended = true;
+                    break;
                 }
+                continue;
+            }
+            // Runs of three-byte characters (E0 from A0 on: no over-long form; ED below A0:
+            // no surrogate) that the table holds as two bytes, four bytes loaded at a time.
+            char* const runStart = out;
+            while (i + 4 <= n && out < limit) {
+                std::uint32_t w;
+                std::memcpy(&w, p + i, 4);
+                if constexpr (std::endian::native == std::endian::big) {
+                    w = __builtin_bswap32(w);
+                }
+                if ((w & 0xC0C0F0) != 0x8080E0) {
+                    break;
+                }
+                const unsigned second = w >> 8 & 0xFF;
+                if ((w & 0xFF) == 0xE0 ? second < 0xA0 : (w & 0xFF) == 0xED && second > 0x9F) {
+                    break;
+                }
+                const std::uint16_t code =
+                    table[(w & 0x0F) << 12 | (w & 0x3F00) >> 2 | (w & 0x3F0000) >> 16];
+                if (code == platform::CodePage::Unmappable || code <= 0xFF) {
+                    break;
+                }
+                out[0] = static_cast<char>(code >> 8);
+                out[1] = static_cast<char>(code & 0xFF);
+                out += 2;
+                i += 3;
+            }
+            if (out == runStart) {
                 break;
             }
+            lines.Opened();
+        }
+        target.Advance(out);
+        if (ended) {
+            // The text ends at the NUL; what follows must decode all the same.
+            if (std::optional<std::size_t> bad = FirstUndecodable(text.substr(i), Encoding::Utf8)) {
+                fail(i + *bad);
+            }
+            break;
+        }
+        if (i >= n || out >= limit || p[i] < 0x80) {
             continue;
         }
+        // Any other character: checked, then the code page's encoder.
         lines.Opened();
-        // Runs of three-byte characters, the body of a Chinese text.
-        bool done = false;
-        while (b >= 0xE0 && b <= 0xEF && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
-               (p[i + 2] & 0xC0) == 0x80 && (b != 0xE0 || p[i + 1] >= 0xA0) &&
-               (b != 0xED || p[i + 1] <= 0x9F)) {
-            auto unit = static_cast<char16_t>((b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 |
-                                              (p[i + 2] & 0x3F));
-            std::uint16_t code = table[unit];
-            if (code == platform::CodePage::Unmappable || code <= 0xFF) {
-                break;
-            }
-            out[0] = static_cast<char>(code >> 8);
-            out[1] = static_cast<char>(code & 0xFF);
-            out += 2;
-            i += 3;
-            done = true;
-            if (i >= n) {
-                break;
-            }
-            b = p[i];
-            if (static_cast<std::size_t>(out - target.Room(0)) > 48) {
-                break;
-            }
-        }
-        if (done) {
-            target.Advance(out);
-            continue;
-        }
+        unsigned char b = p[i];
         std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
         length = std::min(length, n - i);
         if (FirstUndecodable(text.substr(i, length), Encoding::Utf8)) {
             fail(i);
         }
         std::size_t lost = 0;
-        std::string bytes = to.FromUtf16(utf8.ToUtf16(text.substr(i, length)), lost);
+        target.Put(to.FromUtf16(utf8.ToUtf16(text.substr(i, length)), lost));
         replaced += lost;
-        target.Advance(out);
-        target.Put(bytes);
         i += length;
     }
     lines.End(target);
