@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <array>
 #include <string_view>
 #include <utility>
 
@@ -23,96 +24,216 @@ using platform::TextCodec;
 
 constexpr std::string_view LineEnd = "\r\n";
 
-// The UTF-16 units that some character's upper case is (an upper-case letter such as "A"
-// is matched by "a"): found once by upper-casing every unit.
-const std::vector<bool>& CaseImages() {
-    static const std::vector<bool> images = [] {
+// The upper case of every UTF-16 unit, by the case rules of the GBK tool (found once by
+// upper-casing every unit).
+const std::vector<char16_t>& UpperOfUnits() {
+    static const std::vector<char16_t> table = [] {
         std::string units(2 * 65536, '\0');
         for (std::size_t u = 0; u < 65536; ++u) {
             units[2 * u] = static_cast<char>(u & 0xFF);
             units[2 * u + 1] = static_cast<char>(u >> 8);
         }
         const std::string upper = TextCodec::Of(Encoding::Utf16LE).ToUpper(units);
-        std::vector<bool> table(65536, false);
+        std::vector<char16_t> result(65536);
         for (std::size_t u = 0; u < 65536; ++u) {
-            auto image =
-                static_cast<std::size_t>(static_cast<unsigned char>(upper[2 * u]) |
-                                         static_cast<unsigned char>(upper[2 * u + 1]) << 8);
-            if (image != u) {
-                table[u] = table[image] = true;
+            result[u] = static_cast<char16_t>(static_cast<unsigned char>(upper[2 * u]) |
+                                              static_cast<unsigned char>(upper[2 * u + 1]) << 8);
+        }
+        return result;
+    }();
+    return table;
+}
+
+// Finds, from left to right, the places where the upper case of a text (in an encoding
+// whose line ends are single bytes) holds the upper case of a needle, at character
+// boundaries. Only places that begin with a byte that begins some case of the needle's
+// first character are upper-cased and compared; a needle without a case is looked for as
+// it is.
+class EncodedFinder {
+public:
+    EncodedFinder(std::string_view text, std::string_view needle, const TextCodec& codec)
+        : text_(text), codec_(codec), needle_(codec.ToUpper(needle)) {
+        const std::vector<char16_t>& upper = UpperOfUnits();
+        const std::u16string units = codec.ToUtf16(needle);
+        caseless_ = needle_ == needle;
+        for (char16_t unit : units) {
+            caseless_ = caseless_ && upper[unit] == unit;
+        }
+        if (caseless_) {
+            // No unit is its own upper case but for itself: any other unit with this
+            // upper case would be a lower-case form of it.
+            for (std::size_t u = 0; caseless_ && u < 65536; ++u) {
+                char16_t image = upper[u];
+                caseless_ = image == u || units.find(image) == std::u16string::npos;
             }
         }
-        return table;
-    }();
-    return images;
-}
+        first_.fill(false);
+        if (!caseless_ && !units.empty()) {
+            const bool pair = units.size() > 1 && units[0] >= 0xD800 && units[0] <= 0xDBFF;
+            const char16_t head = upper[units[0]];
+            for (std::size_t u = 0; u < 65536; ++u) {
+                if (u != units[0] && (pair || upper[u] != head)) {
+                    continue;
+                }
+                std::u16string variant(1, static_cast<char16_t>(u));
+                if (pair) {
+                    variant.push_back(units[1]);
+                }
+                std::optional<std::string> bytes = codec.FromUtf16Exact(variant);
+                if (bytes && !bytes->empty()) {
+                    first_[static_cast<unsigned char>((*bytes)[0])] = true;
+                }
+            }
+        }
+        walk_ = codec.Page() != nullptr;
+    }
 
-// True when no character of `text` has a case: its occurrences are its bytes as they are.
-bool Caseless(std::string_view text, const TextCodec& codec) {
-    const std::vector<bool>& cased = CaseImages();
-    for (char16_t unit : codec.ToUtf16(text)) {
-        if (cased[unit]) {
+    std::size_t Size() const { return needle_.size(); }
+
+    /// The first place at or after `from`, or npos.
+    std::size_t Next(std::size_t from) {
+        const std::size_t m = needle_.size();
+        const std::size_t n = text_.size();
+        while (m != 0 && from + m <= n) {
+            std::size_t at;
+            if (caseless_) {
+                const void* hit = memmem(text_.data() + from, n - from, needle_.data(), m);
+                if (hit == nullptr) {
+                    return std::string_view::npos;
+                }
+                at = static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
+            } else {
+                const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
+                at = from;
+                while (at + m <= n && !first_[p[at]]) {
+                    ++at;
+                }
+                if (at + m > n) {
+                    return std::string_view::npos;
+                }
+                // The window one character longer, so that the last one is mapped whole.
+                std::string upper = codec_.ToUpper(text_.substr(at, std::min(n - at, m + 4)));
+                if (upper.compare(0, m, needle_) != 0 || !EndsCharacter(at + m)) {
+                    from = at + 1;
+                    continue;
+                }
+            }
+            if (StartsCharacter(at)) {
+                return at;
+            }
+            from = at + 1;
+        }
+        return std::string_view::npos;
+    }
+
+    /// A character boundary the caller knows of.
+    void Known(std::size_t position) { known_ = position; }
+
+private:
+    bool StartsCharacter(std::size_t position) {
+        if (!walk_) {
+            return true;  // UTF-8: a whole character's bytes begin only at its start
+        }
+        if (position < known_) {
             return false;
         }
+        while (known_ < position) {
+            known_ += codec_.CharLength(text_, known_);
+        }
+        return known_ == position;
     }
-    return codec.ToUpper(text) == text;
+
+    bool EndsCharacter(std::size_t position) const {
+        if (walk_ || position >= text_.size()) {
+            return true;  // code pages: the start walk checks whole characters
+        }
+        return (static_cast<unsigned char>(text_[position]) & 0xC0) != 0x80;
+    }
+
+    std::string_view text_;
+    const TextCodec& codec_;
+    std::string needle_;
+    bool caseless_ = true;
+    bool walk_ = false;
+    std::array<bool, 256> first_{};
+    std::size_t known_ = 0;
+};
+
+// Hands `emit` the replaced text piece by piece: the stretches between occurrences, and
+// `target` for each.
+template <typename Emit>
+void ForEachReplacedPiece(std::string_view text, std::string_view source, std::string_view target,
+                          const TextCodec& codec, Emit&& emit) {
+    if (source.empty() || text.size() < source.size()) {
+        emit(text);
+        return;
+    }
+    EncodedFinder finder(text, source, codec);
+    std::size_t scan = 0;
+    for (std::size_t at; (at = finder.Next(scan)) != std::string_view::npos;) {
+        emit(text.substr(scan, at - scan));
+        emit(target);
+        scan = at + finder.Size();
+        finder.Known(scan);
+    }
+    emit(text.substr(scan));
 }
 
-// `text` with every occurrence of `source` (in the codec's encoding) replaced by `target`,
-// found in upper-case copies from the left, only at character boundaries, never in the
-// inserted text.
 std::string ReplaceAll(std::string_view text, std::string_view source, std::string_view target,
                        const TextCodec& codec) {
     std::string result;
-    if (source.empty() || text.size() < source.size()) {
-        return std::string(text);
-    }
     result.reserve(text.size());
-    std::string upperText;
-    std::string_view haystack = text;
-    std::string needle(source);
-    if (!Caseless(source, codec)) {
-        upperText = codec.ToUpper(text);
-        haystack = upperText;
-        needle = codec.ToUpper(source);
-    }
-    // UTF-8 needs no boundary walk: a whole character's bytes begin only at its start.
-    const bool walk = codec.Page() != nullptr;
-    std::size_t known = 0;  // a character boundary
-    auto boundary = [&](std::size_t position) {
-        if (!walk) {
-            return true;
-        }
-        if (position < known) {
-            return false;
-        }
-        while (known < position) {
-            known += codec.CharLength(text, known);
-        }
-        return known == position;
-    };
-    std::size_t scan = 0;
-    std::size_t from = 0;
-    while (from + needle.size() <= haystack.size()) {
-        const void* hit =
-            memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
-        if (hit == nullptr) {
-            break;
-        }
-        auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
-        if (!boundary(at)) {
-            from = at + 1;
-            continue;
-        }
-        result.append(text.substr(scan, at - scan));
-        result.append(target);
-        scan = at + needle.size();
-        from = scan;
-        known = scan;
-    }
-    result.append(text.substr(scan));
+    ForEachReplacedPiece(text, source, target, codec,
+                         [&](std::string_view piece) { result.append(piece); });
     return result;
 }
+
+// Writes a rewrite's pieces into its replacement file, small pieces gathered, the disk
+// started on every slice so that the flush before the rename waits for the last one only.
+class Output {
+public:
+    explicit Output(platform::File& file) : file_(file) { buffer_.reserve(BufferSize); }
+
+    void operator()(std::string_view piece) {
+        if (buffer_.size() + piece.size() > BufferSize) {
+            Flush();
+        }
+        if (piece.size() >= BufferSize) {
+            Write(piece);
+        } else {
+            buffer_.append(piece);
+        }
+    }
+
+    void Flush() {
+        Write(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t BufferSize = 256 * 1024;
+    static constexpr std::size_t Slice = 8 * 1024 * 1024;
+
+    void Write(std::string_view bytes) {
+        if (bytes.empty()) {
+            return;
+        }
+        if (!file_.WriteAll(bytes.data(), bytes.size())) {
+            RaiseWriteError();
+        }
+        written_ += bytes.size();
+        if (written_ - started_ >= Slice) {
+            file_.StartWriteBack(static_cast<std::int64_t>(started_),
+                                 static_cast<std::int64_t>(written_ - started_));
+            started_ = written_;
+        }
+    }
+
+    platform::File& file_;
+    std::string buffer_;
+    std::size_t written_ = 0;
+    std::size_t started_ = 0;
+};
 
 // A file read whole, held open (others may read it, not write it) until its rewrite is
 // done.
@@ -207,6 +328,45 @@ void Rewrite(const FsPath& path, std::string_view bytes, Raise&& raise) {
     }
 }
 
+bool IsUtf16(Encoding encoding) {
+    return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
+}
+
+// Rewrites a file of an encoding whose line ends are single bytes without copying it:
+// its bytes checked where they lie, its lines as the line list reads them, and the new
+// content written piece by piece. `write(mark, body, lastBreak, output)` writes it.
+template <typename Raise, typename Write>
+void StreamRewrite(const FsPath& path, Encoding encoding, Raise&& raise, Write&& write) {
+    platform::File held = platform::File::Open(path, platform::Access::Read, platform::Share::Read);
+    if (!held) {
+        RaiseCannotOpen(path, held.Error());
+    }
+    {
+        platform::FileMapping mapping = platform::FileMapping::Map(held);
+        if (!mapping.Valid()) {
+            RaiseIoError(mapping.Error());
+        }
+        RequireDecodable(path, mapping.Bytes(), encoding);
+    }
+    LineList lines;
+    lines.LoadFromFile(path);
+    if (lines.EndedAtNul()) {
+        TBatchEdit::RaiseHoldsNul(path);
+    }
+    auto [body, lastBreak] = lines.TextPieces();
+    const std::size_t mark = MarkLengthOf(body, encoding);
+    platform::ReplacementFile replacement = platform::ReplacementFile::Begin(path);
+    if (!replacement.IsOpen()) {
+        raise(replacement.Error());
+    }
+    Output output(replacement.Content());
+    write(body.substr(0, mark), body.substr(mark), lastBreak, output);
+    output.Flush();
+    if (!replacement.Commit()) {
+        RaiseIoError(replacement.Error());
+    }
+}
+
 }  // namespace
 
 std::string CannotHoldMessage(const FsPath& path, Encoding encoding, const char* what) {
@@ -232,20 +392,34 @@ std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding
     if (target.View().find('\0') != std::string_view::npos) {
         throw TxtError(BatchMessages::TargetHoldsNul);
     }
-    HeldFile file = ReadHeld(path);
-    Working working = Prepare(path, encoding, std::move(file.bytes));
-    std::optional<std::string> needle = working.codec.FromUtf8Exact(source.View());
+    // UTF-16 is worked on as UTF-8: the texts are wanted in the working encoding.
+    const TextCodec working16 = TextCodec::Of(IsUtf16(encoding) ? Encoding::Utf8 : encoding);
+    std::optional<std::string> needle = working16.FromUtf8Exact(source.View());
     if (!needle) {
         return EditRefusal{CannotHoldMessage(path, encoding, "原字符")};
     }
-    std::optional<std::string> replacement = working.codec.FromUtf8Exact(target.View());
+    std::optional<std::string> replacement = working16.FromUtf8Exact(target.View());
     if (!replacement) {
         return EditRefusal{CannotHoldMessage(path, encoding, "替换为的字符")};
     }
+    const bool breaks = needle->find_first_of("\r\n") != std::string::npos ||
+                        replacement->find_first_of("\r\n") != std::string::npos;
+    if (!IsUtf16(encoding) && !breaks) {
+        StreamRewrite(
+            path, encoding, [&](int error) { RaiseCannotCreate(path, error); },
+            [&](std::string_view mark, std::string_view body, std::string_view lastBreak,
+                Output& output) {
+                output(mark);
+                ForEachReplacedPiece(body, *needle, *replacement, working16, output);
+                output(lastBreak);
+            });
+        return std::nullopt;
+    }
+    HeldFile file = ReadHeld(path);
+    Working working = Prepare(path, encoding, std::move(file.bytes));
     std::string text = JoinedLines(path, std::move(working.text));
     text = ReplaceAll(text, *needle, *replacement, working.codec);
-    if (needle->find_first_of("\r\n") != std::string::npos ||
-        replacement->find_first_of("\r\n") != std::string::npos) {
+    if (breaks) {
         text = JoinedLines(path, std::move(text));  // as saving through a line list would
     }
     Rewrite(path, working.Back(text), [&](int error) { RaiseCannotCreate(path, error); });
@@ -284,16 +458,38 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding
         TBatchEdit::AddTextToFile(path, lines[0], lines[1]);
         return std::nullopt;
     }
-    HeldFile file = ReadHeld(path);
-    Working working = Prepare(path, encoding, std::move(file.bytes));
-    std::optional<std::vector<std::string>> head = inEncoding(leading, working.codec);
+    const TextCodec working16 = TextCodec::Of(IsUtf16(encoding) ? Encoding::Utf8 : encoding);
+    std::optional<std::vector<std::string>> head = inEncoding(leading, working16);
     if (!head) {
         return EditRefusal{CannotHoldMessage(path, encoding, "文件开头字符")};
     }
-    std::optional<std::vector<std::string>> tail = inEncoding(trailing, working.codec);
+    std::optional<std::vector<std::string>> tail = inEncoding(trailing, working16);
     if (!tail) {
         return EditRefusal{CannotHoldMessage(path, encoding, "文件结尾字符")};
     }
+    if (!IsUtf16(encoding)) {
+        StreamRewrite(
+            path, encoding, [](int error) { RaiseIoError(error); },
+            [&](std::string_view mark, std::string_view body, std::string_view lastBreak,
+                Output& output) {
+                output(mark);
+                for (const std::string& line : *head) {
+                    output(line);
+                    output(LineEnd);
+                }
+                output(body);
+                output(lastBreak);
+                for (std::size_t i = 0; i < tail->size(); ++i) {
+                    if (i > 0) {
+                        output(LineEnd);
+                    }
+                    output((*tail)[i]);
+                }
+            });
+        return std::nullopt;
+    }
+    HeldFile file = ReadHeld(path);
+    Working working = Prepare(path, encoding, std::move(file.bytes));
     std::string body = JoinedLines(path, std::move(working.text));
     std::string text;
     for (const std::string& line : *head) {

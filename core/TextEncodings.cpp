@@ -68,6 +68,20 @@ std::optional<std::size_t> FirstBadUtf8(std::string_view text) {
             }
             i += 8;
         }
+        // Runs of three-byte characters (the body of a Chinese text), four bytes loaded at
+        // a time: E1..EC and EE..EF take any two continuation bytes, E0 a second byte from
+        // A0 (no over-long form), ED one below A0 (no surrogate).
+        while (i + 4 <= n) {
+            std::uint32_t w = static_cast<std::uint32_t>(p[i]) | p[i + 1] << 8 | p[i + 2] << 16;
+            if ((w & 0xC0C0F0) != 0x8080E0) {
+                break;
+            }
+            unsigned char b0 = p[i], b1 = p[i + 1];
+            if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F)) {
+                return i;
+            }
+            i += 3;
+        }
         if (i >= n) {
             break;
         }
