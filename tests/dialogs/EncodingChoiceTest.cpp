@@ -86,6 +86,41 @@ protected:
     test::TempDir dir;
 };
 
+TEST_F(EncodingChoiceTest, TheNewControlsTakeOnlyRoomTheFormLeftFree) {
+    TFrmCut cut;
+    TFrmConvert convert;
+    TFrmReplace replace;
+    TFrmAdd add;
+    struct Case {
+        const char* name;
+        QWidget* dialog;
+        std::vector<const char*> added;
+    } cases[] = {
+        {"split", &cut, {"LblEncoding", "CmbEncoding"}},
+        {"conversion",
+         &convert,
+         {"LblEncoding", "CmbEncoding", "LblTarget", "CmbTarget", "LblLineEnd", "CmbLineEnd"}},
+        {"replace", &replace, {"LblEncoding", "CmbEncoding"}},
+        {"add", &add, {"LblEncoding", "CmbEncoding"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : c.added) {
+            SCOPED_TRACE(name);
+            QWidget& control = Control(*c.dialog, name);
+            QWidget* parent = control.parentWidget();
+            EXPECT_TRUE(parent->rect().contains(control.geometry()));
+            for (QObject* child : parent->children()) {
+                auto* other = qobject_cast<QWidget*>(child);
+                if (other != nullptr && other != &control && !other->isWindow()) {
+                    EXPECT_FALSE(other->geometry().intersects(control.geometry()))
+                        << "overlaps " << other->objectName().toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST_F(EncodingChoiceTest, SplitCutsOnlyBetweenCharactersOfTheEncodingItReads) {
     // 中 is three bytes in UTF-8, all of them GBK lead bytes: read as GBK, a 2 KB part
     // takes 1024 byte pairs (and so cuts a character); read as UTF-8, 682 whole characters.
@@ -317,6 +352,27 @@ TEST_F(EncodingChoiceTest, ReplaceWorksInEachFilesEncoding) {
             EXPECT_EQ(ReadFile(paths[i]), replaced.empty() ? c.files[i].content : replaced);
         }
     }
+}
+
+TEST_F(EncodingChoiceTest, AtMostTenUnchangedFilesAreNamedThenHowManyMore) {
+    TFrmReplace frm;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i) {
+        paths.push_back(dir.Write("gbk" + std::to_string(i + 10) + ".txt", Gbk("江湖\n")));
+    }
+    paths.push_back(dir.Write("utf8.txt", "江湖\n"));
+    ChooseFiles(frm, "BtnAddFiles", paths);
+    Control<QLineEdit>(frm, "TxtSource").setText(QStringLiteral("江湖"));
+    Control<QLineEdit>(frm, "TxtTarget").setText(QStringLiteral("😀"));
+    Click(frm, "BtnReplace");
+    const QStringList lines = user.OnlyMessage().text.split('\n');
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[0], Q("文件 \"" + dir.Path() +
+                          "//gbk10.txt\" 的编码(GBK)不能表示替换为的字符，未作修改"));
+    EXPECT_TRUE(lines[9].contains(QStringLiteral("gbk19.txt")));
+    EXPECT_EQ(lines[10], QStringLiteral("……另有 2 个文件同样未作修改"));
+    EXPECT_EQ(ReadFile(paths[11]), Gbk("江湖\n"));
+    EXPECT_EQ(ReadFile(paths[12]), "😀\r\n");
 }
 
 TEST_F(EncodingChoiceTest, AddWritesTheLinesInEachFilesEncoding) {
