@@ -187,8 +187,8 @@ void TFrmMerge::BtnMergeClick() {
     }
     // Files in different encodings merge into a file of mixed encodings: the user decides.
     if (std::optional<std::string> mixed = CheckMergeEncodings(sources)) {
-        const QString question =
-            QString::fromStdString(*mixed) + QString::fromUtf8(MergeMessages::MixedQuestion);
+        const QString question = QString::fromStdString(*mixed) + QLatin1Char('\n') +
+                                 QString::fromUtf8(MergeMessages::MixedQuestion);
         if (Application::MessageBox(this, question, MsgIcon::Warning, forms::MsgButtons::YesNo) !=
             forms::MsgResult::Yes) {
             return;

@@ -265,9 +265,10 @@ TEST_F(EncodingChoiceTest, MergeAsksBeforeJoiningFilesOfDifferentEncodings) {
         ASSERT_EQ(user.messages.size(), yes ? 2u : 1u);
         const test::ShownMessage& question = user.messages[0];
         EXPECT_EQ(question.caption, QStringLiteral("提示"));
-        EXPECT_EQ(question.text,
-                  QStringLiteral("所选文件的编码不一致(GBK、UTF-8)，合并后的文件将混有不同的编码。"
-                                 "是否继续合并？"));
+        EXPECT_EQ(
+            question.text,
+            QStringLiteral("所选文件的编码不一致(GBK、UTF-8)，合并后的文件将混有不同的编码。\n"
+                           "是否继续合并？"));
         EXPECT_EQ(question.icon, MsgIcon::Warning);
         EXPECT_EQ(question.buttons, MsgButtons::YesNo);
         // No stops before the save chooser: nothing is asked for, nothing written.
