@@ -73,7 +73,8 @@ void TFrmReplace::BtnReplaceClick() {
     forms::BusyCursor busy;
     std::vector<EditRefusal> refusals;
     WalkBatch(request.files, [&](const FsPath& path) {
-        if (std::optional<EditRefusal> refusal = ReplaceInFile(path, source, target)) {
+        if (std::optional<EditRefusal> refusal =
+                ReplaceInFile(path, request.encoding, source, target)) {
             refusals.push_back(std::move(*refusal));
         }
     });
@@ -84,9 +85,11 @@ void TFrmReplace::BtnReplaceClick() {
     Application::MessageBox(this, QString::fromUtf8(BatchMessages::ReplaceDone), MsgIcon::Warning);
 }
 
-std::optional<EditRefusal> TFrmReplace::ReplaceInFile(const FsPath& path, const Utf8Text& source,
+std::optional<EditRefusal> TFrmReplace::ReplaceInFile(const FsPath& path,
+                                                      platform::EncodingChoice encoding,
+                                                      const Utf8Text& source,
                                                       const Utf8Text& target) {
-    return ReplaceInFileIn(path, ResolveEncoding(path, ui->CmbEncoding->Choice()), source, target);
+    return ReplaceInFileIn(path, ResolveEncoding(path, encoding), source, target);
 }
 
 void TFrmReplace::TxtDevelopClick() {
