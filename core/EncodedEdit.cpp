@@ -223,14 +223,16 @@ class Output {
 public:
     explicit Output(platform::File& file) : file_(file) { buffer_.reserve(BufferSize); }
 
+    // Every piece goes through the buffer, a long one too: the text comes from a mapping of
+    // the file being replaced, and a write straight from such pages crawls in the kernel.
     void operator()(std::string_view piece) {
-        if (buffer_.size() + piece.size() > BufferSize) {
-            Flush();
-        }
-        if (piece.size() >= BufferSize) {
-            Write(piece);
-        } else {
-            buffer_.append(piece);
+        while (!piece.empty()) {
+            if (buffer_.size() == BufferSize) {
+                Flush();
+            }
+            std::size_t count = std::min(piece.size(), BufferSize - buffer_.size());
+            buffer_.append(piece.substr(0, count));
+            piece.remove_prefix(count);
         }
     }
 
