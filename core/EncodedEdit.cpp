@@ -2,6 +2,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <string_view>
 #include <utility>
@@ -84,6 +88,11 @@ public:
                     first_[static_cast<unsigned char>((*bytes)[0])] = true;
                 }
             }
+            for (int b = 0; b < 256; ++b) {
+                if (first_[b]) {
+                    firstList_.push_back(static_cast<unsigned char>(b));
+                }
+            }
         }
         walk_ = codec.Page() != nullptr;
     }
@@ -103,12 +112,8 @@ public:
                 }
                 at = static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
             } else {
-                const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
-                at = from;
-                while (at + m <= n && !first_[p[at]]) {
-                    ++at;
-                }
-                if (at + m > n) {
+                at = NextFirstByte(from, n - m + 1);
+                if (at >= n - m + 1) {
                     return std::string_view::npos;
                 }
                 // The window one character longer, so that the last one is mapped whole.
@@ -124,6 +129,29 @@ public:
             from = at + 1;
         }
         return std::string_view::npos;
+    }
+
+    /// The first place in [from, end) whose byte may begin the needle, or `end`.
+    std::size_t NextFirstByte(std::size_t from, std::size_t end) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
+#if defined(__SSE2__)
+        if (firstList_.size() <= 2 && !firstList_.empty()) {
+            const __m128i f0 = _mm_set1_epi8(static_cast<char>(firstList_.front()));
+            const __m128i f1 = _mm_set1_epi8(static_cast<char>(firstList_.back()));
+            for (; from + 16 <= end; from += 16) {
+                __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+                auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_or_si128(_mm_cmpeq_epi8(block, f0), _mm_cmpeq_epi8(block, f1))));
+                if (mask != 0) {
+                    return from + static_cast<std::size_t>(__builtin_ctz(mask));
+                }
+            }
+        }
+#endif
+        while (from < end && !first_[p[from]]) {
+            ++from;
+        }
+        return from;
     }
 
     /// A character boundary the caller knows of.
@@ -156,6 +184,7 @@ private:
     bool caseless_ = true;
     bool walk_ = false;
     std::array<bool, 256> first_{};
+    std::vector<unsigned char> firstList_;
     std::size_t known_ = 0;
 };
 
@@ -194,14 +223,16 @@ class Output {
 public:
     explicit Output(platform::File& file) : file_(file) { buffer_.reserve(BufferSize); }
 
+    // Every piece goes through the buffer, a long one too: the text comes from a mapping of
+    // the file being replaced, and a write straight from such pages crawls in the kernel.
     void operator()(std::string_view piece) {
-        if (buffer_.size() + piece.size() > BufferSize) {
-            Flush();
-        }
-        if (piece.size() >= BufferSize) {
-            Write(piece);
-        } else {
-            buffer_.append(piece);
+        while (!piece.empty()) {
+            if (buffer_.size() == BufferSize) {
+                Flush();
+            }
+            std::size_t count = std::min(piece.size(), BufferSize - buffer_.size());
+            buffer_.append(piece.substr(0, count));
+            piece.remove_prefix(count);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "core/TextEncodings.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/EncodingDetection.h"
@@ -72,12 +73,16 @@ std::optional<std::size_t> FirstBadUtf8(std::string_view text) {
         // a time: E1..EC and EE..EF take any two continuation bytes, E0 a second byte from
         // A0 (no over-long form), ED one below A0 (no surrogate).
         while (i + 4 <= n) {
-            std::uint32_t w = static_cast<std::uint32_t>(p[i]) | p[i + 1] << 8 | p[i + 2] << 16;
+            std::uint32_t w;
+            std::memcpy(&w, p + i, 4);
+            if constexpr (std::endian::native == std::endian::big) {
+                w = __builtin_bswap32(w);
+            }
             if ((w & 0xC0C0F0) != 0x8080E0) {
                 break;
             }
-            unsigned char b0 = p[i], b1 = p[i + 1];
-            if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F)) {
+            const unsigned first = w & 0xFF, second = w >> 8 & 0xFF;
+            if (first == 0xE0 ? second < 0xA0 : first == 0xED && second > 0x9F) {
                 return i;
             }
             i += 3;
