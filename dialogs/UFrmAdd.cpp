@@ -8,7 +8,6 @@
 #include <QTreeWidget>
 
 #include "core/EncodedEdit.h"
-#include "core/TextEncodings.h"
 #include "core/UBatchList.h"
 #include "core/UBatchRequest.h"
 #include "dialogs/ShowRefusal.h"
@@ -103,13 +102,11 @@ void TFrmAdd::BtnAddClick() {
         return;
     }
 
+    // The memos are read once: they cannot change while the walk runs, so every file gets
+    // the lines that were checked.
     forms::BusyCursor busy;
-    std::vector<EditRefusal> refusals;
-    WalkBatch(request.files, [&](const FsPath& path) {
-        if (std::optional<EditRefusal> refusal = AddTextToFile(path)) {
-            refusals.push_back(std::move(*refusal));
-        }
-    });
+    const std::vector<EditRefusal> refusals = AddTextToFiles(
+        request.files, request.encoding, verdict.accepted.leading, verdict.accepted.trailing);
     if (!refusals.empty()) {
         ShowEditRefusals(this, refusals);
         return;
@@ -124,12 +121,6 @@ EncodedAddRequest TFrmAdd::Request() const {
     request.trailing = TypedLines(*ui->Memo2);
     request.encoding = ui->CmbEncoding->Choice();
     return request;
-}
-
-std::optional<EditRefusal> TFrmAdd::AddTextToFile(const FsPath& path) {
-    // The memos are read for each file, as they stand.
-    return AddTextToFileIn(path, ResolveEncoding(path, ui->CmbEncoding->Choice()),
-                           TypedLines(*ui->Memo1), TypedLines(*ui->Memo2));
 }
 
 void TFrmAdd::BtbCloseClick() {

@@ -6,10 +6,8 @@
 #include <QDialog>
 #include <QStringList>
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "core/EncodedEdit.h"
 #include "core/Errors.h"
 #include "core/UBatchRequest.h"
 
@@ -32,10 +30,6 @@ public:
     /// Checks the list, then rewrites every listed file that exists, each in its encoding
     /// (CmbEncoding's choice, or detected file by file).
     void BtnAddClick();
-    /// Rewrites one file with the lines of Memo1 before its text and those of Memo2 after,
-    /// in the file's encoding; a refusal, and the file unchanged, when that encoding cannot
-    /// hold a line.
-    std::optional<EditRefusal> AddTextToFile(const FsPath& path);
     /// Closes the dialog.
     void BtbCloseClick();
 

@@ -4,7 +4,6 @@
 #include <QTreeWidget>
 
 #include "core/EncodedEdit.h"
-#include "core/TextEncodings.h"
 #include "core/UBatchList.h"
 #include "core/UBatchRequest.h"
 #include "dialogs/OpenDialog.h"
@@ -71,25 +70,13 @@ void TFrmReplace::BtnReplaceClick() {
     const Utf8Text& target = verdict.accepted.target;
 
     forms::BusyCursor busy;
-    std::vector<EditRefusal> refusals;
-    WalkBatch(request.files, [&](const FsPath& path) {
-        if (std::optional<EditRefusal> refusal =
-                ReplaceInFile(path, request.encoding, source, target)) {
-            refusals.push_back(std::move(*refusal));
-        }
-    });
+    const std::vector<EditRefusal> refusals =
+        ReplaceInFiles(request.files, request.encoding, source, target);
     if (!refusals.empty()) {
         ShowEditRefusals(this, refusals);
         return;
     }
     Application::MessageBox(this, QString::fromUtf8(BatchMessages::ReplaceDone), MsgIcon::Warning);
-}
-
-std::optional<EditRefusal> TFrmReplace::ReplaceInFile(const FsPath& path,
-                                                      platform::EncodingChoice encoding,
-                                                      const Utf8Text& source,
-                                                      const Utf8Text& target) {
-    return ReplaceInFileIn(path, ResolveEncoding(path, encoding), source, target);
 }
 
 void TFrmReplace::TxtDevelopClick() {

@@ -5,9 +5,7 @@
 
 #include <QDialog>
 #include <memory>
-#include <optional>
 
-#include "core/EncodedEdit.h"
 #include "core/Errors.h"
 
 namespace Ui {
@@ -27,11 +25,6 @@ public:
     /// Checks the list and the two texts, then rewrites every listed file that exists, each
     /// in its encoding (CmbEncoding's choice, or detected file by file).
     void BtnReplaceClick();
-    /// Rewrites one file with every occurrence of `source` replaced by `target` (both as
-    /// typed, trimmed) in the file's encoding (`encoding`, or detected); a refusal, and the
-    /// file unchanged, when that encoding cannot hold one of them.
-    std::optional<EditRefusal> ReplaceInFile(const FsPath& path, platform::EncodingChoice encoding,
-                                             const Utf8Text& source, const Utf8Text& target);
     /// Opens the custom-development notice over this dialog.
     void TxtDevelopClick();
     /// Closes the dialog.
