@@ -33,8 +33,9 @@ int RunAdd(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const std::vector<EditRefusal> refusals = AddTextToFiles(
-        request.files, request.encoding, verdict.accepted.leading, verdict.accepted.trailing);
+    const std::vector<EditRefusal> refusals =
+        AddTextToFiles(request.files, verdict.accepted.encodings, verdict.accepted.leading,
+                       verdict.accepted.trailing);
     for (const EditRefusal& refusal : refusals) {
         call.Refuse(refusal.message);
     }

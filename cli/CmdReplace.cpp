@@ -22,8 +22,9 @@ int RunReplace(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const std::vector<EditRefusal> refusals = ReplaceInFiles(
-        request.files, request.encoding, verdict.accepted.source, verdict.accepted.target);
+    const std::vector<EditRefusal> refusals =
+        ReplaceInFiles(request.files, verdict.accepted.encodings, verdict.accepted.source,
+                       verdict.accepted.target);
     for (const EditRefusal& refusal : refusals) {
         call.Refuse(refusal.message);
     }

@@ -155,7 +155,9 @@ public:
     }
 
     /// A character boundary the caller knows of.
-    void Known(std::size_t position) { known_ = position; }
+    void Known(std::size_t position) {
+        known_ = position;
+    }
 
 private:
     bool StartsCharacter(std::size_t position) {
@@ -538,31 +540,42 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding
     return std::nullopt;
 }
 
-std::vector<EditRefusal> ReplaceInFiles(const std::vector<FsPath>& files,
-                                        platform::EncodingChoice choice, const Utf8Text& source,
-                                        const Utf8Text& target) {
+namespace {
+
+// The batch walk with each file's encoding at hand.
+template <typename PerFile>
+std::vector<EditRefusal> WalkEncoded(const std::vector<FsPath>& files,
+                                     const std::vector<platform::Encoding>& encodings,
+                                     PerFile&& perFile) {
     std::vector<EditRefusal> refusals;
-    WalkBatch(files, [&](const FsPath& path) {
-        if (std::optional<EditRefusal> refusal =
-                ReplaceInFileIn(path, ResolveEncoding(path, choice), source, target)) {
-            refusals.push_back(std::move(*refusal));
-        }
-    });
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Encoding encoding = i < encodings.size() ? encodings[i] : Encoding::Gbk;
+        WalkBatch({files[i]}, [&](const FsPath& path) {
+            if (std::optional<EditRefusal> refusal = perFile(path, encoding)) {
+                refusals.push_back(std::move(*refusal));
+            }
+        });
+    }
     return refusals;
 }
 
+}  // namespace
+
+std::vector<EditRefusal> ReplaceInFiles(const std::vector<FsPath>& files,
+                                        const std::vector<platform::Encoding>& encodings,
+                                        const Utf8Text& source, const Utf8Text& target) {
+    return WalkEncoded(files, encodings, [&](const FsPath& path, Encoding encoding) {
+        return ReplaceInFileIn(path, encoding, source, target);
+    });
+}
+
 std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
-                                        platform::EncodingChoice choice,
+                                        const std::vector<platform::Encoding>& encodings,
                                         const std::vector<Utf8Text>& leading,
                                         const std::vector<Utf8Text>& trailing) {
-    std::vector<EditRefusal> refusals;
-    WalkBatch(files, [&](const FsPath& path) {
-        if (std::optional<EditRefusal> refusal =
-                AddTextToFileIn(path, ResolveEncoding(path, choice), leading, trailing)) {
-            refusals.push_back(std::move(*refusal));
-        }
+    return WalkEncoded(files, encodings, [&](const FsPath& path, Encoding encoding) {
+        return AddTextToFileIn(path, encoding, leading, trailing);
     });
-    return refusals;
 }
 
 }  // namespace txt

@@ -38,14 +38,15 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, platform::Encodin
                                            const std::vector<Utf8Text>& trailing);
 
 /// The batch walk of the replace tool over `files` (those that no longer exist passed
-/// over), each file read in its own encoding (`choice`, or detected). The refusals of the
-/// files left unchanged, in order; an error ends the walk as TBatchEdit's do.
+/// over), each file read in its encoding (`encodings[i]` for `files[i]`, as the checks
+/// found them). The refusals of the files left unchanged, in order; an error ends the
+/// walk as TBatchEdit's do.
 std::vector<EditRefusal> ReplaceInFiles(const std::vector<FsPath>& files,
-                                        platform::EncodingChoice choice, const Utf8Text& source,
-                                        const Utf8Text& target);
+                                        const std::vector<platform::Encoding>& encodings,
+                                        const Utf8Text& source, const Utf8Text& target);
 /// The batch walk of the add-text tool, as ReplaceInFiles.
 std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
-                                        platform::EncodingChoice choice,
+                                        const std::vector<platform::Encoding>& encodings,
                                         const std::vector<Utf8Text>& leading,
                                         const std::vector<Utf8Text>& trailing);
 

@@ -1,5 +1,7 @@
 #include "core/UBatchRequest.h"
 
+#include <algorithm>
+
 #include "core/TextEncodings.h"
 #include "core/UBatchEdit.h"
 #include "platform/CodePage.h"
@@ -51,23 +53,27 @@ Verdict<AddFocus, AddLines> CheckAddRequest(const AddRequest& request) {
     return {std::nullopt, AddLines{*request.leading, *request.trailing}};
 }
 
-bool BatchReadsAsGbk(const std::vector<FsPath>& files, platform::EncodingChoice choice) {
-    if (choice.fixed) {
-        return ReadsAsGbk(*choice.fixed);
-    }
+std::vector<platform::Encoding> BatchEncodings(const std::vector<FsPath>& files,
+                                               platform::EncodingChoice choice) {
+    std::vector<platform::Encoding> encodings;
+    encodings.reserve(files.size());
     for (const FsPath& file : files) {
-        if (!platform::FileExists(file)) {
-            continue;  // the walk passes it over
-        }
-        try {
-            if (!ReadsAsGbk(ResolveEncoding(file, choice))) {
-                return false;
+        platform::Encoding encoding = choice.fixed.value_or(platform::Encoding::Gbk);
+        if (!choice.fixed && platform::FileExists(file)) {
+            try {
+                encoding = ResolveEncoding(file, choice);
+            } catch (const std::exception&) {
+                // Unreadable: the walk reports it when it reaches the file, as it always did.
             }
-        } catch (const std::exception&) {
-            // Unreadable: the walk reports it when it reaches the file, as it always did.
         }
+        encodings.push_back(encoding);
     }
-    return true;
+    return encodings;
+}
+
+bool BatchReadsAsGbk(const std::vector<FsPath>& files, platform::EncodingChoice choice) {
+    const std::vector<platform::Encoding> encodings = BatchEncodings(files, choice);
+    return std::all_of(encodings.begin(), encodings.end(), ReadsAsGbk);
 }
 
 namespace {
@@ -94,7 +100,8 @@ Utf8Text BackToUtf8(const CodePageText& text, bool gbk) {
 
 Verdict<ReplaceFocus, EncodedReplaceTexts> CheckEncodedReplaceRequest(
     const EncodedReplaceRequest& request) {
-    const bool gbk = BatchReadsAsGbk(request.files, request.encoding);
+    std::vector<platform::Encoding> encodings = BatchEncodings(request.files, request.encoding);
+    const bool gbk = std::all_of(encodings.begin(), encodings.end(), ReadsAsGbk);
     ReplaceRequest inner;
     inner.fileCount = request.files.size();
     inner.source = gbk ? InGbk(request.source) : AsTyped(request.source);
@@ -103,12 +110,14 @@ Verdict<ReplaceFocus, EncodedReplaceTexts> CheckEncodedReplaceRequest(
     if (!verdict.Passed()) {
         return {verdict.refusal};
     }
-    return {std::nullopt, EncodedReplaceTexts{BackToUtf8(verdict.accepted.source, gbk),
-                                              BackToUtf8(verdict.accepted.target, gbk)}};
+    return {std::nullopt,
+            EncodedReplaceTexts{BackToUtf8(verdict.accepted.source, gbk),
+                                BackToUtf8(verdict.accepted.target, gbk), std::move(encodings)}};
 }
 
 Verdict<AddFocus, EncodedAddLines> CheckEncodedAddRequest(const EncodedAddRequest& request) {
-    const bool gbk = BatchReadsAsGbk(request.files, request.encoding);
+    std::vector<platform::Encoding> encodings = BatchEncodings(request.files, request.encoding);
+    const bool gbk = std::all_of(encodings.begin(), encodings.end(), ReadsAsGbk);
     auto lines =
         [&](const std::vector<Utf8Text>& typed) -> std::optional<std::vector<CodePageText>> {
         std::vector<CodePageText> converted;
@@ -130,6 +139,7 @@ Verdict<AddFocus, EncodedAddLines> CheckEncodedAddRequest(const EncodedAddReques
         return {verdict.refusal};
     }
     EncodedAddLines accepted;
+    accepted.encodings = std::move(encodings);
     for (const CodePageText& line : verdict.accepted.leading) {
         accepted.leading.push_back(BackToUtf8(line, gbk));
     }

@@ -67,12 +67,18 @@ struct EncodedReplaceRequest {
 struct EncodedReplaceTexts {
     Utf8Text source;
     Utf8Text target;
+    /// Each listed file's encoding, in list order, as the checks found it (detected once).
+    std::vector<platform::Encoding> encodings;
 };
 
 /// True when every listed file that exists reads as GBK (or ASCII) in `choice`: the
 /// batch then keeps the GBK tool's checks exactly, a typed text that GBK cannot hold
 /// refused before any file is touched.
 bool BatchReadsAsGbk(const std::vector<FsPath>& files, platform::EncodingChoice choice);
+/// Each file's encoding in `choice` (a file that is missing or cannot be read counts as
+/// GBK: the walk passes it over or reports it, as it always did).
+std::vector<platform::Encoding> BatchEncodings(const std::vector<FsPath>& files,
+                                               platform::EncodingChoice choice);
 
 /// CheckReplaceRequest's checks in its order. When the batch reads as GBK, exactly those
 /// (the texts put into GBK first); otherwise a text that is no UTF-8 or holds a NUL is
@@ -112,6 +118,7 @@ struct EncodedAddRequest {
 struct EncodedAddLines {
     std::vector<Utf8Text> leading;
     std::vector<Utf8Text> trailing;
+    std::vector<platform::Encoding> encodings;  ///< as EncodedReplaceTexts::encodings
 };
 
 /// CheckAddRequest's checks in its order, as CheckEncodedReplaceRequest keeps those of the

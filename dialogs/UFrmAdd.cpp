@@ -105,8 +105,9 @@ void TFrmAdd::BtnAddClick() {
     // The memos are read once: they cannot change while the walk runs, so every file gets
     // the lines that were checked.
     forms::BusyCursor busy;
-    const std::vector<EditRefusal> refusals = AddTextToFiles(
-        request.files, request.encoding, verdict.accepted.leading, verdict.accepted.trailing);
+    const std::vector<EditRefusal> refusals =
+        AddTextToFiles(request.files, verdict.accepted.encodings, verdict.accepted.leading,
+                       verdict.accepted.trailing);
     if (!refusals.empty()) {
         ShowEditRefusals(this, refusals);
         return;

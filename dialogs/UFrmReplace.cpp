@@ -71,7 +71,7 @@ void TFrmReplace::BtnReplaceClick() {
 
     forms::BusyCursor busy;
     const std::vector<EditRefusal> refusals =
-        ReplaceInFiles(request.files, request.encoding, source, target);
+        ReplaceInFiles(request.files, verdict.accepted.encodings, source, target);
     if (!refusals.empty()) {
         ShowEditRefusals(this, refusals);
         return;

@@ -255,8 +255,8 @@ TEST_F(EveryEncodingTest, ABatchOfMixedEncodingsIsRewrittenFileByFile) {
     Verdict<ReplaceFocus, EncodedReplaceTexts> verdict = CheckEncodedReplaceRequest(request);
     ASSERT_TRUE(verdict.Passed());
     EXPECT_EQ(verdict.accepted.source, Utf8Text("第一章"));
-    const std::vector<EditRefusal> refusals =
-        ReplaceInFiles(files, {}, verdict.accepted.source, verdict.accepted.target);
+    const std::vector<EditRefusal> refusals = ReplaceInFiles(
+        files, verdict.accepted.encodings, verdict.accepted.source, verdict.accepted.target);
     ASSERT_EQ(refusals.size(), 1u);
     EXPECT_NE(refusals[0].message.find(big5.Bytes()), std::string::npos);
     EXPECT_EQ(ReadFile(gbk.Bytes()), *In(Encoding::Gbk, "这章 abc\r\n"));
