@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <optional>
@@ -110,6 +112,18 @@ public:
         }
     }
 
+    // Whether the text holds a match at all: the first search of ForEach alone.
+    bool Any(std::string_view text) {
+        static const char empty = 0;
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? &empty : text.data());
+        const int result =
+            jit_ ? pcre2_jit_match(code_.get(), subject, text.size(), 0, PCRE2_NOTEMPTY,
+                                   matchData_.get(), matchContext_.get())
+                 : pcre2_match(code_.get(), subject, text.size(), 0, PCRE2_NOTEMPTY,
+                               matchData_.get(), matchContext_.get());
+        return result > 0;
+    }
+
 private:
     std::unique_ptr<pcre2_code, CodeDeleter> code_;
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData_;
@@ -138,71 +152,121 @@ struct OpenNovel {
 };
 
 // A cleaned heading (code-page bytes) as a name of the file system: UTF-8, without the
-// bytes no name may hold. A lead byte before a "/" decodes to U+FFFD and the "/" itself.
+// bytes no name may hold (a lead byte before a "/" decodes to U+FFFD and the "/" itself),
+// and without control bytes (ESC, BEL, tab ... and DEL), which a name shown in a terminal
+// or a file manager would act on or hide; UTF-8 never holds them inside a character.
 std::string FileSystemName(const CodePageText& cleaned) {
     std::string name = platform::CodePage::Ansi().ToUtf8(cleaned.View());
-    std::erase_if(name, [](char c) { return c == '\0' || c == '/'; });
-    return name;
+    std::erase_if(name, [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F || c == '/';
+    });
+    // Trimmed again: a heading cleaned to "第一章 \x7F" ends in a space once DEL is gone.
+    std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return name.substr(first, name.find_last_not_of(' ') + 1 - first);
 }
 
-// The longest prefix of UTF-8 `text` of at most `limit` bytes that ends on a character.
-std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) {
-        return text;
+// Writes `bytes` to `out`, in slices between safe points when there is progress to report.
+bool WriteSlices(platform::File& out, std::string_view bytes, Progress* progress) {
+    if (progress == nullptr) {
+        return out.WriteAll(bytes.data(), bytes.size());
     }
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
+    while (!bytes.empty()) {
+        std::size_t slice = std::min(bytes.size(), static_cast<std::size_t>(ProgressSlice));
+        if (!out.WriteAll(bytes.data(), slice)) {
+            return false;
+        }
+        bytes.remove_prefix(slice);
+        progress->Advance(slice);
+        if (!bytes.empty()) {
+            progress->CheckCancel();
+        }
     }
-    return text.substr(0, end);
+    return true;
 }
 
-// One chapter file to write: its path and the bytes [begin, end) of the novel.
-struct ChapterFile {
-    FsPath path;
-    std::size_t begin;
-    std::size_t end;
-};
-
-void WriteChapter(const ChapterFile& chapter, std::string_view text) {
-    platform::File out =
-        platform::File::Open(chapter.path, platform::Access::Write, platform::Share::None,
-                             platform::Disposition::CreateAlways);
+void WriteChapter(const FsPath& path, std::string_view bytes, Progress* progress) {
+    platform::File out = platform::File::Open(path, platform::Access::Write, platform::Share::None,
+                                              platform::Disposition::CreateAlways);
     if (!out) {
-        RaiseCannotCreate(chapter.path, out.Error());
+        RaiseCannotCreate(path, out.Error());
     }
     // A chapter file cut short by a failure is removed: it would pass for the chapter.
-    std::size_t count = chapter.end - chapter.begin;
-    if (count != 0 && !out.WriteAll(text.data() + chapter.begin, count)) {
+    bool written = true;
+    try {
+        written = bytes.empty() || WriteSlices(out, bytes, progress);
+    } catch (const Cancelled&) {
         out.Close();
-        platform::RemoveFile(chapter.path);
+        platform::RemoveFile(path);  // stopped halfway: the chapter would look whole
+        throw;
+    }
+    if (!written) {
+        out.Close();
+        platform::RemoveFile(path);
         if (out.Error() != 0) {
             RaiseIoError(out.Error());
         }
         RaiseWriteError();
     }
     if (!out.Close()) {
-        platform::RemoveFile(chapter.path);
+        platform::RemoveFile(path);
         RaiseIoError(out.Error());
     }
 }
 
-// Calls found(start, end) for each successive heading of `text` in `encoding`: the byte
-// pattern for GBK and ASCII, the same rule on the characters of any other encoding (whose
-// text must decode).
-template <typename Found>
-void ForEachHeading(const FsPath& novel, std::string_view text, platform::Encoding encoding,
-                    Found&& found) {
-    if (ReadsAsGbk(encoding)) {
-        HeadingMatcher matcher(detail::MatchEngine::Best);
-        matcher.ForEach(text, found);
-        return;
+// The leading decimal number of a name, or nothing.
+std::optional<std::int64_t> LeadingNumber(std::string_view name) {
+    std::size_t digits = 0;
+    while (digits < name.size() && digits < 10 && name[digits] >= '0' && name[digits] <= '9') {
+        ++digits;
     }
-    RequireDecodable(novel, text, encoding);
-    for (const detail::HeadingMatch& match : detail::FindEncodedHeadingMatches(text, encoding)) {
-        found(match.Start, match.End);
+    if (digits == 0 || (digits < name.size() && name[digits] >= '0' && name[digits] <= '9')) {
+        return std::nullopt;
     }
+    return std::stoll(std::string(name.substr(0, digits)));
 }
+
+// The headings of a novel in one encoding: the byte pattern for GBK and ASCII, the same
+// rule on the characters of any other encoding, whose text must decode (checked once, and
+// its matches found once for the passes a split makes).
+class Headings {
+public:
+    Headings(const FsPath& novel, std::string_view text, platform::Encoding encoding)
+        : text_(text) {
+        if (!ReadsAsGbk(encoding)) {
+            RequireDecodable(novel, text, encoding);
+            encoded_ = detail::FindEncodedHeadingMatches(text, encoding);
+        }
+    }
+
+    // Calls found(start, end) for each successive heading.
+    template <typename Found>
+    void ForEach(Found&& found) const {
+        if (encoded_) {
+            for (const detail::HeadingMatch& match : *encoded_) {
+                found(match.Start, match.End);
+            }
+            return;
+        }
+        HeadingMatcher matcher(detail::MatchEngine::Best);
+        matcher.ForEach(text_, found);
+    }
+
+    bool Any() const {
+        if (encoded_) {
+            return !encoded_->empty();
+        }
+        HeadingMatcher matcher(detail::MatchEngine::Best);
+        return matcher.Any(text_);
+    }
+
+private:
+    std::string_view text_;
+    std::optional<std::vector<detail::HeadingMatch>> encoded_;
+};
 
 // The heading in the characters of UTF-8 `text` with the bytes no file name may hold
 // removed and the ends trimmed, as CleanFileName does to code-page text.
@@ -245,49 +309,79 @@ std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel
     OpenNovel source(novel);
     std::string_view text = source.Text();
     std::int32_t number = 0;
-    ForEachHeading(novel, text, encoding, [&](std::size_t start, std::size_t end) {
+    Headings(novel, text, encoding).ForEach([&](std::size_t start, std::size_t end) {
         headings.push_back({++number, CodePageText(text.substr(start, end - start))});
     });
     return headings;
 }
 
-void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder,
+bool TChapterCut::HasChapterHeadings(const FsPath& novel, platform::Encoding encoding) {
+    OpenNovel source(novel);
+    return Headings(novel, source.Text(), encoding).Any();
+}
+
+void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Progress* progress,
                                   platform::Encoding encoding) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
+    const Headings headings(novel, text, encoding);
     // A heading right after a byte-order mark begins the text: the mark opens its file.
     const std::size_t mark = MarkLengthOf(text, encoding);
 
-    // Every name first: a split that would write over the novel is refused before any
-    // file is touched.
-    std::vector<ChapterFile> chapters;
-    std::size_t position = 0;
-    CodePageText heading = PrefaceHeading;
-    ForEachHeading(novel, text, encoding, [&](std::size_t start, std::size_t end) {
-        std::string_view match = text.substr(start, end - start);
-        if (start == position || (mark != 0 && start == mark && chapters.empty())) {
-            // The text begins with a heading: no preface file.
-            heading = CodePageText(match);
-            return;
-        }
-        auto number = static_cast<std::int32_t>(chapters.size());
-        chapters.push_back(
-            {MakeChapterFileNameIn(folder, number, heading, encoding), position, start});
-        heading = CodePageText(match);
-        position = start;
-    });
-    auto number = static_cast<std::int32_t>(chapters.size());
-    chapters.push_back(
-        {MakeChapterFileNameIn(folder, number, heading, encoding), position, text.size()});
+    // Calls chapter(number, heading, begin, end) for each chapter file in order: bytes
+    // [begin, end) of the novel, named after `heading`. A text that begins with a heading
+    // has no preface file.
+    auto forEachChapter = [&](auto&& chapter) {
+        std::size_t position = 0;
+        std::int32_t number = 0;
+        CodePageText heading = PrefaceHeading;
+        headings.ForEach([&](std::size_t start, std::size_t end) {
+            if (start != position &&
+                !(number == 0 && position == 0 && mark != 0 && start == mark)) {
+                chapter(number++, heading, position, start);
+                position = start;
+            }
+            heading = CodePageText(text.substr(start, end - start));
+        });
+        chapter(number, heading, position, text.size());
+    };
 
-    for (const ChapterFile& chapter : chapters) {
-        if (chapter.path == novel || platform::SameFile(chapter.path, novel)) {
-            throw TxtError(ChapterMessages::ChapterIsNovel);
-        }
+    // A split that would write over the novel is refused before any file is touched. Only
+    // a name the folder already gives the novel can be a chapter file's, and only that
+    // chapter's name needs to be made: a first pass over the headings then finds it.
+    std::vector<std::string> novelNames =
+        platform::NamesOfFileIn(folder, source.file, platform::ExtractFileName(novel).View());
+    std::erase_if(novelNames, [](const std::string& name) { return !LeadingNumber(name); });
+    if (!novelNames.empty()) {
+        const std::size_t folderPrefix = folder.Size() + 1;
+        forEachChapter(
+            [&](std::int32_t number, const CodePageText& heading, std::size_t, std::size_t) {
+                for (const std::string& name : novelNames) {
+                    if (*LeadingNumber(name) == number &&
+                        MakeChapterFileNameIn(folder, number, heading, encoding)
+                                .View()
+                                .substr(folderPrefix) == name) {
+                        throw TxtError(ChapterMessages::ChapterIsNovel);
+                    }
+                }
+            });
     }
-    for (const ChapterFile& chapter : chapters) {
-        WriteChapter(chapter, text);
+
+    if (progress != nullptr) {
+        // The number of files, for "3/10": one more pass over the headings.
+        std::uint64_t files = 0;
+        forEachChapter(
+            [&](std::int32_t, const CodePageText&, std::size_t, std::size_t) { ++files; });
+        progress->Begin(ProgressUnit::Bytes, text.size(), files);
     }
+    forEachChapter(
+        [&](std::int32_t number, const CodePageText& heading, std::size_t begin, std::size_t end) {
+            CheckCancel(progress);
+            const FsPath path = MakeChapterFileNameIn(folder, number, heading, encoding);
+            ProgressFile(progress, path);
+            WriteChapter(path, text.substr(begin, end - begin), progress);
+            ProgressFileDone(progress);
+        });
 }
 
 FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
@@ -301,7 +395,7 @@ FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t numbe
     path += folder.View();
     path += '/';
     path += numberText;
-    path += CutAtCharacter(name, room);
+    path += detail::CutAtCharacter(name, room);
     path += extension;
     return FsPath(std::move(path));
 }
@@ -323,7 +417,7 @@ FsPath TChapterCut::MakeChapterFileNameIn(const FsPath& folder, std::int32_t num
     const std::string numberText = std::to_string(number);
     constexpr std::string_view extension = ".txt";
     const std::size_t room = detail::MaxFileNameBytes - numberText.size() - extension.size();
-    return folder + FsPath("/" + numberText + std::string(CutAtCharacter(name, room)) +
+    return folder + FsPath("/" + numberText + std::string(detail::CutAtCharacter(name, room)) +
                            std::string(extension));
 }
 

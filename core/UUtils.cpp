@@ -46,6 +46,24 @@ bool IsForbiddenInFileName(unsigned char byte) {
     }
 }
 
+// A lead byte before '"', '*', ':', '<', '>' or '?' is broken text, no character: no
+// second byte lies below 0x40. That byte then goes as it does anywhere else. A lead byte
+// before '\\' or '|' is a whole character; one before '/' is kept with it as well, for the
+// file-system name, which shows such a pair as U+FFFD and drops the '/'.
+bool CanFollowLeadByte(unsigned char byte) {
+    switch (byte) {
+        case 0x22:
+        case 0x2A:
+        case 0x3A:
+        case 0x3C:
+        case 0x3E:
+        case 0x3F:
+            return false;
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
 std::int64_t TUtils::FileSizeOf(const FsPath& path) {
@@ -83,20 +101,6 @@ CodePageText TUtils::FormatFileSize(const FsPath& path) {
     return CodePageText(GroupThousands((n + 512) / 1024) + " KB");
 }
 
-bool TUtils::BrowseForFolder(const CodePageText& title, const std::u16string& root,
-                             FsPath& folder) {
-    // The desktop's chooser has no root of its own; an unresolvable root is no error
-    // either, so the chooser always starts at its default place.
-    (void)root;
-    folder = FsPath();
-    std::string chosen;
-    if (!platform::Desktop::Current().ChooseFolder(title.Bytes(), chosen)) {
-        return false;
-    }
-    folder = FsPath(std::move(chosen));
-    return true;
-}
-
 CodePageText TUtils::CleanFileName(const CodePageText& typed) {
     const platform::CodePage& codePage = platform::CodePage::Ansi();
     const std::string_view text = typed.View();
@@ -104,7 +108,8 @@ CodePageText TUtils::CleanFileName(const CodePageText& typed) {
     cleaned.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto byte = static_cast<unsigned char>(text[i]);
-        if (codePage.IsLeadByte(byte) && i + 1 < text.size()) {
+        if (codePage.IsLeadByte(byte) && i + 1 < text.size() &&
+            CanFollowLeadByte(static_cast<unsigned char>(text[i + 1]))) {
             // A whole double-byte character, even when its second byte is '\\' or '|'.
             cleaned += text[i];
             cleaned += text[++i];
@@ -122,6 +127,21 @@ CodePageText TUtils::CleanFileName(const CodePageText& typed) {
     }
     return CodePageText(cleaned.substr(first, last - first));
 }
+
+namespace detail {
+
+std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+}  // namespace detail
 
 bool TUtils::IsLeadByte(unsigned char byte) {
     return platform::CodePage::Ansi().IsLeadByte(byte);

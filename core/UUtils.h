@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/Errors.h"
 
@@ -18,9 +19,6 @@ public:
     static std::int64_t FileSizeOf(const FsPath& path);
     /// Size text of the merge list: "0 KB", "1 KB", "1,024 KB", "1.00 MB", ...
     static CodePageText FormatFileSize(const FsPath& path);
-    /// Asks for a folder (through the installed desktop). True when one was confirmed.
-    static bool BrowseForFolder(const CodePageText& title, const std::u16string& root,
-                                FsPath& folder);
     /// The text without the nine bytes file names may not hold, trimmed of bytes <= 0x20.
     /// A double-byte character stays whole even when its second byte is one of the nine.
     static CodePageText CleanFileName(const CodePageText& text);
@@ -33,5 +31,13 @@ public:
     /// OpenUrl(HomePageAddress).
     static void OpenHomePage();
 };
+
+namespace detail {
+
+/// The longest start of the UTF-8 `text` of at most `limit` bytes that ends on a character:
+/// ("第一", 4) -> "第".
+std::string_view CutAtCharacter(std::string_view text, std::size_t limit);
+
+}  // namespace detail
 
 }  // namespace txt

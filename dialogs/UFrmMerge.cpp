@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPalette>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <string>
@@ -14,7 +13,11 @@
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmMerge.h"
 #include "forms/Application.h"
+#include "forms/Choosers.h"
 #include "forms/DialogLook.h"
+#include "forms/Drops.h"
+#include "forms/ProgressWindow.h"
+#include "forms/ReportView.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
 
@@ -38,20 +41,6 @@ public:
                           const QModelIndex&) const override {
         return nullptr;
     }
-};
-
-// Drawing of a widget suspended for the life of the guard.
-class UpdatesSuspended {
-public:
-    explicit UpdatesSuspended(QWidget& widget) : widget_(widget) {
-        widget_.setUpdatesEnabled(false);
-    }
-    ~UpdatesSuspended() { widget_.setUpdatesEnabled(true); }
-    UpdatesSuspended(const UpdatesSuspended&) = delete;
-    UpdatesSuspended& operator=(const UpdatesSuspended&) = delete;
-
-private:
-    QWidget& widget_;
 };
 
 QTreeWidgetItem* SelectedRow(const QTreeWidget& list) {
@@ -85,7 +74,7 @@ void MoveListItem(QTreeWidget& list, QTreeWidgetItem* row, MoveDirection directi
     {
         // The row itself moves, with everything it carries (caption, size, path, picture,
         // flags); the neighbour takes its old place.
-        UpdatesSuspended suspended(list);
+        forms::SuspendedDrawing suspended(list);
         list.takeTopLevelItem(index);
         list.insertTopLevelItem(up ? index - 1 : index + 1, row);
         ClearFocusMark(list);
@@ -98,25 +87,21 @@ void MoveListItem(QTreeWidget& list, QTreeWidgetItem* row, MoveDirection directi
 TFrmMerge::TFrmMerge(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmMerge) {
     InitMergeResources();
     ui->setupUi(this);
-    forms::ApplyDialogLook(*this, 600, 351);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
 
     ImageList1 = {QIcon(QStringLiteral(":/merge/document.png")),
                   QIcon(QStringLiteral(":/merge/notepad.png"))};
 
     QTreeWidget& list = *ui->LvFiles;
-    list.header()->setSectionsMovable(false);
-    list.header()->resizeSection(0, 440);
-    list.header()->resizeSection(1, 50);
+    // The size column always shows its texts whole: as wide as the widest (at least 50
+    // pixels), with the name column taking what the list has left beside the scroll bar.
+    list.header()->setMinimumSectionSize(50);
+    list.header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list.header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     list.headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
     list.headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     list.setItemDelegateForColumn(1, new NoEditDelegate(&list));
-    // The selection looks the same whether or not the list has the focus.
-    QPalette palette = list.palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    }
-    list.setPalette(palette);
     // F2 edits the caption wherever in the row the focus mark was put.
     connect(list.selectionModel(), &QItemSelectionModel::currentChanged, this,
             [&list](const QModelIndex& current) {
@@ -127,6 +112,10 @@ TFrmMerge::TFrmMerge(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmMerge) {
             });
 
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmMerge::BtnAddClick);
+    forms::AcceptFileDrops(*ui->LvFiles, [this](const QStringList& dropped) {
+        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, false, false,
+                                [this](const QStringList& files) { AddFiles(files); });
+    });
     forms::Connect(ui->BtnDelete, &QPushButton::clicked, this, &TFrmMerge::BtnDeleteClick);
     forms::Connect(ui->BtnClear, &QPushButton::clicked, this, &TFrmMerge::BtnClearClick);
     forms::Connect(ui->BtnUp, &QPushButton::clicked, this, &TFrmMerge::BtnUpClick);
@@ -141,11 +130,15 @@ void TFrmMerge::BtnAddClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择需要分割的文件");
     chooser.multiSelect = true;
-    const auto chosen = forms::User::Current().ChooseOpenFiles(this, chooser);
+    const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen) {
         return;
     }
-    for (const QString& path : *chosen) {
+    AddFiles(*chosen);
+}
+
+void TFrmMerge::AddFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
         const FsPath file = forms::ToPath(path);
         auto* row = new QTreeWidgetItem;
         row->setText(0, forms::FromPath(platform::ExtractFileName(file)));
@@ -199,7 +192,7 @@ void TFrmMerge::BtnMergeClick() {
     }
     forms::SaveFileChooser chooser;
     chooser.title = QStringLiteral("文件合并另存为");
-    const auto target = forms::User::Current().ChooseSaveFile(this, chooser);
+    const auto target = forms::ChooseFileToSave(this, chooser);
     if (!target) {
         return;
     }
@@ -208,9 +201,17 @@ void TFrmMerge::BtnMergeClick() {
     for (int i = 0; i < list.topLevelItemCount(); ++i) {
         sources.push_back(forms::ToPath(list.topLevelItem(i)->data(0, PathRole).toString()));
     }
+    const FsPath targetPath(forms::ToPath(*target));
+    forms::WorkOutcome outcome;
     {
         forms::BusyCursor busy;
-        TFileMerge::MergeFiles(forms::ToPath(*target), sources);
+        outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+            TFileMerge::MergeFiles(targetPath, sources, &progress);
+        });
+    }
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, MergeMessages::Cancelled, outcome);
+        return;
     }
     Application::MessageBox(this, QString::fromUtf8(MergeMessages::Merged), MsgIcon::Information);
 }

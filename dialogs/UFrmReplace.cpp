@@ -13,6 +13,7 @@
 #include "dialogs/ui_UFrmReplace.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 
 namespace txt {
@@ -31,13 +32,13 @@ std::optional<CodePageText> Typed(const QString& text) {
 
 TFrmReplace::TFrmReplace(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmReplace) {
     ui->setupUi(this);
-    list_ = new TFrmBatchList(*this, TFrmBatchList::HeaderClick::Sorts);
-    forms::ApplyDialogLook(*this, 600, 422);
+    list_ = new TFrmBatchList(*this, *ui->LvFiles, *ui->BtnAddFiles, *ui->BtnDelete,
+                              TFrmBatchList::HeaderClick::Sorts);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtbClose);
-    forms::SetTabOrder({&list_->BtnAddFiles(), &list_->BtnDelete(), ui->TxtSource, ui->TxtTarget,
-                        ui->BtnReplace, ui->BtbClose, &list_->LvFiles()});
     forms::Connect(ui->BtnReplace, &QPushButton::clicked, this, &TFrmReplace::BtnReplaceClick);
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmReplace::BtbCloseClick);
+    forms::JoinSentence({ui->StaticText4, ui->TxtDevelop, ui->StaticText6});
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmReplace::TxtDevelopClick);
 }
 
@@ -69,13 +70,18 @@ void TFrmReplace::BtnReplaceClick() {
     const CodePageText& target = verdict.accepted.target;
 
     forms::BusyCursor busy;
-    WalkBatch(list_->Paths(), [&](const FsPath& path) { ReplaceInFile(path, source, target); });
+    const std::vector<FsPath> paths = list_->Paths();
+    const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+        WalkBatch(
+            paths,
+            [&](const FsPath& path) { TBatchEdit::ReplaceInFile(path, source, target, &progress); },
+            &progress);
+    });
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, BatchMessages::Cancelled, outcome);
+        return;
+    }
     Application::MessageBox(this, QString::fromUtf8(BatchMessages::ReplaceDone), MsgIcon::Warning);
-}
-
-void TFrmReplace::ReplaceInFile(const FsPath& path, const CodePageText& source,
-                                const CodePageText& target) {
-    TBatchEdit::ReplaceInFile(path, source, target);
 }
 
 void TFrmReplace::TxtDevelopClick() {

@@ -1,15 +1,22 @@
 #include "forms/User.h"
 
+#include "forms/Choosers.h"
+
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace txt::forms {
 
 namespace {
 
 User* installedUser = nullptr;
+
+constexpr int MessageBoxMinimumWidth = 200;
 
 QMessageBox::Icon QtIcon(MsgIcon icon) {
     switch (icon) {
@@ -66,9 +73,32 @@ void ApplyFilter(QFileDialog& dialog, const QString& filter, const QString& defa
 
 }  // namespace
 
+void KeepWithOwner(QDialog& dialog, QWidget* owner) {
+    if (owner == nullptr || dialog.parentWidget() != nullptr || owner == &dialog) {
+        return;
+    }
+    // A dialog without a parent widget still belongs to the window that opened it: the
+    // window manager keeps it above that window and minimises them together.
+    dialog.winId();
+    owner->window()->winId();
+    if (QWindow* handle = dialog.windowHandle()) {
+        handle->setTransientParent(owner->window()->windowHandle());
+    }
+}
+
 User& User::Current() {
     static QtUser qtUser;
     return installedUser != nullptr ? *installedUser : qtUser;
+}
+
+bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) {
+    const QString tool = ToolOf(owner);
+    folder = User::Current().ChooseFolder(owner, title, RememberedFolder(tool)).value_or(QString());
+    if (folder.isEmpty()) {
+        return false;
+    }
+    RememberFolder(tool, folder);
+    return true;
 }
 
 ScopedUser::ScopedUser(User& user) : previous_(installedUser) {
@@ -83,6 +113,13 @@ MsgResult QtUser::MessageBox(QWidget* parent, const QString& caption, const QStr
                              MsgIcon icon, MsgButtons buttons) {
     QMessageBox box(QtIcon(icon), caption, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
+    // A short text ("转换成功!") makes a box so narrow that a window manager cuts its title
+    // to "…": the box keeps a width that leaves the title room beside the title bar's
+    // buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(MessageBoxMinimumWidth, 0, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (buttons == MsgButtons::YesNo) {
         QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
@@ -125,6 +162,9 @@ std::optional<QString> QtUser::ChooseSaveFile(QWidget* parent, const SaveFileCho
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!chooser.initialFolder.isEmpty() && chooser.initialFolder != QStringLiteral(",")) {
+        dialog.setDirectory(chooser.initialFolder);
+    }
     ApplyFilter(dialog, chooser.filter, chooser.defaultExtension);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
@@ -132,9 +172,10 @@ std::optional<QString> QtUser::ChooseSaveFile(QWidget* parent, const SaveFileCho
     return dialog.selectedFiles().front();
 }
 
-std::optional<QString> QtUser::ChooseFolder(QWidget* parent, const QString& title) {
+std::optional<QString> QtUser::ChooseFolder(QWidget* parent, const QString& title,
+                                            const QString& initialFolder) {
     const QString folder =
-        QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+        QFileDialog::getExistingDirectory(parent, title, initialFolder, QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) {
         return std::nullopt;
     }
@@ -142,6 +183,7 @@ std::optional<QString> QtUser::ChooseFolder(QWidget* parent, const QString& titl
 }
 
 void QtUser::ShowModal(QDialog& dialog) {
+    KeepWithOwner(dialog, QApplication::activeWindow());
     dialog.exec();
 }
 

@@ -247,34 +247,13 @@ int CodePage::Number() const {
 }
 
 std::u16string CodePage::ToUtf16(std::string_view bytes) const {
-    if (tables_->maxLength == 4) {
-        return ToUtf16Four(bytes);
-    }
-    std::u16string text;
-    text.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const bool* trail = tables_->trail;
-    std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n;) {
-        unsigned char b = p[i];
-        if (b < 0x80) {
-            text.push_back(b);
-            ++i;
-        } else if (!lead_[b]) {
-            text.push_back(tables_->single[b]);
-            ++i;
-        } else if (i + 1 < n && trail[p[i + 1]]) {
-            text.push_back(tables_->pair[b << 8 | p[i + 1]]);
-            i += 2;
-        } else {
-            text.push_back(Replacement);  // a lead byte without its second byte
-            ++i;
-        }
-    }
-    return text;
+    return tables_->maxLength == 4 ? Decode<true>(bytes) : Decode<false>(bytes);
 }
 
-std::u16string CodePage::ToUtf16Four(std::string_view bytes) const {
+// One loop for both kinds of code page; the four-byte branch is compiled only for GB18030,
+// so that the two-byte code pages keep their tight loop.
+template <bool FourByte>
+std::u16string CodePage::Decode(std::string_view bytes) const {
     std::u16string text;
     text.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -291,7 +270,8 @@ std::u16string CodePage::ToUtf16Four(std::string_view bytes) const {
         } else if (i + 1 < n && trail[p[i + 1]]) {
             text.push_back(tables_->pair[b << 8 | p[i + 1]]);
             i += 2;
-        } else if (i + 3 < n && IsDigit(p[i + 1]) && lead_[p[i + 2]] && IsDigit(p[i + 3])) {
+        } else if (FourByte && i + 3 < n && IsDigit(p[i + 1]) && lead_[p[i + 2]] &&
+                   IsDigit(p[i + 3])) {
             std::uint32_t index = FourIndex(p + i);
             if (index < FourBmpCount) {
                 text.push_back(tables_->four[index]);
@@ -305,7 +285,7 @@ std::u16string CodePage::ToUtf16Four(std::string_view bytes) const {
             }
             i += 4;
         } else {
-            text.push_back(Replacement);
+            text.push_back(Replacement);  // a lead byte without its second byte
             ++i;
         }
     }

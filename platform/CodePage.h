@@ -89,7 +89,8 @@ public:
     ~CodePage();
 
 private:
-    std::u16string ToUtf16Four(std::string_view bytes) const;
+    template <bool FourByte>
+    std::u16string Decode(std::string_view bytes) const;
 
     std::unique_ptr<Tables> tables_;
     const bool* lead_;

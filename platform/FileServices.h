@@ -161,6 +161,13 @@ PathKind KindOf(const FsPath& path);
 /// The names in a folder, without "." and ".."; empty when it cannot be read.
 std::vector<std::string> FolderEntries(const FsPath& folder);
 
+/// The names under which the open `file` stands in `folder` (its own name there, another
+/// hard link, a symbolic link to it). Only what the folder holds is looked at, and only the
+/// entries that can be the file are asked about: links, entries of unknown type, `ownName`,
+/// or every entry when the file has further hard links. Empty when the folder cannot be
+/// read (creating a file in it will report that).
+std::vector<std::string> NamesOfFileIn(const FsPath& folder, File& file, std::string_view ownName);
+
 /// Removes a file (unlink); false on failure.
 bool RemoveFile(const FsPath& path);
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -173,6 +174,47 @@ TEST(ReplaceAllIgnoreCase, ThreadsWithTheirOwnNeedlesDoNotDisturbEachOther) {
         thread.join();
     }
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Texts of few distinct characters searched for long pieces of themselves: every place
+// is a candidate, so the search soon leaves comparing place by place for its one pass
+// over the upper case. The texts repeat a short period now and then broken, so that long
+// partial matches fail late, and hold lone lead bytes and second bytes of letter value.
+TEST(ReplaceAllIgnoreCase, LongSourcesInRepetitiveTextsAgreeWithTheStepByStepReplacement) {
+    static const char* const pieces[] = {"a",        "A",        "b",        "B",
+                                         "\x81\x61", "\x81\x41", "\xD6\xD0", "\xA3\xC1",
+                                         "\xA3\xE1", "\x81",     " "};
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(pieces)) - 1);
+    std::uniform_int_distribution<int> periodLength(1, 5);
+    std::uniform_int_distribution<int> textLength(50, 2000);
+    std::uniform_int_distribution<int> breakEvery(0, 60);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::string> period(static_cast<std::size_t>(periodLength(random)));
+        for (std::string& piece : period) {
+            piece = pieces[pick(random)];
+        }
+        std::string text;
+        const auto size = static_cast<std::size_t>(textLength(random));
+        const int breaks = breakEvery(random);
+        for (std::size_t i = 0; text.size() < size; ++i) {
+            text += breaks != 0 && random() % static_cast<unsigned>(breaks) == 0
+                        ? pieces[pick(random)]
+                        : period[i % period.size()];
+        }
+        std::uniform_int_distribution<std::size_t> from(0, text.size() - 1);
+        std::uniform_int_distribution<std::size_t> length(8, text.size() / 4);
+        std::string source = text.substr(from(random), length(random));
+        for (char& byte : source) {
+            if (std::isalpha(static_cast<unsigned char>(byte)) && random() % 3 == 0) {
+                byte = static_cast<char>(byte ^ 0x20);
+            }
+        }
+        const std::string target = round % 2 == 0 ? "" : "<>";
+        SCOPED_TRACE(testing::Message() << "round " << round << ", source of " << source.size());
+        ASSERT_EQ(TBatchEdit::ReplaceAllIgnoreCase(text, source, target),
+                  ReplaceStepByStep(text, source, target));
+    }
 }
 
 TEST(BatchText, TrimAndGivenLines) {

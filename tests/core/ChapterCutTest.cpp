@@ -215,6 +215,28 @@ TEST(MakeChapterFileNameTest, JoinsFolderNumberCleanedNameAndExtension) {
         "a//3第一章 xy.txt");
 }
 
+TEST(MakeChapterFileNameTest, DropsControlBytesAndBrokenCharacters) {
+    struct Case {
+        const char* name;
+        std::string heading;
+        std::string path;
+    } cases[] = {
+        {"escape sequence", Gbk("第一章 \x1B[31m红\x1B[0m"), "o/1第一章 [31m红[0m.txt"},
+        {"bell, tab and delete inside", Gbk("第一章\x07 开\t端\x7F"), "o/1第一章 开端.txt"},
+        {"every control byte",
+         Gbk("第一章 ") + "a\x01\x02\x08\x0B\x0C\x0E\x10\x11\x1A\x1F"
+                          "b",
+         "o/1第一章 ab.txt"},
+        {"spaces around a dropped byte", Gbk("第一章 \x11 b \x7F"), "o/1第一章  b.txt"},
+        {"lead byte before ?", Gbk("第一章 开端") + "\xB5?", "o/1第一章 开端\xEF\xBF\xBD.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TChapterCut::MakeChapterFileName(FsPath("o"), 1, CodePageText(c.heading)),
+                  c.path);
+    }
+}
+
 TEST(MakeChapterFileNameTest, ShortensALongNameAtACharacterBoundary) {
     std::string heading = Gbk("第一章 ") + Repeat(Gbk("龙"), 200);  // 600 bytes of UTF-8
     std::string path =
@@ -294,6 +316,64 @@ TEST_F(ChapterCutTest, RefusesToWriteOverTheNovelBeforeWritingAnything) {
         EXPECT_EQ(ReadFile(c.novel), text);
         EXPECT_EQ(ListFolder(out), before);
     }
+}
+
+TEST_F(ChapterCutTest, GoesAheadWhenTheNovelInTheFolderIsNoChapterFile) {
+    const std::string text = Gbk("序\r\n第一章 甲\r\n正文\r\n第二章 乙\r\n");
+    // The novel in the output folder under a name no chapter file has: a plain name, a
+    // chapter's number with another heading, a heading with another number; and a novel
+    // with a hard link elsewhere.
+    struct Case {
+        const char* name;
+        std::string novel;
+        std::string link;  // a further hard link, when not empty
+    } cases[] = {
+        {"plain name", out + "/novel.txt", ""},
+        {"number of another chapter", out + "/1第二章 乙.txt", ""},
+        {"heading of another number", out + "/3第二章 乙.txt", ""},
+        {"hard link outside the folder", dir / "novel.txt", dir / "linked.txt"},
+        {"hard link in the folder", out + "/novel.txt", out + "/copy.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : ListFolder(out)) {
+            unlink((out + "/" + name).c_str());
+        }
+        unlink(c.novel.c_str());
+        test::WriteFile(c.novel, text);
+        if (!c.link.empty()) {
+            unlink(c.link.c_str());
+            ASSERT_EQ(link(c.novel.c_str(), c.link.c_str()), 0);
+        }
+        TChapterCut::SplitByChapters(FsPath(c.novel), FsPath(out));
+        EXPECT_EQ(ReadFile(c.novel), text);
+        EXPECT_EQ(ReadFile(out + "/0前言.txt") + ReadFile(out + "/1第一章 甲.txt") +
+                      ReadFile(out + "/2第二章 乙.txt"),
+                  text);
+    }
+}
+
+TEST_F(ChapterCutTest, HasChapterHeadingsWhenTheListIsNotEmpty) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool has;
+    } cases[] = {
+        {"heading at the start", Gbk("第一章 甲\r\n正文"), true},
+        {"heading after a preface", Gbk("序\r\n正文\r\n第十章 乙"), true},
+        {"no space after the chapter sign", Gbk("第一章甲\r\n"), false},
+        {"utf-8 novel", "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 \xE5\xBC\x80\r\n", false},
+        {"empty text", "", false},
+        // The first heading line is beyond the search: the list is empty.
+        {"search error first", Gbk("第一章 ") + std::string(4'000'000, 'a'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string novel = dir.Write("novel.txt", c.text);
+        EXPECT_EQ(TChapterCut::HasChapterHeadings(FsPath(novel)), c.has);
+        EXPECT_EQ(!TChapterCut::FindChapterHeadings(FsPath(novel)).empty(), c.has);
+    }
+    EXPECT_THROW(TChapterCut::HasChapterHeadings(FsPath(dir / "missing.txt")), TxtError);
 }
 
 TEST_F(ChapterCutTest, ReportsANovelThatCannotBeOpened) {

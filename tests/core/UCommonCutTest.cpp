@@ -332,6 +332,59 @@ TEST(MakePartNameTest, FolderNameNumberExtension) {
     }
 }
 
+TEST(MakePartNameTest, ShortensANameTooLongAtACharacterBoundary) {
+    auto dragons = [](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += "龙";  // three bytes of UTF-8
+        }
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string source;
+        std::int32_t number;
+        std::string part;  // the name in the folder
+    } cases[] = {
+        {"253 bytes fit", std::string(249, 'a') + ".txt", 1, std::string(249, 'a') + "01.txt"},
+        {"255 bytes lose two", std::string(251, 'a') + ".txt", 1, std::string(249, 'a') + "01.txt"},
+        {"a long number takes more", std::string(251, 'a') + ".txt", 123456,
+         std::string(245, 'a') + "123456.txt"},
+        {"no extension", std::string(255, 'b'), 7, std::string(253, 'b') + "07"},
+        {"cut before a whole character", "a" + dragons(83) + ".txt", 1,
+         "a" + dragons(82) + "01.txt"},
+        {"the extension alone too long", "x." + std::string(253, 'e'), 1,
+         "01." + std::string(252, 'e')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.source.size(), 255u);
+        EXPECT_EQ(TCommonCut::MakePartName(FsPath("/books/" + c.source), FsPath("/out"), c.number),
+                  "/out/" + c.part);
+    }
+}
+
+TEST_F(SplitFileTest, SplitsASourceWithTheLongestName) {
+    const std::string base(251, 'n');
+    std::string source = dir.Write(base + ".txt", "abcdefg");
+    ASSERT_TRUE(TCommonCut::SplitFile(FsPath(source), 3, FsPath(out)));
+    const std::string shortened(249, 'n');
+    EXPECT_EQ(ListFolder(out), (std::vector<std::string>{shortened + "01.txt", shortened + "02.txt",
+                                                         shortened + "03.txt"}));
+    EXPECT_EQ(ReadFile(out + "/" + shortened + "02.txt"), "def");
+    EXPECT_EQ(ReadFile(out + "/" + shortened + "03.txt"), "g");
+}
+
+TEST_F(SplitFileTest, AShortenedPartNameThatIsTheSourceIsRefused) {
+    // The source's own name, in the output folder, is the shortened name of its part 7.
+    const std::string name = std::string(249, 's') + "07.txt";
+    std::string source = dir.Write(name, "abcdefghijklmnopqrstuvwxyz");
+    std::filesystem::create_hard_link(source, out + "/" + name);
+    EXPECT_FALSE(TCommonCut::SplitFile(FsPath(source), 3, FsPath(out)));
+    EXPECT_EQ(ListFolder(out), std::vector<std::string>{name});
+    EXPECT_EQ(ReadFile(source), "abcdefghijklmnopqrstuvwxyz");
+}
+
 class WriteBlockTest : public test::TempDirTest {};
 
 TEST_F(WriteBlockTest, WritesTheBytesOrRefuses) {

@@ -128,6 +128,17 @@ TEST(CleanFileNameTest, RemovesTheNineBytesAndTrims) {
         {"lone lead byte at the end stays", "ab\x81", "ab\x81"},
         {"lead byte then a removed byte at the end", "a\x81\\", "a\x81\\"},
         {"removed byte after a whole character", Gbk("章") + "\\", Gbk("章")},
+        // A lead byte before a byte that no second byte can be is no character: that byte
+        // is removed as anywhere else, the lead byte stays.
+        {"lead byte then ?", "a\x81?b",
+         "a\x81"
+         "b"},
+        {"lead byte then each of the six", "\x81\"\xA1*\xC0:\xD0<\xE0>\xFE?",
+         "\x81\xA1\xC0\xD0\xE0\xFE"},
+        {"lead byte then / stays a pair", "a\x81/b", "a\x81/b"},
+        {"heading with a broken character before ?", Gbk("第一章") + "\xB5?",
+         Gbk("第一章") + "\xB5"},
+        {"whole character after the broken one", "\x81:" + Gbk("乗"), "\x81" + Gbk("乗")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,9 +180,7 @@ class FakeDesktop : public platform::Desktop {
 public:
     std::vector<std::string> folders;
     std::vector<std::string> urls;
-    std::vector<std::string> titles;
     bool fail = false;
-    std::optional<std::string> answer;
 
     void OpenFolder(const std::string& folder) override {
         folders.push_back(folder);
@@ -184,14 +193,6 @@ public:
         if (fail) {
             throw std::runtime_error("cannot start the browser");
         }
-    }
-    bool ChooseFolder(const std::string& title, std::string& folder) override {
-        titles.push_back(title);
-        if (!answer) {
-            return false;
-        }
-        folder = *answer;
-        return true;
     }
 };
 
@@ -208,21 +209,6 @@ TEST(DesktopServicesTest, OpensThroughTheDesktopAndSwallowsFailures) {
         EXPECT_EQ(desktop.urls,
                   (std::vector<std::string>{"http://127.0.0.1/novels.html", HomePageAddress}));
     }
-}
-
-TEST(DesktopServicesTest, BrowseForFolderGivesTheConfirmedFolder) {
-    FakeDesktop desktop;
-    platform::ScopedDesktop installed(desktop);
-    const CodePageText title(Gbk("请选择输出目录"));
-
-    FsPath folder("stale");
-    EXPECT_FALSE(TUtils::BrowseForFolder(title, u"", folder));
-    EXPECT_EQ(folder, "") << "cancelled: empty";
-
-    desktop.answer = "/home/reader/输出";
-    EXPECT_TRUE(TUtils::BrowseForFolder(title, u"/root/ignored", folder));
-    EXPECT_EQ(folder, "/home/reader/输出");
-    EXPECT_EQ(desktop.titles, (std::vector<std::string>{title.Bytes(), title.Bytes()}));
 }
 
 }  // namespace

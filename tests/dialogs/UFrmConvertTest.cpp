@@ -93,13 +93,8 @@ TEST_F(FrmConvertTest, LayoutTextsAndTabOrder) {
     for (const char* inGroup : {"StaticText2", "StaticText3", "StaticText4", "StaticText5"}) {
         EXPECT_EQ(Control(inGroup).parentWidget(), &Control("GroupBox1")) << inGroup;
     }
-    QStringList order;
-    for (QWidget* w = &Control("BtnAdd"); order.size() < 4; w = w->nextInFocusChain()) {
-        if (w->focusPolicy() & Qt::TabFocus) {
-            order.push_back(w->objectName());
-        }
-    }
-    EXPECT_EQ(order.join(' '), QStringLiteral("BtnAdd BtnConvert BtnCancel TxtFile"));
+    EXPECT_EQ(test::TabOrder(Control("BtnAdd")),
+              QStringLiteral("BtnAdd BtnConvert BtnCancel TxtFile"));
 }
 
 TEST_F(FrmConvertTest, ChoosingTheSourceFillsTheBoxAndCancellingKeepsIt) {

@@ -1,10 +1,13 @@
 // The merge dialog, driven through its controls with a scripted user.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <cerrno>
@@ -100,6 +103,31 @@ protected:
     TFrmMerge dialog;
 };
 
+TEST_F(MergeDialogTest, TheSizeColumnAlwaysShowsWhole) {
+    // Sizes of every width, and rows enough for the scroll bar.
+    ASSERT_EQ(truncate(dir.Write("big.txt", "").c_str(), 123456789LL * 10), 0);  // 1177 MB
+    std::vector<std::string> names = {"big.txt"};
+    for (int i = 0; i < 40; ++i) {
+        names.push_back(dir.Write(std::to_string(i) + "a.txt", std::string(i * 40000, 'a')));
+    }
+    Add(names);
+    QTreeWidget& list = List();
+    ASSERT_EQ(list.topLevelItemCount(), 41);
+    for (int i = 0; i < 100 && !list.verticalScrollBar()->isVisible(); ++i) {
+        QTest::qWait(10);
+    }
+    ASSERT_TRUE(list.verticalScrollBar()->isVisible());
+    QHeaderView& header = *list.header();
+    EXPECT_EQ(header.sectionViewportPosition(1) + header.sectionSize(1), list.viewport()->width())
+        << "the size column ends where the list's visible width ends";
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        const QString size = list.topLevelItem(i)->text(1);
+        SCOPED_TRACE(size.toStdString());
+        EXPECT_LE(list.fontMetrics().horizontalAdvance(size), header.sectionSize(1) - 6);
+    }
+    EXPECT_EQ(list.topLevelItem(0)->text(1), QStringLiteral("1177.38 MB"));
+}
+
 TEST_F(MergeDialogTest, ControlsAsDesigned) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("小说合并"));
     EXPECT_EQ(dialog.size(), QSize(600, 351));
@@ -142,8 +170,8 @@ TEST_F(MergeDialogTest, ControlsAsDesigned) {
     EXPECT_EQ(list.columnCount(), 2);
     EXPECT_EQ(list.headerItem()->text(0), QStringLiteral("文件列表"));
     EXPECT_EQ(list.headerItem()->text(1), QString());
-    EXPECT_EQ(list.header()->sectionSize(0), 440);
     EXPECT_EQ(list.header()->sectionSize(1), 50);
+    EXPECT_EQ(list.header()->sectionSize(0) + 50, list.viewport()->width());
     EXPECT_TRUE(list.headerItem()->textAlignment(1) & Qt::AlignRight);
     EXPECT_FALSE(list.rootIsDecorated());
     EXPECT_FALSE(list.header()->isHidden());

@@ -1,8 +1,11 @@
 #include "tests/support/ScriptedUser.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDialog>
 
 #include "forms/Application.h"
+#include "forms/Choosers.h"
 
 namespace txt::test {
 
@@ -23,7 +26,10 @@ T TakeFront(std::deque<T>& queue) {
 
 MsgResult ScriptedUser::MessageBox(QWidget*, const QString& caption, const QString& text,
                                    MsgIcon icon, MsgButtons buttons) {
-    messages.push_back({caption, text, icon, buttons});
+    const QCursor* cursor = QApplication::overrideCursor();
+    messages.push_back({caption, text, icon, buttons,
+                        cursor != nullptr ? cursor->shape() : Qt::ArrowCursor,
+                        desktop != nullptr ? desktop->openedFolders.size() : 0});
     if (messageAnswers_.empty()) {
         return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
     }
@@ -32,7 +38,7 @@ MsgResult ScriptedUser::MessageBox(QWidget*, const QString& caption, const QStri
 
 std::optional<QStringList> ScriptedUser::ChooseOpenFiles(QWidget*,
                                                          const forms::OpenFileChooser& chooser) {
-    choosers.push_back({ShownChooser::OpenFiles, chooser.title, chooser, {}});
+    choosers.push_back({ShownChooser::OpenFiles, chooser.title, chooser, {}, {}});
     if (openAnswers_.empty()) {
         ADD_FAILURE() << "unscripted open-file chooser: " << chooser.title.toStdString();
         return std::nullopt;
@@ -42,7 +48,7 @@ std::optional<QStringList> ScriptedUser::ChooseOpenFiles(QWidget*,
 
 std::optional<QString> ScriptedUser::ChooseSaveFile(QWidget*,
                                                     const forms::SaveFileChooser& chooser) {
-    choosers.push_back({ShownChooser::SaveFile, chooser.title, {}, chooser});
+    choosers.push_back({ShownChooser::SaveFile, chooser.title, {}, chooser, {}});
     if (saveAnswers_.empty()) {
         ADD_FAILURE() << "unscripted save-file chooser: " << chooser.title.toStdString();
         return std::nullopt;
@@ -50,8 +56,9 @@ std::optional<QString> ScriptedUser::ChooseSaveFile(QWidget*,
     return TakeFront(saveAnswers_);
 }
 
-std::optional<QString> ScriptedUser::ChooseFolder(QWidget*, const QString& title) {
-    choosers.push_back({ShownChooser::Folder, title, {}, {}});
+std::optional<QString> ScriptedUser::ChooseFolder(QWidget*, const QString& title,
+                                                  const QString& initialFolder) {
+    choosers.push_back({ShownChooser::Folder, title, {}, {}, initialFolder});
     if (folderAnswers_.empty()) {
         ADD_FAILURE() << "unscripted folder chooser: " << title.toStdString();
         return std::nullopt;
@@ -72,24 +79,24 @@ const ShownMessage& ScriptedUser::OnlyMessage() const {
     return messages.empty() ? none : messages.back();
 }
 
+bool ScriptedUser::BusyAt(std::size_t index) const {
+    EXPECT_LT(index, messages.size());
+    return index < messages.size() && messages[index].cursor == Qt::WaitCursor;
+}
+
 bool ScriptedUser::ScriptUsedUp() const {
     return messageAnswers_.empty() && openAnswers_.empty() && saveAnswers_.empty() &&
            folderAnswers_.empty() && modalActions_.empty();
 }
 
-bool RecordingDesktop::ChooseFolder(const std::string& title, std::string& folder) {
-    auto chosen =
-        forms::User::Current().ChooseFolder(nullptr, forms::FromAnsi(CodePageText(title)));
-    if (!chosen) {
-        return false;
-    }
-    folder = forms::ToPath(*chosen).Bytes();
-    return !folder.empty();
+ScriptedUserTest::ScriptedUserTest() : userGuard_(user), desktopGuard_(desktop) {
+    user.desktop = &desktop;
+    // The folders the choosers remember stay in the test's own folder.
+    forms::SetRememberedFoldersFile(QString::fromStdString(settings_ / "folders.ini"));
 }
 
-ScriptedUserTest::ScriptedUserTest() : userGuard_(user), desktopGuard_(desktop) {}
-
 ScriptedUserTest::~ScriptedUserTest() {
+    forms::SetRememberedFoldersFile(QString());
     EXPECT_TRUE(user.ScriptUsedUp()) << "answers left unused";
 }
 
