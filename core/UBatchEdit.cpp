@@ -15,6 +15,7 @@
 #include "core/UBatchRequest.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
+#include "platform/MappingGuard.h"
 
 namespace txt {
 
@@ -362,18 +363,18 @@ enum class WriteFailure {
     IoError,           ///< an input/output error naming its cause
 };
 
-[[noreturn]] void RaiseWriteFailure(WriteFailure failure, int error) {
+[[noreturn]] void RaiseWriteFailure(WriteFailure failure, const FsPath& path, int error) {
     if (failure == WriteFailure::StreamWriteError) {
-        RaiseWriteError();
+        RaiseWriteError(path);
     }
-    RaiseIoError(error);
+    RaiseIoError(path, error);
 }
 
-/// Buffered writing into the replacement file.
+/// Buffered writing into the replacement file of `path`.
 class Output {
 public:
-    Output(File& file, WriteFailure failure, const Progress* progress)
-        : file_(file), failure_(failure), progress_(progress) {
+    Output(File& file, WriteFailure failure, const FsPath& path, const Progress* progress)
+        : file_(file), failure_(failure), path_(path), progress_(progress) {
         buffer_.reserve(OutputBufferSize);
     }
 
@@ -402,7 +403,10 @@ private:
         while (!bytes.empty()) {
             std::size_t slice = std::min(bytes.size(), WriteBackSlice - (written_ - startedBack_));
             if (!file_.WriteAll(bytes.data(), slice)) {
-                RaiseWriteFailure(failure_, file_.Error());
+                if (!platform::MappedBytesIntact(bytes)) {
+                    RaiseChangedWhileRead(path_);  // the text is in a mapping of the file
+                }
+                RaiseWriteFailure(failure_, path_, file_.Error());
             }
             bytes.remove_prefix(slice);
             written_ += slice;
@@ -418,6 +422,7 @@ private:
 
     File& file_;
     WriteFailure failure_;
+    const FsPath& path_;
     const Progress* progress_;
     std::string buffer_;
     std::size_t written_ = 0;
@@ -491,7 +496,7 @@ void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceTex
     LoadedFile file = Load(path);
     ReplacementFile replacement =
         BeginRewrite(path, [&](int error) { RaiseCannotCreate(path, error); });
-    Output output(replacement.Content(), WriteFailure::StreamWriteError, progress);
+    Output output(replacement.Content(), WriteFailure::StreamWriteError, path, progress);
     if (HoldsBreak(source) || HoldsBreak(target)) {
         // Only a command line can give such texts: the result is split into lines again,
         // as saving it through a line list would.
@@ -505,8 +510,11 @@ void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceTex
         output(lastBreak);
     }
     output.Flush();
+    if (!file.lines.Intact()) {
+        RaiseChangedWhileRead(path);
+    }
     if (!replacement.Commit()) {
-        RaiseIoError(replacement.Error());
+        RaiseIoError(path, replacement.Error());
     }
 }
 
@@ -514,8 +522,8 @@ void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageTex
                                const std::vector<CodePageText>& trailingLines,
                                const Progress* progress) {
     LoadedFile file = Load(path);
-    ReplacementFile replacement = BeginRewrite(path, [](int error) { RaiseIoError(error); });
-    Output output(replacement.Content(), WriteFailure::IoError, progress);
+    ReplacementFile replacement = BeginRewrite(path, [&](int error) { RaiseIoError(path, error); });
+    Output output(replacement.Content(), WriteFailure::IoError, path, progress);
     for (const CodePageText& line : leadingLines) {
         output(line.View());
         output(LineEnd);
@@ -530,8 +538,11 @@ void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageTex
         output(trailingLines[i].View());
     }
     output.Flush();
+    if (!file.lines.Intact()) {
+        RaiseChangedWhileRead(path);
+    }
     if (!replacement.Commit()) {
-        RaiseIoError(replacement.Error());
+        RaiseIoError(path, replacement.Error());
     }
 }
 
@@ -552,7 +563,8 @@ std::vector<CodePageText> TBatchEdit::SplitGivenLines(std::string_view text) {
 }
 
 void TBatchEdit::RaiseHoldsNul(const FsPath& path) {
-    throw TxtError(BatchMessages::HoldsNulBefore + path.Bytes() + BatchMessages::HoldsNulAfter);
+    throw PassedOverError(BatchMessages::HoldsNulBefore + ShownPath(path) +
+                          BatchMessages::HoldsNulAfter);
 }
 
 }  // namespace txt

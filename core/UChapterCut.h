@@ -35,9 +35,10 @@ public:
     TChapterCut() = delete;
 
     /// The headings of the novel in the order of the text; empty when there is none.
-    /// A novel that cannot be opened or read raises TxtError. In an encoding other than
-    /// GBK (and ASCII) the rule applies to its characters, the headings are in that
-    /// encoding, and a novel whose bytes do not decode in it raises TxtError.
+    /// A novel that cannot be opened or read (not a regular file, shortened by another
+    /// program while it is read) raises TxtError. In an encoding other than GBK (and ASCII)
+    /// the rule applies to its characters, the headings are in that encoding, and a novel
+    /// whose bytes do not decode in it raises TxtError.
     static std::vector<ChapterHeading> FindChapterHeadings(
         const FsPath& novel, platform::Encoding encoding = platform::Encoding::Gbk);
     /// Whether FindChapterHeadings would give any heading, found without listing them:
@@ -81,7 +82,7 @@ enum class MatchEngine {
 };
 
 /// The successive matches of ChapterHeadingPattern in `text`, in order, never
-/// overlapping. A search error ends the list.
+/// overlapping, on heading lines of any length.
 std::vector<HeadingMatch> FindHeadingMatches(std::string_view text,
                                              MatchEngine engine = MatchEngine::Best);
 

@@ -1,6 +1,7 @@
 #include "core/UCommonCut.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -213,24 +214,29 @@ std::vector<std::int32_t> PartsThatAreTheSource(const FsPath& source, const FsPa
     return numbers;
 }
 
+// Writes one part; false when it cannot be made. A link planted under the part's name is
+// replaced, never written through. A part that cannot be completed is removed and raises
+// an error naming it.
 bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64_t count,
                Progress* progress) {
     File part = File::Open(path, platform::Access::Write, platform::Share::None,
-                           platform::Disposition::CreateAlways);
+                           platform::Disposition::CreateReplacingLink);
     if (!part) {
         return false;
     }
+    int error = 0;
     bool copied = false;
     try {
-        copied = CopyBytesWithProgress(source, offset, count, part, progress);
+        copied = CopyBytesWithProgress(source, offset, count, part, progress, &error);
     } catch (const Cancelled&) {
         part.Close();
         platform::RemoveFile(path);  // stopped halfway: the part would look whole
         throw;
     }
-    if (!part.Close() || !copied) {
+    bool closed = part.Close();
+    if (!closed || !copied) {
         platform::RemoveFile(path);  // a part cut short is no part of the source
-        return false;
+        RaiseIoError(path, !copied && error != 0 ? error : part.Error() != 0 ? part.Error() : EIO);
     }
     return true;
 }

@@ -265,7 +265,7 @@ EncodingKind TFileConvert::DetectFileEncoding(const FsPath& path) {
     }
     std::optional<std::string> prefix = ReadPrefix(file);
     if (!prefix) {
-        RaiseIoError(file.Error());
+        RaiseIoError(path, file.Error());
     }
     return prefix->size() < 2 ? ekAnsi : EncodingOfPrefix(*prefix);
 }

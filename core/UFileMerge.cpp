@@ -38,8 +38,8 @@ std::uint64_t TotalSize(const std::vector<FsPath>& sources) {
     return total;
 }
 
-// Appends the whole of `path` to the end of `target`.
-void AppendFile(const FsPath& path, File& target, Progress* progress) {
+// Appends the whole of `path` to the end of `target` (the merge's `targetPath`).
+void AppendFile(const FsPath& path, File& target, const FsPath& targetPath, Progress* progress) {
     // Others may go on reading the file while it is copied, but not write it.
     File source = File::Open(path, Access::Read, Share::Read);
     if (!source) {
@@ -53,7 +53,7 @@ void AppendFile(const FsPath& path, File& target, Progress* progress) {
     platform::CopySide side = platform::CopySide::Either;
     if (!CopyBytesWithProgress(source, 0, size, target, progress, &error, &side)) {
         if (IsWriteSideError(error, side)) {
-            RaiseIoError(error);
+            RaiseIoError(targetPath, error);
         }
         RaiseCannotOpen(path, error != 0 ? error : EIO);
     }
@@ -82,7 +82,7 @@ void TFileMerge::MergeFiles(const FsPath& target, const std::vector<FsPath>& sou
         for (const FsPath& source : sources) {
             CheckCancel(progress);
             ProgressFile(progress, source);
-            AppendFile(source, merged.Content(), progress);
+            AppendFile(source, merged.Content(), target, progress);
             ProgressFileDone(progress);
         }
     } catch (const Cancelled&) {

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/InterruptCleanup.h"
+#include "platform/MappingGuard.h"
 #include "platform/Sys.h"
 
 namespace txt::platform {
@@ -51,6 +53,9 @@ int OpenFlags(Access access) {
 }  // namespace
 
 std::string SystemErrorText(int error) {
+    if (error == NotRegularFile) {
+        return "Not a regular file";
+    }
     char buffer[256];
     // GNU strerror_r gives a pointer that may or may not be the buffer.
     return strerror_r(error, buffer, sizeof buffer);
@@ -74,25 +79,60 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File File::Open(const FsPath& path, Access access, Share share, Disposition disposition) {
-    int flags = OpenFlags(access) | O_CLOEXEC;
-    if (disposition == Disposition::CreateAlways) {
-        flags |= O_CREAT;
-    }
-    File file;
+namespace {
+
+// open(2), retrying an interrupted call; -1 with errno set.
+int OpenRetrying(const FsPath& path, int flags) {
     int fd = -1;
     do {
         fd = sys::open(path.CStr(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);  // a FIFO's open waits and may be interrupted
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+File File::Open(const FsPath& path, Access access, Share share, Disposition disposition,
+                Special special) {
+    // Never blocking: a pipe's open would otherwise wait for its other end, for ever when
+    // nobody comes. Regular files ignore the flag.
+    int flags = OpenFlags(access) | O_CLOEXEC | O_NONBLOCK;
+    if (disposition != Disposition::OpenExisting) {
+        flags |= O_CREAT;
+    }
+    if (disposition == Disposition::CreateReplacingLink) {
+        flags |= O_NOFOLLOW;
+    }
+    File file;
+    int fd = OpenRetrying(path, flags);
+    if (fd < 0 && errno == ELOOP && disposition == Disposition::CreateReplacingLink) {
+        // A link planted under the name: it goes, and the new file takes its place. A link
+        // planted again meanwhile fails the second open the same way.
+        struct stat link {};
+        if (sys::lstat(path.CStr(), &link) == 0 && S_ISLNK(link.st_mode) &&
+            sys::unlink(path.CStr()) == 0) {
+            fd = OpenRetrying(path, flags);
+        } else {
+            errno = ELOOP;
+        }
+    }
     if (fd < 0) {
-        file.error_ = errno;
+        // ENXIO: a pipe that nobody reads (or a device without its driver).
+        file.error_ = errno == ENXIO && special == Special::Refuse ? NotRegularFile : errno;
         return file;
     }
     struct stat info {};
-    if (sys::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        sys::close(fd);
-        file.error_ = EISDIR;
-        return file;
+    if (sys::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode) || special == Special::Refuse) {
+            sys::close(fd);
+            file.error_ = S_ISDIR(info.st_mode) ? EISDIR : NotRegularFile;
+            return file;
+        }
+        // A pipe or a device that is allowed: read and written as usual, waiting for data.
+        int status = sys::fcntl(fd, F_GETFL);
+        if (status >= 0) {
+            sys::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+        }
     }
     if (sys::flock(fd, (share == Share::None ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         file.error_ = errno;
@@ -102,7 +142,7 @@ File File::Open(const FsPath& path, Access access, Share share, Disposition disp
     // Emptied only once the lock is held, so a conflicting open leaves the file alone. A
     // file that is already empty (as one just created) is not truncated: on ext4 a
     // truncation to zero makes the close wait for the new content's block allocation.
-    if (disposition == Disposition::CreateAlways &&
+    if (disposition != Disposition::OpenExisting &&
         (sys::fstat(fd, &info) != 0 || info.st_size != 0) && !Truncate(fd)) {
         file.error_ = errno;
         sys::close(fd);
@@ -209,6 +249,10 @@ bool File::WriteAll(const void* data, std::size_t count) {
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
+            }
+            if (errno == EFAULT) {
+                // The bytes lie in a mapping of a file that has been shortened meanwhile.
+                MarkMappingDamaged(bytes, count);
             }
             error_ = errno;
             return false;
@@ -328,12 +372,18 @@ bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& targ
 
 FileMapping::~FileMapping() {
     if (data_ != nullptr) {
+        UnguardMapping(guard_);
         sys::munmap(data_, size_);
     }
 }
 
 FileMapping::FileMapping(FileMapping&& other) noexcept
-    : data_(other.data_), size_(other.size_), valid_(other.valid_), error_(other.error_) {
+    : guard_(other.guard_),
+      data_(other.data_),
+      size_(other.size_),
+      valid_(other.valid_),
+      error_(other.error_) {
+    other.guard_ = -1;
     other.data_ = nullptr;
     other.size_ = 0;
     other.valid_ = false;
@@ -342,8 +392,11 @@ FileMapping::FileMapping(FileMapping&& other) noexcept
 FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
     if (this != &other) {
         if (data_ != nullptr) {
+            UnguardMapping(guard_);
             sys::munmap(data_, size_);
         }
+        guard_ = other.guard_;
+        other.guard_ = -1;
         data_ = other.data_;
         size_ = other.size_;
         valid_ = other.valid_;
@@ -372,11 +425,16 @@ FileMapping FileMapping::Map(File& file, bool populate) {
         mapping.error_ = errno;
         return mapping;
     }
+    mapping.guard_ = GuardMapping(data, static_cast<std::size_t>(size));
     sys::madvise(data, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
     mapping.data_ = data;
     mapping.size_ = static_cast<std::size_t>(size);
     mapping.valid_ = true;
     return mapping;
+}
+
+bool FileMapping::Intact() const {
+    return !MappingDamaged(guard_);
 }
 
 ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optional<Share> hold) {
@@ -446,6 +504,7 @@ ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optiona
         replacement.error_ = errno;
         return replacement;
     }
+    replacement.interruptSlot_ = RemoveOnInterrupt(name.data());
     sys::fchmod(fd, mode);
     sys::flock(fd, LOCK_EX | LOCK_NB);
     replacement.temporary_ = name.data();
@@ -458,6 +517,7 @@ ReplacementFile::~ReplacementFile() {
         file_.Close();
         sys::unlink(temporary_.c_str());
     }
+    KeepOnInterrupt(interruptSlot_);
 }
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
@@ -465,8 +525,10 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       temporary_(std::move(other.temporary_)),
       file_(std::move(other.file_)),
       held_(std::move(other.held_)),
-      error_(other.error_) {
+      error_(other.error_),
+      interruptSlot_(other.interruptSlot_) {
     other.temporary_.clear();
+    other.interruptSlot_ = -1;
 }
 
 ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
@@ -475,6 +537,9 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
             file_.Close();
             sys::unlink(temporary_.c_str());
         }
+        KeepOnInterrupt(interruptSlot_);
+        interruptSlot_ = other.interruptSlot_;
+        other.interruptSlot_ = -1;
         target_ = std::move(other.target_);
         temporary_ = std::move(other.temporary_);
         file_ = std::move(other.file_);
@@ -502,6 +567,8 @@ bool ReplacementFile::Commit(bool flush) {
         sys::unlink(temporary_.c_str());
     }
     temporary_.clear();
+    KeepOnInterrupt(interruptSlot_);
+    interruptSlot_ = -1;
     held_.Close();
     return done;
 }

@@ -73,27 +73,6 @@ int ExitStatus(pid_t pid) {
     return StatusOf(wstatus);
 }
 
-// Opens and closes the writing end of `fifo` once the program `pid` waits to read it, so
-// that it reads an empty file; gives its exit status after that.
-int ReleaseFifoAndWait(const std::string& fifo, pid_t pid) {
-    for (int attempt = 0; attempt < 2000; ++attempt) {
-        int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // ENXIO: nobody reads yet
-        if (writer >= 0) {
-            close(writer);
-            return ExitStatus(pid);
-        }
-        int wstatus = 0;
-        if (waitpid(pid, &wstatus, WNOHANG) == pid) {
-            return StatusOf(wstatus);  // it stopped before it came to the pipe
-        }
-        usleep(10 * 1000);
-    }
-    kill(pid, SIGKILL);
-    ExitStatus(pid);
-    ADD_FAILURE() << "the program never read " << fifo;
-    return -1;
-}
-
 // Everything readable from `fd` until its other end is closed (or nothing comes for 20 s).
 std::string ReadAll(int fd) {
     std::string text;
@@ -230,12 +209,12 @@ TEST_F(ProgressCliTest, OnATerminalTheLineIsDrawnInPlaceAndErasedUnlessQuiet) {
 }
 
 TEST_F(ProgressCliTest, AnInterruptStopsAtTheNextSafePoint) {
-    // The merge waits at the pipe, its second file, until the interrupt has come: the stop
-    // then falls between the pipe and the third file (or, if the interrupt is quicker,
-    // before the first or the second).
+    // The merge is still copying its second file, a gigabyte (with no blocks on the disk),
+    // when the interrupt comes: the stop falls at the next safe point of that copy (or, if
+    // the interrupt is quicker, before the first or the second file).
     const std::string a = dir.Write("a.txt", "a");
-    const std::string pipe = dir / "pipe.txt";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string big = dir / "b.txt";
+    ASSERT_EQ(truncate(dir.Write("b.txt", "").c_str(), 1 << 30), 0);
     const std::string c = dir.Write("c.txt", "c");
     struct Case {
         const char* name;
@@ -250,7 +229,7 @@ TEST_F(ProgressCliTest, AnInterruptStopsAtTheNextSafePoint) {
         }
         int err[2];
         ASSERT_EQ(::pipe(err), 0);
-        pid_t pid = Start({"merge", "--progress", "--output", target, a, pipe, c}, err[1]);
+        pid_t pid = Start({"merge", "--progress", "--output", target, a, big, c}, err[1]);
         close(err[1]);
         // The first line comes once the merge has begun, its interrupt caught.
         std::string seen;
@@ -258,9 +237,9 @@ TEST_F(ProgressCliTest, AnInterruptStopsAtTheNextSafePoint) {
         while (seen.find('\n') == std::string::npos && read(err[0], &byte, 1) == 1) {
             seen += byte;
         }
-        EXPECT_EQ(seen, "  0% 0 B / 2 B，0/3 个文件\n");
+        EXPECT_EQ(seen, "  0% 0 B / 1.00 GB，0/3 个文件\n");
         ASSERT_EQ(kill(pid, SIGINT), 0);
-        const int status = ReleaseFifoAndWait(pipe, pid);
+        const int status = ExitStatus(pid);
         const std::string rest = ReadAll(err[0]);
         close(err[0]);
         EXPECT_EQ(status, 130);
@@ -270,9 +249,9 @@ TEST_F(ProgressCliTest, AnInterruptStopsAtTheNextSafePoint) {
         } else {
             EXPECT_FALSE(std::filesystem::exists(target));
         }
-        std::vector<std::string> names = {"a.txt", "c.txt", "out", "pipe.txt"};
+        std::vector<std::string> names = {"a.txt", "b.txt", "c.txt", "out"};
         if (k.targetExists) {
-            names.insert(names.begin() + 2, "merged.txt");
+            names.insert(names.begin() + 3, "merged.txt");
         }
         EXPECT_EQ(test::ListFolder(dir.Path()), names);  // no temporary file is left
     }
