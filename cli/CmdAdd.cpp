@@ -33,9 +33,14 @@ int RunAdd(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const std::vector<EditRefusal> refusals =
-        AddTextToFiles(request.files, verdict.accepted.encodings, verdict.accepted.leading,
-                       verdict.accepted.trailing);
+    std::vector<EditRefusal> refusals;
+    try {
+        refusals =
+            AddTextToFiles(request.files, verdict.accepted.encodings, verdict.accepted.leading,
+                           verdict.accepted.trailing, call.Meter());
+    } catch (const Cancelled&) {
+        return call.Stopped(BatchMessages::Cancelled);
+    }
     for (const EditRefusal& refusal : refusals) {
         call.Refuse(refusal.message);
     }

@@ -22,7 +22,12 @@ int RunChapterSplit(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    TChapterCut::SplitByChapters(novel, folder, ResolveEncoding(novel, request.encoding));
+    try {
+        TChapterCut::SplitByChapters(novel, folder, call.Meter(),
+                                     ResolveEncoding(novel, request.encoding));
+    } catch (const Cancelled&) {
+        return call.Stopped(ChapterMessages::Cancelled);
+    }
     return call.Done(ChapterMessages::Split);
 }
 

@@ -35,8 +35,13 @@ int RunConvert(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const ConvertOutcome outcome =
-        ConvertFileTo(verdict.accepted, PathOperand(args.operands[1]), options);
+    ConvertOutcome outcome;
+    try {
+        outcome =
+            ConvertFileTo(verdict.accepted, PathOperand(args.operands[1]), options, call.Meter());
+    } catch (const Cancelled&) {
+        return call.Stopped(ConvertMessages::Cancelled);
+    }
     return call.Done(ConvertedMessage(outcome, options.to));
 }
 

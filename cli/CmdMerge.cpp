@@ -22,7 +22,11 @@ int RunMerge(Invocation& call) {
     if (std::optional<std::string> warning = CheckMergeEncodings(files)) {
         call.Warn(*warning);
     }
-    TFileMerge::MergeFiles(PathOperand(*target), files);
+    try {
+        TFileMerge::MergeFiles(PathOperand(*target), files, call.Meter());
+    } catch (const Cancelled&) {
+        return call.Stopped(MergeMessages::Cancelled);
+    }
     return call.Done(MergeMessages::Merged);
 }
 

@@ -22,9 +22,13 @@ int RunReplace(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const std::vector<EditRefusal> refusals =
-        ReplaceInFiles(request.files, verdict.accepted.encodings, verdict.accepted.source,
-                       verdict.accepted.target);
+    std::vector<EditRefusal> refusals;
+    try {
+        refusals = ReplaceInFiles(request.files, verdict.accepted.encodings,
+                                  verdict.accepted.source, verdict.accepted.target, call.Meter());
+    } catch (const Cancelled&) {
+        return call.Stopped(BatchMessages::Cancelled);
+    }
     for (const EditRefusal& refusal : refusals) {
         call.Refuse(refusal.message);
     }

@@ -28,8 +28,14 @@ int RunSplit(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.message);
     }
-    if (!TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
-                               verdict.folder, verdict.encoding)) {
+    bool split = false;
+    try {
+        split = TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
+                                      verdict.folder, call.Meter(), verdict.encoding);
+    } catch (const Cancelled&) {
+        return call.Stopped(CutMessages::Cancelled);
+    }
+    if (!split) {
         return call.Fail(CutMessages::Failed);
     }
     return call.Done(CutMessages::Succeeded);

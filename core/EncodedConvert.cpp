@@ -497,9 +497,10 @@ std::optional<LineEnding> LineEndingFromName(std::string_view name) {
 }
 
 ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
-                             const ConvertOptions& options) {
+                             const ConvertOptions& options, Progress* progress) {
     ConvertOutcome outcome;
     MappedSource mapped;
+    ProgressFile(progress, source);
     try {
         mapped = MapWhole(source);
         outcome.from = ResolveEncoding(source, options.from);
@@ -507,13 +508,20 @@ ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
         // As the conversion always reported a source it could not read.
         throw TxtError(ConvertMessages::DecodeFailed);
     }
+    // The source is read whole before the target is written: its bytes are the amount.
+    const std::uint64_t size = mapped.mapping.Bytes().size();
+    ProgressBegin(progress, ProgressUnit::Bytes, size, 1);
     if (ReadsAsGbk(outcome.from) && options.to == ConvertTarget::Gbk) {
         // GBK to GBK: the bytes pass unchanged but for the line rules, as they always did.
         LineList lines;
         lines.SetText(std::string(mapped.mapping.Bytes()));
         if (options.lineEnding == LineEnding::CrLf) {
+            CheckCancel(progress);
+            ProgressAdvance(progress, size);
             lines.SaveToFile(target);
         } else {
+            CheckCancel(progress);
+            ProgressAdvance(progress, size);
             LineList::SaveBytesToFile(target, WithLf(lines.TextView()));
         }
         return outcome;
@@ -537,6 +545,8 @@ ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
             [&](std::size_t position) {
                 throw TxtError(UndecodableMessage(source, outcome.from, mark + position));
             });
+        CheckCancel(progress);  // the target is then removed, or left as it was
+        ProgressAdvance(progress, size);
         out.Finish();
         return outcome;
     }
@@ -546,9 +556,11 @@ ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
         // it, leniently (a lone surrogate or half a code unit passes as before).
         LineList lines;
         EncodingKind kind = ekAnsi;
-        if (!TFileConvert::LoadDecodedText(source, lines, kind)) {
+        if (!TFileConvert::LoadDecodedText(source, lines, kind, progress)) {
             throw TxtError(ConvertMessages::DecodeFailed);
         }
+        CheckCancel(progress);
+        ProgressAdvance(progress, size);
         lines.SaveToFile(target);
         return outcome;
     }
@@ -565,6 +577,8 @@ ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
             out.Put("\xEF\xBB\xBF");
         }
         CodePageToUtf8(text, from, lines, out);
+        CheckCancel(progress);  // the target is then removed, or left as it was
+        ProgressAdvance(progress, size);
         out.Finish();
         return outcome;
     }
@@ -576,6 +590,8 @@ ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
         out = to.ByteOrderMark();
     }
     out += to.FromUtf16(units, outcome.replaced);
+    CheckCancel(progress);
+    ProgressAdvance(progress, size);
     LineList::SaveBytesToFile(target, out);
     return outcome;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/Errors.h"
+#include "core/Progress.h"
 #include "platform/Encoding.h"
 
 namespace txt {
@@ -44,8 +45,9 @@ struct ConvertOutcome {
 /// with a UTF-8 or UTF-16 mark. Raises "Cannot open file" for a source that cannot be
 /// read, an error naming the first undecodable byte when the source's bytes do not decode
 /// in its encoding, and the line list's save errors; nothing is written then.
+/// `progress` is asked at safe points whether to stop (Cancelled: nothing written).
 ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
-                             const ConvertOptions& options);
+                             const ConvertOptions& options, Progress* progress = nullptr);
 
 /// The completion message: "转换成功!" when nothing became "?", else
 /// "转换成功!有 N 个字符在GBK中没有，已写成“?”。" (the target's name).

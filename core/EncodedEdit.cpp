@@ -348,7 +348,7 @@ std::string JoinedLines(const FsPath& path, std::string text) {
 }
 
 template <typename Raise>
-void Rewrite(const FsPath& path, std::string_view bytes, Raise&& raise) {
+void Rewrite(const FsPath& path, std::string_view bytes, const Progress* progress, Raise&& raise) {
     platform::ReplacementFile replacement = platform::ReplacementFile::Begin(path);
     if (!replacement.IsOpen()) {
         raise(replacement.Error());
@@ -356,6 +356,7 @@ void Rewrite(const FsPath& path, std::string_view bytes, Raise&& raise) {
     if (!replacement.Content().WriteAll(bytes.data(), bytes.size())) {
         RaiseWriteError();
     }
+    CheckCancel(progress);
     if (!replacement.Commit()) {
         RaiseIoError(replacement.Error());
     }
@@ -369,7 +370,8 @@ bool IsUtf16(Encoding encoding) {
 // its bytes checked where they lie, its lines as the line list reads them, and the new
 // content written piece by piece. `write(mark, body, lastBreak, output)` writes it.
 template <typename Raise, typename Write>
-void StreamRewrite(const FsPath& path, Encoding encoding, Raise&& raise, Write&& write) {
+void StreamRewrite(const FsPath& path, Encoding encoding, const Progress* progress, Raise&& raise,
+                   Write&& write) {
     platform::File held = platform::File::Open(path, platform::Access::Read, platform::Share::Read);
     if (!held) {
         RaiseCannotOpen(path, held.Error());
@@ -395,6 +397,7 @@ void StreamRewrite(const FsPath& path, Encoding encoding, Raise&& raise, Write&&
     Output output(replacement.Content());
     write(body.substr(0, mark), body.substr(mark), lastBreak, output);
     output.Flush();
+    CheckCancel(progress);  // the old content stays: the replacement is dropped
     if (!replacement.Commit()) {
         RaiseIoError(replacement.Error());
     }
@@ -408,7 +411,8 @@ std::string CannotHoldMessage(const FsPath& path, Encoding encoding, const char*
 }
 
 std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding,
-                                           const Utf8Text& source, const Utf8Text& target) {
+                                           const Utf8Text& source, const Utf8Text& target,
+                                           const Progress* progress) {
     if (ReadsAsGbk(encoding)) {
         const platform::CodePage& page = platform::CodePage::Ansi();
         std::optional<CodePageText> gbkSource = page.FromUtf8Exact(source);
@@ -419,7 +423,7 @@ std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding
         if (!gbkTarget) {
             return EditRefusal{CannotHoldMessage(path, Encoding::Gbk, "替换为的字符")};
         }
-        TBatchEdit::ReplaceInFile(path, *gbkSource, *gbkTarget);
+        TBatchEdit::ReplaceInFile(path, *gbkSource, *gbkTarget, progress);
         return std::nullopt;
     }
     if (target.View().find('\0') != std::string_view::npos) {
@@ -439,7 +443,7 @@ std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding
                         replacement->find_first_of("\r\n") != std::string::npos;
     if (!IsUtf16(encoding) && !breaks) {
         StreamRewrite(
-            path, encoding, [&](int error) { RaiseCannotCreate(path, error); },
+            path, encoding, progress, [&](int error) { RaiseCannotCreate(path, error); },
             [&](std::string_view mark, std::string_view body, std::string_view lastBreak,
                 Output& output) {
                 output(mark);
@@ -455,13 +459,14 @@ std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding
     if (breaks) {
         text = JoinedLines(path, std::move(text));  // as saving through a line list would
     }
-    Rewrite(path, working.Back(text), [&](int error) { RaiseCannotCreate(path, error); });
+    Rewrite(path, working.Back(text), progress, [&](int error) { RaiseCannotCreate(path, error); });
     return std::nullopt;
 }
 
 std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding,
                                            const std::vector<Utf8Text>& leading,
-                                           const std::vector<Utf8Text>& trailing) {
+                                           const std::vector<Utf8Text>& trailing,
+                                           const Progress* progress) {
     auto inEncoding = [](const std::vector<Utf8Text>& lines,
                          const TextCodec& codec) -> std::optional<std::vector<std::string>> {
         std::vector<std::string> converted;
@@ -488,7 +493,7 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding
                 lines[k].push_back(std::move(*bytes));
             }
         }
-        TBatchEdit::AddTextToFile(path, lines[0], lines[1]);
+        TBatchEdit::AddTextToFile(path, lines[0], lines[1], progress);
         return std::nullopt;
     }
     const TextCodec working16 = TextCodec::Of(IsUtf16(encoding) ? Encoding::Utf8 : encoding);
@@ -502,7 +507,7 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding
     }
     if (!IsUtf16(encoding)) {
         StreamRewrite(
-            path, encoding, [](int error) { RaiseIoError(error); },
+            path, encoding, progress, [](int error) { RaiseIoError(error); },
             [&](std::string_view mark, std::string_view body, std::string_view lastBreak,
                 Output& output) {
                 output(mark);
@@ -536,26 +541,33 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding
         }
         text += (*tail)[i];
     }
-    Rewrite(path, working.Back(text), [](int error) { RaiseIoError(error); });
+    Rewrite(path, working.Back(text), progress, [](int error) { RaiseIoError(error); });
     return std::nullopt;
 }
 
 namespace {
 
-// The batch walk with each file's encoding at hand.
+// The batch walk with each file's encoding at hand: the walk hands the files over in list
+// order, so each is found from the one before.
 template <typename PerFile>
 std::vector<EditRefusal> WalkEncoded(const std::vector<FsPath>& files,
                                      const std::vector<platform::Encoding>& encodings,
-                                     PerFile&& perFile) {
+                                     Progress* progress, PerFile&& perFile) {
     std::vector<EditRefusal> refusals;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const Encoding encoding = i < encodings.size() ? encodings[i] : Encoding::Gbk;
-        WalkBatch({files[i]}, [&](const FsPath& path) {
+    std::size_t next = 0;
+    WalkBatch(
+        files,
+        [&](const FsPath& path) {
+            while (next < files.size() && !(files[next] == path)) {
+                ++next;
+            }
+            const Encoding encoding = next < encodings.size() ? encodings[next] : Encoding::Gbk;
+            ++next;
             if (std::optional<EditRefusal> refusal = perFile(path, encoding)) {
                 refusals.push_back(std::move(*refusal));
             }
-        });
-    }
+        },
+        progress);
     return refusals;
 }
 
@@ -563,18 +575,19 @@ std::vector<EditRefusal> WalkEncoded(const std::vector<FsPath>& files,
 
 std::vector<EditRefusal> ReplaceInFiles(const std::vector<FsPath>& files,
                                         const std::vector<platform::Encoding>& encodings,
-                                        const Utf8Text& source, const Utf8Text& target) {
-    return WalkEncoded(files, encodings, [&](const FsPath& path, Encoding encoding) {
-        return ReplaceInFileIn(path, encoding, source, target);
+                                        const Utf8Text& source, const Utf8Text& target,
+                                        Progress* progress) {
+    return WalkEncoded(files, encodings, progress, [&](const FsPath& path, Encoding encoding) {
+        return ReplaceInFileIn(path, encoding, source, target, progress);
     });
 }
 
 std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
                                         const std::vector<platform::Encoding>& encodings,
                                         const std::vector<Utf8Text>& leading,
-                                        const std::vector<Utf8Text>& trailing) {
-    return WalkEncoded(files, encodings, [&](const FsPath& path, Encoding encoding) {
-        return AddTextToFileIn(path, encoding, leading, trailing);
+                                        const std::vector<Utf8Text>& trailing, Progress* progress) {
+    return WalkEncoded(files, encodings, progress, [&](const FsPath& path, Encoding encoding) {
+        return AddTextToFileIn(path, encoding, leading, trailing, progress);
     });
 }
 

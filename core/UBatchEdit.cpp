@@ -15,6 +15,7 @@
 #include "core/UBatchRequest.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
+#include "platform/MappingGuard.h"
 
 namespace txt {
 
@@ -137,7 +138,11 @@ std::shared_ptr<const NeedleBytes> CachedNeedleBytes(std::string_view needle,
 /// Finds, from left to right, the places where the upper case of a text holds a needle
 /// (itself in upper case) at the start of a character, without an upper-case copy of the
 /// text: the text is scanned for the needle bytes, and only such places are upper-cased
-/// and compared.
+/// and compared. Where such places are dense and the needle long ("abab..." searched for
+/// a long "abab..."), comparing each would cost the needle's length per place: once the
+/// comparisons have cost more than a few bytes per byte of text, the rest of the text is
+/// searched in one pass over its upper case, character by character, with the needle's
+/// prefix table (Knuth-Morris-Pratt), which never looks at a byte twice.
 class Finder {
 public:
     Finder(std::string_view text, std::string_view needle, const CodePage& codePage)
@@ -153,6 +158,9 @@ public:
         const std::size_t m = needle_.size();
         if (m == 0 || from > n || n - from < m) {
             return std::string_view::npos;
+        }
+        if (linear_) {
+            return NextInOnePass(from);
         }
         std::size_t i = from;
 #if defined(__SSE2__)
@@ -173,6 +181,9 @@ public:
                     static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(firstHits, lastHits)));
                 while (mask != 0) {
                     std::size_t candidate = i + static_cast<std::size_t>(__builtin_ctz(mask));
+                    if (OverBudget(candidate)) {
+                        return NextInOnePass(candidate);
+                    }
                     if (Accept(candidate)) {
                         return candidate;
                     }
@@ -183,14 +194,32 @@ public:
 #endif
         const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
         for (; i + m <= n; ++i) {
-            if (bytes_.first[bytes[i]] && bytes_.last[bytes[i + m - 1]] && Accept(i)) {
-                return i;
+            if (bytes_.first[bytes[i]] && bytes_.last[bytes[i + m - 1]]) {
+                if (OverBudget(i)) {
+                    return NextInOnePass(i);
+                }
+                if (Accept(i)) {
+                    return i;
+                }
             }
         }
         return std::string_view::npos;
     }
 
 private:
+    // Comparisons may cost this many bytes for every byte of text up to the place compared
+    // (and a needle's length besides) before the one-pass search takes over: short
+    // needles never reach it, and the whole search stays linear in the text.
+    static constexpr std::size_t ComparedPerByte = 8;
+
+    // Counts the comparison at `position`; true when the comparisons have cost too much,
+    // and from then on the one-pass search is used.
+    bool OverBudget(std::size_t position) {
+        compared_ += needle_.size();
+        linear_ = compared_ > ComparedPerByte * (position + needle_.size());
+        return linear_;
+    }
+
     bool Accept(std::size_t position) {
         const std::size_t m = needle_.size();
         bool same = false;
@@ -206,12 +235,99 @@ private:
                                        position, codePage_);
     }
 
+    // The needle's prefix table: for each length k of a matched prefix, the length of the
+    // longest proper prefix that is also a suffix of it.
+    void MakePrefixTable() {
+        const std::size_t m = needle_.size();
+        prefix_.assign(m, 0);
+        for (std::size_t k = 1, matched = 0; k < m; ++k) {
+            while (matched > 0 && needle_[k] != needle_[matched]) {
+                matched = prefix_[matched - 1];
+            }
+            if (needle_[k] == needle_[matched]) {
+                ++matched;
+            }
+            prefix_[k] = matched;
+        }
+        startsCharacter_.assign(m, false);
+    }
+
+    // The first place at or after `from` in one pass over the upper case of the text from
+    // there. The upper case of a character is the same wherever the search starts, as long
+    // as it starts on a character: that of the text from `known_`.
+    std::size_t NextInOnePass(std::size_t from) {
+        if (prefix_.empty()) {
+            MakePrefixTable();
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+        const std::size_t n = text_.size();
+        const std::size_t m = needle_.size();
+        // The character that holds `from`: it starts there or one byte before.
+        std::size_t position = from;
+        {
+            std::size_t known = known_;
+            if (!StartsCharacter(bytes, known, from, codePage_)) {
+                --position;
+            }
+        }
+        known_ = position;
+        std::size_t matched = 0;
+        unsigned char upper[2];
+        while (position < n) {
+            std::size_t length = 1;
+            const unsigned char b = bytes[position];
+            if (codePage_.IsLeadByte(b)) {
+                if (position + 1 < n) {
+                    const std::uint16_t code =
+                        codePage_.UpperOf(static_cast<std::uint16_t>(b << 8 | bytes[position + 1]));
+                    upper[0] = static_cast<unsigned char>(code >> 8);
+                    upper[1] = static_cast<unsigned char>(code & 0xFF);
+                    length = 2;
+                } else {
+                    // A lead byte that ends the text stands alone.
+                    upper[0] = static_cast<unsigned char>(
+                        codePage_.ToUpper(text_.substr(position, 1)).front());
+                }
+            } else {
+                upper[0] = static_cast<unsigned char>(codePage_.UpperOf(b));
+            }
+            for (std::size_t j = 0; j < length; ++j) {
+                const std::size_t at = position + j;
+                if (at < from) {
+                    continue;
+                }
+                startsCharacter_[at % m] = j == 0;
+                const char c = static_cast<char>(upper[j]);
+                while (matched > 0 && needle_[matched] != c) {
+                    matched = prefix_[matched - 1];
+                }
+                if (needle_[matched] == c) {
+                    ++matched;
+                }
+                if (matched == m) {
+                    const std::size_t start = at + 1 - m;
+                    if (startsCharacter_[start % m]) {
+                        known_ = start;
+                        return start;
+                    }
+                    matched = prefix_[m - 1];
+                }
+            }
+            position += length;
+        }
+        return std::string_view::npos;
+    }
+
     std::string_view text_;
     std::string_view needle_;
     const CodePage& codePage_;
     std::shared_ptr<const NeedleBytes> held_;
     const NeedleBytes& bytes_;
-    std::size_t known_ = 0;  // a position known to start a character
+    std::size_t known_ = 0;     // a position known to start a character
+    std::size_t compared_ = 0;  // bytes compared one place at a time
+    bool linear_ = false;
+    std::vector<std::size_t> prefix_;
+    std::vector<bool> startsCharacter_;  // of the last m bytes passed, by position modulo m
 };
 
 /// Hands `emit` the replaced text piece by piece: the stretches of `text` between
@@ -247,17 +363,18 @@ enum class WriteFailure {
     IoError,           ///< an input/output error naming its cause
 };
 
-[[noreturn]] void RaiseWriteFailure(WriteFailure failure, int error) {
+[[noreturn]] void RaiseWriteFailure(WriteFailure failure, const FsPath& path, int error) {
     if (failure == WriteFailure::StreamWriteError) {
-        RaiseWriteError();
+        RaiseWriteError(path);
     }
-    RaiseIoError(error);
+    RaiseIoError(path, error);
 }
 
-/// Buffered writing into the replacement file.
+/// Buffered writing into the replacement file of `path`.
 class Output {
 public:
-    Output(File& file, WriteFailure failure) : file_(file), failure_(failure) {
+    Output(File& file, WriteFailure failure, const FsPath& path, const Progress* progress)
+        : file_(file), failure_(failure), path_(path), progress_(progress) {
         buffer_.reserve(OutputBufferSize);
     }
 
@@ -282,10 +399,14 @@ public:
 
 private:
     void Write(std::string_view bytes) {
+        CheckCancel(progress_);  // a safe point: the file is as it was until the commit
         while (!bytes.empty()) {
             std::size_t slice = std::min(bytes.size(), WriteBackSlice - (written_ - startedBack_));
             if (!file_.WriteAll(bytes.data(), slice)) {
-                RaiseWriteFailure(failure_, file_.Error());
+                if (!platform::MappedBytesIntact(bytes)) {
+                    RaiseChangedWhileRead(path_);  // the text is in a mapping of the file
+                }
+                RaiseWriteFailure(failure_, path_, file_.Error());
             }
             bytes.remove_prefix(slice);
             written_ += slice;
@@ -301,6 +422,8 @@ private:
 
     File& file_;
     WriteFailure failure_;
+    const FsPath& path_;
+    const Progress* progress_;
     std::string buffer_;
     std::size_t written_ = 0;
     std::size_t startedBack_ = 0;
@@ -363,7 +486,7 @@ CodePageText TBatchEdit::ReplaceAllIgnoreCase(std::string_view text, std::string
 }
 
 void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceText,
-                               const CodePageText& targetText) {
+                               const CodePageText& targetText, const Progress* progress) {
     const std::string_view source = sourceText.View();
     const std::string_view target = targetText.View();
     if (target.find('\0') != std::string_view::npos) {
@@ -373,7 +496,7 @@ void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceTex
     LoadedFile file = Load(path);
     ReplacementFile replacement =
         BeginRewrite(path, [&](int error) { RaiseCannotCreate(path, error); });
-    Output output(replacement.Content(), WriteFailure::StreamWriteError);
+    Output output(replacement.Content(), WriteFailure::StreamWriteError, path, progress);
     if (HoldsBreak(source) || HoldsBreak(target)) {
         // Only a command line can give such texts: the result is split into lines again,
         // as saving it through a line list would.
@@ -387,16 +510,20 @@ void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceTex
         output(lastBreak);
     }
     output.Flush();
+    if (!file.lines.Intact()) {
+        RaiseChangedWhileRead(path);
+    }
     if (!replacement.Commit()) {
-        RaiseIoError(replacement.Error());
+        RaiseIoError(path, replacement.Error());
     }
 }
 
 void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageText>& leadingLines,
-                               const std::vector<CodePageText>& trailingLines) {
+                               const std::vector<CodePageText>& trailingLines,
+                               const Progress* progress) {
     LoadedFile file = Load(path);
-    ReplacementFile replacement = BeginRewrite(path, [](int error) { RaiseIoError(error); });
-    Output output(replacement.Content(), WriteFailure::IoError);
+    ReplacementFile replacement = BeginRewrite(path, [&](int error) { RaiseIoError(path, error); });
+    Output output(replacement.Content(), WriteFailure::IoError, path, progress);
     for (const CodePageText& line : leadingLines) {
         output(line.View());
         output(LineEnd);
@@ -411,8 +538,11 @@ void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageTex
         output(trailingLines[i].View());
     }
     output.Flush();
+    if (!file.lines.Intact()) {
+        RaiseChangedWhileRead(path);
+    }
     if (!replacement.Commit()) {
-        RaiseIoError(replacement.Error());
+        RaiseIoError(path, replacement.Error());
     }
 }
 
@@ -433,7 +563,8 @@ std::vector<CodePageText> TBatchEdit::SplitGivenLines(std::string_view text) {
 }
 
 void TBatchEdit::RaiseHoldsNul(const FsPath& path) {
-    throw TxtError(BatchMessages::HoldsNulBefore + path.Bytes() + BatchMessages::HoldsNulAfter);
+    throw PassedOverError(BatchMessages::HoldsNulBefore + ShownPath(path) +
+                          BatchMessages::HoldsNulAfter);
 }
 
 }  // namespace txt

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/Progress.h"
 
 namespace txt {
 
@@ -32,17 +33,20 @@ public:
     /// "Cannot open file" / "Cannot create file" errors (the latter for a file that may not
     /// be written), "Stream write error" for a failed write, an input/output error when the
     /// new content cannot be flushed or put in place, and an error naming the file when it
-    /// holds a NUL byte; the file is then exactly as it was.
+    /// holds a NUL byte; the file is then exactly as it was. A stop asked of `progress`
+    /// while the file is rewritten throws Cancelled and leaves it exactly as it was.
     static void ReplaceInFile(const FsPath& path, const CodePageText& source,
-                              const CodePageText& target);
+                              const CodePageText& target, const Progress* progress = nullptr);
 
     /// Rewrites the file as L1 CR LF ... Lm CR LF, its own lines each followed by CR LF,
     /// then T1 CR LF ... Tn with nothing after the last. Raises "Cannot open file" when it
     /// cannot be read, an input/output error naming the cause when it cannot be written,
     /// and an error naming the file when it holds a NUL byte; the file is then exactly as
-    /// it was.
+    /// it was. A stop asked of `progress` while the file is rewritten throws Cancelled and
+    /// leaves it exactly as it was.
     static void AddTextToFile(const FsPath& path, const std::vector<CodePageText>& leadingLines,
-                              const std::vector<CodePageText>& trailingLines);
+                              const std::vector<CodePageText>& trailingLines,
+                              const Progress* progress = nullptr);
 
     /// The lines of a text given on the command line: split at LF, less a last empty line
     /// ("T" and "T\n" -> {"T"}; "T\n\n" -> {"T", ""}; "\n" -> {""}; "" -> {}).

@@ -26,12 +26,12 @@ Verdict<ChapterFocus> CheckChapterSplit(const ChapterSplitRequest& request) {
     if (request.novel.Empty()) {
         return Refuse(ChapterMessages::NoNovel, RefusalIcon::Warning, ChapterFocus::BtnAddFile);
     }
-    const std::size_t headings =
-        request.headingCount ? *request.headingCount
-                             : TChapterCut::FindChapterHeadings(
-                                   request.novel, ResolveEncoding(request.novel, request.encoding))
-                                   .size();
-    if (headings == 0) {
+    // Without a count the novel is searched only up to its first heading.
+    const bool any = request.headingCount
+                         ? *request.headingCount != 0
+                         : TChapterCut::HasChapterHeadings(
+                               request.novel, ResolveEncoding(request.novel, request.encoding));
+    if (!any) {
         return Refuse(ChapterMessages::NotSplittable, RefusalIcon::Warning);
     }
     if (request.folder && !platform::DirectoryExists(*request.folder)) {

@@ -1,14 +1,15 @@
 #include "core/UCommonCut.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/UChapterCut.h"
 #include "core/TextEncodings.h"
+#include "core/UChapterCut.h"
 #include "core/UUtils.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
@@ -213,16 +214,29 @@ std::vector<std::int32_t> PartsThatAreTheSource(const FsPath& source, const FsPa
     return numbers;
 }
 
-bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64_t count) {
+// Writes one part; false when it cannot be made. A link planted under the part's name is
+// replaced, never written through. A part that cannot be completed is removed and raises
+// an error naming it.
+bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64_t count,
+               Progress* progress) {
     File part = File::Open(path, platform::Access::Write, platform::Share::None,
-                           platform::Disposition::CreateAlways);
+                           platform::Disposition::CreateReplacingLink);
     if (!part) {
         return false;
     }
-    bool copied = platform::CopyBytes(source, offset, count, part);
-    if (!part.Close() || !copied) {
+    int error = 0;
+    bool copied = false;
+    try {
+        copied = CopyBytesWithProgress(source, offset, count, part, progress, &error);
+    } catch (const Cancelled&) {
+        part.Close();
+        platform::RemoveFile(path);  // stopped halfway: the part would look whole
+        throw;
+    }
+    bool closed = part.Close();
+    if (!closed || !copied) {
         platform::RemoveFile(path);  // a part cut short is no part of the source
-        return false;
+        RaiseIoError(path, !copied && error != 0 ? error : part.Error() != 0 ? part.Error() : EIO);
     }
     return true;
 }
@@ -230,7 +244,7 @@ bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64
 }  // namespace
 
 bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder,
-                           platform::Encoding encoding) {
+                           Progress* progress, platform::Encoding encoding) {
     if (!platform::FileExists(source) || partSize == 0) {
         return false;
     }
@@ -258,13 +272,18 @@ bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const F
     }
 
     file.AdviseSequential();
+    ProgressBegin(progress, ProgressUnit::Bytes, static_cast<std::uint64_t>(size));
     Cutter cutter(file, size, partSize, encoding);
     std::int32_t partNumber = 0;
     while (std::optional<std::int64_t> count = cutter.Next()) {
+        CheckCancel(progress);
         ++partNumber;
-        if (!WritePart(MakePartName(source, folder, partNumber), file, cutter.Offset(), *count)) {
+        const FsPath part = MakePartName(source, folder, partNumber);
+        ProgressFile(progress, part);
+        if (!WritePart(part, file, cutter.Offset(), *count, progress)) {
             return false;
         }
+        ProgressFileDone(progress);
     }
     return true;
 }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "core/EncodingDetection.h"
+#include "core/TextEncodings.h"
+#include "platform/FileServices.h"
 
 namespace txt {
 
@@ -23,8 +24,11 @@ std::optional<std::string> CheckMergeEncodings(const std::vector<FsPath>& files)
     std::vector<Encoding> found;
     for (const FsPath& file : files) {
         Encoding encoding;
+        if (platform::KindOf(file) != platform::PathKind::Regular) {
+            continue;  // a pipe is read by the merge alone
+        }
         try {
-            encoding = DetectFileEncodingOf(file).encoding;
+            encoding = ResolveEncoding(file, {});
         } catch (const std::exception&) {
             continue;
         }

@@ -20,6 +20,8 @@ inline constexpr const char* OneFile = "需要合并的文件数量应大于1，
 inline constexpr const char* Merged = "恭喜，文件合并成功！";
 /// The question after the warning of files in different encodings (Yes goes on).
 inline constexpr const char* MixedQuestion = "是否继续合并？";
+/// After a stop.
+inline constexpr const char* Cancelled = "已取消：文件未合并，目标文件未改动。";
 }  // namespace MergeMessages
 
 /// Where the focus goes after a refusal.

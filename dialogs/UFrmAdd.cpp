@@ -16,6 +16,7 @@
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
 #include "forms/EncodingBox.h"
+#include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 
 namespace txt {
@@ -102,12 +103,19 @@ void TFrmAdd::BtnAddClick() {
         return;
     }
 
-    // The memos are read once: they cannot change while the walk runs, so every file gets
-    // the lines that were checked.
+    // The memos are read once, here on the GUI thread: they cannot change while the walk
+    // runs, so every file gets the lines that were checked.
     forms::BusyCursor busy;
-    const std::vector<EditRefusal> refusals =
-        AddTextToFiles(request.files, verdict.accepted.encodings, verdict.accepted.leading,
-                       verdict.accepted.trailing);
+    const EncodedAddLines& lines = verdict.accepted;
+    std::vector<EditRefusal> refusals;
+    const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+        refusals = AddTextToFiles(request.files, lines.encodings, lines.leading, lines.trailing,
+                                  &progress);
+    });
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, BatchMessages::Cancelled, outcome);
+        return;
+    }
     if (!refusals.empty()) {
         ShowEditRefusals(this, refusals);
         return;

@@ -7,8 +7,11 @@
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmConvert.h"
 #include "forms/Application.h"
+#include "forms/Choosers.h"
 #include "forms/DialogLook.h"
+#include "forms/Drops.h"
 #include "forms/EncodingBox.h"
+#include "forms/ProgressWindow.h"
 #include "forms/User.h"
 #include "forms/Wiring.h"
 
@@ -37,6 +40,10 @@ TFrmConvert::TFrmConvert(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmConv
     forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmConvert::BtnAddClick);
+    forms::AcceptFileDrops(*ui->TxtFile, [this](const QStringList& dropped) {
+        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, true, false,
+                                [this](const QStringList& files) { TakeSource(files.front()); });
+    });
     forms::Connect(ui->BtnConvert, &QPushButton::clicked, this, &TFrmConvert::BtnConvertClick);
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmConvert::BtnCancelClick);
     for (const TargetEntry& entry : Targets) {
@@ -52,12 +59,16 @@ TFrmConvert::~TFrmConvert() = default;
 void TFrmConvert::BtnAddClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择需要编码转换的Txt文件");
-    const auto chosen = forms::User::Current().ChooseOpenFiles(this, chooser);
+    const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen || chosen->isEmpty()) {
         return;
     }
+    TakeSource(chosen->front());
+}
+
+void TFrmConvert::TakeSource(const QString& path) {
     ui->TxtFile->clear();
-    ui->TxtFile->setText(chosen->front());
+    ui->TxtFile->setText(path);
 }
 
 void TFrmConvert::BtnConvertClick() {
@@ -72,7 +83,7 @@ void TFrmConvert::BtnConvertClick() {
     const FsPath& source = verdict.accepted;
     forms::SaveFileChooser chooser;
     chooser.title = QStringLiteral("另存为");
-    const auto target = forms::User::Current().ChooseSaveFile(this, chooser);
+    const auto target = forms::ChooseFileToSave(this, chooser);
     if (!target) {
         return;
     }
@@ -83,20 +94,31 @@ void TFrmConvert::BtnConvertClick() {
     options.from = ui->CmbEncoding->Choice();
     options.to = static_cast<ConvertTarget>(ui->CmbTarget->currentData().toInt());
     options.lineEnding = static_cast<LineEnding>(ui->CmbLineEnd->currentData().toInt());
-    ConvertOutcome outcome;
-    try {
-        outcome = ConvertFileTo(source, forms::ToPath(*target), options);
-    } catch (const TxtError& error) {
-        // A source that cannot be read is told in the dialog's own words; every other
-        // error goes to the error report.
-        if (std::string_view(error.what()) != ConvertMessages::DecodeFailed) {
-            throw;
+    const FsPath targetPath(forms::ToPath(*target));
+    ConvertOutcome converted;
+    bool loaded = true;
+    const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+        try {
+            converted = ConvertFileTo(source, targetPath, options, &progress);
+        } catch (const TxtError& error) {
+            // A source that cannot be read is told in the dialog's own words; every other
+            // error goes to the error report.
+            if (std::string_view(error.what()) != ConvertMessages::DecodeFailed) {
+                throw;
+            }
+            loaded = false;
         }
+    });
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, ConvertMessages::Cancelled, outcome);
+        return;
+    }
+    if (!loaded) {
         Application::MessageBox(this, QString::fromUtf8(ConvertMessages::DecodeFailed),
                                 MsgIcon::Warning);
         return;
     }
-    Application::MessageBox(this, QString::fromStdString(ConvertedMessage(outcome, options.to)),
+    Application::MessageBox(this, QString::fromStdString(ConvertedMessage(converted, options.to)),
                             MsgIcon::Warning);
 }
 

@@ -14,6 +14,7 @@
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
 #include "forms/EncodingBox.h"
+#include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 
 namespace txt {
@@ -70,8 +71,15 @@ void TFrmReplace::BtnReplaceClick() {
     const Utf8Text& target = verdict.accepted.target;
 
     forms::BusyCursor busy;
-    const std::vector<EditRefusal> refusals =
-        ReplaceInFiles(request.files, verdict.accepted.encodings, source, target);
+    std::vector<EditRefusal> refusals;
+    const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+        refusals =
+            ReplaceInFiles(request.files, verdict.accepted.encodings, source, target, &progress);
+    });
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, BatchMessages::Cancelled, outcome);
+        return;
+    }
     if (!refusals.empty()) {
         ShowEditRefusals(this, refusals);
         return;

@@ -14,16 +14,19 @@
 #include <memory>
 #include <vector>
 
+#include "platform/InterruptCleanup.h"
+#include "platform/MappingGuard.h"
 #include "platform/Sys.h"
 
 namespace txt::platform {
 
 namespace {
 
-// Large enough that the fallback copy runs at disk speed, small enough to stay cheap:
-// eight times the 128 KiB block that coreutils measured as enough for cat, so that a
-// fast disk needs few calls.
-constexpr std::size_t CopyBufferSize = 1 << 20;
+// The buffered copy's block: large enough that the system calls cost little, small
+// enough to stay in the processor's cache between the read and the write. Measured on a
+// cached 512 MiB file cut into 10 MB parts at odd offsets: 256 KiB is the fastest, 64 KiB
+// and 1 MiB take about 10 % longer, 4 MiB half as long again.
+constexpr std::size_t CopyBufferSize = 256 * 1024;
 
 // Empties an open file, retrying an interrupted call; false with errno set.
 bool Truncate(int fd) {
@@ -50,6 +53,9 @@ int OpenFlags(Access access) {
 }  // namespace
 
 std::string SystemErrorText(int error) {
+    if (error == NotRegularFile) {
+        return "Not a regular file";
+    }
     char buffer[256];
     // GNU strerror_r gives a pointer that may or may not be the buffer.
     return strerror_r(error, buffer, sizeof buffer);
@@ -73,25 +79,60 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File File::Open(const FsPath& path, Access access, Share share, Disposition disposition) {
-    int flags = OpenFlags(access) | O_CLOEXEC;
-    if (disposition == Disposition::CreateAlways) {
-        flags |= O_CREAT;
-    }
-    File file;
+namespace {
+
+// open(2), retrying an interrupted call; -1 with errno set.
+int OpenRetrying(const FsPath& path, int flags) {
     int fd = -1;
     do {
         fd = sys::open(path.CStr(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);  // a FIFO's open waits and may be interrupted
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+File File::Open(const FsPath& path, Access access, Share share, Disposition disposition,
+                Special special) {
+    // Never blocking: a pipe's open would otherwise wait for its other end, for ever when
+    // nobody comes. Regular files ignore the flag.
+    int flags = OpenFlags(access) | O_CLOEXEC | O_NONBLOCK;
+    if (disposition != Disposition::OpenExisting) {
+        flags |= O_CREAT;
+    }
+    if (disposition == Disposition::CreateReplacingLink) {
+        flags |= O_NOFOLLOW;
+    }
+    File file;
+    int fd = OpenRetrying(path, flags);
+    if (fd < 0 && errno == ELOOP && disposition == Disposition::CreateReplacingLink) {
+        // A link planted under the name: it goes, and the new file takes its place. A link
+        // planted again meanwhile fails the second open the same way.
+        struct stat link {};
+        if (sys::lstat(path.CStr(), &link) == 0 && S_ISLNK(link.st_mode) &&
+            sys::unlink(path.CStr()) == 0) {
+            fd = OpenRetrying(path, flags);
+        } else {
+            errno = ELOOP;
+        }
+    }
     if (fd < 0) {
-        file.error_ = errno;
+        // ENXIO: a pipe that nobody reads (or a device without its driver).
+        file.error_ = errno == ENXIO && special == Special::Refuse ? NotRegularFile : errno;
         return file;
     }
     struct stat info {};
-    if (sys::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        sys::close(fd);
-        file.error_ = EISDIR;
-        return file;
+    if (sys::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode) || special == Special::Refuse) {
+            sys::close(fd);
+            file.error_ = S_ISDIR(info.st_mode) ? EISDIR : NotRegularFile;
+            return file;
+        }
+        // A pipe or a device that is allowed: read and written as usual, waiting for data.
+        int status = sys::fcntl(fd, F_GETFL);
+        if (status >= 0) {
+            sys::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+        }
     }
     if (sys::flock(fd, (share == Share::None ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         file.error_ = errno;
@@ -101,7 +142,7 @@ File File::Open(const FsPath& path, Access access, Share share, Disposition disp
     // Emptied only once the lock is held, so a conflicting open leaves the file alone. A
     // file that is already empty (as one just created) is not truncated: on ext4 a
     // truncation to zero makes the close wait for the new content's block allocation.
-    if (disposition == Disposition::CreateAlways &&
+    if (disposition != Disposition::OpenExisting &&
         (sys::fstat(fd, &info) != 0 || info.st_size != 0) && !Truncate(fd)) {
         file.error_ = errno;
         sys::close(fd);
@@ -209,6 +250,10 @@ bool File::WriteAll(const void* data, std::size_t count) {
             if (errno == EINTR) {
                 continue;
             }
+            if (errno == EFAULT) {
+                // The bytes lie in a mapping of a file that has been shortened meanwhile.
+                MarkMappingDamaged(bytes, count);
+            }
             error_ = errno;
             return false;
         }
@@ -257,43 +302,14 @@ bool File::Close() {
 namespace {
 
 // When the source offset and the target position differ within a page, copy_file_range
-// moves page fragments through a pipe and runs about 1.5 times slower than an aligned copy
-// (measured on ext4: 10 MB parts cut at odd offsets of a cached 512 MiB file). Writing
-// from mapped windows of the source copies each byte once and keeps at most one window
-// resident.
-constexpr std::int64_t MappedWindowSize = 1 << 20;
-
-bool Misaligned(File& source, off_t offset, std::int64_t count, File& target) {
-    long page = sysconf(_SC_PAGESIZE);  // no file operation: not a seam call
+// moves page fragments through a pipe and runs about 1.5 times slower than an aligned
+// copy, and writing from a mapping of the source takes a page fault every 4 KiB. Reads
+// into a buffer in the cache and writes from it are as fast as an aligned kernel copy
+// (measured: 10 MB parts of a cached 512 MiB file, cut one byte off the page boundary).
+bool Misaligned(std::int64_t offset, File& target) {
+    long page = sysconf(_SC_PAGESIZE);
     std::int64_t position = target.Position();
-    std::int64_t size = source.Size();
-    // Only within the source's current length: a mapped page beyond its end cannot be read.
-    return page > 0 && position >= 0 && size >= offset + count && offset % page != position % page;
-}
-
-// Copies from mapped windows while mapping works; `offset` and `count` advance by what was
-// copied. False only when writing failed (error in `target`).
-bool CopyFromMappedWindows(File& source, off_t& offset, std::int64_t& count, File& target) {
-    const std::int64_t page = sysconf(_SC_PAGESIZE);
-    while (count > 0) {
-        std::int64_t base = offset - offset % page;
-        std::int64_t length = std::min(MappedWindowSize, offset + count - base);
-        void* window = sys::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ,
-                                 MAP_SHARED | MAP_POPULATE, source.Descriptor(), base);
-        if (window == MAP_FAILED) {
-            return true;  // the caller copies the rest another way
-        }
-        std::int64_t chunk = base + length - offset;
-        bool written = target.WriteAll(static_cast<const char*>(window) + (offset - base),
-                                       static_cast<std::size_t>(chunk));
-        sys::munmap(window, static_cast<std::size_t>(length));
-        if (!written) {
-            return false;
-        }
-        offset += chunk;
-        count -= chunk;
-    }
-    return true;
+    return page > 0 && position >= 0 && offset % page != position % page;
 }
 
 }  // namespace
@@ -310,11 +326,7 @@ bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& targ
         return false;
     };
     off_t in = offset;
-    if (count > 0 && Misaligned(source, in, count, target) &&
-        !CopyFromMappedWindows(source, in, count, target)) {
-        return fail(target.Error(), CopySide::Target);
-    }
-    bool kernelCopy = true;
+    bool kernelCopy = !Misaligned(offset, target);
     while (count > 0 && kernelCopy) {
         ssize_t n = sys::copy_file_range(source.Descriptor(), &in, target.Descriptor(), nullptr,
                                          static_cast<std::size_t>(count), 0);
@@ -360,12 +372,18 @@ bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& targ
 
 FileMapping::~FileMapping() {
     if (data_ != nullptr) {
+        UnguardMapping(guard_);
         sys::munmap(data_, size_);
     }
 }
 
 FileMapping::FileMapping(FileMapping&& other) noexcept
-    : data_(other.data_), size_(other.size_), valid_(other.valid_), error_(other.error_) {
+    : guard_(other.guard_),
+      data_(other.data_),
+      size_(other.size_),
+      valid_(other.valid_),
+      error_(other.error_) {
+    other.guard_ = -1;
     other.data_ = nullptr;
     other.size_ = 0;
     other.valid_ = false;
@@ -374,8 +392,11 @@ FileMapping::FileMapping(FileMapping&& other) noexcept
 FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
     if (this != &other) {
         if (data_ != nullptr) {
+            UnguardMapping(guard_);
             sys::munmap(data_, size_);
         }
+        guard_ = other.guard_;
+        other.guard_ = -1;
         data_ = other.data_;
         size_ = other.size_;
         valid_ = other.valid_;
@@ -404,11 +425,16 @@ FileMapping FileMapping::Map(File& file, bool populate) {
         mapping.error_ = errno;
         return mapping;
     }
+    mapping.guard_ = GuardMapping(data, static_cast<std::size_t>(size));
     sys::madvise(data, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
     mapping.data_ = data;
     mapping.size_ = static_cast<std::size_t>(size);
     mapping.valid_ = true;
     return mapping;
+}
+
+bool FileMapping::Intact() const {
+    return !MappingDamaged(guard_);
 }
 
 ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optional<Share> hold) {
@@ -478,6 +504,7 @@ ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optiona
         replacement.error_ = errno;
         return replacement;
     }
+    replacement.interruptSlot_ = RemoveOnInterrupt(name.data());
     sys::fchmod(fd, mode);
     sys::flock(fd, LOCK_EX | LOCK_NB);
     replacement.temporary_ = name.data();
@@ -490,6 +517,7 @@ ReplacementFile::~ReplacementFile() {
         file_.Close();
         sys::unlink(temporary_.c_str());
     }
+    KeepOnInterrupt(interruptSlot_);
 }
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
@@ -497,8 +525,10 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       temporary_(std::move(other.temporary_)),
       file_(std::move(other.file_)),
       held_(std::move(other.held_)),
-      error_(other.error_) {
+      error_(other.error_),
+      interruptSlot_(other.interruptSlot_) {
     other.temporary_.clear();
+    other.interruptSlot_ = -1;
 }
 
 ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
@@ -507,6 +537,9 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
             file_.Close();
             sys::unlink(temporary_.c_str());
         }
+        KeepOnInterrupt(interruptSlot_);
+        interruptSlot_ = other.interruptSlot_;
+        other.interruptSlot_ = -1;
         target_ = std::move(other.target_);
         temporary_ = std::move(other.temporary_);
         file_ = std::move(other.file_);
@@ -534,6 +567,8 @@ bool ReplacementFile::Commit(bool flush) {
         sys::unlink(temporary_.c_str());
     }
     temporary_.clear();
+    KeepOnInterrupt(interruptSlot_);
+    interruptSlot_ = -1;
     held_.Close();
     return done;
 }
@@ -557,6 +592,35 @@ std::vector<std::string> FolderEntries(const FsPath& folder) {
     while (dirent* entry = sys::readdir(dir.get())) {
         std::string_view name = entry->d_name;
         if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> NamesOfFileIn(const FsPath& folder, File& file, std::string_view ownName) {
+    std::vector<std::string> names;
+    struct stat self {};
+    if (sys::fstat(file.Descriptor(), &self) != 0) {
+        return names;
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(sys::opendir(folder.CStr()), sys::closedir);
+    if (!dir) {
+        return names;
+    }
+    const bool linked = self.st_nlink > 1;
+    while (dirent* entry = sys::readdir(dir.get())) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (!linked && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN && name != ownName) {
+            continue;
+        }
+        struct stat info {};
+        const std::string path = folder.Bytes() + "/" + std::string(name);
+        if (sys::stat(path.c_str(), &info) == 0 && info.st_dev == self.st_dev &&
+            info.st_ino == self.st_ino) {
             names.emplace_back(name);
         }
     }

@@ -23,9 +23,25 @@ enum class Share { None, Read };
 enum class Disposition {
     OpenExisting,  ///< fail when the file does not exist
     CreateAlways,  ///< create, or empty an existing file (after the lock is taken)
+    /// As CreateAlways, for a file the program names itself in a folder (a part, a
+    /// chapter): a symbolic link standing at the path is never written through; the link
+    /// is removed and the new file takes its place.
+    CreateReplacingLink,
 };
 
-/// The system's text for an errno value (strerror).
+/// Whether an open takes what is not a regular file (a pipe, a device). No open waits for
+/// the other end of a pipe: a pipe nobody writes reads as empty, one nobody reads is
+/// refused.
+enum class Special {
+    Refuse,  ///< such a file is refused with NotRegularFile
+    Allow,   ///< such a file is read and written as it is
+};
+
+/// The error of an open that refused a file which is not a regular file (a pipe, a
+/// device); SystemErrorText gives "Not a regular file". No errno has this value.
+inline constexpr int NotRegularFile = 0x10000;
+
+/// The system's text for an errno value (strerror), or for NotRegularFile.
 std::string SystemErrorText(int error);
 
 /// An open file; move-only, closed on destruction.
@@ -39,9 +55,11 @@ public:
     File& operator=(const File&) = delete;
 
     /// Opens `path`. On failure the result is not open and error() holds the errno
-    /// (EWOULDBLOCK when the share mode conflicts with another open handle).
+    /// (EWOULDBLOCK when the share mode conflicts with another open handle, EISDIR for a
+    /// folder, NotRegularFile for a pipe or a device unless `special` allows them).
     static File Open(const FsPath& path, Access access, Share share,
-                     Disposition disposition = Disposition::OpenExisting);
+                     Disposition disposition = Disposition::OpenExisting,
+                     Special special = Special::Refuse);
 
     bool IsOpen() const { return fd_ >= 0; }
     explicit operator bool() const { return IsOpen(); }
@@ -108,8 +126,13 @@ public:
     bool Valid() const { return valid_; }
     int Error() const { return error_; }
     std::string_view Bytes() const { return {static_cast<const char*>(data_), size_}; }
+    /// False once a read of the mapping found a page gone: another program shortened the
+    /// file meanwhile, and the bytes read there were zeros instead of the file's (see
+    /// MappingGuard.h). A reader asks this after reading and before trusting what it read.
+    bool Intact() const;
 
 private:
+    int guard_ = -1;
     void* data_ = nullptr;
     std::size_t size_ = 0;
     bool valid_ = false;
@@ -119,7 +142,8 @@ private:
 /// Writes a new content for `target` beside it and puts it in the target's place only at
 /// Commit(): a temporary file in the target's folder, flushed and renamed over the target,
 /// keeping an existing target's permissions. Destroyed without Commit(), the temporary file
-/// is removed and the target is exactly as it was.
+/// is removed and the target is exactly as it was; so it is when SIGINT or SIGTERM ends the
+/// program meanwhile (InterruptCleanup.h).
 class ReplacementFile {
 public:
     /// Starts the replacement. When the target exists but may not be written (no write
@@ -153,6 +177,7 @@ private:
     File file_;
     File held_;
     int error_ = 0;
+    int interruptSlot_ = -1;  // the temporary file's registration for removal on SIGINT/SIGTERM
 };
 
 /// What a path names (following links); Missing also when asking failed.
@@ -160,6 +185,13 @@ enum class PathKind { Missing, Regular, Folder, Other };
 PathKind KindOf(const FsPath& path);
 /// The names in a folder, without "." and ".."; empty when it cannot be read.
 std::vector<std::string> FolderEntries(const FsPath& folder);
+
+/// The names under which the open `file` stands in `folder` (its own name there, another
+/// hard link, a symbolic link to it). Only what the folder holds is looked at, and only the
+/// entries that can be the file are asked about: links, entries of unknown type, `ownName`,
+/// or every entry when the file has further hard links. Empty when the folder cannot be
+/// read (creating a file in it will report that).
+std::vector<std::string> NamesOfFileIn(const FsPath& folder, File& file, std::string_view ownName);
 
 /// Removes a file (unlink); false on failure.
 bool RemoveFile(const FsPath& path);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
+# Installs the Debian 12 packages that building, running and testing need, and any further
+# packages named on the command line (the benchmarks' peers and texts).
 # Runs apt-get only when a package is missing; uses sudo when not root.
 set -euo pipefail
 
@@ -17,6 +18,7 @@ packages=(
     desktop-file-utils appstream dpkg-dev file bash-completion man-db
     # the fuzzing build
     clang libclang-rt-14-dev
+    "$@"
 )
 
 missing=()

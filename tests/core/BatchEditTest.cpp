@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -173,6 +174,47 @@ TEST(ReplaceAllIgnoreCase, ThreadsWithTheirOwnNeedlesDoNotDisturbEachOther) {
         thread.join();
     }
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Texts of few distinct characters searched for long pieces of themselves: every place
+// is a candidate, so the search soon leaves comparing place by place for its one pass
+// over the upper case. The texts repeat a short period now and then broken, so that long
+// partial matches fail late, and hold lone lead bytes and second bytes of letter value.
+TEST(ReplaceAllIgnoreCase, LongSourcesInRepetitiveTextsAgreeWithTheStepByStepReplacement) {
+    static const char* const pieces[] = {"a",        "A",        "b",        "B",
+                                         "\x81\x61", "\x81\x41", "\xD6\xD0", "\xA3\xC1",
+                                         "\xA3\xE1", "\x81",     " "};
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(pieces)) - 1);
+    std::uniform_int_distribution<int> periodLength(1, 5);
+    std::uniform_int_distribution<int> textLength(50, 2000);
+    std::uniform_int_distribution<int> breakEvery(0, 60);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::string> period(static_cast<std::size_t>(periodLength(random)));
+        for (std::string& piece : period) {
+            piece = pieces[pick(random)];
+        }
+        std::string text;
+        const auto size = static_cast<std::size_t>(textLength(random));
+        const int breaks = breakEvery(random);
+        for (std::size_t i = 0; text.size() < size; ++i) {
+            text += breaks != 0 && random() % static_cast<unsigned>(breaks) == 0
+                        ? pieces[pick(random)]
+                        : period[i % period.size()];
+        }
+        std::uniform_int_distribution<std::size_t> from(0, text.size() - 1);
+        std::uniform_int_distribution<std::size_t> length(8, text.size() / 4);
+        std::string source = text.substr(from(random), length(random));
+        for (char& byte : source) {
+            if (std::isalpha(static_cast<unsigned char>(byte)) && random() % 3 == 0) {
+                byte = static_cast<char>(byte ^ 0x20);
+            }
+        }
+        const std::string target = round % 2 == 0 ? "" : "<>";
+        SCOPED_TRACE(testing::Message() << "round " << round << ", source of " << source.size());
+        ASSERT_EQ(TBatchEdit::ReplaceAllIgnoreCase(text, source, target),
+                  ReplaceStepByStep(text, source, target));
+    }
 }
 
 TEST(BatchText, TrimAndGivenLines) {
@@ -372,7 +414,9 @@ TEST_F(BatchFileTest, AFileThatMayNotBeWrittenEndsTheWalkWithNothingWritten) {
          [](const std::string& file) {
              TBatchEdit::AddTextToFile(FsPath(file), test::CodePageLines({"T"}), {});
          },
-         [](const std::string&) { return std::string("I/O error 13: Permission denied"); },
+         [](const std::string& readOnly) {
+             return "File \"" + readOnly + "\": I/O error 13: Permission denied";
+         },
          "T\r\na\r\n"},
     };
     for (const Case& c : cases) {
@@ -393,24 +437,41 @@ TEST_F(BatchFileTest, AFileThatMayNotBeWrittenEndsTheWalkWithNothingWritten) {
     }
 }
 
-TEST_F(BatchFileTest, AFileHoldingNulIsLeftAsItIsAndEndsTheWalk) {
+TEST_F(BatchFileTest, FilesHoldingNulAreLeftAsTheyAreAndNamedAtTheEndOfTheWalk) {
     const std::string withNul("ab\0cd\r", 6);
-    std::string nul = dir.Write("nul.txt", withNul);
-    std::string after = dir.Write("z.txt", "a");
-    for (auto perFile : {+[](const std::string& file) {
-                             TBatchEdit::ReplaceInFile(FsPath(file), CodePageText("a"),
-                                                       CodePageText("b"));
-                         },
-                         +[](const std::string& file) {
-                             TBatchEdit::AddTextToFile(FsPath(file), test::CodePageLines({"T"}),
-                                                       test::CodePageLines({"E"}));
-                         }}) {
-        WalkOutcome outcome = Walk({nul, after}, perFile);
-        EXPECT_EQ(outcome.error, "文件 \"" + nul + "\" 含有空字符(NUL)，为避免丢失内容未作修改");
+    struct Case {
+        const char* name;
+        void (*perFile)(const std::string&);
+        const char* after;  // the file after those holding NUL, once walked
+    } cases[] = {
+        {"replace",
+         [](const std::string& file) {
+             TBatchEdit::ReplaceInFile(FsPath(file), CodePageText("a"), CodePageText("b"));
+         },
+         "b\r\n"},
+        {"add text",
+         [](const std::string& file) {
+             TBatchEdit::AddTextToFile(FsPath(file), test::CodePageLines({"T"}), {});
+         },
+         "T\r\na\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        std::string nul = folder.Write("nul.txt", withNul);
+        std::string after = folder.Write("z.txt", "a");
+        std::string second = folder.Write("nul2.txt", std::string("\0", 1));
+        // A batch row's path, the doubled separator and all, is named with a single one.
+        WalkOutcome outcome = Walk({folder.Path() + "//nul.txt", after, second}, c.perFile);
+        EXPECT_EQ(outcome.error, "文件 \"" + nul + "\" 含有空字符(NUL)，为避免丢失内容未作修改\n" +
+                                     "文件 \"" + second +
+                                     "\" 含有空字符(NUL)，为避免丢失内容未作修改");
         EXPECT_EQ(ReadFile(nul), withNul);
-        EXPECT_EQ(ReadFile(after), "a");
+        EXPECT_EQ(ReadFile(second), std::string("\0", 1));
+        EXPECT_EQ(ReadFile(after), c.after);
+        EXPECT_EQ(ListFolder(folder.Path()),
+                  (std::vector<std::string>{"nul.txt", "nul2.txt", "z.txt"}));
     }
-    EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"nul.txt", "z.txt"}));
 }
 
 TEST_F(BatchFileTest, AFileThatCannotBeOpenedIsTheLineListsLoadError) {
@@ -463,9 +524,10 @@ TEST_F(BatchFileTest, AFailedWriteLeavesTheOriginalWhole) {
             test::WriteFile(path, content);
             platform::sys::FaultScope scope{
                 {.call = platform::sys::Call::Write, .error = error, .nth = 2, .times = 0}};
-            const std::string expected = !c.error.empty() ? c.error
-                                                          : "I/O error " + std::to_string(error) +
-                                                                ": " + std::strerror(error);
+            const std::string expected = "File \"" + path + "\": " +
+                                         (!c.error.empty() ? c.error
+                                                           : "I/O error " + std::to_string(error) +
+                                                                 ": " + std::strerror(error));
             try {
                 c.perFile(path);
                 ADD_FAILURE() << "no error";

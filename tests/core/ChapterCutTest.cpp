@@ -113,11 +113,23 @@ TEST(FindHeadingMatchesTest, TakesHeadingLinesFarLongerThanTheLibraryDefaultStac
     EXPECT_EQ(FindHeadingMatches(text, MatchEngine::Interpreter), expected);
 }
 
-TEST(FindHeadingMatchesTest, ASearchErrorEndsTheSearch) {
-    // A heading line beyond what either engine takes (about 2.5 MB) is a search error.
-    std::string text = Gbk("第一章 甲\n第二章 ") + std::string(4'000'000, 'a') + Gbk("\n第三章 丙");
-    for (MatchEngine engine : {MatchEngine::Best, MatchEngine::Interpreter}) {
-        EXPECT_EQ(Headings(text, engine), std::vector<std::string>{Gbk("第一章 甲")});
+TEST(FindHeadingMatchesTest, HeadingLinesBeyondWhatTheEnginesTakeAreFoundWhole) {
+    // Beyond about 2.5 MB of heading line (the interpreter: 100 KB) the engines give up on
+    // the search; the heading and those after it are found all the same, each to the end
+    // of its line, as a short line gives them.
+    struct Case {
+        std::size_t length;
+        const char* lineEnd;
+    } cases[] = {{1'000, "\n"}, {1'000, "\x85"}, {3'000'000, "\n"}, {3'000'000, "\x85"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.length << " bytes, line end " << static_cast<int>(c.lineEnd[0] & 0xFF));
+        const std::string second = Gbk("第二章 ") + std::string(c.length, 'a');
+        const std::string text = Gbk("第一章 甲\n") + second + c.lineEnd + Gbk("x\n第三章 丙");
+        for (MatchEngine engine : {MatchEngine::Best, MatchEngine::Interpreter}) {
+            EXPECT_EQ(Headings(text, engine),
+                      (std::vector<std::string>{Gbk("第一章 甲"), second, Gbk("第三章 丙")}));
+        }
     }
 }
 
@@ -150,6 +162,26 @@ TEST_F(ChapterCutTest, WorkedExampleBeginningWithAHeading) {
     EXPECT_EQ(ListFolder(out), (std::vector<std::string>{"0第一章 开端.txt", "1第二章 风云.txt"}));
     EXPECT_EQ(ReadFile(out + "/0第一章 开端.txt"), Gbk("第一章 开端\r\n正文\r\n"));
     EXPECT_EQ(ReadFile(out + "/1第二章 风云.txt"), Gbk("第二章 风云\r\n完"));
+}
+
+TEST_F(ChapterCutTest, AHeadingLineOfMegabytesIsListedAndSplitLikeAnyOther) {
+    const std::string longLine = Gbk("第二章 ") + std::string(3'000'000, 'a');
+    std::string novel = dir.Write(
+        "novel.txt", Gbk("序\r\n第一章 开端\r\n") + longLine + Gbk("\r\n第三章 结局\r\n完"));
+    std::vector<ChapterHeading> expected = {{1, CodePageText(Gbk("第一章 开端"))},
+                                            {2, CodePageText(longLine)},
+                                            {3, CodePageText(Gbk("第三章 结局"))}};
+    EXPECT_TRUE(TChapterCut::FindChapterHeadings(FsPath(novel)) == expected);
+
+    TChapterCut::SplitByChapters(FsPath(novel), FsPath(out));
+    const std::vector<std::string> names = ListFolder(out);
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(ReadFile(out + "/" + names[2]), longLine + "\r\n");
+    std::string joined;
+    for (const std::string& name : names) {
+        joined += ReadFile(out + "/" + name);
+    }
+    EXPECT_TRUE(joined == ReadFile(novel));
 }
 
 struct SplitCase {
@@ -316,6 +348,64 @@ TEST_F(ChapterCutTest, RefusesToWriteOverTheNovelBeforeWritingAnything) {
         EXPECT_EQ(ReadFile(c.novel), text);
         EXPECT_EQ(ListFolder(out), before);
     }
+}
+
+TEST_F(ChapterCutTest, GoesAheadWhenTheNovelInTheFolderIsNoChapterFile) {
+    const std::string text = Gbk("序\r\n第一章 甲\r\n正文\r\n第二章 乙\r\n");
+    // The novel in the output folder under a name no chapter file has: a plain name, a
+    // chapter's number with another heading, a heading with another number; and a novel
+    // with a hard link elsewhere.
+    struct Case {
+        const char* name;
+        std::string novel;
+        std::string link;  // a further hard link, when not empty
+    } cases[] = {
+        {"plain name", out + "/novel.txt", ""},
+        {"number of another chapter", out + "/1第二章 乙.txt", ""},
+        {"heading of another number", out + "/3第二章 乙.txt", ""},
+        {"hard link outside the folder", dir / "novel.txt", dir / "linked.txt"},
+        {"hard link in the folder", out + "/novel.txt", out + "/copy.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : ListFolder(out)) {
+            unlink((out + "/" + name).c_str());
+        }
+        unlink(c.novel.c_str());
+        test::WriteFile(c.novel, text);
+        if (!c.link.empty()) {
+            unlink(c.link.c_str());
+            ASSERT_EQ(link(c.novel.c_str(), c.link.c_str()), 0);
+        }
+        TChapterCut::SplitByChapters(FsPath(c.novel), FsPath(out));
+        EXPECT_EQ(ReadFile(c.novel), text);
+        EXPECT_EQ(ReadFile(out + "/0前言.txt") + ReadFile(out + "/1第一章 甲.txt") +
+                      ReadFile(out + "/2第二章 乙.txt"),
+                  text);
+    }
+}
+
+TEST_F(ChapterCutTest, HasChapterHeadingsWhenTheListIsNotEmpty) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool has;
+    } cases[] = {
+        {"heading at the start", Gbk("第一章 甲\r\n正文"), true},
+        {"heading after a preface", Gbk("序\r\n正文\r\n第十章 乙"), true},
+        {"no space after the chapter sign", Gbk("第一章甲\r\n"), false},
+        {"utf-8 novel", "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 \xE5\xBC\x80\r\n", false},
+        {"empty text", "", false},
+        // A first heading line beyond what the engine takes is found all the same.
+        {"a heading line of megabytes first", Gbk("第一章 ") + std::string(4'000'000, 'a'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string novel = dir.Write("novel.txt", c.text);
+        EXPECT_EQ(TChapterCut::HasChapterHeadings(FsPath(novel)), c.has);
+        EXPECT_EQ(!TChapterCut::FindChapterHeadings(FsPath(novel)).empty(), c.has);
+    }
+    EXPECT_THROW(TChapterCut::HasChapterHeadings(FsPath(dir / "missing.txt")), TxtError);
 }
 
 TEST_F(ChapterCutTest, ReportsANovelThatCannotBeOpened) {

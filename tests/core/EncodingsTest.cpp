@@ -150,7 +150,7 @@ TEST_F(EveryEncodingTest, ANovelHasTheSameHeadingsAndChaptersInEveryEncodingAsIn
         EXPECT_FALSE(headings.empty());
         const std::string gbkFolder = dir / ("gbk-out" + std::to_string(round));
         ASSERT_EQ(mkdir(gbkFolder.c_str(), 0755), 0);
-        TChapterCut::SplitByChapters(gbkPath, FsPath(gbkFolder), Encoding::Gbk);
+        TChapterCut::SplitByChapters(gbkPath, FsPath(gbkFolder), nullptr, Encoding::Gbk);
         const auto chapters = Chapters(gbkFolder, Encoding::Gbk);
         for (Encoding encoding : OtherEncodings) {
             SCOPED_TRACE(std::string(platform::EncodingName(encoding)));
@@ -162,7 +162,7 @@ TEST_F(EveryEncodingTest, ANovelHasTheSameHeadingsAndChaptersInEveryEncodingAsIn
             EXPECT_EQ(HeadingsInUtf8(path, encoding), headings);
             const std::string folder = dir / (name + "-out");
             ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-            TChapterCut::SplitByChapters(path, FsPath(folder), encoding);
+            TChapterCut::SplitByChapters(path, FsPath(folder), nullptr, encoding);
             EXPECT_EQ(Chapters(folder, encoding), chapters);
         }
     }
@@ -304,7 +304,7 @@ TEST_F(EveryEncodingTest, ASplitNeverCutsACharacterAndJoinsBack) {
                 dir / (std::string(platform::EncodingName(encoding)) + std::to_string(partSize));
             ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
             const FsPath source(dir.Write("novel.txt", text));
-            ASSERT_TRUE(TCommonCut::SplitFile(source, partSize, FsPath(folder), encoding));
+            ASSERT_TRUE(TCommonCut::SplitFile(source, partSize, FsPath(folder), nullptr, encoding));
             const std::vector<std::size_t> boundaries = Boundaries(text, encoding);
             std::string joined;
             for (const std::string& name : ListFolder(folder)) {
@@ -361,7 +361,8 @@ TEST_F(EveryEncodingTest, UndecodableBytesAreRefusedWithNothingWritten) {
         EXPECT_EQ(ReadFile(path.Bytes()), c.bytes);
         const std::string folder = dir / "chapters";
         mkdir(folder.c_str(), 0755);
-        EXPECT_THROW(TChapterCut::SplitByChapters(path, FsPath(folder), c.encoding), TxtError);
+        EXPECT_THROW(TChapterCut::SplitByChapters(path, FsPath(folder), nullptr, c.encoding),
+                     TxtError);
         EXPECT_TRUE(ListFolder(folder).empty());
     }
 }

@@ -9,8 +9,8 @@ namespace {
 class CopyBytesTest : public test::TempDirTest {};
 
 // Aligned ranges go through the kernel's copy, ranges whose offset differs from the
-// target's position within a page through mapped windows of the source: both give the
-// same bytes, at every window boundary.
+// target's position within a page through reads into a buffer: both give the same bytes,
+// at every boundary of the buffer's blocks (the window is a multiple of them).
 TEST_F(CopyBytesTest, CopiesAnyRangeToAnyPosition) {
     const std::int64_t window = 1 << 20;
     std::string content;

@@ -300,18 +300,18 @@ TEST_F(SysTest, ACopyThatCannotGoOnReportsTheFailingSidesError) {
     }
 }
 
-TEST_F(SysTest, AnInterruptedOrShortKernelCopyGoesOnAndAFailedMappingFallsBack) {
+TEST_F(SysTest, AnInterruptedOrShortCopyGoesOn) {
     const std::string content = Content(2 * 1024 * 1024 + 5);
     std::string source = dir.Write("source", content);
     struct Case {
         const char* name;
         Fault fault;
-        std::int64_t offset;  // an odd offset takes mapped windows first
+        std::int64_t offset;  // an odd offset is read through a buffer, not copied in the kernel
     } cases[] = {
         {"interrupted once", {.call = Call::CopyFileRange, .error = EINTR}, 0},
         {"every piece short", {.call = Call::CopyFileRange, .limit = 100000, .times = 0}, 0},
-        {"no window can be mapped", {.call = Call::Mmap, .error = ENOMEM, .times = 0}, 3},
-        {"the second window cannot be mapped", {.call = Call::Mmap, .error = ENOMEM, .nth = 2}, 3},
+        {"a buffered read interrupted once", {.call = Call::PRead, .error = EINTR}, 3},
+        {"every buffered read short", {.call = Call::PRead, .limit = 4093, .times = 0}, 3},
     };
     File in = File::Open(FsPath(source), Access::Read, Share::Read);
     ASSERT_TRUE(in);
