@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/ChapterOptions.h"
 #include "cli/Commands.h"
 #include "core/TextEncodings.h"
 #include "core/UChapterCut.h"
@@ -24,54 +25,92 @@ bool ListsToTerminal(std::ostream& out) {
 // A heading (UTF-8) as a terminal may show it: a control byte (below 0x20, and DEL), which
 // could move the cursor, recolour or retitle the terminal or ring its bell, is written as
 // its code, "\x1B"; everything else as it is. (No character of the code page decodes to a
-// C1 control; a heading of a UTF-8 novel may hold one, U+0080 to U+009F, written as
-// "\u0085".)
+// C1 control.)
 std::string EscapeControls(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
             char code[5];
             std::snprintf(code, sizeof code, "\\x%02X", byte);
             escaped += code;
-        } else if (byte == 0xC2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            char code[7];
-            std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned char>(text[++i]));
-            escaped += code;
         } else {
-            escaped += text[i];
+            escaped += c;
         }
     }
     return escaped;
 }
 
+const char* NumberingWord(ChapterNumbering numbering) {
+    switch (numbering) {
+        case ChapterNumbering::Backwards:
+            return "backwards";
+        case ChapterNumbering::Jump:
+            return "jump";
+        case ChapterNumbering::InOrder:
+            break;
+    }
+    return "ok";
+}
+
 }  // namespace
 
 int RunChapters(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {"--encoding"});
-    if (args.operands.size() != 1) {
+    ChapterOptions options = ParseChapterOptions(call.Args(), {"--details"}, false);
+    if (options.args.operands.size() != 1) {
         throw UsageError("expected NOVEL");
     }
-    const FsPath novel = PathOperand(args.operands[0]);
-    const platform::Encoding encoding = ResolveEncoding(novel, EncodingOption(args));
-    std::vector<ChapterHeading> headings = TChapterCut::FindChapterHeadings(novel, encoding);
-    const Verdict<ChapterFocus> verdict = CheckChapterScan(headings.size());
+    const FsPath novel = PathOperand(options.args.operands[0]);
+    ChapterRuleRequest request = RuleRequest(options);
+    request.encoding = ResolveEncoding(novel, EncodingOption(options.args));
+    const Verdict<ChapterFocus, ChapterRule> rule = CheckChapterRule(request);
+    if (!rule.Passed()) {
+        return call.Refuse(rule.refusal->message);
+    }
+    const platform::TextCodec codec =
+        ReadsAsGbk(request.encoding)
+            ? platform::TextCodec(request.encoding, &platform::CodePage::Ansi())
+            : platform::TextCodec::Of(request.encoding);
+    const bool terminal = ListsToTerminal(call.Out());
+    auto shown = [&](const CodePageText& heading) {
+        std::string text = codec.ToUtf8(heading.View());
+        return terminal ? EscapeControls(text) : text;
+    };
+    std::string line;
+    if (options.flags.count("--details") == 0) {
+        std::vector<ChapterHeading> headings =
+            TChapterCut::FindChapterHeadings(novel, rule.accepted);
+        const Verdict<ChapterFocus> verdict = CheckChapterScan(headings.size());
+        if (!verdict.Passed()) {
+            return call.Refuse(verdict.refusal->message);
+        }
+        for (const ChapterHeading& heading : headings) {
+            line = std::to_string(heading.Number);
+            line += '\t';
+            line += shown(heading.Heading);
+            call.List(line);
+        }
+        return StatusSuccess;
+    }
+    // N, the chapter's bytes, how its number follows the last, the heading; the preface
+    // as row 0 when text comes before the first heading.
+    ChapterList list = TChapterCut::ListChapters(novel, rule.accepted);
+    const Verdict<ChapterFocus> verdict = CheckChapterScan(list.Entries.size());
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const platform::TextCodec codec =
-        ReadsAsGbk(encoding) ? platform::TextCodec(encoding, &platform::CodePage::Ansi())
-                             : platform::TextCodec::Of(encoding);
-    const bool terminal = ListsToTerminal(call.Out());
-    std::string line;
-    for (const ChapterHeading& heading : headings) {
-        line = std::to_string(heading.Number);
+    if (list.PrefaceSize != 0) {
+        call.List("0\t" + std::to_string(list.PrefaceSize) + "\tok\t" + shown(PrefaceHeading));
+    }
+    for (const ChapterEntry& entry : list.Entries) {
+        line = std::to_string(entry.Number);
         line += '\t';
-        std::string text = codec.ToUtf8(heading.Heading.View());
-        line += terminal ? EscapeControls(text) : text;
+        line += std::to_string(entry.Size);
+        line += '\t';
+        line += NumberingWord(entry.Numbering);
+        line += '\t';
+        line += shown(entry.Heading);
         call.List(line);
     }
     return StatusSuccess;

@@ -11,7 +11,7 @@
 
 #include "core/Errors.h"
 #include "core/Progress.h"
-#include "platform/Encoding.h"
+#include "core/UChapterRules.h"
 
 namespace txt {
 
@@ -36,9 +36,10 @@ public:
 
     /// The headings of the novel in the order of the text; empty when there is none.
     /// A novel that cannot be opened or read (not a regular file, shortened by another
-    /// program while it is read) raises TxtError. In an encoding other than GBK (and ASCII)
-    /// the rule applies to its characters, the headings are in that encoding, and a novel
-    /// whose bytes do not decode in it raises TxtError.
+    /// program while it is read) raises TxtError.
+    /// In an encoding other than GBK (and ASCII) the rule applies to the novel's
+    /// characters, the headings are in that encoding, and a novel whose bytes do not decode
+    /// in it raises TxtError.
     static std::vector<ChapterHeading> FindChapterHeadings(
         const FsPath& novel, platform::Encoding encoding = platform::Encoding::Gbk);
     /// Whether FindChapterHeadings would give any heading, found without listing them:
@@ -50,20 +51,31 @@ public:
     /// Refuses, before writing anything, a split in which a chapter file would be the novel.
     /// `progress` counts the novel's bytes and the chapter files (their number known before
     /// the first is written); a stop throws Cancelled with the files written before it in
-    /// place and the one being written removed. The chapter files keep the novel's bytes,
-    /// so its encoding; a byte-order mark stays at the start of the first file.
+    /// place and the one being written removed.
+    /// The chapter files keep the novel's bytes, so its encoding; a byte-order mark stays at
+    /// the start of the first file.
     static void SplitByChapters(const FsPath& novel, const FsPath& folder,
                                 Progress* progress = nullptr,
                                 platform::Encoding encoding = platform::Encoding::Gbk);
+    /// The headings `rule` finds, numbered from 1; the standard rule gives the list above.
+    static std::vector<ChapterHeading> FindChapterHeadings(const FsPath& novel,
+                                                           const ChapterRule& rule);
+    /// The chapter list under `rule`: each heading's bytes, its chapter's start and size,
+    /// and how its number follows the one before; every row ticked.
+    static ChapterList ListChapters(const FsPath& novel, const ChapterRule& rule);
+    /// Writes the chapters of `list`. The novel is read and searched again with the list's
+    /// rule; a heading the list holds unticked (same place, same bytes) begins no file, its
+    /// text staying in the chapter before it. The files still concatenate to the novel.
+    /// `progress` as above.
+    static void SplitByChapters(const FsPath& novel, const FsPath& folder, const ChapterList& list,
+                                const ChapterSplitOptions& options = {},
+                                Progress* progress = nullptr);
     /// <folder> + "/" + number + the cleaned heading as a file-system name + ".txt",
     /// e.g. "out/1第一章 开端.txt". A name too long for the file system is shortened at a
     /// character boundary, keeping the number and ".txt".
+    /// With `digits`, the number is padded with zeros to that many digits ("out/01前言.txt").
     static FsPath MakeChapterFileName(const FsPath& folder, std::int32_t number,
-                                      const CodePageText& heading);
-    /// As above for a heading in `encoding`: a heading GBK can hold gets the name its GBK
-    /// copy gets; any other is cleaned of the same characters as UTF-8.
-    static FsPath MakeChapterFileNameIn(const FsPath& folder, std::int32_t number,
-                                        const CodePageText& heading, platform::Encoding encoding);
+                                      const CodePageText& heading, std::size_t digits = 0);
 };
 
 namespace detail {

@@ -269,7 +269,7 @@ TEST_F(EveryEncodingTest, AGbkBatchKeepsItsChecksBeforeAnyFile) {
     EncodedReplaceRequest request{{gbk}, Utf8Text("𠀀"), Utf8Text("x"), {}};
     Verdict<ReplaceFocus, EncodedReplaceTexts> verdict = CheckEncodedReplaceRequest(request);
     ASSERT_FALSE(verdict.Passed());
-    EXPECT_STREQ(verdict.refusal->message, BatchMessages::SourceNotAnsi);
+    EXPECT_EQ(verdict.refusal->message, BatchMessages::SourceNotAnsi);
     request.files.push_back(FsPath(dir.Write("utf8.txt", "一二三")));
     EXPECT_TRUE(CheckEncodedReplaceRequest(request).Passed());
 }
