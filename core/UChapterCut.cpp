@@ -462,11 +462,33 @@ bool TChapterCut::HasChapterHeadings(const FsPath& novel, platform::Encoding enc
     return matcher.Any(source.Text());
 }
 
+namespace {
+
+// The standard rule reads a novel in an encoding other than GBK by its characters: its
+// bytes must decode.
+void RequireStandardDecodable(const FsPath& novel, std::string_view text, const ChapterRule& rule) {
+    if (rule.Kind() == ChapterRuleKind::Standard && !ReadsAsGbk(rule.Encoding())) {
+        RequireDecodable(novel, text, rule.Encoding());
+    }
+}
+
+}  // namespace
+
 void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Progress* progress,
                                   platform::Encoding encoding) {
     if (!ReadsAsGbk(encoding)) {
-        SplitByChapters(novel, folder, ListChapters(novel, ChapterRule::Standard(encoding)), {},
-                        progress);
+        // The rule on the characters, its headings found once for the passes of the split.
+        OpenNovel source(novel);
+        std::string_view text = source.Text();
+        const ChapterRule rule = ChapterRule::Standard(encoding);
+        RequireStandardDecodable(novel, text, rule);
+        const std::vector<detail::RuleHeading> found = detail::FindRuleHeadings(text, rule);
+        auto headings = [&](auto&& add) {
+            for (const detail::RuleHeading& heading : found) {
+                add(heading.ChapterStart, text.substr(heading.Start, heading.End - heading.Start));
+            }
+        };
+        WriteChapters(source, novel, folder, headings, 0, progress, encoding);
         return;
     }
     OpenNovel source(novel);
@@ -498,18 +520,6 @@ FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t numbe
     path += extension;
     return FsPath(std::move(path));
 }
-
-namespace {
-
-// The standard rule reads a novel in an encoding other than GBK by its characters: its
-// bytes must decode.
-void RequireStandardDecodable(const FsPath& novel, std::string_view text, const ChapterRule& rule) {
-    if (rule.Kind() == ChapterRuleKind::Standard && !ReadsAsGbk(rule.Encoding())) {
-        RequireDecodable(novel, text, rule.Encoding());
-    }
-}
-
-}  // namespace
 
 namespace detail {
 
