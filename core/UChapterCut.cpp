@@ -380,26 +380,6 @@ private:
     std::optional<std::vector<detail::HeadingMatch>> encoded_;
 };
 
-// The heading in the characters of UTF-8 `text` with the bytes no file name may hold
-// removed and the ends trimmed, as CleanFileName does to code-page text.
-std::string CleanUtf8Name(std::string_view text) {
-    std::string cleaned;
-    for (char c : text) {
-        if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos) {
-            cleaned += c;
-        }
-    }
-    std::size_t first = 0;
-    std::size_t last = cleaned.size();
-    while (first < last && static_cast<unsigned char>(cleaned[first]) <= 0x20) {
-        ++first;
-    }
-    while (last > first && static_cast<unsigned char>(cleaned[last - 1]) <= 0x20) {
-        --last;
-    }
-    return cleaned.substr(first, last - first);
-}
-
 // Calls chapter(number, heading, begin, end) for each chapter file in order: bytes
 // [begin, end) of `text`, named after `heading`. forEachHeading(add) calls add(start,
 // heading) for each heading in the order of the text, `start` where its chapter begins; a
@@ -548,7 +528,7 @@ FsPath TChapterCut::MakeChapterFileNameIn(const FsPath& folder, std::int32_t num
             platform::TextCodec::Of(platform::Encoding::Gbk).FromUtf16Exact(characters)) {
         return MakeChapterFileName(folder, number, CodePageText(std::move(*gbk)), digits);
     }
-    std::string name = CleanUtf8Name(codec.ToUtf8(heading.View()));
+    std::string name = TUtils::CleanUtf8FileName(codec.ToUtf8(heading.View()));
     std::erase(name, '\0');
     std::string numberText = std::to_string(number);
     if (numberText.size() < digits) {

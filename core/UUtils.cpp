@@ -29,6 +29,19 @@ std::string GroupThousands(std::uint64_t value) {
     return grouped;
 }
 
+// `name` without the bytes <= 0x20 at its two ends.
+std::string TrimNameEnds(const std::string& name) {
+    std::size_t first = 0;
+    std::size_t last = name.size();
+    while (first < last && static_cast<unsigned char>(name[first]) <= 0x20) {
+        ++first;
+    }
+    while (last > first && static_cast<unsigned char>(name[last - 1]) <= 0x20) {
+        --last;
+    }
+    return name.substr(first, last - first);
+}
+
 bool IsForbiddenInFileName(unsigned char byte) {
     switch (byte) {
         case 0x22:
@@ -117,15 +130,19 @@ CodePageText TUtils::CleanFileName(const CodePageText& typed) {
             cleaned += text[i];
         }
     }
-    std::size_t first = 0;
-    std::size_t last = cleaned.size();
-    while (first < last && static_cast<unsigned char>(cleaned[first]) <= 0x20) {
-        ++first;
+    return CodePageText(TrimNameEnds(cleaned));
+}
+
+std::string TUtils::CleanUtf8FileName(std::string_view text) {
+    // No byte of a UTF-8 character beyond ASCII is below 0x80, so the nine go byte by byte.
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (char c : text) {
+        if (!IsForbiddenInFileName(static_cast<unsigned char>(c))) {
+            cleaned += c;
+        }
     }
-    while (last > first && static_cast<unsigned char>(cleaned[last - 1]) <= 0x20) {
-        --last;
-    }
-    return CodePageText(cleaned.substr(first, last - first));
+    return TrimNameEnds(cleaned);
 }
 
 namespace detail {

@@ -22,6 +22,8 @@ public:
     /// The text without the nine bytes file names may not hold, trimmed of bytes <= 0x20.
     /// A double-byte character stays whole even when its second byte is one of the nine.
     static CodePageText CleanFileName(const CodePageText& text);
+    /// CleanFileName for UTF-8 text: the nine bytes removed, the ends trimmed of bytes <= 0x20.
+    static std::string CleanUtf8FileName(std::string_view text);
     /// True when `byte` is the first byte of a double-byte character of the ANSI code page.
     static bool IsLeadByte(unsigned char byte);
     /// Opens the folder in the file manager; failures are ignored.
