@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/LineBreaks.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -18,27 +20,6 @@ namespace txt {
 namespace {
 
 constexpr std::string_view kBreak = "\r\n";
-
-// Position of the first CR or LF in p[pos, n), or n.
-std::size_t NextBreak(const char* p, std::size_t pos, std::size_t n) {
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (pos + 16 <= n) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + pos));
-        int mask =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-        if (mask != 0) {
-            return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        }
-        pos += 16;
-    }
-#endif
-    while (pos < n && p[pos] != '\r' && p[pos] != '\n') {
-        ++pos;
-    }
-    return pos;
-}
 
 #if defined(__SSE2__)
 // Bit i of each mask: p[i] is CR, LF, NUL; for the 64 bytes at p.
@@ -166,7 +147,7 @@ Lines Split(std::string_view input, std::string* owned, bool mayView) {
     }
     std::size_t end = 0;
     while (pos < n) {
-        end = NextBreak(p, pos, n);
+        end = detail::NextLineBreak(p, pos, n);
         if (end + 1 >= n || p[end] != '\r' || p[end + 1] != '\n') {
             break;
         }
@@ -195,7 +176,7 @@ Lines Split(std::string_view input, std::string* owned, bool mayView) {
     lines.text.reserve(n + (n - pos) / 8 + kBreak.size());
     lines.text.assign(p, pos);
     while (pos < n) {
-        end = NextBreak(p, pos, n);
+        end = detail::NextLineBreak(p, pos, n);
         lines.text.append(p + pos, end - pos).append(kBreak);
         if (end < n && p[end] == '\r') {
             ++end;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "core/LineBreaks.h"
 #include "core/UChapterCut.h"
 #include "platform/CodePage.h"
 #include "platform/TextCodec.h"
@@ -25,6 +26,7 @@ namespace txt {
 namespace {
 
 using detail::HeadingLine;
+using detail::NextLineBreak;
 
 // The novel's encoding as the smart rule needs it: a line's bytes to Unicode, and the
 // bytes of a few characters so that lines can be sorted out before any decoding. The
@@ -119,6 +121,20 @@ inline std::uint64_t LineEnds64(const char* data) {
 }
 #endif
 
+// Calls line(at + 1) for each bit `at - pos` of `mask`, the line ends of the 64 bytes at
+// `pos`, that a byte of the text follows.
+template <typename Line>
+__attribute__((always_inline)) inline void LineStartsOfMask(std::uint64_t mask, std::size_t pos,
+                                                            std::size_t length, Line& line) {
+    while (mask != 0) {
+        std::size_t at = pos + static_cast<std::size_t>(__builtin_ctzll(mask));
+        mask &= mask - 1;
+        if (at + 1 < length) {
+            line(at + 1);
+        }
+    }
+}
+
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) inline std::uint64_t LineEnds64Avx2(const char* data) {
     const __m256i lf = _mm256_set1_epi8('\n');
@@ -142,13 +158,7 @@ __attribute__((target("avx2"))) std::size_t ForEachLineStartAvx2(std::string_vie
     std::size_t pos = 0;
     while (pos + 64 <= length) {
         std::uint64_t mask = LineEnds64Avx2(data + pos);
-        while (mask != 0) {
-            std::size_t at = pos + static_cast<std::size_t>(__builtin_ctzll(mask));
-            mask &= mask - 1;
-            if (at + 1 < length) {
-                line(at + 1);
-            }
-        }
+        LineStartsOfMask(mask, pos, length, line);
         pos += 64;
     }
     return pos;
@@ -175,13 +185,7 @@ void ForEachLineStart(std::string_view text, Line&& line) {
 #if defined(__SSE2__)
     while (pos + 64 <= length) {
         std::uint64_t mask = LineEnds64(data + pos);
-        while (mask != 0) {
-            std::size_t at = pos + static_cast<std::size_t>(__builtin_ctzll(mask));
-            mask &= mask - 1;
-            if (at + 1 < length) {
-                line(at + 1);
-            }
-        }
+        LineStartsOfMask(mask, pos, length, line);
         pos += 64;
     }
 #endif
@@ -194,26 +198,6 @@ void ForEachLineStart(std::string_view text, Line&& line) {
     }
 }
 
-// The first LF or CR at or after `pos`, or `length`: 16 bytes a step where SSE2 is there.
-std::size_t NextLineBreak(const char* data, std::size_t pos, std::size_t length) {
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    while (pos + 16 <= length) {
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-        int mask =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
-        if (mask != 0) {
-            return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        }
-        pos += 16;
-    }
-#endif
-    while (pos < length && data[pos] != '\n' && data[pos] != '\r') {
-        ++pos;
-    }
-    return pos;
-}
 // Headings in a run with fewer non-space bytes than this between each are a table of
 // contents when the book lists their texts again later.
 constexpr std::size_t TableOfContentsGapBytes = 40;
@@ -658,8 +642,7 @@ public:
         }
     }
     bool Has(unsigned key) const {
-        return key < 0x10000 ? small_[key]
-                             : std::binary_search(large_.begin(), large_.end(), key);
+        return key < 0x10000 ? small_[key] : std::binary_search(large_.begin(), large_.end(), key);
     }
 
 private:
