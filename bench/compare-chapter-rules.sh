@@ -10,19 +10,11 @@ build="$(cd "${1:-build}" && pwd)"
 source "$here/lib.sh"
 cli="$build/cli/txtsplitter-cli"
 work="${BENCH_OUT:-$here/out}/chapters"
-size="${SIZE:-128M}"
-mkdir -p "$work"
-corpus="$work/novel-$size.txt"
-if [[ ! -f "$corpus" ]]; then
-    "$build/bench/make-corpus" --size "$size" --chapter-every "${CHAPTER_EVERY:-6700}" "$corpus"
-fi
-cat "$corpus" >/dev/null  # warm the page cache
+chapter_corpus "$build" "$work"
 
 # "第(.){1,50}章( )+(.)*" in code page 936.
-pattern="$(printf '\xb5\xda(.){1,50}\xd5\xc2( )+(.)*')"
+pattern="$standard_pattern"
 export LC_ALL=C
-to() { local file="$1"; shift; "$@" >"$file"; }
-export -f to
 
 echo "corpus: $size GBK novel, $RUNS runs each, warm page cache"
 measure "grep -c -P (to a file)" : bash -c 'to "$0" grep -c -P "$1" "$2"' "$work/grep.txt" "$pattern" "$corpus"

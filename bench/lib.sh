@@ -41,3 +41,23 @@ ratio() {
 verdict() {
     awk -v t="$1" -v v="$2" -v l="$3" 'BEGIN { printf "  %-44s %8.3f  (target <= %s) %s\n", t, v, l, (v <= l ? "ok" : "OVER") }'
 }
+
+# chapter_corpus BUILD WORK: the generated GBK novel of SIZE bytes (128M) with a heading
+# every CHAPTER_EVERY bytes (6700) in WORK, made once and then reused; sets size and
+# corpus, and reads the novel once to warm the page cache.
+chapter_corpus() {
+    size="${SIZE:-128M}"
+    mkdir -p "$2"
+    corpus="$2/novel-$size.txt"
+    if [[ ! -f "$corpus" ]]; then
+        "$1/bench/make-corpus" --size "$size" --chapter-every "${CHAPTER_EVERY:-6700}" "$corpus"
+    fi
+    cat "$corpus" >/dev/null
+}
+
+# The standard heading pattern "第(.){1,50}章( )+(.)*" in code page 936.
+standard_pattern="$(printf '\xb5\xda(.){1,50}\xd5\xc2( )+(.)*')"
+
+# to FILE COMMAND...: runs COMMAND with its output to FILE (exported for bash -c).
+to() { local file="$1"; shift; "$@" >"$file"; }
+export -f to
