@@ -126,6 +126,31 @@ TEST_F(CliChaptersTest, EscapesControlCharactersOnATerminalOnly) {
     }
 }
 
+TEST_F(CliChaptersTest, EscapesC1ControlsOfAUtf8NovelOnATerminalOnly) {
+    struct Case {
+        const char* name;
+        std::string heading;  // UTF-8, after 第N章 and a space
+        std::string onTerminal;
+    } cases[] = {
+        {"device control string", "a\u0090q\u009Cb", "a\\u0090q\\u009Cb"},
+        {"control sequence introducer", "\u009B31m红", "\\u009B31m红"},
+        {"first and last C1", "\u0080\u009F", "\\u0080\\u009F"},
+        {"beside C1: no-break space and 銅", "a\u00A0b\u00BF銅", "a\u00A0b\u00BF銅"},
+        {"C0 and C1 together", "\x1B\u0086", "\\x1B\\u0086"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string heading = "第1章 " + c.heading;
+        std::string novel = dir.Write("novel.txt", heading + "\r\n正文");
+        ProgramOutcome terminal = RunCliOnTerminal({"chapters", "--encoding", "utf-8", novel});
+        EXPECT_EQ(terminal.status, 0);
+        EXPECT_EQ(terminal.out, "1\t第1章 " + c.onTerminal + "\n");
+        ProgramOutcome piped = RunCli({"chapters", "--encoding", "utf-8", novel});
+        EXPECT_EQ(piped.status, 0);
+        EXPECT_EQ(piped.out, "1\t" + heading + "\n");
+    }
+}
+
 TEST_F(CliChaptersTest, RefusesOrFailsWithTheDialogsTexts) {
     std::string plain = dir.Write("plain.txt", Gbk("第一章开端\r\n"));
     std::string missing = dir / "missing.txt";
