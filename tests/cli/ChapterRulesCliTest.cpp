@@ -2,7 +2,6 @@
 // rows, run as the built program.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -22,12 +21,6 @@ using test::RunCli;
 
 class CliChapterRulesTest : public test::TempDirTest {
 protected:
-    std::string MakeFolder(const std::string& name) {
-        std::string path = dir / name;
-        EXPECT_EQ(mkdir(path.c_str(), 0777), 0);
-        return path;
-    }
-
     // Headings only the smart rule reads, then one both rules read.
     const std::string text =
         Gbk("序\r\n第一回 风雪\r\n正文一\r\n　　第二回 惊变\r\n正文二\r\n第3章 归来\r\n完");
@@ -62,7 +55,7 @@ TEST_F(CliChapterRulesTest, ListsTheHeadingsOfTheChosenRule) {
 
 TEST_F(CliChapterRulesTest, RefusesPatternsAndWrongOptionsWithTheirStatus) {
     std::string novel = dir.Write("novel.txt", text);
-    std::string out = MakeFolder("out");
+    std::string out = dir.MakeFolder("out");
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -222,7 +215,7 @@ TEST_F(CliChapterRulesTest, ReadsTheNovelInItsEncodingUnderEveryRule) {
         EXPECT_EQ(run.err, c.err);
     }
     // The split keeps the novel's bytes: UTF-8 chapters, named as the GBK copy's.
-    std::string out = MakeFolder("out");
+    std::string out = dir.MakeFolder("out");
     ProgramOutcome split = RunCli({"chapter-split", "--rule", "smart", "--pad", novel, out});
     ASSERT_EQ(split.status, 0) << split.err;
     EXPECT_EQ(ListFolder(out), (std::vector<std::string>{"0前言.txt", "1第一回 风雪.txt",

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,8 +15,6 @@
 #include "tests/cli/RunCli.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace txt {
 namespace {
@@ -45,29 +42,16 @@ ProgramOutcome RunCliOnTerminal(const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&actions, slave, 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, master);
-    std::vector<std::string> argv = {TXT_CLI_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (auto& arg : argv) {
-        pointers.push_back(arg.data());
-    }
-    pointers.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, TXT_CLI_PATH, &actions, nullptr, pointers.data(), environ);
+    pid_t pid = test::StartCli(args, actions);
     posix_spawn_file_actions_destroy(&actions);
     close(slave);
-    if (spawned == 0) {
+    if (pid > 0) {
         char buffer[4096];
         ssize_t got;
         while ((got = read(master, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
             outcome.out.append(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
         }
-        int wstatus = 0;
-        while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-        }
-        outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    } else {
-        ADD_FAILURE() << "cannot start " << TXT_CLI_PATH;
+        outcome.status = test::WaitForCli(pid);
     }
     close(master);
     return outcome;
@@ -75,12 +59,6 @@ ProgramOutcome RunCliOnTerminal(const std::vector<std::string>& args) {
 
 class CliChaptersTest : public test::TempDirTest {
 protected:
-    std::string MakeFolder(const std::string& name) {
-        std::string path = dir / name;
-        EXPECT_EQ(mkdir(path.c_str(), 0777), 0);
-        return path;
-    }
-
     const std::string text = Gbk("序\r\n第一章 开端\r\n正文\r\n第二章 风云\r\n完");
 };
 
@@ -185,7 +163,7 @@ TEST_F(CliChaptersTest, RefusesOrFailsWithTheDialogsTexts) {
 
 TEST_F(CliChaptersTest, SplitsIntoTheFolderAndSaysSo) {
     std::string novel = dir.Write("novel.txt", text);
-    std::string out = MakeFolder("out");
+    std::string out = dir.MakeFolder("out");
     ProgramOutcome run = RunCli({"chapter-split", novel, out});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "恭喜，小说文件分割完成！\n");
@@ -194,7 +172,7 @@ TEST_F(CliChaptersTest, SplitsIntoTheFolderAndSaysSo) {
               (std::vector<std::string>{"0前言.txt", "1第一章 开端.txt", "2第二章 风云.txt"}));
     EXPECT_EQ(ReadFile(out + "/2第二章 风云.txt"), Gbk("第二章 风云\r\n完"));
 
-    std::string again = MakeFolder("again");
+    std::string again = dir.MakeFolder("again");
     run = RunCli({"chapter-split", "--quiet", novel, again});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
@@ -204,7 +182,7 @@ TEST_F(CliChaptersTest, SplitsIntoTheFolderAndSaysSo) {
 TEST_F(CliChaptersTest, SplitChecksInTheDialogsOrder) {
     std::string novel = dir.Write("novel.txt", text);
     std::string plain = dir.Write("plain.txt", Gbk("序\r\n"));
-    std::string out = MakeFolder("out");
+    std::string out = dir.MakeFolder("out");
     std::string noFolder = dir / "no-such-folder";
     std::string missing = dir / "missing.txt";
     struct Case {
@@ -237,7 +215,7 @@ TEST_F(CliChaptersTest, SplitChecksInTheDialogsOrder) {
 }
 
 TEST_F(CliChaptersTest, RefusesToWriteOverTheNovel) {
-    std::string out = MakeFolder("out");
+    std::string out = dir.MakeFolder("out");
     std::string novel = out + "/1第一章 开端.txt";
     test::WriteFile(novel, text);
     ProgramOutcome run = RunCli({"chapter-split", novel, out});

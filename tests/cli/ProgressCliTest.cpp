@@ -17,8 +17,6 @@
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 
-extern char** environ;
-
 namespace txt {
 namespace {
 
@@ -48,29 +46,9 @@ pid_t Start(const std::vector<std::string>& args, int errFd) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-    std::vector<std::string> argv = {TXT_CLI_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (auto& arg : argv) {
-        pointers.push_back(arg.data());
-    }
-    pointers.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, TXT_CLI_PATH, &actions, nullptr, pointers.data(), environ);
+    pid_t pid = test::StartCli(args, actions);
     posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    return spawned == 0 ? pid : -1;
-}
-
-int StatusOf(int wstatus) {
-    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-}
-
-int ExitStatus(pid_t pid) {
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
-    return StatusOf(wstatus);
+    return pid;
 }
 
 // Everything readable from `fd` until its other end is closed (or nothing comes for 20 s).
@@ -193,7 +171,7 @@ TEST_F(ProgressCliTest, OnATerminalTheLineIsDrawnInPlaceAndErasedUnlessQuiet) {
         args.insert(args.end(), k.options.begin(), k.options.end());
         pid_t pid = Start(args, slave);
         close(slave);
-        const int status = ExitStatus(pid);
+        const int status = test::WaitForCli(pid);
         const std::string drawn = ReadAll(master);
         close(master);
         EXPECT_EQ(status, 0);
@@ -239,7 +217,7 @@ TEST_F(ProgressCliTest, AnInterruptStopsAtTheNextSafePoint) {
         }
         EXPECT_EQ(seen, "  0% 0 B / 1.00 GB，0/3 个文件\n");
         ASSERT_EQ(kill(pid, SIGINT), 0);
-        const int status = ExitStatus(pid);
+        const int status = test::WaitForCli(pid);
         const std::string rest = ReadAll(err[0]);
         close(err[0]);
         EXPECT_EQ(status, 130);

@@ -2,11 +2,19 @@
 
 // Runs the built txtsplitter-cli with arguments and collects its status and output.
 
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
+
+extern char** environ;
 
 namespace txt::test {
 
@@ -16,6 +24,33 @@ using CliResult = ProgramOutcome;
 inline CliResult RunCli(const std::vector<std::string>& args) {
     TempDir capture;
     return RunProgram(capture, TXT_CLI_PATH, args);
+}
+
+/// Starts TXT_CLI_PATH with `args` (no shell) and its standard streams as `actions` set
+/// them; its process id, or -1 (a failure of the test) when it cannot be started.
+inline pid_t StartCli(const std::vector<std::string>& args,
+                      const posix_spawn_file_actions_t& actions) {
+    std::vector<std::string> argv = {TXT_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (auto& arg : argv) {
+        pointers.push_back(arg.data());
+    }
+    pointers.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, TXT_CLI_PATH, &actions, nullptr, pointers.data(), environ) != 0) {
+        ADD_FAILURE() << "cannot start " << TXT_CLI_PATH;
+        return -1;
+    }
+    return pid;
+}
+
+/// The exit status of the started program once it has ended; -1 when it did not exit.
+inline int WaitForCli(pid_t pid) {
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 }
 
 }  // namespace txt::test

@@ -1,5 +1,7 @@
 #include "tests/support/TempDir.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +35,12 @@ TempDir::~TempDir() {
 
 std::string TempDir::operator/(std::string_view name) const {
     return path_ + "/" + std::string(name);
+}
+
+std::string TempDir::MakeFolder(std::string_view name) const {
+    std::string path = *this / name;
+    EXPECT_EQ(mkdir(path.c_str(), 0777), 0) << path;
+    return path;
 }
 
 std::string TempDir::Write(std::string_view name, std::string_view bytes) const {

@@ -21,6 +21,8 @@ public:
     std::string operator/(std::string_view name) const;
     /// Writes `bytes` to the file `name` in the folder; gives its path.
     std::string Write(std::string_view name, std::string_view bytes) const;
+    /// Makes the folder `name` in the folder (fails the test when it cannot); gives its path.
+    std::string MakeFolder(std::string_view name) const;
 
 private:
     std::string path_;
