@@ -283,6 +283,15 @@ TextChar CharReader::At(std::string_view text, std::size_t position) const {
                 return c;
             }
             c.length = std::min(codec_.CharLength(text, position), n - position);
+            for (std::size_t k = 1; k < c.length; ++k) {
+                if (p[position + k] >= 0x0A && p[position + k] <= 0x0D) {
+                    // A lead byte cut off by a line end: it stands alone, the line end
+                    // after it is read as one.
+                    c.length = 1;
+                    c.code = Replacement;
+                    return c;
+                }
+            }
             std::u16string units = codec_.ToUtf16(text.substr(position, c.length));
             c.code = units.empty() ? Replacement : units[0];
             if (units.size() == 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/EncodedHeadings.h"
 #include "core/UChapterCut.h"
 #include "core/UChapterRequest.h"
 #include "platform/CodePage.h"
@@ -650,6 +651,33 @@ TEST(CustomRuleTest, APatternTheNovelsEncodingCannotHoldIsRefusedNamingIt) {
         if (verdict.Passed()) {
             EXPECT_EQ(verdict.accepted.Encoding(), c.encoding);
         }
+    }
+}
+
+TEST(EncodedStandardRuleTest, AHeadingEndsAtTheLineEndThatCutsOffALeadByte) {
+    using platform::Encoding;
+    struct Case {
+        const char* name;
+        Encoding encoding;
+        std::string tail;  // the bytes after the heading's characters
+    } cases[] = {
+        {"GB18030, CR LF after a lead byte", Encoding::Gb18030, "\xD7\r\n正文"},
+        {"GB18030, LF after a lead byte", Encoding::Gb18030, "\xD7\n正文"},
+        {"GB18030, whole characters", Encoding::Gb18030, "\r\n正文"},
+        {"Big5, CR LF after a lead byte", Encoding::Big5, "\xD7\r\n正文"},
+        {"Big5, CR after a lead byte", Encoding::Big5, "\xA4\r正文"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::TextCodec codec = platform::TextCodec::Of(c.encoding);
+        const std::string heading = codec.FromUtf8Exact("第1章 開端").value();
+        const std::string text = heading + c.tail;
+        const std::size_t lineEnd = text.find_first_of("\r\n", heading.size());
+        const std::vector<detail::HeadingMatch> matches =
+            detail::FindEncodedHeadingMatches(text, c.encoding);
+        ASSERT_EQ(matches.size(), 1u);
+        EXPECT_EQ(matches[0].Start, 0u);
+        EXPECT_EQ(matches[0].End, lineEnd);
     }
 }
 
