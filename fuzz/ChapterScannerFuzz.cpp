@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/EncodedHeadings.h"
 #include "core/UChapterCut.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/TextCodec.h"
@@ -116,6 +117,37 @@ std::vector<HeadingMatch> SmartMatches(std::string_view& text) {
     return matches;
 }
 
+// The standard rule read in another encoding by its characters: a match begins with 第
+// and holds 章 and an ASCII space after it; in UTF-16 it lies on code units, elsewhere it
+// holds no CR or LF and runs to the end of its line (or of the text): what follows it is
+// a line end, or a character beyond ASCII that may be one.
+template <txt::platform::Encoding encoding>
+std::vector<HeadingMatch> EncodedStandardMatches(std::string_view& text) {
+    using txt::platform::Encoding;
+    static const txt::platform::TextCodec codec = txt::platform::TextCodec::Of(encoding);
+    static const std::string di = codec.FromUtf8Exact("第").value_or("");
+    static const std::string zhangSpace = codec.FromUtf8Exact("章 ").value_or("");
+    const bool utf16 = encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
+    std::vector<HeadingMatch> matches = txt::detail::FindEncodedHeadingMatches(text, encoding);
+    for (const HeadingMatch& match : matches) {
+        std::string_view heading = text.substr(match.Start, match.End - match.Start);
+        Check(heading.starts_with(di), "a standard heading starts with 第");
+        Check(heading.find(zhangSpace, di.size()) != std::string_view::npos,
+              "a standard heading holds 章 and a space after it");
+        if (utf16) {
+            Check(match.Start % 2 == 0 && (match.End % 2 == 0 || match.End == text.size()),
+                  "a UTF-16 heading lies on code units");
+            continue;
+        }
+        Check(heading.find_first_of("\r\n") == std::string_view::npos,
+              "a standard heading holds no line end");
+        const auto next = match.End < text.size() ? static_cast<unsigned char>(text[match.End]) : 0;
+        Check(match.End == text.size() || IsLineEnd(next) || next >= 0x80,
+              "a standard heading runs to the end of its line (no other ASCII after it)");
+    }
+    return matches;
+}
+
 // A custom pattern from the front of the input: its first byte says how many bytes of
 // pattern follow (up to 31); the rest is the text. A pattern that does not compile is
 // refused with a message that says so, and finds nothing.
@@ -163,6 +195,11 @@ const Rule Rules[] = {
          return txt::detail::FindHeadingMatches(text, MatchEngine::Interpreter);
      },
      CheckStandardMatch},
+    {"standard, UTF-8", EncodedStandardMatches<txt::platform::Encoding::Utf8>, nullptr},
+    {"standard, GB18030", EncodedStandardMatches<txt::platform::Encoding::Gb18030>, nullptr},
+    {"standard, Big5", EncodedStandardMatches<txt::platform::Encoding::Big5>, nullptr},
+    {"standard, UTF-16LE", EncodedStandardMatches<txt::platform::Encoding::Utf16LE>, nullptr},
+    {"standard, UTF-16BE", EncodedStandardMatches<txt::platform::Encoding::Utf16BE>, nullptr},
     {"smart", SmartMatches<txt::platform::Encoding::Gbk>, nullptr},
     {"smart, UTF-8", SmartMatches<txt::platform::Encoding::Utf8>, nullptr},
     {"smart, GB18030", SmartMatches<txt::platform::Encoding::Gb18030>, nullptr},
