@@ -80,50 +80,36 @@ TEST_F(CliChaptersTest, ListsTheHeadingsInUtf8) {
 TEST_F(CliChaptersTest, EscapesControlCharactersOnATerminalOnly) {
     struct Case {
         const char* name;
+        bool utf8;            // the novel in UTF-8 (C1 controls), else in GBK
         std::string heading;  // UTF-8, after 第N章 and a space
         std::string onTerminal;
     } cases[] = {
-        {"escape sequence", "\x1B]0;title\x07red", "\\x1B]0;title\\x07red"},
-        {"colour", "\x1B[31m红\x1B[0m", "\\x1B[31m红\\x1B[0m"},
-        {"tab, backspace and delete",
+        {"escape sequence", false, "\x1B]0;title\x07red", "\\x1B]0;title\\x07red"},
+        {"colour", false, "\x1B[31m红\x1B[0m", "\\x1B[31m红\\x1B[0m"},
+        {"tab, backspace and delete", false,
          "a\tb\x08"
          "c\x7F",
          "a\\x09b\\x08c\\x7F"},
-        {"nothing to escape", "风云 \\x1B", "风云 \\x1B"},
+        {"nothing to escape", false, "风云 \\x1B", "风云 \\x1B"},
+        {"UTF-8: device control string", true, "a\u0090q\u009Cb", "a\\u0090q\\u009Cb"},
+        {"UTF-8: control sequence introducer", true, "\u009B31m红", "\\u009B31m红"},
+        {"UTF-8: first and last C1", true, "\u0080\u009F", "\\u0080\\u009F"},
+        {"UTF-8: beside C1, no-break space and 銅", true, "a\u00A0b\u00BF銅", "a\u00A0b\u00BF銅"},
+        {"UTF-8: C0 and C1 together", true, "\x1B\u0086", "\\x1B\\u0086"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string heading = "第1章 " + c.heading;
-        std::string novel = dir.Write("novel.txt", Gbk(heading + "\r\n正文"));
-        ProgramOutcome terminal = RunCliOnTerminal({"chapters", novel});
+        const std::string line = heading + "\r\n正文";
+        std::string novel = dir.Write("novel.txt", c.utf8 ? line : Gbk(line));
+        std::vector<std::string> args = {"chapters", novel};
+        if (c.utf8) {
+            args.insert(args.begin() + 1, {"--encoding", "utf-8"});
+        }
+        ProgramOutcome terminal = RunCliOnTerminal(args);
         EXPECT_EQ(terminal.status, 0);
         EXPECT_EQ(terminal.out, "1\t第1章 " + c.onTerminal + "\n");
-        ProgramOutcome piped = RunCli({"chapters", novel});
-        EXPECT_EQ(piped.status, 0);
-        EXPECT_EQ(piped.out, "1\t" + heading + "\n");
-    }
-}
-
-TEST_F(CliChaptersTest, EscapesC1ControlsOfAUtf8NovelOnATerminalOnly) {
-    struct Case {
-        const char* name;
-        std::string heading;  // UTF-8, after 第N章 and a space
-        std::string onTerminal;
-    } cases[] = {
-        {"device control string", "a\u0090q\u009Cb", "a\\u0090q\\u009Cb"},
-        {"control sequence introducer", "\u009B31m红", "\\u009B31m红"},
-        {"first and last C1", "\u0080\u009F", "\\u0080\\u009F"},
-        {"beside C1: no-break space and 銅", "a\u00A0b\u00BF銅", "a\u00A0b\u00BF銅"},
-        {"C0 and C1 together", "\x1B\u0086", "\\x1B\\u0086"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string heading = "第1章 " + c.heading;
-        std::string novel = dir.Write("novel.txt", heading + "\r\n正文");
-        ProgramOutcome terminal = RunCliOnTerminal({"chapters", "--encoding", "utf-8", novel});
-        EXPECT_EQ(terminal.status, 0);
-        EXPECT_EQ(terminal.out, "1\t第1章 " + c.onTerminal + "\n");
-        ProgramOutcome piped = RunCli({"chapters", "--encoding", "utf-8", novel});
+        ProgramOutcome piped = RunCli(args);
         EXPECT_EQ(piped.status, 0);
         EXPECT_EQ(piped.out, "1\t" + heading + "\n");
     }
