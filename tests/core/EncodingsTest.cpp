@@ -474,6 +474,34 @@ TEST_F(EveryEncodingTest, MarkedAndGbkFilesConvertWithTheDefaultsAsTheyAlwaysDid
     }
 }
 
+TEST_F(EveryEncodingTest, AFileIsReadInTheEncodingItCanBe) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Encoding expected;
+    };
+    const Case cases[] = {
+        {"utf-16le without a mark", *In(Encoding::Utf16LE, "第一章 开端\r\n正文\r\n"),
+         Encoding::Utf16LE},
+        {"utf-16be without a mark", *In(Encoding::Utf16BE, "第一章 开端\r\n正文\r\n"),
+         Encoding::Utf16BE},
+        // GBK whose CR LF are bytes of their own, however UTF-16-like the rest looks.
+        {"gbk with control characters", *In(Encoding::Gbk, "第1章 a\tb\bc\x7F\r\n正文"),
+         Encoding::Gbk},
+        {"half a code unit", *In(Encoding::Utf16LE, "第一章 开端") + "x", Encoding::Gbk},
+        {"utf-8", "第一章 开端\r\n", Encoding::Utf8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ResolveEncoding(FsPath(dir.Write("file.txt", c.bytes)), {}), c.expected);
+    }
+    // A pipe is not read ahead of the tool that reads it (this would wait for a writer).
+    const std::string pipe = dir / "pipe.txt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(ResolveEncoding(FsPath(pipe), {}), Encoding::Gbk);
+    EXPECT_EQ(ResolveEncoding(FsPath(pipe), {Encoding::Big5}), Encoding::Big5);
+}
+
 TEST_F(EveryEncodingTest, AMergeOfMixedEncodingsIsWarnedOf) {
     const std::string gbk = dir.Write("gbk.txt", *In(Encoding::Gbk, "第一章 开端，正文在此"));
     const std::string gb18030 = dir.Write("gb18030.txt", *In(Encoding::Gb18030, "第一章 𠀀𠀁"));
