@@ -23,8 +23,9 @@ int RunAdd(Invocation& call) {
     }
     const std::vector<AnsiText> leading = TBatchEdit::SplitGivenLines(*head);
     const std::vector<AnsiText> trailing = TBatchEdit::SplitGivenLines(*tail);
-    WalkBatch(args.operands,
-              [&](const std::string& path) { TBatchEdit::AddTextToFile(path, leading, trailing); });
+    WalkRewrites(args.operands, [&](const std::string& path) {
+        TBatchEdit::AddTextToFile(path, leading, trailing);
+    });
     return call.Done(BatchMessages::AddDone);
 }
 

@@ -29,8 +29,8 @@ int RunReplace(Invocation& call) {
         return call.Refuse(BatchMessages::TargetNotAnsi);
     }
     AnsiText with = TBatchEdit::Trim(*target);
-    WalkBatch(args.operands,
-              [&](const std::string& path) { TBatchEdit::ReplaceInFile(path, find, with); });
+    WalkRewrites(args.operands,
+                 [&](const std::string& path) { TBatchEdit::ReplaceInFile(path, find, with); });
     return call.Done(BatchMessages::ReplaceDone);
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -12,6 +14,7 @@
 #endif
 
 #include "core/LineList.h"
+#include "core/UBatchList.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
 
@@ -305,20 +308,26 @@ private:
     std::size_t startedBack_ = 0;
 };
 
-/// A file's lines as the line list reads them, the file held open (others may read it,
-/// not write it) until its rewrite is done. A file holding a NUL byte is refused: the list
-/// keeps only what stands before it, and writing that back would lose the rest.
+/// A file's lines as the line list reads them, and the state of the file when they were
+/// read. A file holding a NUL byte is refused: the list keeps only what stands before
+/// it, and writing that back would lose the rest.
 struct LoadedFile {
-    File held;
+    platform::FileIdentity identity;
     LineList lines;
 };
 
 LoadedFile Load(const std::string& path) {
     LoadedFile loaded;
-    loaded.held = File::Open(path, platform::Access::Read, platform::Share::Read);
-    if (!loaded.held) {
-        RaiseCannotOpen(path, loaded.held.Error());
+    // Shared with other readers while it is read; its rewrite then holds it alone.
+    File held = File::Open(path, platform::Access::Read, platform::Share::Read);
+    if (!held) {
+        RaiseCannotOpen(path, held.Error());
     }
+    std::optional<platform::FileIdentity> identity = platform::IdentityOf(held);
+    if (!identity) {
+        RaiseCannotOpen(path, held.Error());
+    }
+    loaded.identity = *identity;
     loaded.lines.LoadFromFile(path);
     if (loaded.lines.EndedAtNul()) {
         TBatchEdit::RaiseHoldsNul(path);
@@ -326,16 +335,75 @@ LoadedFile Load(const std::string& path) {
     return loaded;
 }
 
+[[noreturn]] void RaiseChangedMeanwhile(const std::string& path) {
+    throw TxtError("文件 \"" + path + "\" 在修改期间被其他程序改动，已保留其版本，未作修改");
+}
+
 /// Starts the rewrite of `path` (a symbolic link is written through: the file it names is
-/// replaced and the link stays a link). A file that may not be written is refused before
-/// anything is written: a rename must not slip past it. `raise` reports the refusal.
+/// replaced and the link stays a link), holding it without sharing until the end. A file
+/// that may not be written, that another handle holds, or that is no longer the file
+/// that was read, is refused before anything is written. `raise` reports the refusal.
 template <typename Raise>
-ReplacementFile BeginRewrite(const std::string& path, Raise&& raise) {
-    ReplacementFile replacement = ReplacementFile::Begin(path);
+ReplacementFile BeginRewrite(const std::string& path, const LoadedFile& file, Raise&& raise) {
+    ReplacementFile replacement =
+        ReplacementFile::Begin(path, platform::Share::None, file.identity);
     if (!replacement.IsOpen()) {
+        if (replacement.Error() == ReplacementFile::ChangedMeanwhile) {
+            RaiseChangedMeanwhile(path);
+        }
         raise(replacement.Error());
     }
     return replacement;
+}
+
+/// The rewrites of a WalkRewrites, put in place in groups.
+struct RewriteWalk {
+    platform::ReplacementBatch batch;
+    std::vector<std::string> added;  // the paths handed to the batch, in order
+    bool reported = false;           // a failure of the batch has been raised
+};
+
+thread_local RewriteWalk* currentWalk = nullptr;
+
+/// What a failed walk has done: the files before `failed` are rewritten, it and the ones
+/// after are as they were.
+std::string DoneNote(const RewriteWalk& walk, const std::string& failed) {
+    std::size_t done = walk.batch.Done();
+    if (done == 0) {
+        return {};
+    }
+    return "\n已修改完成 " + std::to_string(done) + " 个文件（最后一个为 \"" +
+           walk.added[done - 1] + "\"），\"" + failed + "\" 及其后的文件未作修改";
+}
+
+[[noreturn]] void RaiseBatchFailure(RewriteWalk& walk) {
+    walk.reported = true;
+    const std::string& failed = walk.batch.FailedTarget();
+    std::string text;
+    if (walk.batch.Error() == ReplacementFile::ChangedMeanwhile) {
+        text = "文件 \"" + failed + "\" 在修改期间被其他程序改动，已保留其版本，未作修改";
+    } else {
+        text = "I/O error " + std::to_string(walk.batch.Error()) + ": " +
+               platform::SystemErrorText(walk.batch.Error()) + " (\"" + failed + "\")";
+    }
+    throw TxtError(text + DoneNote(walk, failed));
+}
+
+/// Puts a written rewrite in place: at once, or with its group inside a WalkRewrites.
+void Finish(ReplacementFile&& replacement, const std::string& path) {
+    if (RewriteWalk* walk = currentWalk) {
+        walk->added.push_back(path);
+        if (!walk->batch.Add(std::move(replacement))) {
+            RaiseBatchFailure(*walk);
+        }
+        return;
+    }
+    if (!replacement.Commit()) {
+        if (replacement.Error() == ReplacementFile::ChangedMeanwhile) {
+            RaiseChangedMeanwhile(path);
+        }
+        RaiseIoError(replacement.Error());
+    }
 }
 
 }  // namespace
@@ -369,7 +437,7 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
     }
     LoadedFile file = Load(path);
     ReplacementFile replacement =
-        BeginRewrite(path, [&](int error) { RaiseCannotCreate(path, error); });
+        BeginRewrite(path, file, [&](int error) { RaiseCannotCreate(path, error); });
     Output output(replacement.Content(), WriteFailure::StreamWriteError);
     if (HoldsBreak(source) || HoldsBreak(target)) {
         // Only a command line can give such texts: the result is split into lines again,
@@ -384,15 +452,13 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
         output(lastBreak);
     }
     output.Flush();
-    if (!replacement.Commit()) {
-        RaiseIoError(replacement.Error());
-    }
+    Finish(std::move(replacement), path);
 }
 
 void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiText>& leadingLines,
                                const std::vector<AnsiText>& trailingLines) {
     LoadedFile file = Load(path);
-    ReplacementFile replacement = BeginRewrite(path, [](int error) { RaiseIoError(error); });
+    ReplacementFile replacement = BeginRewrite(path, file, [](int error) { RaiseIoError(error); });
     Output output(replacement.Content(), WriteFailure::IoError);
     for (const AnsiText& line : leadingLines) {
         output(line);
@@ -408,9 +474,7 @@ void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiTe
         output(trailingLines[i]);
     }
     output.Flush();
-    if (!replacement.Commit()) {
-        RaiseIoError(replacement.Error());
-    }
+    Finish(std::move(replacement), path);
 }
 
 std::vector<AnsiText> TBatchEdit::SplitGivenLines(std::string_view text) {
@@ -426,6 +490,44 @@ std::vector<AnsiText> TBatchEdit::SplitGivenLines(std::string_view text) {
         }
         lines.emplace_back(text.substr(start, end - start));
         start = end + 1;
+    }
+}
+
+void WalkRewrites(const std::vector<std::string>& paths,
+                  const std::function<void(const std::string&)>& perFile) {
+    RewriteWalk walk;
+    RewriteWalk* outer = std::exchange(currentWalk, &walk);
+    struct Restore {
+        RewriteWalk* outer;
+        ~Restore() { currentWalk = outer; }
+    } restore{outer};
+    std::string current;  // the file being rewritten
+    try {
+        WalkBatch(paths, [&](const std::string& path) {
+            current = path;
+            if (walk.batch.Holds(path) && !walk.batch.PutInPlace()) {
+                RaiseBatchFailure(walk);  // a file listed twice is read again as rewritten
+            }
+            perFile(path);
+        });
+    } catch (const TxtError& error) {
+        if (walk.reported) {
+            throw;
+        }
+        // The rewrites before the failing file are put in place; it and the rest are not.
+        const std::string failed = current;
+        if (!walk.batch.PutInPlace()) {
+            RaiseBatchFailure(walk);
+        }
+        throw TxtError(error.what() + DoneNote(walk, failed));
+    } catch (...) {
+        if (!walk.reported && !walk.batch.PutInPlace()) {
+            RaiseBatchFailure(walk);
+        }
+        throw;
+    }
+    if (!walk.batch.PutInPlace()) {
+        RaiseBatchFailure(walk);
     }
 }
 

@@ -5,6 +5,7 @@
 // file in place through a replacement file beside it, so a failure at any point leaves
 // the original whole. Class-level only.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,5 +66,14 @@ public:
     /// The error for a file that holds a NUL byte, which the line list would cut short.
     [[noreturn]] static void RaiseHoldsNul(const std::string& path);
 };
+
+/// Calls `perFile` as WalkBatch does, and puts the rewrites that ReplaceInFile and
+/// AddTextToFile make meanwhile (on this thread) in place in groups: each stays durable,
+/// its new content on the disk before it takes the file's place, with one wait for the
+/// disk per group. When a file fails, the rewrites before it are put in place and the
+/// ones after are not started: every file is wholly old or wholly new, and the error says
+/// how many were done, the last of them, and the first that was not.
+void WalkRewrites(const std::vector<std::string>& paths,
+                  const std::function<void(const std::string&)>& perFile);
 
 }  // namespace txt

@@ -100,7 +100,7 @@ void TFrmAdd::BtnAddClick() {
     }
 
     forms::BusyCursor busy;
-    WalkBatch(list_->Paths(), [&](const std::string& path) { AddTextToFile(path); });
+    WalkRewrites(list_->Paths(), [&](const std::string& path) { AddTextToFile(path); });
     Application::MessageBox(this, QString::fromUtf8(BatchMessages::AddDone), MsgIcon::Warning);
 }
 

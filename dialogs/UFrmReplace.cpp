@@ -73,8 +73,8 @@ void TFrmReplace::BtnReplaceClick() {
     const AnsiText target = TBatchEdit::Trim(*typedTarget);
 
     forms::BusyCursor busy;
-    WalkBatch(list_->Paths(),
-              [&](const std::string& path) { ReplaceInFile(path, source, target); });
+    WalkRewrites(list_->Paths(),
+                 [&](const std::string& path) { ReplaceInFile(path, source, target); });
     Application::MessageBox(this, QString::fromUtf8(BatchMessages::ReplaceDone), MsgIcon::Warning);
 }
 

@@ -461,7 +461,10 @@ TEST_F(BatchDialogTest, AnErrorEndsTheRunAndReachesTheErrorReport) {
     EXPECT_EQ(shown.caption, QStringLiteral("沐篱分割器"));
     EXPECT_EQ(shown.icon, MsgIcon::Error);
     EXPECT_EQ(shown.text,
-              Q("Cannot create file \"" + dir.Path() + "//2.txt\". Permission denied."));
+              Q("Cannot create file \"" + dir.Path() +
+                "//2.txt\". Permission denied\n已修改完成 1 "
+                "个文件（最后一个为 \"" +
+                dir.Path() + "//1.txt\"），\"" + dir.Path() + "//2.txt\" 及其后的文件未作修改."));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(ReadFile(first), "b\r\n");
     EXPECT_EQ(ReadFile(readOnly), "a");
@@ -580,7 +583,10 @@ TEST_F(BatchDialogTest, AddChecks) {
     const auto& shown = user.OnlyMessage();
     EXPECT_EQ(shown.icon, MsgIcon::Error);
     EXPECT_EQ(shown.text,
-              Q("文件 \"" + dir.Path() + "//nul.txt\" 含有空字符(NUL)，为避免丢失内容未作修改."));
+              Q("文件 \"" + dir.Path() +
+                "//nul.txt\" 含有空字符(NUL)，为避免丢失内容未作修改\n已修改完成 "
+                "1 个文件（最后一个为 \"" +
+                dir.Path() + "//f.txt\"），\"" + dir.Path() + "//nul.txt\" 及其后的文件未作修改."));
     EXPECT_EQ(ReadFile(file), "x\r\nE");
     EXPECT_EQ(ReadFile(nul), std::string("a\0b", 3));
     EXPECT_EQ(ReadFile(after), "z");
