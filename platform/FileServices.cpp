@@ -605,6 +605,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       temporary_(std::exchange(other.temporary_, {})),
       file_(std::move(other.file_)),
       held_(std::move(other.held_)),
+      original_(std::move(other.original_)),
       expected_(other.expected_),
       inPlace_(other.inPlace_),
       active_(std::exchange(other.active_, false)),

@@ -295,6 +295,8 @@ TEST_F(ReplacementTest, ABatchFlushesEveryContentBeforeItsRenameAndBoundsWhatIsP
         SCOPED_TRACE(c.name);
         test::TempDir folder;
         std::vector<std::string> targets = Targets(folder, 10);
+        // The first is rewritten in place, its content flushed as it is written.
+        ASSERT_EQ(::link(targets[0].c_str(), (folder / "link").c_str()), 0);
         FaultScope scope;
         {
             ReplacementBatch batch(c.maxFiles, c.maxBytes);
@@ -322,12 +324,13 @@ TEST_F(ReplacementTest, ABatchFlushesEveryContentBeforeItsRenameAndBoundsWhatIsP
                 renamed.push_back(event.to);
             }
         }
-        EXPECT_EQ(renamed, targets);  // in order
+        EXPECT_EQ(renamed, std::vector<std::string>(targets.begin() + 1, targets.end()));
+        EXPECT_EQ(test::ReadFile(folder / "link"), std::string(1000, 'n'));
         EXPECT_EQ(mostOpen, c.mostPending);
         for (const std::string& target : targets) {
             EXPECT_EQ(test::ReadFile(target), std::string(1000, 'n'));
         }
-        EXPECT_EQ(test::ListFolder(folder.Path()).size(), targets.size());
+        EXPECT_EQ(test::ListFolder(folder.Path()).size(), targets.size() + 1);
     }
 }
 
