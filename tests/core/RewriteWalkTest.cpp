@@ -1,0 +1,135 @@
+// A walk of batch rewrites: what is on disk, and what the user is told, when a file fails
+// or is changed by another program while it is rewritten.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/UBatchEdit.h"
+#include "platform/Sys.h"
+#include "tests/support/TempDir.h"
+
+namespace txt {
+namespace {
+
+using platform::sys::Call;
+using platform::sys::Fault;
+using platform::sys::FaultScope;
+
+class RewriteWalkTest : public test::TempDirTest {};
+
+std::string Told(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const TxtError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+void ReplaceAll(const std::vector<std::string>& paths) {
+    WalkRewrites(paths, [](const std::string& path) { TBatchEdit::ReplaceInFile(path, "a", "b"); });
+}
+
+TEST_F(RewriteWalkTest, AFailureSaysWhichFilesWereDoneAndLeavesTheRestAsTheyWere) {
+    struct Case {
+        const char* name;
+        Fault fault;
+        int nulAt;  // the file that holds a NUL byte, or -1
+        std::size_t done;
+        std::string told;  // with {1}...{4} for the paths
+    } cases[] = {
+        {"the second flush fails",
+         {.call = Call::Fsync, .error = EIO, .nth = 2},
+         -1,
+         1,
+         "I/O error 5: " + std::string(std::strerror(EIO)) +
+             " (\"{2}\")\n已修改完成 1 个文件（最后一个为 \"{1}\"），\"{2}\" 及其后的文件未作修改"},
+        {"the first rename fails",
+         {.call = Call::Rename, .error = EACCES},
+         -1,
+         0,
+         "I/O error 13: " + std::string(std::strerror(EACCES)) + " (\"{1}\")"},
+        {"the third file holds a NUL byte",
+         {.call = Call::Fsync, .error = 0},  // no failure of the system
+         2,
+         2,
+         "文件 \"{3}\" 含有空字符(NUL)，为避免丢失内容未作修改\n已修改完成 2 "
+         "个文件（最后一个为 \"{2}\"），\"{3}\" 及其后的文件未作修改"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folder;
+        std::vector<std::string> paths;
+        for (int i = 0; i < 4; ++i) {
+            paths.push_back(folder.Write(std::to_string(i + 1) + ".txt",
+                                         i == c.nulAt ? std::string("a\0a", 3) : "a"));
+        }
+        FaultScope scope{c.fault};
+        std::string told = Told([&] { ReplaceAll(paths); });
+        std::string expected = c.told;
+        for (int i = 0; i < 4; ++i) {
+            std::string mark = "{" + std::to_string(i + 1) + "}";
+            for (auto at = expected.find(mark); at != std::string::npos; at = expected.find(mark)) {
+                expected.replace(at, mark.size(), paths[i]);
+            }
+        }
+        EXPECT_EQ(told, expected);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            std::string old = static_cast<int>(i) == c.nulAt ? std::string("a\0a", 3) : "a";
+            EXPECT_EQ(test::ReadFile(paths[i]), i < c.done ? "b\r\n" : old) << i;
+        }
+        EXPECT_EQ(test::ListFolder(folder.Path()).size(), paths.size());
+    }
+}
+
+// Another program (which ignores the share modes) changes the file after it was read and
+// before its new content takes its place: the rewrite stops and keeps the other's version.
+TEST_F(RewriteWalkTest, AFileChangedWhileItIsRewrittenKeepsTheOthersVersion) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> meanwhile;
+        const char* left;  // nullptr: no file
+    } cases[] = {
+        {"appended to with >>",
+         [](const std::string& path) { std::ofstream(path, std::ios::app) << "added\r\n"; },
+         "a\r\nadded\r\n"},
+        {"deleted", [](const std::string& path) { ::unlink(path.c_str()); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folder;
+        std::string path = folder.Write("novel.txt", "a\r\n");
+        // The flush waits a while; the other program acts once the new content is written.
+        FaultScope scope{{.call = Call::Fsync,
+                          .delay = std::chrono::milliseconds(1000),
+                          .path = ".txtsplitter-"}};
+        std::thread other([&] {
+            while (scope.Events(Call::SyncFileRange).empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            c.meanwhile(path);
+        });
+        std::string told = Told([&] { ReplaceAll({path}); });
+        other.join();
+        EXPECT_EQ(told, "文件 \"" + path + "\" 在修改期间被其他程序改动，已保留其版本，未作修改");
+        if (c.left == nullptr) {
+            EXPECT_TRUE(test::ListFolder(folder.Path()).empty());
+        } else {
+            EXPECT_EQ(test::ReadFile(path), c.left);
+            EXPECT_EQ(test::ListFolder(folder.Path()), std::vector<std::string>{"novel.txt"});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace txt
