@@ -476,14 +476,18 @@ ReplacementFile ReplacementFile::Begin(const std::string& requested, std::option
     // new content and the link stays a link.
     std::string target = requested;
     struct stat link {};
+    bool dangling = false;  // a link to no file: the new file takes the link's place
     if (sys::lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         if (char* real = sys::realpath(requested.c_str())) {
             target = real;
             std::free(real);
+        } else {
+            dangling = true;
         }
     }
     ReplacementFile replacement;
     replacement.target_ = target;
+    replacement.danglingLink_ = dangling;
     mode_t mode = 0666 & ~sys::CurrentUmask();
     struct stat info {};
     bool exists = false;
@@ -608,6 +612,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       original_(std::move(other.original_)),
       expected_(other.expected_),
       inPlace_(other.inPlace_),
+      danglingLink_(other.danglingLink_),
       active_(std::exchange(other.active_, false)),
       error_(other.error_) {}
 
@@ -621,6 +626,7 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
         original_ = std::move(other.original_);
         expected_ = other.expected_;
         inPlace_ = other.inPlace_;
+        danglingLink_ = other.danglingLink_;
         active_ = std::exchange(other.active_, false);
         error_ = other.error_;
     }
@@ -642,7 +648,10 @@ bool ReplacementFile::StillTheTarget() {
     struct stat now {};
     if (!expected_) {
         // There was no target: one that has appeared meanwhile is another's.
-        return sys::lstat(target_.c_str(), &now) != 0 && errno == ENOENT;
+        if (sys::lstat(target_.c_str(), &now) == 0) {
+            return danglingLink_ && S_ISLNK(now.st_mode) && sys::stat(target_.c_str(), &now) != 0;
+        }
+        return errno == ENOENT;
     }
     std::optional<FileIdentity> held = IdentityOf(held_);
     return held && *held == *expected_ && sys::stat(target_.c_str(), &now) == 0 &&

@@ -203,7 +203,8 @@ private:
     File original_;  // read for the copy of the old content, in place
     std::optional<FileIdentity> expected_;
     bool inPlace_ = false;
-    bool active_ = false;  // begun, neither committed nor discarded
+    bool danglingLink_ = false;  // the target named a link to no file
+    bool active_ = false;        // begun, neither committed nor discarded
     int error_ = 0;
 };
 

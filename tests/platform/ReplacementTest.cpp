@@ -263,6 +263,25 @@ TEST_F(ReplacementTest, ARewriteOfWhatWasReadIsRefusedWhenTheFileChangedSince) {
     EXPECT_EQ(test::ListFolder(dir.Path()), std::vector<std::string>{"target.txt"});
 }
 
+TEST_F(ReplacementTest, ALinkToNoFileGivesWayToTheNewFileAndANewTargetToAnotherProgramsFile) {
+    std::string link = dir / "link.txt";
+    ASSERT_EQ(::symlink("missing.txt", link.c_str()), 0);
+    ASSERT_TRUE(Replace(link, "new"));
+    struct stat info {};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(test::ReadFile(link), "new");
+
+    std::string target = dir / "new.txt";
+    ReplacementFile replacement = ReplacementFile::Begin(target, Share::None);
+    ASSERT_TRUE(replacement.IsOpen());
+    ASSERT_TRUE(replacement.Content().WriteAll("ours", 4));
+    test::WriteFile(target, "theirs");
+    EXPECT_FALSE(replacement.Commit());
+    EXPECT_EQ(replacement.Error(), ReplacementFile::ChangedMeanwhile);
+    EXPECT_EQ(test::ReadFile(target), "theirs");
+}
+
 // ---------------------------------------------------------------- batches
 
 std::vector<std::string> Targets(const test::TempDir& dir, int count) {
