@@ -2,9 +2,11 @@
 # Both install the Debian packages they need first.
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
+FUZZ_DIR  ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-asan bench deb format clean
+.PHONY: deps configure build run test test-asan fuzz bench deb format clean
 
 deps:
 	@scripts/install-deps.sh
@@ -28,15 +30,24 @@ test-asan: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The fuzz targets (clang, libFuzzer, address and undefined-behaviour sanitizers), each run
+# for FUZZ_SECONDS on a copy of its seed corpus.
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTXT_FUZZ=ON \
+		-DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 # The Debian package, written to $(BUILD_DIR): install it with `apt install ./$(BUILD_DIR)/txtsplitter_*.deb`.
 deb: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
+	@bench/install-bench-deps.sh
 	bench/compare.sh $(BUILD_DIR)
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

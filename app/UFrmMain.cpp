@@ -25,14 +25,14 @@ namespace txt {
 
 namespace {
 
-constexpr int ClientWidth = 435;
-constexpr int ClientHeight = 346;
 constexpr int StatusBarHeight = 22;
 
 }  // namespace
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFrmMain) {
     ui->setupUi(this);
+    // The form's size is the client area: the menu bar comes on top of it.
+    const QSize client = size();
     setWindowTitle(QStringLiteral("沐篱Txt分割器 V2.0") + QStringLiteral("   ") +
                    QString::fromUtf8(HomePageAddress));
     setWindowIcon(ProgramIcon());
@@ -41,6 +41,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFrmMain) 
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     forms::ApplyWindowFont(*this);
+    forms::UseWindowKeys(*this);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     setPalette(palette);
@@ -67,8 +68,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFrmMain) 
 
     // The client area is the window below the menu bar: the buttons' area and the status
     // bar along its bottom edge.
-    ui->centralwidget->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
-    setFixedSize(ClientWidth, ui->MainMenu1->sizeHint().height() + ClientHeight);
+    ui->centralwidget->setFixedSize(client.width(), client.height() - StatusBarHeight);
+    setFixedSize(client.width(), ui->MainMenu1->sizeHint().height() + client.height());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -142,11 +143,11 @@ void TFrmMain::MenuHomePageClick() {
 }
 
 void TFrmMain::TxtAdClick() {
-    TUtils::OpenUrl(std::string(HomePageAddress) + "/novels.html");
+    TUtils::OpenUrl(Utf8Text(HomePageAddress) + Utf8Text("/novels.html"));
 }
 
 void TFrmMain::TxtMethodClick() {
-    TUtils::OpenUrl(std::string(HomePageAddress) + "/htmls/004html");
+    TUtils::OpenUrl(Utf8Text(HomePageAddress) + Utf8Text("/htmls/004html"));
 }
 
 void TFrmMain::MenuExitClick() {

@@ -7,8 +7,6 @@
 #include "app/ProgramIcon.h"
 #include "app/UFrmMain.h"
 #include "forms/Application.h"
-#include "forms/FormsDesktop.h"
-#include "platform/Desktop.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -21,10 +19,6 @@ int main(int argc, char** argv) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTexts);
     }
-
-    // Folders and addresses open through the system; the folder chooser is the user's.
-    txt::forms::FormsDesktop desktop;
-    txt::platform::ScopedDesktop desktopGuard(desktop);
 
     txt::TFrmMain mainWindow;
     mainWindow.show();

@@ -83,7 +83,8 @@ void BM_DecodeUtf8File(benchmark::State& state) {
     for (auto _ : state) {
         txt::LineList lines;
         txt::EncodingKind kind;
-        benchmark::DoNotOptimize(txt::TFileConvert::LoadDecodedText(name, lines, kind));
+        benchmark::DoNotOptimize(
+            txt::TFileConvert::LoadDecodedText(txt::FsPath(name), lines, kind));
     }
     unlink(name);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * utf8.size()));

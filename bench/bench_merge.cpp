@@ -21,25 +21,25 @@ void BM_MergeThreeFiles(benchmark::State& state) {
         state.SkipWithError("cannot make a temporary folder");
         return;
     }
-    std::vector<std::string> sources;
+    std::vector<txt::FsPath> sources;
     std::string block(partSize, '\0');
     for (int i = 0; i < 3; ++i) {
         for (std::size_t j = 0; j < block.size(); ++j) {
             block[j] = static_cast<char>('A' + (j * 7 + i) % 26);
         }
-        sources.push_back(folder + "/part" + std::to_string(i) + ".txt");
-        std::FILE* out = std::fopen(sources.back().c_str(), "wb");
+        sources.emplace_back(folder + "/part" + std::to_string(i) + ".txt");
+        std::FILE* out = std::fopen(sources.back().CStr(), "wb");
         std::fwrite(block.data(), 1, block.size(), out);
         std::fclose(out);
     }
     const std::string target = folder + "/merged.txt";
     for (auto _ : state) {
-        txt::TFileMerge::MergeFiles(target, sources);
+        txt::TFileMerge::MergeFiles(txt::FsPath(target), sources);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 3 *
                             static_cast<std::int64_t>(partSize));
     for (const auto& path : sources) {
-        unlink(path.c_str());
+        unlink(path.CStr());
     }
     unlink(target.c_str());
     rmdir(folder.c_str());

@@ -50,7 +50,30 @@ void BM_ReplaceIdeographs(benchmark::State& state) {
 void BM_ReplaceAsciiIgnoringCase(benchmark::State& state) {
     Replace(state, "CHAPTER");
 }
+// 1 MB of "abab..." searched for 40 KB of "abab..." broken in its middle: every other
+// place begins and ends like the source and matches half of it.
+void BM_ReplaceLongSourceInRepetitiveText(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < 500000; ++i) {
+        text += "ab";
+    }
+    std::string source;
+    for (int i = 0; i < 10000; ++i) {
+        source += "ab";
+    }
+    source += "aa";
+    for (int i = 0; i < 9999; ++i) {
+        source += "ab";
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(txt::TBatchEdit::ReplaceAllIgnoreCase(text, source, "x"));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+
 BENCHMARK(BM_ReplaceIdeographs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAsciiIgnoringCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceLongSourceInRepetitiveText)->Unit(benchmark::kMillisecond);
 
 }  // namespace

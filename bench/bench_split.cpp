@@ -57,7 +57,8 @@ void SplitBySize(benchmark::State& state) {
         std::filesystem::remove_all(corpus.Parts());
         std::filesystem::create_directory(corpus.Parts());
         state.ResumeTiming();
-        if (!txt::TCommonCut::SplitFile(corpus.Source(), partSize, corpus.Parts())) {
+        if (!txt::TCommonCut::SplitFile(txt::FsPath(corpus.Source()), partSize,
+                                        txt::FsPath(corpus.Parts()))) {
             state.SkipWithError("split failed");
         }
     }

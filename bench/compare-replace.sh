@@ -62,6 +62,21 @@ for pair in "天下:武林" "Chapter:CHAPTER"; do
     done
 done
 
+echo " a 40 KB search text in 1 MB of abab... (every other place starts and ends like it)"
+long_source="$(printf 'ab%.0s' $(seq 10000))aa$(printf 'ab%.0s' $(seq 9999))"
+fresh_abab() { printf 'ab%.0s' $(seq 500000) >"$work/abab.txt" && sync; }
+measure "1 MB abab: sed -i s///gI (C locale)" fresh_abab \
+    env LC_ALL=C sed -i "s/$long_source/x/gI" "$work/abab.txt"
+sed_seconds=$MEDIAN_SECONDS
+measure "1 MB abab: perl -pi -e s///gi" fresh_abab \
+    env LC_ALL=C perl -pi -e "s/\\Q$long_source\\E/x/gi" "$work/abab.txt"
+perl_seconds=$MEDIAN_SECONDS
+measure "1 MB abab: txtsplitter-cli replace" fresh_abab \
+    "$cli" replace --quiet --find "$long_source" --with x "$work/abab.txt"
+verdict "1 MB abab: ours / sed -i" "$(ratio "$MEDIAN_SECONDS" "$sed_seconds")" 1.0
+verdict "1 MB abab: ours / perl -pi" "$(ratio "$MEDIAN_SECONDS" "$perl_seconds")" 1.0
+rm -f "$work/abab.txt"
+
 echo " add a first and a last line"
 printf 'head\r\n' >"$work/head"
 printf 'tail' >"$work/tail"

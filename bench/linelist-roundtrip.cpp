@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
     }
     try {
         txt::LineList lines;
-        lines.LoadFromFile(argv[1]);
-        lines.SaveToFile(argv[2]);
+        lines.LoadFromFile(txt::FsPath(argv[1]));
+        lines.SaveToFile(txt::FsPath(argv[2]));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 2;

@@ -1,12 +1,15 @@
 // make-corpus: writes a generated novel for the benchmarks.
 //
 //   make-corpus [--size BYTES] [--chapter-every BYTES] [--encoding gbk|utf8-bom]
-//               [--seed N] OUTPUT
+//               [--seed N] [--straddle BYTES] OUTPUT
 //
 // BYTES takes the suffixes K, M and G (powers of 1024). The text is paragraphs of common
 // Chinese characters and punctuation with CR LF line ends; a heading line
 // "第N章 标题" (N in Chinese numerals) starts every chapter of about --chapter-every bytes
 // (0: no headings). The file holds exactly --size bytes, never a cut character.
+// --straddle puts a double-byte character over that offset (its first byte just before
+// it, padding with spaces as needed): a size split with that part size then shortens its
+// first part by one byte, and every later part starts one byte off a page boundary.
 
 #include <iconv.h>
 
@@ -18,6 +21,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,6 +43,7 @@ struct Options {
     std::uint64_t chapterEvery = 8 * 1024;
     bool utf8 = false;
     std::uint32_t seed = 1;
+    std::uint64_t straddle = 0;  // 0: none
     std::string output;
 };
 
@@ -46,7 +51,7 @@ struct Options {
     std::fprintf(stderr,
                  "make-corpus: %s\n"
                  "Usage: make-corpus [--size BYTES] [--chapter-every BYTES] "
-                 "[--encoding gbk|utf8-bom] [--seed N] OUTPUT\n",
+                 "[--encoding gbk|utf8-bom] [--seed N] [--straddle BYTES] OUTPUT\n",
                  message);
     std::exit(64);
 }
@@ -96,6 +101,8 @@ Options Parse(int argc, char** argv) {
             }
         } else if (arg == "--seed") {
             options.seed = static_cast<std::uint32_t>(std::strtoul(value(), nullptr, 10));
+        } else if (arg == "--straddle") {
+            options.straddle = ParseBytes(value());
         } else if (arg == "--help") {
             Usage("writes a generated novel");
         } else if (!arg.empty() && arg[0] == '-') {
@@ -199,7 +206,8 @@ std::string ChineseNumber(std::uint64_t n) {
 
 class Writer {
 public:
-    Writer(const Options& options) : options_(options) {
+    Writer(const Options& options, std::string straddler)
+        : options_(options), straddler_(std::move(straddler)) {
         file_ = std::fopen(options.output.c_str(), "wb");
         if (file_ == nullptr) {
             std::perror(("make-corpus: " + options.output).c_str());
@@ -215,6 +223,20 @@ public:
     bool Put(std::string_view bytes) {
         if (bytes.size() > Room()) {
             return false;
+        }
+        if (!straddled_ && options_.straddle >= 1 &&
+            Written() + bytes.size() >= options_.straddle &&
+            options_.straddle + 1 <= options_.size) {
+            // The piece would reach the offset: pad up to one byte before it and put the
+            // straddling character there.
+            straddled_ = true;
+            while (Written() + 1 < options_.straddle) {
+                buffer_ += ' ';
+            }
+            buffer_ += straddler_;
+            if (bytes.size() > Room()) {
+                return false;
+            }
         }
         buffer_ += bytes;
         if (buffer_.size() >= BufferSize) {
@@ -252,6 +274,8 @@ private:
     }
 
     const Options& options_;
+    std::string straddler_;
+    bool straddled_ = false;
     std::FILE* file_;
     std::string buffer_;
     std::uint64_t written_ = 0;
@@ -284,7 +308,7 @@ int main(int argc, char** argv) {
     const std::string chapterWord = encode("第");
     const std::string chapterEnd = encode("章 ");
 
-    Writer out(options);
+    Writer out(options, std::string(text(characters.front())));
     if (options.utf8) {
         out.Put("\xEF\xBB\xBF");
     }

@@ -106,6 +106,7 @@ const std::vector<Command>& Commands() {
         {"add", "add [--head TEXT] [--tail TEXT] FILE...", RunAdd},
         {"size", "size FILE...", RunSize},
         {"encoding", "encoding FILE...", RunEncoding},
+        {"detect", "detect [--verbose] FILE...", RunDetect},
     };
     return commands;
 }
@@ -120,6 +121,8 @@ void PrintHelp(std::ostream& out) {
         out << "  txtsplitter-cli " << command.usage << '\n';
     }
     out << "  txtsplitter-cli --help | --version\n\n"
+           "detect names each file's encoding: ascii, gbk, gb18030, big5, utf-8, utf-16le or\n"
+           "utf-16be (a file with a byte-order mark by its mark); --verbose adds how sure.\n\n"
            "Exit status: 0 success, 1 an input refused, 2 the operation failed, 64 wrong usage.\n";
 }
 

@@ -1,30 +1,39 @@
 #include "cli/Commands.h"
 #include "core/UBatchEdit.h"
 #include "core/UBatchList.h"
+#include "core/UBatchRequest.h"
 #include "platform/CodePage.h"
 
 namespace txt::cli {
 
-// add [--head TEXT] [--tail TEXT] FILE...: the add-text dialog's check, then the batch
+namespace {
+
+// The text's lines, split at LF, in the code page; nothing when it cannot hold them.
+std::optional<std::vector<CodePageText>> LinesInCodePage(const std::string& typed) {
+    std::optional<CodePageText> text = platform::CodePage::Ansi().FromUtf8Exact(TextOperand(typed));
+    if (!text) {
+        return std::nullopt;
+    }
+    return TBatchEdit::SplitGivenLines(text->View());
+}
+
+}  // namespace
+
+// add [--head TEXT] [--tail TEXT] FILE...: the add-text dialog's checks, then the batch
 // walk. The two texts stand for the two memos, their lines split at LF.
 int RunAdd(Invocation& call) {
     Arguments args = ParseArguments(call.Args(), {"--head", "--tail"});
-    if (args.operands.empty()) {
-        return call.Refuse(BatchMessages::NoFiles);
+    AddRequest request;
+    request.fileCount = args.operands.size();
+    request.leading = LinesInCodePage(args.Get("--head").value_or(""));
+    request.trailing = LinesInCodePage(args.Get("--tail").value_or(""));
+    const Verdict<AddFocus, AddLines> verdict = CheckAddRequest(request);
+    if (!verdict.Passed()) {
+        return call.Refuse(verdict.refusal->message);
     }
-    const auto& codePage = platform::CodePage::Ansi();
-    std::optional<AnsiText> head = codePage.FromUtf8Exact(args.Get("--head").value_or(""));
-    if (!head) {
-        return call.Refuse(BatchMessages::LeadingNotAnsi);
-    }
-    std::optional<AnsiText> tail = codePage.FromUtf8Exact(args.Get("--tail").value_or(""));
-    if (!tail) {
-        return call.Refuse(BatchMessages::TrailingNotAnsi);
-    }
-    const std::vector<AnsiText> leading = TBatchEdit::SplitGivenLines(*head);
-    const std::vector<AnsiText> trailing = TBatchEdit::SplitGivenLines(*tail);
-    WalkRewrites(args.operands, [&](const std::string& path) {
-        TBatchEdit::AddTextToFile(path, leading, trailing);
+    const AddLines& lines = verdict.accepted;
+    WalkRewrites(PathOperands(args.operands), [&](const FsPath& path) {
+        TBatchEdit::AddTextToFile(path, lines.leading, lines.trailing);
     });
     return call.Done(BatchMessages::AddDone);
 }

@@ -1,27 +1,24 @@
 #include "cli/Commands.h"
 #include "core/UChapterCut.h"
-#include "core/UCutRequest.h"
-#include "platform/FileServices.h"
+#include "core/UChapterRequest.h"
 
 namespace txt::cli {
 
-// The chapter dialog's checks in its order (no novel, no heading in it), then the folder
-// that the dialog's chooser would have given, then the split.
+// The chapter dialog's checks (no novel, no heading in it), then the folder that the
+// dialog's chooser would have given, then the split.
 int RunChapterSplit(Invocation& call) {
     Arguments args = ParseArguments(call.Args(), {});
     if (args.operands.size() != 2) {
         throw UsageError("expected NOVEL and FOLDER");
     }
-    const std::string& novel = args.operands[0];
-    const std::string& folder = args.operands[1];
-    if (novel.empty()) {
-        return call.Refuse(ChapterMessages::NoNovel);
-    }
-    if (TChapterCut::FindChapterHeadings(novel).empty()) {
-        return call.Refuse(ChapterMessages::NotSplittable);
-    }
-    if (!platform::DirectoryExists(folder)) {
-        return call.Refuse(CutNoFolderMessage);
+    const FsPath novel = PathOperand(args.operands[0]);
+    const FsPath folder = PathOperand(args.operands[1]);
+    ChapterSplitRequest request;
+    request.novel = novel;
+    request.folder = folder;
+    const Verdict<ChapterFocus> verdict = CheckChapterSplit(request);
+    if (!verdict.Passed()) {
+        return call.Refuse(verdict.refusal->message);
     }
     TChapterCut::SplitByChapters(novel, folder);
     return call.Done(ChapterMessages::Split);

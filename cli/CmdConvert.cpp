@@ -1,8 +1,7 @@
 #include "cli/Commands.h"
 #include "core/LineList.h"
-#include "core/UCutRequest.h"
+#include "core/UConvertRequest.h"
 #include "core/UFileConvert.h"
-#include "platform/FileServices.h"
 
 namespace txt::cli {
 
@@ -14,18 +13,20 @@ int RunConvert(Invocation& call) {
     if (args.operands.size() != 2) {
         throw UsageError("needs SOURCE and TARGET");
     }
-    const AnsiText source = TrimText(args.operands[0]);
-    const AnsiText& target = args.operands[1];
-    if (!platform::FileExists(source)) {
-        return call.Refuse(ConvertSourceMissingMessage);
+    const Verdict<ConvertFocus, FsPath> verdict =
+        CheckConvertRequest({PathOperand(args.operands[0])});
+    if (!verdict.Passed()) {
+        return call.Refuse(verdict.refusal->message);
     }
+    const FsPath& source = verdict.accepted;
+    const FsPath target = PathOperand(args.operands[1]);
     LineList lines;
     EncodingKind kind = ekAnsi;
     if (!TFileConvert::LoadDecodedText(source, lines, kind)) {
-        return call.Fail(ConvertDecodeFailedMessage);
+        return call.Fail(ConvertMessages::DecodeFailed);
     }
     lines.SaveToFile(target);
-    return call.Done(ConvertSucceededMessage);
+    return call.Done(ConvertMessages::Succeeded);
 }
 
 }  // namespace txt::cli

@@ -33,7 +33,7 @@ int RunEncoding(Invocation& call) {
         throw UsageError("needs at least one FILE");
     }
     std::vector<const char*> kinds;
-    for (const std::string& path : args.operands) {
+    for (const FsPath& path : PathOperands(args.operands)) {
         kinds.push_back(KindName(TFileConvert::DetectFileEncoding(path)));
     }
     for (const char* kind : kinds) {

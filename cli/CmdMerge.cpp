@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "core/UFileMerge.h"
+#include "core/UMergeRequest.h"
 
 namespace txt::cli {
 
@@ -11,14 +12,11 @@ int RunMerge(Invocation& call) {
     if (!target) {
         throw UsageError("missing --output TARGET");
     }
-    // The merge dialog's two checks, in its order.
-    if (args.operands.empty()) {
-        return call.Refuse(MergeMessages::NoFiles);
+    const Verdict<MergeFocus> verdict = CheckMergeRequest({args.operands.size()});
+    if (!verdict.Passed()) {
+        return call.Refuse(verdict.refusal->message);
     }
-    if (args.operands.size() == 1) {
-        return call.Refuse(MergeMessages::OneFile);
-    }
-    TFileMerge::MergeFiles(*target, args.operands);
+    TFileMerge::MergeFiles(PathOperand(*target), PathOperands(args.operands));
     return call.Done(MergeMessages::Merged);
 }
 

@@ -1,9 +1,18 @@
 #include "cli/Commands.h"
 #include "core/UBatchEdit.h"
 #include "core/UBatchList.h"
+#include "core/UBatchRequest.h"
 #include "platform/CodePage.h"
 
 namespace txt::cli {
+
+namespace {
+
+std::optional<CodePageText> InCodePage(const std::string& typed) {
+    return platform::CodePage::Ansi().FromUtf8Exact(TextOperand(typed));
+}
+
+}  // namespace
 
 // replace --find TEXT [--with TEXT] FILE...: the replace dialog's checks, then the batch
 // walk over the files in the order given.
@@ -12,25 +21,18 @@ int RunReplace(Invocation& call) {
     if (!args.Has("--find")) {
         throw UsageError("missing --find");
     }
-    if (args.operands.empty()) {
-        return call.Refuse(BatchMessages::NoFiles);
+    ReplaceRequest request;
+    request.fileCount = args.operands.size();
+    request.source = InCodePage(*args.Get("--find"));
+    request.target = InCodePage(args.Get("--with").value_or(""));
+    const Verdict<ReplaceFocus, ReplaceTexts> verdict = CheckReplaceRequest(request);
+    if (!verdict.Passed()) {
+        return call.Refuse(verdict.refusal->message);
     }
-    const auto& codePage = platform::CodePage::Ansi();
-    std::optional<AnsiText> source = codePage.FromUtf8Exact(*args.Get("--find"));
-    if (!source) {
-        return call.Refuse(BatchMessages::SourceNotAnsi);
-    }
-    AnsiText find = TBatchEdit::Trim(*source);
-    if (find.empty()) {
-        return call.Refuse(BatchMessages::EmptySource);
-    }
-    std::optional<AnsiText> target = codePage.FromUtf8Exact(args.Get("--with").value_or(""));
-    if (!target) {
-        return call.Refuse(BatchMessages::TargetNotAnsi);
-    }
-    AnsiText with = TBatchEdit::Trim(*target);
-    WalkRewrites(args.operands,
-                 [&](const std::string& path) { TBatchEdit::ReplaceInFile(path, find, with); });
+    const ReplaceTexts& texts = verdict.accepted;
+    WalkRewrites(PathOperands(args.operands), [&](const FsPath& path) {
+        TBatchEdit::ReplaceInFile(path, texts.source, texts.target);
+    });
     return call.Done(BatchMessages::ReplaceDone);
 }
 

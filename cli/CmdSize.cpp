@@ -15,8 +15,8 @@ int RunSize(Invocation& call) {
     if (args.operands.empty()) {
         throw UsageError("needs at least one FILE");
     }
-    std::vector<AnsiText> lines;
-    for (const std::string& path : args.operands) {
+    std::vector<CodePageText> lines;
+    for (const FsPath& path : PathOperands(args.operands)) {
         if (TUtils::FileSizeOf(path) < 0) {
             // Open it once more for the reason (missing, no permission, held open elsewhere).
             platform::File file =
@@ -25,8 +25,8 @@ int RunSize(Invocation& call) {
         }
         lines.push_back(TUtils::FormatFileSize(path));
     }
-    for (const AnsiText& line : lines) {
-        call.List(platform::CodePage::Ansi().ToUtf8(line));
+    for (const CodePageText& line : lines) {
+        call.List(platform::CodePage::Ansi().ToUtf8(line).Bytes());
     }
     return StatusSuccess;
 }

@@ -14,14 +14,14 @@ int RunSplit(Invocation& call) {
         throw UsageError("needs SOURCE and FOLDER");
     }
     CutRequest request;
-    request.filePath = args.operands[0];
-    request.folderPath = args.operands[1];
+    request.filePath = PathOperand(args.operands[0]);
+    request.folderPath = PathOperand(args.operands[1]);
     if (args.Has("--size")) {
         request.mode = CutMode::BySize;
-        request.sizeText = *args.Get("--size");
+        request.sizeText = CodePageText(*args.Get("--size"));
     } else {
         request.mode = CutMode::ByCount;
-        request.countText = *args.Get("--count");
+        request.countText = CodePageText(*args.Get("--count"));
     }
     CutVerdict verdict = CheckCutRequest(request);
     if (!verdict.Passed()) {
@@ -29,9 +29,9 @@ int RunSplit(Invocation& call) {
     }
     if (!TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
                                verdict.folder)) {
-        return call.Fail(CutFailedMessage);
+        return call.Fail(CutMessages::Failed);
     }
-    return call.Done(CutSucceededMessage);
+    return call.Done(CutMessages::Succeeded);
 }
 
 }  // namespace txt::cli

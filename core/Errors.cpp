@@ -4,12 +4,14 @@
 
 namespace txt {
 
-void RaiseCannotOpen(const std::string& path, int error) {
-    throw TxtError("Cannot open file \"" + path + "\". " + platform::SystemErrorText(error));
+void RaiseCannotOpen(const FsPath& path, int error) {
+    throw TxtError("Cannot open file \"" + path.Bytes() + "\". " +
+                   platform::SystemErrorText(error));
 }
 
-void RaiseCannotCreate(const std::string& path, int error) {
-    throw TxtError("Cannot create file \"" + path + "\". " + platform::SystemErrorText(error));
+void RaiseCannotCreate(const FsPath& path, int error) {
+    throw TxtError("Cannot create file \"" + path.Bytes() + "\". " +
+                   platform::SystemErrorText(error));
 }
 
 void RaiseWriteError() {

@@ -5,10 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace txt {
+#include "platform/TextTypes.h"
 
-/// Byte string in the ANSI code page.
-using AnsiText = std::string;
+namespace txt {
 
 class TxtError : public std::runtime_error {
 public:
@@ -16,9 +15,9 @@ public:
 };
 
 /// "Cannot open file "<path>". <system text>"
-[[noreturn]] void RaiseCannotOpen(const std::string& path, int error);
+[[noreturn]] void RaiseCannotOpen(const FsPath& path, int error);
 /// "Cannot create file "<path>". <system text>"
-[[noreturn]] void RaiseCannotCreate(const std::string& path, int error);
+[[noreturn]] void RaiseCannotCreate(const FsPath& path, int error);
 /// "Stream write error"
 [[noreturn]] void RaiseWriteError();
 /// An input/output error naming its cause, e.g. "I/O error 28: No space left on device".

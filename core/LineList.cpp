@@ -221,20 +221,20 @@ void LineList::Own() const {
     if (!mapping_.Valid()) {
         return;
     }
-    owned_ = Text();
+    owned_ = Text().Bytes();
     mapping_ = platform::FileMapping();
     mappedSize_ = 0;
     addBreak_ = false;
 }
 
-AnsiText LineList::Text() const {
+CodePageText LineList::Text() const {
     std::string text;
     text.reserve(JoinedSize());
     text.assign(Base());
     if (addBreak_) {
         text.append(kBreak);
     }
-    return text;
+    return CodePageText(std::move(text));
 }
 
 std::string_view LineList::TextView() const {
@@ -284,13 +284,13 @@ void LineList::SetText(std::string_view text) {
     Take(std::move(lines.text), lines.endedAtNul);
 }
 
-void LineList::SetText(AnsiText&& text) {
+void LineList::SetText(std::string&& text) {
     LineListUpdate update(*this);
     Lines lines = Split(text, &text, false);
     Take(std::move(lines.text), lines.endedAtNul);
 }
 
-void LineList::LoadFromFile(const std::string& path) {
+void LineList::LoadFromFile(const FsPath& path) {
     using namespace platform;
     LineListUpdate update(*this);
     File file = File::Open(path, Access::Read, Share::Read);
@@ -338,7 +338,7 @@ void LineList::LoadFromFile(const std::string& path) {
     SetText(std::move(bytes));
 }
 
-void LineList::SaveToFile(const std::string& path) const {
+void LineList::SaveToFile(const FsPath& path) const {
     if (addBreak_) {
         SavePieces(path, {Base(), kBreak});
     } else {
@@ -346,11 +346,11 @@ void LineList::SaveToFile(const std::string& path) const {
     }
 }
 
-void LineList::SaveBytesToFile(const std::string& path, std::string_view bytes) {
+void LineList::SaveBytesToFile(const FsPath& path, std::string_view bytes) {
     SavePieces(path, {bytes});
 }
 
-void LineList::SavePieces(const std::string& path, std::initializer_list<std::string_view> pieces) {
+void LineList::SavePieces(const FsPath& path, std::initializer_list<std::string_view> pieces) {
     using namespace platform;
     auto writeAll = [&](File& file) {
         for (std::string_view bytes : pieces) {

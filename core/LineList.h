@@ -36,11 +36,11 @@ public:
     /// then unchanged. A file already in its joined form stays mapped rather than copied
     /// for the life of the list (or until it changes): it must not be cut short in place
     /// meanwhile. The list's own saves never do that; they replace a file whole.
-    void LoadFromFile(const std::string& path);
+    void LoadFromFile(const FsPath& path);
 
     /// Writes exactly the bytes of Text() to `path`, no byte-order mark. An existing
     /// regular file is replaced safely (see SaveBytesToFile).
-    void SaveToFile(const std::string& path) const;
+    void SaveToFile(const FsPath& path) const;
 
     /// Writes `bytes` to `path` with SaveToFile's rules and errors, for callers that build
     /// a file's bytes themselves. A missing file is created. An existing regular file is
@@ -50,10 +50,10 @@ public:
     /// Raises "Cannot create file "<path>". <system text>" when the file cannot be
     /// created or may not be written, before anything is written, and "Stream write
     /// error" when a write stores fewer bytes than asked.
-    static void SaveBytesToFile(const std::string& path, std::string_view bytes);
+    static void SaveBytesToFile(const FsPath& path, std::string_view bytes);
 
     /// Every line in order, each followed by CR LF, the last one too; "" for no lines.
-    AnsiText Text() const;
+    CodePageText Text() const;
     /// As Text(), without the copy (but for a loaded file that lacked its last break);
     /// valid until the list changes.
     std::string_view TextView() const;
@@ -70,7 +70,7 @@ public:
     void SetText(std::string_view text);
     /// As SetText(string_view), reusing the buffer of `text` (a text whose lines all end
     /// in CR LF is then taken without a copy).
-    void SetText(AnsiText&& text);
+    void SetText(std::string&& text);
 
     /// True when the last SetText or LoadFromFile stopped at a NUL byte and dropped the
     /// bytes after it (callers that write a file back over itself check this).
@@ -99,7 +99,7 @@ public:
     int UpdateCount() const { return updateCount_; }
 
 private:
-    static void SavePieces(const std::string& path, std::initializer_list<std::string_view> pieces);
+    static void SavePieces(const FsPath& path, std::initializer_list<std::string_view> pieces);
     /// Makes `owned` the joined text.
     void Take(std::string&& owned, bool endedAtNul);
     /// Finds the line starts, once for each new text.

@@ -15,6 +15,7 @@
 
 #include "core/LineList.h"
 #include "core/UBatchList.h"
+#include "core/UBatchRequest.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
 
@@ -139,7 +140,11 @@ std::shared_ptr<const NeedleBytes> CachedNeedleBytes(std::string_view needle,
 /// Finds, from left to right, the places where the upper case of a text holds a needle
 /// (itself in upper case) at the start of a character, without an upper-case copy of the
 /// text: the text is scanned for the needle bytes, and only such places are upper-cased
-/// and compared.
+/// and compared. Where such places are dense and the needle long ("abab..." searched for
+/// a long "abab..."), comparing each would cost the needle's length per place: once the
+/// comparisons have cost more than a few bytes per byte of text, the rest of the text is
+/// searched in one pass over its upper case, character by character, with the needle's
+/// prefix table (Knuth-Morris-Pratt), which never looks at a byte twice.
 class Finder {
 public:
     Finder(std::string_view text, std::string_view needle, const CodePage& codePage)
@@ -155,6 +160,9 @@ public:
         const std::size_t m = needle_.size();
         if (m == 0 || from > n || n - from < m) {
             return std::string_view::npos;
+        }
+        if (linear_) {
+            return NextInOnePass(from);
         }
         std::size_t i = from;
 #if defined(__SSE2__)
@@ -175,6 +183,9 @@ public:
                     static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(firstHits, lastHits)));
                 while (mask != 0) {
                     std::size_t candidate = i + static_cast<std::size_t>(__builtin_ctz(mask));
+                    if (OverBudget(candidate)) {
+                        return NextInOnePass(candidate);
+                    }
                     if (Accept(candidate)) {
                         return candidate;
                     }
@@ -185,14 +196,32 @@ public:
 #endif
         const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
         for (; i + m <= n; ++i) {
-            if (bytes_.first[bytes[i]] && bytes_.last[bytes[i + m - 1]] && Accept(i)) {
-                return i;
+            if (bytes_.first[bytes[i]] && bytes_.last[bytes[i + m - 1]]) {
+                if (OverBudget(i)) {
+                    return NextInOnePass(i);
+                }
+                if (Accept(i)) {
+                    return i;
+                }
             }
         }
         return std::string_view::npos;
     }
 
 private:
+    // Comparisons may cost this many bytes for every byte of text up to the place compared
+    // (and a needle's length besides) before the one-pass search takes over: short
+    // needles never reach it, and the whole search stays linear in the text.
+    static constexpr std::size_t ComparedPerByte = 8;
+
+    // Counts the comparison at `position`; true when the comparisons have cost too much,
+    // and from then on the one-pass search is used.
+    bool OverBudget(std::size_t position) {
+        compared_ += needle_.size();
+        linear_ = compared_ > ComparedPerByte * (position + needle_.size());
+        return linear_;
+    }
+
     bool Accept(std::size_t position) {
         const std::size_t m = needle_.size();
         bool same = false;
@@ -208,12 +237,99 @@ private:
                                        position, codePage_);
     }
 
+    // The needle's prefix table: for each length k of a matched prefix, the length of the
+    // longest proper prefix that is also a suffix of it.
+    void MakePrefixTable() {
+        const std::size_t m = needle_.size();
+        prefix_.assign(m, 0);
+        for (std::size_t k = 1, matched = 0; k < m; ++k) {
+            while (matched > 0 && needle_[k] != needle_[matched]) {
+                matched = prefix_[matched - 1];
+            }
+            if (needle_[k] == needle_[matched]) {
+                ++matched;
+            }
+            prefix_[k] = matched;
+        }
+        startsCharacter_.assign(m, false);
+    }
+
+    // The first place at or after `from` in one pass over the upper case of the text from
+    // there. The upper case of a character is the same wherever the search starts, as long
+    // as it starts on a character: that of the text from `known_`.
+    std::size_t NextInOnePass(std::size_t from) {
+        if (prefix_.empty()) {
+            MakePrefixTable();
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+        const std::size_t n = text_.size();
+        const std::size_t m = needle_.size();
+        // The character that holds `from`: it starts there or one byte before.
+        std::size_t position = from;
+        {
+            std::size_t known = known_;
+            if (!StartsCharacter(bytes, known, from, codePage_)) {
+                --position;
+            }
+        }
+        known_ = position;
+        std::size_t matched = 0;
+        unsigned char upper[2];
+        while (position < n) {
+            std::size_t length = 1;
+            const unsigned char b = bytes[position];
+            if (codePage_.IsLeadByte(b)) {
+                if (position + 1 < n) {
+                    const std::uint16_t code =
+                        codePage_.UpperOf(static_cast<std::uint16_t>(b << 8 | bytes[position + 1]));
+                    upper[0] = static_cast<unsigned char>(code >> 8);
+                    upper[1] = static_cast<unsigned char>(code & 0xFF);
+                    length = 2;
+                } else {
+                    // A lead byte that ends the text stands alone.
+                    upper[0] = static_cast<unsigned char>(
+                        codePage_.ToUpper(text_.substr(position, 1)).front());
+                }
+            } else {
+                upper[0] = static_cast<unsigned char>(codePage_.UpperOf(b));
+            }
+            for (std::size_t j = 0; j < length; ++j) {
+                const std::size_t at = position + j;
+                if (at < from) {
+                    continue;
+                }
+                startsCharacter_[at % m] = j == 0;
+                const char c = static_cast<char>(upper[j]);
+                while (matched > 0 && needle_[matched] != c) {
+                    matched = prefix_[matched - 1];
+                }
+                if (needle_[matched] == c) {
+                    ++matched;
+                }
+                if (matched == m) {
+                    const std::size_t start = at + 1 - m;
+                    if (startsCharacter_[start % m]) {
+                        known_ = start;
+                        return start;
+                    }
+                    matched = prefix_[m - 1];
+                }
+            }
+            position += length;
+        }
+        return std::string_view::npos;
+    }
+
     std::string_view text_;
     std::string_view needle_;
     const CodePage& codePage_;
     std::shared_ptr<const NeedleBytes> held_;
     const NeedleBytes& bytes_;
-    std::size_t known_ = 0;  // a position known to start a character
+    std::size_t known_ = 0;     // a position known to start a character
+    std::size_t compared_ = 0;  // bytes compared one place at a time
+    bool linear_ = false;
+    std::vector<std::size_t> prefix_;
+    std::vector<bool> startsCharacter_;  // of the last m bytes passed, by position modulo m
 };
 
 /// Hands `emit` the replaced text piece by piece: the stretches of `text` between
@@ -316,7 +432,7 @@ struct LoadedFile {
     LineList lines;
 };
 
-LoadedFile Load(const std::string& path) {
+LoadedFile Load(const FsPath& path) {
     LoadedFile loaded;
     // Shared with other readers while it is read; its rewrite then holds it alone.
     File held = File::Open(path, platform::Access::Read, platform::Share::Read);
@@ -335,8 +451,9 @@ LoadedFile Load(const std::string& path) {
     return loaded;
 }
 
-[[noreturn]] void RaiseChangedMeanwhile(const std::string& path) {
-    throw TxtError("文件 \"" + path + "\" 在修改期间被其他程序改动，已保留其版本，未作修改");
+[[noreturn]] void RaiseChangedMeanwhile(const FsPath& path) {
+    throw TxtError("文件 \"" + path.Bytes() +
+                   "\" 在修改期间被其他程序改动，已保留其版本，未作修改");
 }
 
 /// Starts the rewrite of `path` (a symbolic link is written through: the file it names is
@@ -344,7 +461,7 @@ LoadedFile Load(const std::string& path) {
 /// that may not be written, that another handle holds, or that is no longer the file
 /// that was read, is refused before anything is written. `raise` reports the refusal.
 template <typename Raise>
-ReplacementFile BeginRewrite(const std::string& path, const LoadedFile& file, Raise&& raise) {
+ReplacementFile BeginRewrite(const FsPath& path, const LoadedFile& file, Raise&& raise) {
     ReplacementFile replacement =
         ReplacementFile::Begin(path, platform::Share::None, file.identity);
     if (!replacement.IsOpen()) {
@@ -390,9 +507,9 @@ std::string DoneNote(const RewriteWalk& walk, const std::string& failed) {
 }
 
 /// Puts a written rewrite in place: at once, or with its group inside a WalkRewrites.
-void Finish(ReplacementFile&& replacement, const std::string& path) {
+void Finish(ReplacementFile&& replacement, const FsPath& path) {
     if (RewriteWalk* walk = currentWalk) {
-        walk->added.push_back(path);
+        walk->added.push_back(path.Bytes());
         if (!walk->batch.Add(std::move(replacement))) {
             RaiseBatchFailure(*walk);
         }
@@ -408,7 +525,7 @@ void Finish(ReplacementFile&& replacement, const std::string& path) {
 
 }  // namespace
 
-AnsiText TBatchEdit::Trim(std::string_view text) {
+CodePageText TBatchEdit::Trim(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) {
@@ -417,23 +534,25 @@ AnsiText TBatchEdit::Trim(std::string_view text) {
     while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) {
         --end;
     }
-    return AnsiText(text.substr(begin, end - begin));
+    return CodePageText(text.substr(begin, end - begin));
 }
 
-AnsiText TBatchEdit::ReplaceAllIgnoreCase(std::string_view text, std::string_view source,
-                                          std::string_view target) {
-    AnsiText result;
+CodePageText TBatchEdit::ReplaceAllIgnoreCase(std::string_view text, std::string_view source,
+                                              std::string_view target) {
+    std::string result;
     result.reserve(text.size());
     ForEachReplacedPiece(text, source, target,
                          [&](std::string_view piece) { result.append(piece); });
-    return result;
+    return CodePageText(std::move(result));
 }
 
-void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
-                               std::string_view target) {
+void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceText,
+                               const CodePageText& targetText) {
+    const std::string_view source = sourceText.View();
+    const std::string_view target = targetText.View();
     if (target.find('\0') != std::string_view::npos) {
         // The line list would end the file at the inserted NUL.
-        throw TxtError("替换为的字符含有空字符(NUL)，未作修改");
+        throw TxtError(BatchMessages::TargetHoldsNul);
     }
     LoadedFile file = Load(path);
     ReplacementFile replacement =
@@ -443,7 +562,7 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
         // Only a command line can give such texts: the result is split into lines again,
         // as saving it through a line list would.
         LineList replaced;
-        replaced.SetText(ReplaceAllIgnoreCase(file.lines.Text(), source, target));
+        replaced.SetText(ReplaceAllIgnoreCase(file.lines.Text().View(), source, target).Bytes());
         output(replaced.TextView());
     } else {
         // Neither text holds a break: an occurrence never reaches a line's CR LF.
@@ -455,13 +574,13 @@ void TBatchEdit::ReplaceInFile(const std::string& path, std::string_view source,
     Finish(std::move(replacement), path);
 }
 
-void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiText>& leadingLines,
-                               const std::vector<AnsiText>& trailingLines) {
+void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageText>& leadingLines,
+                               const std::vector<CodePageText>& trailingLines) {
     LoadedFile file = Load(path);
     ReplacementFile replacement = BeginRewrite(path, file, [](int error) { RaiseIoError(error); });
     Output output(replacement.Content(), WriteFailure::IoError);
-    for (const AnsiText& line : leadingLines) {
-        output(line);
+    for (const CodePageText& line : leadingLines) {
+        output(line.View());
         output(LineEnd);
     }
     auto [body, lastBreak] = file.lines.TextPieces();
@@ -471,14 +590,14 @@ void TBatchEdit::AddTextToFile(const std::string& path, const std::vector<AnsiTe
         if (i > 0) {
             output(LineEnd);
         }
-        output(trailingLines[i]);
+        output(trailingLines[i].View());
     }
     output.Flush();
     Finish(std::move(replacement), path);
 }
 
-std::vector<AnsiText> TBatchEdit::SplitGivenLines(std::string_view text) {
-    std::vector<AnsiText> lines;
+std::vector<CodePageText> TBatchEdit::SplitGivenLines(std::string_view text) {
+    std::vector<CodePageText> lines;
     std::size_t start = 0;
     for (;;) {
         std::size_t end = text.find('\n', start);
@@ -493,8 +612,8 @@ std::vector<AnsiText> TBatchEdit::SplitGivenLines(std::string_view text) {
     }
 }
 
-void WalkRewrites(const std::vector<std::string>& paths,
-                  const std::function<void(const std::string&)>& perFile) {
+void WalkRewrites(const std::vector<FsPath>& paths,
+                  const std::function<void(const FsPath&)>& perFile) {
     RewriteWalk walk;
     RewriteWalk* outer = std::exchange(currentWalk, &walk);
     struct Restore {
@@ -503,9 +622,9 @@ void WalkRewrites(const std::vector<std::string>& paths,
     } restore{outer};
     std::string current;  // the file being rewritten
     try {
-        WalkBatch(paths, [&](const std::string& path) {
-            current = path;
-            if (walk.batch.Holds(path) && !walk.batch.PutInPlace()) {
+        WalkBatch(paths, [&](const FsPath& path) {
+            current = path.Bytes();
+            if (walk.batch.Holds(path.Bytes()) && !walk.batch.PutInPlace()) {
                 RaiseBatchFailure(walk);  // a file listed twice is read again as rewritten
             }
             perFile(path);
@@ -531,8 +650,8 @@ void WalkRewrites(const std::vector<std::string>& paths,
     }
 }
 
-void TBatchEdit::RaiseHoldsNul(const std::string& path) {
-    throw TxtError("文件 \"" + path + "\" 含有空字符(NUL)，为避免丢失内容未作修改");
+void TBatchEdit::RaiseHoldsNul(const FsPath& path) {
+    throw TxtError(BatchMessages::HoldsNulBefore + path.Bytes() + BatchMessages::HoldsNulAfter);
 }
 
 }  // namespace txt

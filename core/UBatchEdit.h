@@ -14,33 +14,19 @@
 
 namespace txt {
 
-/// The texts the batch dialogs and the command line show (UTF-8).
-namespace BatchMessages {
-inline constexpr const char* NoFiles = "请先添加文件！";
-inline constexpr const char* EmptySource = "原字符不能为空，请重新输入！";
-inline constexpr const char* ReplaceDone = "替换字符成功！";
-inline constexpr const char* AddDone = "添加字符成功！";
-/// Typed text that code page 936 cannot hold is refused instead of turned into "?".
-inline constexpr const char* SourceNotAnsi = "原字符含有GBK编码不能表示的字符，请重新输入！";
-inline constexpr const char* TargetNotAnsi = "替换为的字符含有GBK编码不能表示的字符，请重新输入！";
-inline constexpr const char* LeadingNotAnsi = "文件开头字符含有GBK编码不能表示的字符，请重新输入！";
-inline constexpr const char* TrailingNotAnsi =
-    "文件结尾字符含有GBK编码不能表示的字符，请重新输入！";
-}  // namespace BatchMessages
-
 class TBatchEdit {
 public:
     TBatchEdit() = delete;
 
     /// The text without the bytes <= 0x20 at both ends (" ab\t" -> "ab").
-    static AnsiText Trim(std::string_view text);
+    static CodePageText Trim(std::string_view text);
 
     /// `text` with every occurrence of `source` replaced by `target`, found in upper-case
     /// copies made with the code page's mapping: scanning from the left, never starting
     /// inside a double-byte character, never scanning the inserted text
     /// ("aaaa", "aa", "b" -> "bb"; "Abc", "abc", "x" -> "x"). An empty source changes nothing.
-    static AnsiText ReplaceAllIgnoreCase(std::string_view text, std::string_view source,
-                                         std::string_view target);
+    static CodePageText ReplaceAllIgnoreCase(std::string_view text, std::string_view source,
+                                             std::string_view target);
 
     /// Rewrites the file as its lines (as the line list reads them) each followed by CR LF,
     /// with every occurrence of `source` replaced by `target`. Raises the line list's
@@ -48,23 +34,23 @@ public:
     /// be written), "Stream write error" for a failed write, an input/output error when the
     /// new content cannot be flushed or put in place, and an error naming the file when it
     /// holds a NUL byte; the file is then exactly as it was.
-    static void ReplaceInFile(const std::string& path, std::string_view source,
-                              std::string_view target);
+    static void ReplaceInFile(const FsPath& path, const CodePageText& source,
+                              const CodePageText& target);
 
     /// Rewrites the file as L1 CR LF ... Lm CR LF, its own lines each followed by CR LF,
     /// then T1 CR LF ... Tn with nothing after the last. Raises "Cannot open file" when it
     /// cannot be read, an input/output error naming the cause when it cannot be written,
     /// and an error naming the file when it holds a NUL byte; the file is then exactly as
     /// it was.
-    static void AddTextToFile(const std::string& path, const std::vector<AnsiText>& leadingLines,
-                              const std::vector<AnsiText>& trailingLines);
+    static void AddTextToFile(const FsPath& path, const std::vector<CodePageText>& leadingLines,
+                              const std::vector<CodePageText>& trailingLines);
 
     /// The lines of a text given on the command line: split at LF, less a last empty line
     /// ("T" and "T\n" -> {"T"}; "T\n\n" -> {"T", ""}; "\n" -> {""}; "" -> {}).
-    static std::vector<AnsiText> SplitGivenLines(std::string_view text);
+    static std::vector<CodePageText> SplitGivenLines(std::string_view text);
 
     /// The error for a file that holds a NUL byte, which the line list would cut short.
-    [[noreturn]] static void RaiseHoldsNul(const std::string& path);
+    [[noreturn]] static void RaiseHoldsNul(const FsPath& path);
 };
 
 /// Calls `perFile` as WalkBatch does, and puts the rewrites that ReplaceInFile and
@@ -73,7 +59,7 @@ public:
 /// disk per group. When a file fails, the rewrites before it are put in place and the
 /// ones after are not started: every file is wholly old or wholly new, and the error says
 /// how many were done, the last of them, and the first that was not.
-void WalkRewrites(const std::vector<std::string>& paths,
-                  const std::function<void(const std::string&)>& perFile);
+void WalkRewrites(const std::vector<FsPath>& paths,
+                  const std::function<void(const FsPath&)>& perFile);
 
 }  // namespace txt

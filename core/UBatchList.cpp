@@ -8,13 +8,13 @@ namespace txt {
 
 bool SortAscending = false;
 
-BatchRow RowOfPath(std::string_view path) {
+BatchRow RowOfPath(const FsPath& path) {
     // UTF-8 never holds "/" inside a character: the last "/" is the real separator.
     return {platform::ExtractFileName(path), platform::ExtractFilePath(path)};
 }
 
-std::string PathOfRow(const BatchRow& row) {
-    return row.folder + "/" + row.name;
+FsPath PathOfRow(const BatchRow& row) {
+    return row.folder + FsPath("/") + row.name;
 }
 
 int CompareTexts(std::string_view first, std::string_view second) {
@@ -41,19 +41,19 @@ int CompareTexts(std::string_view first, std::string_view second) {
 int CompareListItems(const ListRow& first, const ListRow& second, int column) {
     int order = 0;
     if (column == 0) {
-        order = CompareTexts(first.caption, second.caption);
+        order = CompareTexts(first.caption.View(), second.caption.View());
     } else {
         auto index = static_cast<std::size_t>(column - 1);
         if (column < 1 || index >= first.subItems.size() || index >= second.subItems.size()) {
             return 0;
         }
-        order = CompareTexts(first.subItems[index], second.subItems[index]);
+        order = CompareTexts(first.subItems[index].View(), second.subItems[index].View());
     }
     return SortAscending ? order : -order;
 }
 
-void WalkBatch(const std::vector<std::string>& paths,
-               const std::function<void(const std::string&)>& perFile) {
+void WalkBatch(const std::vector<FsPath>& paths,
+               const std::function<void(const FsPath&)>& perFile) {
     const std::size_t count = paths.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (platform::FileExists(paths[i])) {

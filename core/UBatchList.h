@@ -16,20 +16,20 @@ namespace txt {
 /// One row of a batch list: the file's name and its folder, up to and including the last
 /// "/" ("/home/a/b.txt" -> "b.txt", "/home/a/").
 struct BatchRow {
-    std::string name;
-    std::string folder;
+    FsPath name;
+    FsPath folder;
 };
 
 /// The row of a chosen path, split at its last "/".
-BatchRow RowOfPath(std::string_view path);
+BatchRow RowOfPath(const FsPath& path);
 /// The path of a row: folder + "/" + name, the doubled separator and all ("/home/a//b.txt").
-std::string PathOfRow(const BatchRow& row);
+FsPath PathOfRow(const BatchRow& row);
 
 /// A row as the header-click sort sees it: its caption and its sub-items, in the code
 /// page.
 struct ListRow {
-    AnsiText caption;
-    std::vector<AnsiText> subItems;
+    CodePageText caption;
+    std::vector<CodePageText> subItems;
 };
 
 /// The list's byte comparison: the first differing bytes decide, the small ASCII letters
@@ -46,7 +46,6 @@ int CompareListItems(const ListRow& first, const ListRow& second, int column);
 
 /// Calls `perFile` with each path that names an existing file (not a folder), in order;
 /// other paths are passed over. An error of `perFile` ends the walk.
-void WalkBatch(const std::vector<std::string>& paths,
-               const std::function<void(const std::string&)>& perFile);
+void WalkBatch(const std::vector<FsPath>& paths, const std::function<void(const FsPath&)>& perFile);
 
 }  // namespace txt

@@ -3,10 +3,13 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
+#include "core/UChapterRequest.h"
 #include "core/UUtils.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
@@ -106,6 +109,18 @@ public:
         }
     }
 
+    // Whether the text holds a match at all: the first search of ForEach alone.
+    bool Any(std::string_view text) {
+        static const char empty = 0;
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? &empty : text.data());
+        const int result =
+            jit_ ? pcre2_jit_match(code_.get(), subject, text.size(), 0, PCRE2_NOTEMPTY,
+                                   matchData_.get(), matchContext_.get())
+                 : pcre2_match(code_.get(), subject, text.size(), 0, PCRE2_NOTEMPTY,
+                               matchData_.get(), matchContext_.get());
+        return result > 0;
+    }
+
 private:
     std::unique_ptr<pcre2_code, CodeDeleter> code_;
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData_;
@@ -119,7 +134,7 @@ struct OpenNovel {
     platform::File file;
     platform::FileMapping mapping;
 
-    explicit OpenNovel(const AnsiText& path)
+    explicit OpenNovel(const FsPath& path)
         : file(platform::File::Open(path, platform::Access::Read, platform::Share::None)) {
         if (!file) {
             RaiseCannotOpen(path, file.Error());
@@ -134,53 +149,54 @@ struct OpenNovel {
 };
 
 // A cleaned heading (code-page bytes) as a name of the file system: UTF-8, without the
-// bytes no name may hold. A lead byte before a "/" decodes to U+FFFD and the "/" itself.
-std::string FileSystemName(const AnsiText& cleaned) {
-    std::string name = platform::CodePage::Ansi().ToUtf8(cleaned);
-    std::erase_if(name, [](char c) { return c == '\0' || c == '/'; });
-    return name;
+// bytes no name may hold (a lead byte before a "/" decodes to U+FFFD and the "/" itself),
+// and without control bytes (ESC, BEL, tab ... and DEL), which a name shown in a terminal
+// or a file manager would act on or hide; UTF-8 never holds them inside a character.
+std::string FileSystemName(const CodePageText& cleaned) {
+    std::string name = platform::CodePage::Ansi().ToUtf8(cleaned.View());
+    std::erase_if(name, [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F || c == '/';
+    });
+    // Trimmed again: a heading cleaned to "第一章 \x7F" ends in a space once DEL is gone.
+    std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return name.substr(first, name.find_last_not_of(' ') + 1 - first);
 }
 
-// The longest prefix of UTF-8 `text` of at most `limit` bytes that ends on a character.
-std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) {
-        return text;
-    }
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return text.substr(0, end);
-}
-
-// One chapter file to write: its path and the bytes [begin, end) of the novel.
-struct ChapterFile {
-    AnsiText path;
-    std::size_t begin;
-    std::size_t end;
-};
-
-void WriteChapter(const ChapterFile& chapter, std::string_view text) {
-    platform::File out =
-        platform::File::Open(chapter.path, platform::Access::Write, platform::Share::None,
-                             platform::Disposition::CreateAlways);
+void WriteChapter(const FsPath& path, std::string_view bytes) {
+    platform::File out = platform::File::Open(path, platform::Access::Write, platform::Share::None,
+                                              platform::Disposition::CreateAlways);
     if (!out) {
-        RaiseCannotCreate(chapter.path, out.Error());
+        RaiseCannotCreate(path, out.Error());
     }
     // A chapter file cut short by a failure is removed: it would pass for the chapter.
-    std::size_t count = chapter.end - chapter.begin;
-    if (count != 0 && !out.WriteAll(text.data() + chapter.begin, count)) {
+    if (!bytes.empty() && !out.WriteAll(bytes.data(), bytes.size())) {
         out.Close();
-        platform::RemoveFile(chapter.path);
+        platform::RemoveFile(path);
         if (out.Error() != 0) {
             RaiseIoError(out.Error());
         }
         RaiseWriteError();
     }
     if (!out.Close()) {
-        platform::RemoveFile(chapter.path);
+        platform::RemoveFile(path);
         RaiseIoError(out.Error());
     }
+}
+
+// The leading decimal number of a name, or nothing.
+std::optional<std::int64_t> LeadingNumber(std::string_view name) {
+    std::size_t digits = 0;
+    while (digits < name.size() && digits < 10 && name[digits] >= '0' && name[digits] <= '9') {
+        ++digits;
+    }
+    if (digits == 0 || (digits < name.size() && name[digits] >= '0' && name[digits] <= '9')) {
+        return std::nullopt;
+    }
+    return std::stoll(std::string(name.substr(0, digits)));
 }
 
 }  // namespace
@@ -198,67 +214,86 @@ std::vector<HeadingMatch> FindHeadingMatches(std::string_view text, MatchEngine 
 
 }  // namespace detail
 
-std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const AnsiText& novel) {
+std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel) {
     std::vector<ChapterHeading> headings;
     OpenNovel source(novel);
     std::string_view text = source.Text();
     HeadingMatcher matcher(detail::MatchEngine::Best);
     std::int32_t number = 0;
     matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
-        headings.push_back({++number, AnsiText(text.substr(start, end - start))});
+        headings.push_back({++number, CodePageText(text.substr(start, end - start))});
     });
     return headings;
 }
 
-void TChapterCut::SplitByChapters(const AnsiText& novel, const AnsiText& folder) {
+bool TChapterCut::HasChapterHeadings(const FsPath& novel) {
+    OpenNovel source(novel);
+    HeadingMatcher matcher(detail::MatchEngine::Best);
+    return matcher.Any(source.Text());
+}
+
+void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
 
-    // Every name first: a split that would write over the novel is refused before any
-    // file is touched.
-    std::vector<ChapterFile> chapters;
-    std::size_t position = 0;
-    AnsiText heading = PrefaceHeading;
-    HeadingMatcher matcher(detail::MatchEngine::Best);
-    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
-        std::string_view match = text.substr(start, end - start);
-        if (start == position) {
-            // The text begins with a heading: no preface file.
-            heading.assign(match);
-            return;
-        }
-        auto number = static_cast<std::int32_t>(chapters.size());
-        chapters.push_back({MakeChapterFileName(folder, number, heading), position, start});
-        heading.assign(match);
-        position = start;
-    });
-    auto number = static_cast<std::int32_t>(chapters.size());
-    chapters.push_back({MakeChapterFileName(folder, number, heading), position, text.size()});
+    // Calls chapter(number, heading, begin, end) for each chapter file in order: bytes
+    // [begin, end) of the novel, named after `heading`. A text that begins with a heading
+    // has no preface file.
+    auto forEachChapter = [&](auto&& chapter) {
+        std::size_t position = 0;
+        std::int32_t number = 0;
+        CodePageText heading = PrefaceHeading;
+        HeadingMatcher matcher(detail::MatchEngine::Best);
+        matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+            if (start != position) {
+                chapter(number++, heading, position, start);
+                position = start;
+            }
+            heading = CodePageText(text.substr(start, end - start));
+        });
+        chapter(number, heading, position, text.size());
+    };
 
-    for (const ChapterFile& chapter : chapters) {
-        if (chapter.path == novel || platform::SameFile(chapter.path, novel)) {
-            throw TxtError("章节文件与小说文件同名，不能覆盖小说文件!");
-        }
+    // A split that would write over the novel is refused before any file is touched. Only
+    // a name the folder already gives the novel can be a chapter file's, and only that
+    // chapter's name needs to be made: a first pass over the headings then finds it.
+    std::vector<std::string> novelNames =
+        platform::NamesOfFileIn(folder, source.file, platform::ExtractFileName(novel).View());
+    std::erase_if(novelNames, [](const std::string& name) { return !LeadingNumber(name); });
+    if (!novelNames.empty()) {
+        const std::size_t folderPrefix = folder.Size() + 1;
+        forEachChapter(
+            [&](std::int32_t number, const CodePageText& heading, std::size_t, std::size_t) {
+                for (const std::string& name : novelNames) {
+                    if (*LeadingNumber(name) == number &&
+                        MakeChapterFileName(folder, number, heading).View().substr(folderPrefix) ==
+                            name) {
+                        throw TxtError(ChapterMessages::ChapterIsNovel);
+                    }
+                }
+            });
     }
-    for (const ChapterFile& chapter : chapters) {
-        WriteChapter(chapter, text);
-    }
+
+    forEachChapter([&](std::int32_t number, const CodePageText& heading, std::size_t begin,
+                       std::size_t end) {
+        WriteChapter(MakeChapterFileName(folder, number, heading), text.substr(begin, end - begin));
+    });
 }
 
-AnsiText TChapterCut::MakeChapterFileName(const AnsiText& folder, std::int32_t number,
-                                          const AnsiText& heading) {
+FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
+                                        const CodePageText& heading) {
     const std::string numberText = std::to_string(number);
     constexpr std::string_view extension = ".txt";
     const std::string name = FileSystemName(TUtils::CleanFileName(heading));
     const std::size_t room = detail::MaxFileNameBytes - numberText.size() - extension.size();
-    AnsiText path;
-    path.reserve(folder.size() + 1 + numberText.size() + name.size() + extension.size());
-    path += folder;
+    std::string path;
+    path.reserve(folder.Size() + 1 + numberText.size() + name.size() + extension.size());
+    path += folder.View();
     path += '/';
     path += numberText;
-    path += CutAtCharacter(name, room);
+    path += detail::CutAtCharacter(name, room);
     path += extension;
-    return path;
+    return FsPath(std::move(path));
 }
 
 }  // namespace txt

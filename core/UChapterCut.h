@@ -18,21 +18,12 @@ namespace txt {
 inline constexpr std::string_view ChapterHeadingPattern{"\xB5\xDA(.){1,50}\xD5\xC2( )+(.)*", 21};
 
 /// "前言": names the file that holds the text before the first heading.
-inline const AnsiText PrefaceHeading = "\xC7\xB0\xD1\xD4";
+inline const CodePageText PrefaceHeading{"\xC7\xB0\xD1\xD4"};
 
 /// One heading found in a novel.
-/// The texts the chapter dialog and the command line show (UTF-8).
-namespace ChapterMessages {
-inline constexpr const char* NoNovel = "请先选择要分割的小说文件！";
-inline constexpr const char* NotSplittable = "此小说文件不能按章节分割!";
-inline constexpr const char* Split = "恭喜，小说文件分割完成！";
-/// The dialog's closing question: Split followed by the question itself.
-inline constexpr const char* SplitQuestion = "恭喜，小说文件分割完成！是否要加开目录";
-}  // namespace ChapterMessages
-
 struct ChapterHeading {
-    std::int32_t Number;  ///< place in the text, from 1
-    AnsiText Heading;     ///< the bytes of the whole match, unchanged
+    std::int32_t Number;   ///< place in the text, from 1
+    CodePageText Heading;  ///< the bytes of the whole match, unchanged
 
     bool operator==(const ChapterHeading&) const = default;
 };
@@ -43,16 +34,19 @@ public:
 
     /// The headings of the novel in the order of the text; empty when there is none.
     /// A novel that cannot be opened or read raises TxtError.
-    static std::vector<ChapterHeading> FindChapterHeadings(const AnsiText& novel);
+    static std::vector<ChapterHeading> FindChapterHeadings(const FsPath& novel);
+    /// Whether FindChapterHeadings would give any heading, found without listing them:
+    /// the search stops at the first. Raises as FindChapterHeadings.
+    static bool HasChapterHeadings(const FsPath& novel);
     /// Writes <folder>/0前言.txt (when text comes before the first heading), then one file
     /// per heading, numbered from 0; the files concatenated in number order are the novel.
     /// Refuses, before writing anything, a split in which a chapter file would be the novel.
-    static void SplitByChapters(const AnsiText& novel, const AnsiText& folder);
+    static void SplitByChapters(const FsPath& novel, const FsPath& folder);
     /// <folder> + "/" + number + the cleaned heading as a file-system name + ".txt",
     /// e.g. "out/1第一章 开端.txt". A name too long for the file system is shortened at a
     /// character boundary, keeping the number and ".txt".
-    static AnsiText MakeChapterFileName(const AnsiText& folder, std::int32_t number,
-                                        const AnsiText& heading);
+    static FsPath MakeChapterFileName(const FsPath& folder, std::int32_t number,
+                                      const CodePageText& heading);
 };
 
 namespace detail {

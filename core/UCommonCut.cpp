@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/UChapterCut.h"
 #include "core/UUtils.h"
 #include "platform/FileServices.h"
 
@@ -19,21 +20,22 @@ using platform::File;
 // longer than a few bytes only occurs in broken text, so one window nearly always does.
 constexpr std::size_t RunWindow = 4096;
 
+// A file name's bytes before its last dot and from it on.
 struct PartNameParts {
-    AnsiText base;
-    AnsiText extension;
+    std::string base;
+    std::string extension;
 };
 
-PartNameParts SplitName(const AnsiText& source) {
-    AnsiText name = platform::ExtractFileName(source);
+PartNameParts SplitName(const FsPath& source) {
+    std::string name = platform::ExtractFileName(source).Bytes();
     std::size_t dot = name.rfind('.');
-    if (dot == AnsiText::npos) {
+    if (dot == std::string::npos) {
         return {name, {}};
     }
     return {name.substr(0, dot), name.substr(dot)};
 }
 
-AnsiText PartNumberText(std::int32_t partNumber) {
+std::string PartNumberText(std::int32_t partNumber) {
     char number[16];
     std::snprintf(number, sizeof number, "%.2d", partNumber);
     return number;
@@ -112,36 +114,48 @@ private:
     std::int64_t offset_ = 0;
 };
 
-// The numbers of the parts whose path names the source itself (a link in the output
-// folder), found by name before anything is written.
-std::vector<std::int32_t> PartsThatAreTheSource(const AnsiText& source, const AnsiText& folder) {
+// The part numbers whose part name (shortened or not) is `name`: every run of digits in it
+// that reads as a part number is tried against the name that number gives.
+std::vector<std::int32_t> PartNumbersNamed(std::string_view name, const FsPath& source) {
     std::vector<std::int32_t> numbers;
-    PartNameParts parts = SplitName(source);
-    for (const std::string& entry : platform::FolderEntries(folder)) {
-        std::string_view name = entry;
-        if (name.size() < parts.base.size() + parts.extension.size() + 2 ||
-            !name.starts_with(parts.base) || !name.ends_with(parts.extension)) {
-            continue;
-        }
-        std::string_view digits = name.substr(
-            parts.base.size(), name.size() - parts.base.size() - parts.extension.size());
-        if (digits.size() > 10 || !std::all_of(digits.begin(), digits.end(),
-                                               [](char c) { return c >= '0' && c <= '9'; })) {
-            continue;
-        }
-        long long number = std::stoll(std::string(digits));
-        if (number < 1 || number > INT32_MAX ||
-            PartNumberText(static_cast<std::int32_t>(number)) != digits) {
-            continue;
-        }
-        if (platform::SameFile(folder + "/" + std::string(name), source)) {
-            numbers.push_back(static_cast<std::int32_t>(number));
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t begin = 0; begin < name.size(); ++begin) {
+        for (std::size_t end = begin;
+             end < name.size() && end - begin < 10 && isDigit(name[end]);) {
+            ++end;
+            std::string_view digits = name.substr(begin, end - begin);
+            if (digits.size() < 2) {
+                continue;
+            }
+            long long number = std::stoll(std::string(digits));
+            if (number < 1 || number > INT32_MAX ||
+                PartNumberText(static_cast<std::int32_t>(number)) != digits) {
+                continue;
+            }
+            auto partNumber = static_cast<std::int32_t>(number);
+            if (TCommonCut::MakePartName(source, FsPath(), partNumber).View().substr(1) == name) {
+                numbers.push_back(partNumber);
+            }
         }
     }
     return numbers;
 }
 
-bool WritePart(const AnsiText& path, File& source, std::int64_t offset, std::int64_t count) {
+// The numbers of the parts whose path names the source itself (a link in the output
+// folder), found by name before anything is written.
+std::vector<std::int32_t> PartsThatAreTheSource(const FsPath& source, const FsPath& folder) {
+    std::vector<std::int32_t> numbers;
+    for (const std::string& entry : platform::FolderEntries(folder)) {
+        std::string_view name = entry;
+        std::vector<std::int32_t> named = PartNumbersNamed(name, source);
+        if (!named.empty() && platform::SameFile(folder + FsPath("/" + entry), source)) {
+            numbers.insert(numbers.end(), named.begin(), named.end());
+        }
+    }
+    return numbers;
+}
+
+bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64_t count) {
     File part = File::Open(path, platform::Access::Write, platform::Share::None,
                            platform::Disposition::CreateAlways);
     if (!part) {
@@ -157,7 +171,7 @@ bool WritePart(const AnsiText& path, File& source, std::int64_t offset, std::int
 
 }  // namespace
 
-bool TCommonCut::SplitFile(const AnsiText& source, std::uint64_t partSize, const AnsiText& folder) {
+bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder) {
     if (!platform::FileExists(source) || partSize == 0) {
         return false;
     }
@@ -196,13 +210,27 @@ bool TCommonCut::SplitFile(const AnsiText& source, std::uint64_t partSize, const
     return true;
 }
 
-AnsiText TCommonCut::MakePartName(const AnsiText& source, const AnsiText& folder,
-                                  std::int32_t partNumber) {
+FsPath TCommonCut::MakePartName(const FsPath& source, const FsPath& folder,
+                                std::int32_t partNumber) {
     PartNameParts parts = SplitName(source);
-    return folder + "/" + parts.base + PartNumberText(partNumber) + parts.extension;
+    const std::string number = PartNumberText(partNumber);
+    // A name too long for the file system loses the end of its base name, at a character
+    // boundary, as a chapter name does; the number and the extension stay (the extension
+    // is cut only when it alone leaves no room).
+    constexpr std::size_t limit = detail::MaxFileNameBytes;
+    if (parts.base.size() + number.size() + parts.extension.size() > limit) {
+        if (number.size() + parts.extension.size() <= limit) {
+            parts.base =
+                detail::CutAtCharacter(parts.base, limit - number.size() - parts.extension.size());
+        } else {
+            parts.base.clear();
+            parts.extension = detail::CutAtCharacter(parts.extension, limit - number.size());
+        }
+    }
+    return folder + FsPath("/" + parts.base + number + parts.extension);
 }
 
-bool TCommonCut::WriteBlock(const AnsiText& path, const char* bytes, std::int64_t count) {
+bool TCommonCut::WriteBlock(const FsPath& path, const char* bytes, std::int64_t count) {
     if (bytes == nullptr || count <= 0) {
         return false;
     }

@@ -16,13 +16,18 @@ public:
     /// Writes the parts <folder>/<base><NN><ext>. False when the request was refused
     /// (no such file, part size 0 or above the source size, source not openable) or a part
     /// could not be written; parts written before a failure stay.
-    static bool SplitFile(const AnsiText& source, std::uint64_t partSize, const AnsiText& folder);
-    /// <folder> + "/" + base name + number ("%.2d") + extension.
-    static AnsiText MakePartName(const AnsiText& source, const AnsiText& folder,
-                                 std::int32_t partNumber);
+    static bool SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder);
+    /// <folder> + "/" + base name + number ("%.2d") + extension. A name too long for the file
+    /// system loses the end of its base name at a character boundary, keeping the number
+    /// and the extension.
+    static FsPath MakePartName(const FsPath& source, const FsPath& folder, std::int32_t partNumber);
     /// Creates `path` (no sharing, replacing a file of that name) and writes the bytes.
     /// False for a null pointer or zero count (nothing touched), or on failure.
-    static bool WriteBlock(const AnsiText& path, const char* bytes, std::int64_t count);
+    /// SplitFile does not call it: it never holds a part in memory, but copies each one
+    /// from the source file to the part file (in the kernel where the offsets allow), so
+    /// that its memory does not grow with the part size. This is the write of a block
+    /// already in memory, for callers that hold one.
+    static bool WriteBlock(const FsPath& path, const char* bytes, std::int64_t count);
 };
 
 }  // namespace txt

@@ -22,7 +22,7 @@ CutVerdict Refuse(CutCheck check, const char* message, CutFocus focus,
 
 }  // namespace
 
-AnsiText TrimText(std::string_view text) {
+std::string TrimText(std::string_view text) {
     std::size_t first = 0;
     std::size_t last = text.size();
     while (first < last && static_cast<unsigned char>(text[first]) <= 0x20) {
@@ -31,17 +31,17 @@ AnsiText TrimText(std::string_view text) {
     while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20) {
         --last;
     }
-    return AnsiText(text.substr(first, last - first));
+    return std::string(text.substr(first, last - first));
 }
 
-std::int64_t SourceFileSize(const AnsiText& path) {
+std::int64_t SourceFileSize(const FsPath& path) {
     return TUtils::FileSizeOf(path);
 }
 
 std::int64_t ComputePartSize(const CutRequest& request) {
     if (request.mode == CutMode::ByCount) {
-        std::int32_t count = platform::StrToIntDef(request.countText, -1);
-        std::int64_t size = SourceFileSize(TrimText(request.filePath));
+        std::int32_t count = platform::StrToIntDef(request.countText.View(), -1);
+        std::int64_t size = SourceFileSize(FsPath(TrimText(request.filePath.View())));
         if (count == 0) {
             return -1;  // never reaches the split: the count check refuses 0
         }
@@ -49,34 +49,33 @@ std::int64_t ComputePartSize(const CutRequest& request) {
         double share = std::nearbyint(static_cast<double>(size) / count);
         return static_cast<std::int64_t>(share) + 2;
     }
-    return static_cast<std::int64_t>(platform::StrToIntDef(request.sizeText, -1)) * 1024;
+    return static_cast<std::int64_t>(platform::StrToIntDef(request.sizeText.View(), -1)) * 1024;
 }
 
 CutVerdict CheckCutRequest(const CutRequest& request) {
-    AnsiText source = TrimText(request.filePath);
-    AnsiText folder = TrimText(request.folderPath);
+    FsPath source(TrimText(request.filePath.View()));
+    FsPath folder(TrimText(request.folderPath.View()));
     if (!platform::FileExists(source)) {
-        return Refuse(CutCheck::NoSource, "请先选择需要分割的文件!", CutFocus::BtnAddFile,
+        return Refuse(CutCheck::NoSource, CutMessages::NoSource, CutFocus::BtnAddFile,
                       CutIcon::Warning);
     }
     if (!platform::DirectoryExists(folder)) {
-        return Refuse(CutCheck::NoFolder, CutNoFolderMessage, CutFocus::BtnBrowse);
+        return Refuse(CutCheck::NoFolder, CutMessages::NoFolder, CutFocus::BtnBrowse);
     }
     std::int32_t number = 0;
     if (request.mode == CutMode::BySize) {
-        if (!platform::TryStrToInt(request.sizeText, number)) {
-            return Refuse(CutCheck::SizeInvalid, "分割大小无效，请重新输入!", CutFocus::TxtSize);
+        if (!platform::TryStrToInt(request.sizeText.View(), number)) {
+            return Refuse(CutCheck::SizeInvalid, CutMessages::SizeInvalid, CutFocus::TxtSize);
         }
         if (number < 2 || number > 10239) {
-            return Refuse(CutCheck::SizeOutOfRange, "分割大小应大于1KB，且小于10240KB，请重新输入!",
-                          CutFocus::TxtSize);
+            return Refuse(CutCheck::SizeOutOfRange, CutMessages::SizeOutOfRange, CutFocus::TxtSize);
         }
     } else {
-        if (!platform::TryStrToInt(request.countText, number)) {
-            return Refuse(CutCheck::CountInvalid, "分割份数无效，请全新输入!", CutFocus::TxtCount);
+        if (!platform::TryStrToInt(request.countText.View(), number)) {
+            return Refuse(CutCheck::CountInvalid, CutMessages::CountInvalid, CutFocus::TxtCount);
         }
         if (number < 2 || number > 499) {
-            return Refuse(CutCheck::CountOutOfRange, "分割份数应大于1，且小于500，请重新输入!",
+            return Refuse(CutCheck::CountOutOfRange, CutMessages::CountOutOfRange,
                           CutFocus::TxtCount);
         }
     }
@@ -85,13 +84,11 @@ CutVerdict CheckCutRequest(const CutRequest& request) {
     if (sourceSize == -1) {
         // Held open without sharing elsewhere, or no read permission: say so, whatever
         // the size of the file.
-        return Refuse(CutCheck::SourceUnreadable,
-                      "无法打开需要分割的文件，可能正被其他程序使用或没有读取权限!",
+        return Refuse(CutCheck::SourceUnreadable, CutMessages::SourceUnreadable,
                       CutFocus::Unchanged);
     }
     if (!(partSize < sourceSize)) {
-        return Refuse(CutCheck::PartNotSmaller, "分割大小大于文件大小,不能分割!",
-                      CutFocus::Unchanged);
+        return Refuse(CutCheck::PartNotSmaller, CutMessages::PartNotSmaller, CutFocus::Unchanged);
     }
     CutVerdict verdict;
     verdict.source = std::move(source);

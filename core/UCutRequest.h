@@ -8,19 +8,36 @@
 #include <string_view>
 
 #include "core/Errors.h"
+#include "core/Refusal.h"
 
 namespace txt {
+
+/// The texts the split dialog and the command line show (UTF-8).
+namespace CutMessages {
+inline constexpr const char* NoSource = "请先选择需要分割的文件!";
+inline constexpr const char* NoFolder = "输出的文件夹不存在!";
+inline constexpr const char* SizeInvalid = "分割大小无效，请重新输入!";
+inline constexpr const char* SizeOutOfRange = "分割大小应大于1KB，且小于10240KB，请重新输入!";
+inline constexpr const char* CountInvalid = "分割份数无效，请全新输入!";
+inline constexpr const char* CountOutOfRange = "分割份数应大于1，且小于500，请重新输入!";
+inline constexpr const char* SourceUnreadable =
+    "无法打开需要分割的文件，可能正被其他程序使用或没有读取权限!";
+inline constexpr const char* PartNotSmaller = "分割大小大于文件大小,不能分割!";
+/// After the split: information icon, and no icon.
+inline constexpr const char* Succeeded = "分割文件成功!";
+inline constexpr const char* Failed = "分割文件失败!";
+}  // namespace CutMessages
 
 /// Which radio button is checked: RBtnSplit2 (by size in KB) or RBtnSplit1 (by count).
 enum class CutMode { BySize, ByCount };
 
 /// The split dialog's inputs as they stand in its boxes.
 struct CutRequest {
-    AnsiText filePath;    ///< TxtFilePath as it stands (the checks trim it)
-    AnsiText folderPath;  ///< TxtFolderPath as it stands (the checks trim it)
+    FsPath filePath;    ///< TxtFilePath as it stands (the checks trim it)
+    FsPath folderPath;  ///< TxtFolderPath as it stands (the checks trim it)
     CutMode mode = CutMode::BySize;
-    AnsiText sizeText = "500";  ///< TxtSize as typed (not trimmed)
-    AnsiText countText = "3";   ///< TxtCount as typed (not trimmed)
+    CodePageText sizeText{"500"};  ///< TxtSize as typed (not trimmed)
+    CodePageText countText{"3"};   ///< TxtCount as typed (not trimmed)
 };
 
 /// The check that refused a request, in the order they run.
@@ -40,7 +57,7 @@ enum class CutCheck {
 enum class CutFocus { Unchanged, BtnAddFile, BtnBrowse, TxtSize, TxtCount };
 
 /// The icon of a refusal's message box (only the missing source warns).
-enum class CutIcon { None, Warning };
+using CutIcon = RefusalIcon;
 
 /// The outcome of the checks: the first refusal, or the trimmed paths and the part size.
 struct CutVerdict {
@@ -48,25 +65,18 @@ struct CutVerdict {
     const char* message = "";  ///< UTF-8 message text; empty when passed
     CutIcon icon = CutIcon::None;
     CutFocus focus = CutFocus::Unchanged;
-    AnsiText source;            ///< trimmed TxtFilePath (set when passed)
-    AnsiText folder;            ///< trimmed TxtFolderPath (set when passed)
+    FsPath source;              ///< trimmed TxtFilePath (set when passed)
+    FsPath folder;              ///< trimmed TxtFolderPath (set when passed)
     std::int64_t partSize = 0;  ///< bytes (set when passed); smaller than the source size
 
     bool Passed() const { return check == CutCheck::Passed; }
 };
 
-/// "输出的文件夹不存在!": the output folder is missing (the chapter split says it too).
-inline constexpr const char* CutNoFolderMessage = "输出的文件夹不存在!";
-
-/// "分割文件成功!" (information icon) and "分割文件失败!" (no icon), UTF-8.
-inline constexpr const char* CutSucceededMessage = "分割文件成功!";
-inline constexpr const char* CutFailedMessage = "分割文件失败!";
-
 /// The dialog's trim: removes every byte of value 0x20 or below from both ends.
-AnsiText TrimText(std::string_view text);
+std::string TrimText(std::string_view text);
 
 /// Size of the source: TUtils::FileSizeOf (read, no sharing), -1 when it cannot be opened.
-std::int64_t SourceFileSize(const AnsiText& path);
+std::int64_t SourceFileSize(const FsPath& path);
 
 /// Part size in bytes from the inputs: by count, S / N in floating point rounded to the
 /// nearest integer with ties to even, plus 2 (S the source size of the trimmed path, N the

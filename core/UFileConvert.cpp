@@ -256,7 +256,7 @@ EncodingKind TFileConvert::EncodingOfPrefix(std::string_view prefix) {
     return ekAnsi;
 }
 
-EncodingKind TFileConvert::DetectFileEncoding(const AnsiText& path) {
+EncodingKind TFileConvert::DetectFileEncoding(const FsPath& path) {
     using namespace platform;
     File file = File::Open(path, Access::Read, Share::Read);
     if (!file) {
@@ -269,7 +269,7 @@ EncodingKind TFileConvert::DetectFileEncoding(const AnsiText& path) {
     return prefix->size() < 2 ? ekAnsi : EncodingOfPrefix(*prefix);
 }
 
-bool TFileConvert::LoadDecodedText(const AnsiText& path, LineList& lines, EncodingKind& kind) {
+bool TFileConvert::LoadDecodedText(const FsPath& path, LineList& lines, EncodingKind& kind) {
     using namespace platform;
     try {
         std::string text;

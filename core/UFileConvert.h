@@ -19,11 +19,6 @@ enum EncodingKind : std::uint8_t {
     ekUtf16BE = 4,  ///< FE FF
 };
 
-/// The conversion's messages, shared by the dialog and the command line (UTF-8).
-inline constexpr const char* ConvertSourceMissingMessage = "要转换的文件不存在，请重新选择!";
-inline constexpr const char* ConvertDecodeFailedMessage = "无法读取或解码此文件，未写入任何内容!";
-inline constexpr const char* ConvertSucceededMessage = "转换成功!";
-
 class TFileConvert {
 public:
     TFileConvert() = delete;
@@ -36,7 +31,7 @@ public:
     /// The kind of the file at `path` by its first bytes. Raises "Cannot open file ..."
     /// when it cannot be opened (missing, a folder, held open for writing elsewhere) and
     /// an I/O error when it cannot be read.
-    static EncodingKind DetectFileEncoding(const AnsiText& path);
+    static EncodingKind DetectFileEncoding(const FsPath& path);
 
     /// Reads the whole file at `path`, decodes it by its mark into the ANSI code page and
     /// sets the text of `lines` from it (the mark dropped; the line rules of LineList, so
@@ -46,7 +41,7 @@ public:
     /// dropped. True on success; false when the file cannot be opened or read, when a
     /// UTF-8 text cannot be decoded, or when anything else fails; `lines` is then as it
     /// was. Shows and raises nothing.
-    static bool LoadDecodedText(const AnsiText& path, LineList& lines, EncodingKind& kind);
+    static bool LoadDecodedText(const FsPath& path, LineList& lines, EncodingKind& kind);
 
     /// `unit` with its two bytes exchanged: 0x1234 -> 0x3412.
     static std::uint16_t SwapBytes(std::uint16_t unit) {

@@ -25,7 +25,7 @@ bool IsWriteSideError(int error, platform::CopySide side) {
 }
 
 // Appends the whole of `path` to the end of `target`.
-void AppendFile(const AnsiText& path, File& target) {
+void AppendFile(const FsPath& path, File& target) {
     // Others may go on reading the file while it is copied, but not write it.
     File source = File::Open(path, Access::Read, Share::Read);
     if (!source) {
@@ -47,10 +47,10 @@ void AppendFile(const AnsiText& path, File& target) {
 
 }  // namespace
 
-void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>& sources) {
+void TFileMerge::MergeFiles(const FsPath& target, const std::vector<FsPath>& sources) {
     // The target is written as a new file beside it, so that a target which is also one of
     // the sources is read whole before it is replaced.
-    bool targetListed = std::any_of(sources.begin(), sources.end(), [&](const AnsiText& source) {
+    bool targetListed = std::any_of(sources.begin(), sources.end(), [&](const FsPath& source) {
         return platform::SameFile(source, target);
     });
     // While the merge runs, the old target is held as the tools hold a file they create:
@@ -61,7 +61,7 @@ void TFileMerge::MergeFiles(const AnsiText& target, const std::vector<AnsiText>&
         RaiseCannotCreate(target, merged.Error());
     }
     try {
-        for (const AnsiText& source : sources) {
+        for (const FsPath& source : sources) {
             AppendFile(source, merged.Content());
         }
     } catch (...) {

@@ -10,13 +10,6 @@
 
 namespace txt {
 
-/// The texts the merge dialog and the command line show (UTF-8).
-namespace MergeMessages {
-inline constexpr const char* NoFiles = "没有需要合并的文件，请先选择！";
-inline constexpr const char* OneFile = "需要合并的文件数量应大于1，请继续选择文件！";
-inline constexpr const char* Merged = "恭喜，文件合并成功！";
-}  // namespace MergeMessages
-
 class TFileMerge {
 public:
     TFileMerge() = delete;
@@ -31,7 +24,7 @@ public:
     /// it. No temporary file is left behind. Throws TxtError: "Cannot create file ..." when the
     /// target cannot be created or put in place, "Cannot open file ..." for a source that cannot be
     /// opened or read, an I/O error when writing fails.
-    static void MergeFiles(const AnsiText& target, const std::vector<AnsiText>& sources);
+    static void MergeFiles(const FsPath& target, const std::vector<FsPath>& sources);
 };
 
 }  // namespace txt

@@ -46,9 +46,27 @@ bool IsForbiddenInFileName(unsigned char byte) {
     }
 }
 
+// A lead byte before '"', '*', ':', '<', '>' or '?' is broken text, no character: no
+// second byte lies below 0x40. That byte then goes as it does anywhere else. A lead byte
+// before '\\' or '|' is a whole character; one before '/' is kept with it as well, for the
+// file-system name, which shows such a pair as U+FFFD and drops the '/'.
+bool CanFollowLeadByte(unsigned char byte) {
+    switch (byte) {
+        case 0x22:
+        case 0x2A:
+        case 0x3A:
+        case 0x3C:
+        case 0x3E:
+        case 0x3F:
+            return false;
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
-std::int64_t TUtils::FileSizeOf(const AnsiText& path) {
+std::int64_t TUtils::FileSizeOf(const FsPath& path) {
     platform::File file = platform::File::Open(path, platform::Access::Read, platform::Share::None);
     if (!file) {
         return -1;
@@ -56,12 +74,12 @@ std::int64_t TUtils::FileSizeOf(const AnsiText& path) {
     return file.Size();
 }
 
-AnsiText TUtils::FormatFileSize(const AnsiText& path) {
+CodePageText TUtils::FormatFileSize(const FsPath& path) {
     std::int64_t size = FileSizeOf(path);
     if (size < 0) {
         // Not an enormous unsigned number: the list says plainly that the size is unknown.
         auto text = platform::CodePage::Ansi().FromUtf8Exact("无法读取");
-        return text ? *text : AnsiText("?");
+        return CodePageText(text ? *text : std::string("?"));
     }
     auto n = static_cast<std::uint64_t>(size);
     if (n > 1024 * 1024) {
@@ -72,37 +90,26 @@ AnsiText TUtils::FormatFileSize(const AnsiText& path) {
         auto fraction = static_cast<unsigned>(hundredths % 100);
         char decimals[4];
         std::snprintf(decimals, sizeof decimals, "%02u", fraction);
-        return std::to_string(whole) + DecimalPoint + decimals + " MB";
+        return CodePageText(std::to_string(whole) + DecimalPoint + decimals + " MB");
     }
     if (n == 0) {
-        return "0 KB";
+        return CodePageText("0 KB");
     }
     if (n < 1024) {
-        return "1 KB";
+        return CodePageText("1 KB");
     }
-    return GroupThousands((n + 512) / 1024) + " KB";
+    return CodePageText(GroupThousands((n + 512) / 1024) + " KB");
 }
 
-bool TUtils::BrowseForFolder(const AnsiText& title, const std::u16string& root, AnsiText& folder) {
-    // The desktop's chooser has no root of its own; an unresolvable root is no error
-    // either, so the chooser always starts at its default place.
-    (void)root;
-    folder.clear();
-    std::string chosen;
-    if (!platform::Desktop::Current().ChooseFolder(title, chosen)) {
-        return false;
-    }
-    folder = chosen;
-    return true;
-}
-
-AnsiText TUtils::CleanFileName(const AnsiText& text) {
+CodePageText TUtils::CleanFileName(const CodePageText& typed) {
     const platform::CodePage& codePage = platform::CodePage::Ansi();
-    AnsiText cleaned;
+    const std::string_view text = typed.View();
+    std::string cleaned;
     cleaned.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto byte = static_cast<unsigned char>(text[i]);
-        if (codePage.IsLeadByte(byte) && i + 1 < text.size()) {
+        if (codePage.IsLeadByte(byte) && i + 1 < text.size() &&
+            CanFollowLeadByte(static_cast<unsigned char>(text[i + 1]))) {
             // A whole double-byte character, even when its second byte is '\\' or '|'.
             cleaned += text[i];
             cleaned += text[++i];
@@ -118,31 +125,46 @@ AnsiText TUtils::CleanFileName(const AnsiText& text) {
     while (last > first && static_cast<unsigned char>(cleaned[last - 1]) <= 0x20) {
         --last;
     }
-    return cleaned.substr(first, last - first);
+    return CodePageText(cleaned.substr(first, last - first));
 }
+
+namespace detail {
+
+std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+}  // namespace detail
 
 bool TUtils::IsLeadByte(unsigned char byte) {
     return platform::CodePage::Ansi().IsLeadByte(byte);
 }
 
-void TUtils::OpenFolder(const AnsiText& folder) {
+void TUtils::OpenFolder(const FsPath& folder) {
     try {
-        platform::Desktop::Current().OpenFolder(folder);
+        platform::Desktop::Current().OpenFolder(folder.Bytes());
     } catch (...) {
         // Opening the file manager is a convenience; its failure is not reported.
     }
 }
 
-void TUtils::OpenUrl(const AnsiText& address) {
+void TUtils::OpenUrl(const Utf8Text& address) {
     try {
-        platform::Desktop::Current().OpenUrl(address);
+        platform::Desktop::Current().OpenUrl(address.Bytes());
     } catch (...) {
         // As the shell launch it stands for: any error while launching is swallowed.
     }
 }
 
 void TUtils::OpenHomePage() {
-    OpenUrl(HomePageAddress);
+    OpenUrl(Utf8Text(HomePageAddress));
 }
 
 }  // namespace txt

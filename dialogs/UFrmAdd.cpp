@@ -9,6 +9,8 @@
 
 #include "core/UBatchEdit.h"
 #include "core/UBatchList.h"
+#include "core/UBatchRequest.h"
+#include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmBatchList.h"
 #include "dialogs/ui_UFrmAdd.h"
 #include "forms/Application.h"
@@ -24,10 +26,10 @@ namespace {
 
 /// The memo's lines in the code page; nothing when one of them is text the code page
 /// cannot hold.
-std::optional<std::vector<AnsiText>> AnsiLines(QPlainTextEdit& memo) {
-    std::vector<AnsiText> lines;
+std::optional<std::vector<CodePageText>> AnsiLines(QPlainTextEdit& memo) {
+    std::vector<CodePageText> lines;
     for (const QString& line : TFrmAdd::MemoLines(memo)) {
-        std::optional<AnsiText> ansi = forms::ToAnsi(line);
+        std::optional<CodePageText> ansi = forms::ToAnsi(line);
         if (!ansi) {
             return std::nullopt;
         }
@@ -36,18 +38,23 @@ std::optional<std::vector<AnsiText>> AnsiLines(QPlainTextEdit& memo) {
     return lines;
 }
 
+/// A refusal met while the batch runs: it ends the walk and is shown as a refusal, not
+/// as an error.
+struct RefusedDuringWalk {
+    Refusal<AddFocus> refusal;
+};
+
 }  // namespace
 
 TFrmAdd::TFrmAdd(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmAdd) {
     ui->setupUi(this);
-    list_ = new TFrmBatchList(*this, TFrmBatchList::HeaderClick::Ignored);
-    forms::ApplyDialogLook(*this, 600, 502);
+    list_ = new TFrmBatchList(*this, *ui->LvFiles, *ui->BtnAddFiles, *ui->BtnDelete,
+                              TFrmBatchList::HeaderClick::Ignored);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtbClose);
     for (QPlainTextEdit* memo : {ui->Memo1, ui->Memo2}) {
         memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
-    forms::SetTabOrder({&list_->BtnAddFiles(), &list_->BtnDelete(), ui->Memo1, ui->Memo2,
-                        ui->BtnAdd, ui->BtbClose, &list_->LvFiles()});
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmAdd::BtnAddClick);
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmAdd::BtbCloseClick);
 }
@@ -81,37 +88,60 @@ QStringList TFrmAdd::MemoLines(QPlainTextEdit& memo) {
 }
 
 void TFrmAdd::BtnAddClick() {
-    auto refuse = [this](const char* message, QWidget& focus) {
-        Application::MessageBox(this, QString::fromUtf8(message), MsgIcon::Warning);
-        focus.setFocus();
+    auto show = [this](const Refusal<AddFocus>& refusal) {
+        ShowRefusal(this, refusal, [this](AddFocus focus) -> QWidget* {
+            switch (focus) {
+                case AddFocus::BtnAddFiles:
+                    return &list_->BtnAddFiles();
+                case AddFocus::Memo1:
+                    return ui->Memo1;
+                case AddFocus::Memo2:
+                    return ui->Memo2;
+                case AddFocus::Unchanged:
+                    break;
+            }
+            return nullptr;
+        });
     };
-    if (list_->RowCount() == 0) {
-        refuse(BatchMessages::NoFiles, list_->BtnAddFiles());
-        return;
-    }
     // Text the code page cannot hold is refused before any file is touched.
-    if (!AnsiLines(*ui->Memo1)) {
-        refuse(BatchMessages::LeadingNotAnsi, *ui->Memo1);
-        return;
-    }
-    if (!AnsiLines(*ui->Memo2)) {
-        refuse(BatchMessages::TrailingNotAnsi, *ui->Memo2);
+    const Verdict<AddFocus, AddLines> verdict = CheckAddRequest(Request(list_->RowCount()));
+    if (!verdict.Passed()) {
+        show(*verdict.refusal);
         return;
     }
 
-    forms::BusyCursor busy;
-    WalkRewrites(list_->Paths(), [&](const std::string& path) { AddTextToFile(path); });
-    Application::MessageBox(this, QString::fromUtf8(BatchMessages::AddDone), MsgIcon::Warning);
+    std::optional<Refusal<AddFocus>> refused;
+    {
+        forms::BusyCursor busy;
+        try {
+            WalkRewrites(list_->Paths(), [&](const FsPath& path) { AddTextToFile(path); });
+        } catch (const RefusedDuringWalk& during) {
+            refused = during.refusal;
+        }
+        if (!refused) {
+            Application::MessageBox(this, QString::fromUtf8(BatchMessages::AddDone),
+                                    MsgIcon::Warning);
+            return;
+        }
+    }
+    show(*refused);
 }
 
-void TFrmAdd::AddTextToFile(const AnsiText& path) {
-    // The memos are read for each file, as they stand.
-    const auto leading = AnsiLines(*ui->Memo1);
-    const auto trailing = AnsiLines(*ui->Memo2);
-    if (!leading || !trailing) {
-        throw TxtError(leading ? BatchMessages::TrailingNotAnsi : BatchMessages::LeadingNotAnsi);
+AddRequest TFrmAdd::Request(int rowCount) const {
+    AddRequest request;
+    request.fileCount = static_cast<std::size_t>(rowCount);
+    request.leading = AnsiLines(*ui->Memo1);
+    request.trailing = AnsiLines(*ui->Memo2);
+    return request;
+}
+
+void TFrmAdd::AddTextToFile(const FsPath& path) {
+    // The memos are read for each file, as they stand; the checks run on them again.
+    const Verdict<AddFocus, AddLines> verdict = CheckAddRequest(Request(1));
+    if (!verdict.Passed()) {
+        throw RefusedDuringWalk{*verdict.refusal};
     }
-    TBatchEdit::AddTextToFile(path, *leading, *trailing);
+    TBatchEdit::AddTextToFile(path, verdict.accepted.leading, verdict.accepted.trailing);
 }
 
 void TFrmAdd::BtbCloseClick() {

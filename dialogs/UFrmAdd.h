@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/UBatchRequest.h"
 
 class QPlainTextEdit;
 
@@ -29,7 +30,7 @@ public:
     /// Checks the list, then rewrites every listed file that exists.
     void BtnAddClick();
     /// Rewrites one file with the lines of Memo1 before its text and those of Memo2 after.
-    void AddTextToFile(const AnsiText& path);
+    void AddTextToFile(const FsPath& path);
     /// Closes the dialog.
     void BtbCloseClick();
 
@@ -41,6 +42,9 @@ public:
     TFrmBatchList& FileList() const { return *list_; }
 
 private:
+    /// The add-text request as the dialog stands, for `rowCount` files.
+    AddRequest Request(int rowCount) const;
+
     std::unique_ptr<Ui::TFrmAdd> ui;
     TFrmBatchList* list_;
 };

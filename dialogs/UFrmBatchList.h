@@ -1,8 +1,8 @@
 #pragma once
 
 // The batch file list of the replace and add-text dialogs, one implementation for both:
-// the report-view list LvFiles with BtnAddFiles and BtnDelete beside it, placed on the
-// dialog at their fixed places. Rows hold a file's name and its folder; the list gathers
+// the report-view list LvFiles with BtnAddFiles and BtnDelete beside it, which each dialog's
+// form places. Rows hold a file's name and its folder; the list gathers
 // files, removes the selected rows, sorts on a header click where the dialog asks for it,
 // and gives the paths the batch walk runs over.
 
@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextTypes.h"
+
 class QDialog;
 class QPushButton;
-class QTreeWidget;
+
+namespace txt::forms {
+class ReportView;
+}
 
 namespace txt {
 
@@ -21,12 +26,13 @@ class TFrmBatchList : public QObject {
 public:
     enum class HeaderClick { Ignored, Sorts };
 
-    /// Creates the three controls on `dialog` (which owns them and this list).
-    TFrmBatchList(QDialog& dialog, HeaderClick headerClick);
+    /// Runs the three controls of `dialog`'s form (the dialog owns them and this list).
+    TFrmBatchList(QDialog& dialog, forms::ReportView& lvFiles, QPushButton& btnAddFiles,
+                  QPushButton& btnDelete, HeaderClick headerClick);
 
-    QTreeWidget& LvFiles() const { return *lvFiles_; }
-    QPushButton& BtnAddFiles() const { return *btnAddFiles_; }
-    QPushButton& BtnDelete() const { return *btnDelete_; }
+    forms::ReportView& LvFiles() const { return lvFiles_; }
+    QPushButton& BtnAddFiles() const { return btnAddFiles_; }
+    QPushButton& BtnDelete() const { return btnDelete_; }
 
     /// Asks for files (several at a time) and appends one row per chosen file.
     void BtnAddFilesClick();
@@ -38,13 +44,13 @@ public:
 
     int RowCount() const;
     /// The path of every row, in the list's order: folder + "/" + name.
-    std::vector<std::string> Paths() const;
+    std::vector<FsPath> Paths() const;
 
 private:
     QDialog& dialog_;
-    QTreeWidget* lvFiles_;
-    QPushButton* btnAddFiles_;
-    QPushButton* btnDelete_;
+    forms::ReportView& lvFiles_;
+    QPushButton& btnAddFiles_;
+    QPushButton& btnDelete_;
 };
 
 }  // namespace txt

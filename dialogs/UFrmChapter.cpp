@@ -4,8 +4,10 @@
 #include <QTreeWidgetItem>
 
 #include "core/UChapterCut.h"
+#include "core/UChapterRequest.h"
 #include "core/UUtils.h"
 #include "dialogs/OpenDialog.h"
+#include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/ui_UFrmChapter.h"
 #include "forms/Application.h"
@@ -15,7 +17,7 @@
 
 namespace txt {
 
-AnsiText ChapterSourceFile;
+FsPath ChapterSourceFile;
 
 using forms::Application;
 using forms::MsgButtons;
@@ -24,19 +26,22 @@ using forms::MsgResult;
 
 namespace {
 
-const QString NotSplittableMessage = QString::fromUtf8(ChapterMessages::NotSplittable);
+QWidget* Control(Ui::TFrmChapter& ui, ChapterFocus focus) {
+    return focus == ChapterFocus::BtnAddFile ? ui.BtnAddFile : nullptr;
+}
 
 }  // namespace
 
 TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChapter) {
     ui->setupUi(this);
-    forms::ApplyDialogLook(*this, 600, 351);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
     ui->LvChapers->header()->resizeSection(0, 50);
     ui->LvChapers->header()->resizeSection(1, 360);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmChapter::BtnAddFileClick);
     forms::Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmChapter::BtnCutClick);
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmChapter::BtnCancelClick);
+    forms::JoinSentence({ui->StaticText1, ui->TxtDevelop, ui->StaticText6});
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmChapter::TxtDevelopClick);
 }
 
@@ -66,27 +71,29 @@ void TFrmChapter::BtnAddFileClick() {
         }
         ui->LvChapers->addTopLevelItems(rows);
     }
-    if (ui->LvChapers->topLevelItemCount() == 0) {
-        Application::MessageBox(this, NotSplittableMessage, MsgIcon::Information);
+    const Verdict<ChapterFocus> verdict =
+        CheckChapterScan(static_cast<std::size_t>(ui->LvChapers->topLevelItemCount()));
+    if (!verdict.Passed()) {
+        ShowRefusal(this, *verdict.refusal,
+                    [this](ChapterFocus focus) { return Control(*ui, focus); });
     }
 }
 
 void TFrmChapter::BtnCutClick() {
-    if (ChapterSourceFile.empty()) {
-        Application::MessageBox(this, QString::fromUtf8(ChapterMessages::NoNovel),
-                                MsgIcon::Warning);
-        ui->BtnAddFile->setFocus();
+    ChapterSplitRequest request;
+    request.novel = ChapterSourceFile;
+    request.headingCount = static_cast<std::size_t>(ui->LvChapers->topLevelItemCount());
+    const Verdict<ChapterFocus> verdict = CheckChapterSplit(request);
+    if (!verdict.Passed()) {
+        ShowRefusal(this, *verdict.refusal,
+                    [this](ChapterFocus focus) { return Control(*ui, focus); });
         return;
     }
-    if (ui->LvChapers->topLevelItemCount() == 0) {
-        Application::MessageBox(this, NotSplittableMessage, MsgIcon::Warning);
+    QString chosen;
+    if (!forms::BrowseForFolder(this, QStringLiteral("请选择输出目录"), chosen)) {
         return;
     }
-    AnsiText folder;
-    if (!TUtils::BrowseForFolder(*forms::ToAnsi(QStringLiteral("请选择输出目录")), u"", folder) ||
-        folder.empty()) {
-        return;
-    }
+    const FsPath folder = forms::ToPath(chosen);
     // The hourglass stays over the question and returns after it, or with an error.
     forms::BusyCursor busy;
     Application::ProcessMessages();

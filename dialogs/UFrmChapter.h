@@ -16,7 +16,7 @@ namespace txt {
 
 /// The novel last chosen in a chapter dialog; it outlives the dialog for the rest of the
 /// run, so a later dialog starts with it (and an empty list).
-extern AnsiText ChapterSourceFile;
+extern FsPath ChapterSourceFile;
 
 class TFrmChapter : public QDialog {
     Q_OBJECT

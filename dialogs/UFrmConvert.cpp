@@ -1,14 +1,14 @@
 #include "dialogs/UFrmConvert.h"
 
 #include "core/LineList.h"
-#include "core/UCutRequest.h"
+#include "core/UConvertRequest.h"
 #include "core/UFileConvert.h"
+#include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmConvert.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
 #include "forms/User.h"
 #include "forms/Wiring.h"
-#include "platform/FileServices.h"
 
 namespace txt {
 
@@ -17,7 +17,7 @@ using forms::MsgIcon;
 
 TFrmConvert::TFrmConvert(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmConvert) {
     ui->setupUi(this);
-    forms::ApplyDialogLook(*this, 600, 351);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmConvert::BtnAddClick);
     forms::Connect(ui->BtnConvert, &QPushButton::clicked, this, &TFrmConvert::BtnConvertClick);
@@ -38,13 +38,15 @@ void TFrmConvert::BtnAddClick() {
 }
 
 void TFrmConvert::BtnConvertClick() {
-    const AnsiText source = TrimText(forms::ToPath(ui->TxtFile->text()));
-    if (!platform::FileExists(source)) {
-        Application::MessageBox(this, QString::fromUtf8(ConvertSourceMissingMessage),
-                                MsgIcon::Warning);
-        ui->BtnAdd->setFocus();
+    const Verdict<ConvertFocus, FsPath> verdict =
+        CheckConvertRequest({FsPath(forms::ToPath(ui->TxtFile->text()))});
+    if (!verdict.Passed()) {
+        ShowRefusal(this, *verdict.refusal, [this](ConvertFocus focus) -> QWidget* {
+            return focus == ConvertFocus::BtnAdd ? ui->BtnAdd : nullptr;
+        });
         return;
     }
+    const FsPath& source = verdict.accepted;
     forms::SaveFileChooser chooser;
     chooser.title = QStringLiteral("另存为");
     const auto target = forms::User::Current().ChooseSaveFile(this, chooser);
@@ -57,12 +59,12 @@ void TFrmConvert::BtnConvertClick() {
     LineList lines;
     EncodingKind kind = ekAnsi;
     if (!TFileConvert::LoadDecodedText(source, lines, kind)) {
-        Application::MessageBox(this, QString::fromUtf8(ConvertDecodeFailedMessage),
+        Application::MessageBox(this, QString::fromUtf8(ConvertMessages::DecodeFailed),
                                 MsgIcon::Warning);
         return;
     }
     lines.SaveToFile(forms::ToPath(*target));
-    Application::MessageBox(this, QString::fromUtf8(ConvertSucceededMessage), MsgIcon::Warning);
+    Application::MessageBox(this, QString::fromUtf8(ConvertMessages::Succeeded), MsgIcon::Warning);
 }
 
 void TFrmConvert::BtnCancelClick() {

@@ -19,15 +19,15 @@ namespace {
 
 // Typed text in the code page. Text the code page cannot hold is no whole number either:
 // its UTF-8 bytes are refused by the number check just the same.
-AnsiText Typed(const QString& text) {
-    return forms::ToAnsi(text).value_or(forms::ToPath(text));
+CodePageText Typed(const QString& text) {
+    return forms::ToAnsi(text).value_or(CodePageText(text.toUtf8().toStdString()));
 }
 
 }  // namespace
 
 TFrmCut::TFrmCut(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmCut) {
     ui->setupUi(this);
-    forms::ApplyDialogLook(*this, 600, 351);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BitBtn1);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmCut::BtnAddFileClick);
     forms::Connect(ui->BtnBrowse, &QPushButton::clicked, this, &TFrmCut::BtnBrowseClick);
@@ -54,10 +54,9 @@ void TFrmCut::BtnAddFileClick() {
 }
 
 void TFrmCut::BtnBrowseClick() {
-    AnsiText folder;
-    if (TUtils::BrowseForFolder(*forms::ToAnsi(QStringLiteral("请选择输出目录")), u"", folder) &&
-        !folder.empty()) {
-        ui->TxtFolderPath->setText(forms::FromPath(folder));
+    QString folder;
+    if (forms::BrowseForFolder(this, QStringLiteral("请选择输出目录"), folder)) {
+        ui->TxtFolderPath->setText(folder);
     }
 }
 
@@ -74,7 +73,7 @@ void TFrmCut::RBtnSplit1Click() {
     }
 }
 
-std::int64_t TFrmCut::SourceFileSize(const AnsiText& path) const {
+std::int64_t TFrmCut::SourceFileSize(const FsPath& path) const {
     return txt::SourceFileSize(path);
 }
 
@@ -126,10 +125,10 @@ void TFrmCut::BtnCutClick() {
                                       verdict.folder);
     }
     if (!split) {
-        Application::MessageBox(this, QString::fromUtf8(CutFailedMessage), MsgIcon::None);
+        Application::MessageBox(this, QString::fromUtf8(CutMessages::Failed), MsgIcon::None);
         return;
     }
-    Application::MessageBox(this, QString::fromUtf8(CutSucceededMessage), MsgIcon::Information);
+    Application::MessageBox(this, QString::fromUtf8(CutMessages::Succeeded), MsgIcon::Information);
     Application::ProcessMessages();
     if (ui->ChBOpen->isChecked()) {
         TUtils::OpenFolder(verdict.folder);

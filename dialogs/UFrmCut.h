@@ -35,7 +35,7 @@ public:
     void TxtDevelopClick();
 
     /// Size of the source in bytes, or -1 when it cannot be opened for reading unshared.
-    std::int64_t SourceFileSize(const AnsiText& path) const;
+    std::int64_t SourceFileSize(const FsPath& path) const;
     /// The part size in bytes from the dialog's inputs.
     std::int64_t ComputePartSize() const;
 

@@ -10,7 +10,7 @@ namespace txt {
 
 TFrmDevelop::TFrmDevelop(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmDevelop) {
     ui->setupUi(this);
-    forms::ApplyDialogLook(*this, 600, 351);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
     forms::Connect(ui->BtnContact, &QPushButton::clicked, this, &TFrmDevelop::BtnContactClick);
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmDevelop::BtnCancelClick);

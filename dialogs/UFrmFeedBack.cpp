@@ -12,7 +12,7 @@ namespace txt {
 
 TFrmFeedBack::TFrmFeedBack(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmFeedBack) {
     ui->setupUi(this);
-    forms::ApplyDialogLook(*this, 597, 351);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
     // The boxes may be typed into; nothing reads them back.
     ui->Edit1->setText(QString::fromUtf8(ServiceQQNumber));
@@ -39,7 +39,7 @@ void TFrmFeedBack::TxtHomePageClick() {
 }
 
 void TFrmFeedBack::TxtTaoBaoClick() {
-    TUtils::OpenUrl(ShopPageAddress);
+    TUtils::OpenUrl(Utf8Text(ShopPageAddress));
 }
 
 void TFrmFeedBack::BtnCancelClick() {

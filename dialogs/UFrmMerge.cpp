@@ -2,17 +2,19 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPalette>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <string>
 #include <vector>
 
 #include "core/UFileMerge.h"
+#include "core/UMergeRequest.h"
 #include "core/UUtils.h"
+#include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmMerge.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/ReportView.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
 
@@ -36,20 +38,6 @@ public:
                           const QModelIndex&) const override {
         return nullptr;
     }
-};
-
-// Drawing of a widget suspended for the life of the guard.
-class UpdatesSuspended {
-public:
-    explicit UpdatesSuspended(QWidget& widget) : widget_(widget) {
-        widget_.setUpdatesEnabled(false);
-    }
-    ~UpdatesSuspended() { widget_.setUpdatesEnabled(true); }
-    UpdatesSuspended(const UpdatesSuspended&) = delete;
-    UpdatesSuspended& operator=(const UpdatesSuspended&) = delete;
-
-private:
-    QWidget& widget_;
 };
 
 QTreeWidgetItem* SelectedRow(const QTreeWidget& list) {
@@ -83,7 +71,7 @@ void MoveListItem(QTreeWidget& list, QTreeWidgetItem* row, MoveDirection directi
     {
         // The row itself moves, with everything it carries (caption, size, path, picture,
         // flags); the neighbour takes its old place.
-        UpdatesSuspended suspended(list);
+        forms::SuspendedDrawing suspended(list);
         list.takeTopLevelItem(index);
         list.insertTopLevelItem(up ? index - 1 : index + 1, row);
         ClearFocusMark(list);
@@ -96,25 +84,21 @@ void MoveListItem(QTreeWidget& list, QTreeWidgetItem* row, MoveDirection directi
 TFrmMerge::TFrmMerge(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmMerge) {
     InitMergeResources();
     ui->setupUi(this);
-    forms::ApplyDialogLook(*this, 600, 351);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
 
     ImageList1 = {QIcon(QStringLiteral(":/merge/document.png")),
                   QIcon(QStringLiteral(":/merge/notepad.png"))};
 
     QTreeWidget& list = *ui->LvFiles;
-    list.header()->setSectionsMovable(false);
-    list.header()->resizeSection(0, 440);
-    list.header()->resizeSection(1, 50);
+    // The size column always shows its texts whole: as wide as the widest (at least 50
+    // pixels), with the name column taking what the list has left beside the scroll bar.
+    list.header()->setMinimumSectionSize(50);
+    list.header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list.header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     list.headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
     list.headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     list.setItemDelegateForColumn(1, new NoEditDelegate(&list));
-    // The selection looks the same whether or not the list has the focus.
-    QPalette palette = list.palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    }
-    list.setPalette(palette);
     // F2 edits the caption wherever in the row the focus mark was put.
     connect(list.selectionModel(), &QItemSelectionModel::currentChanged, this,
             [&list](const QModelIndex& current) {
@@ -144,7 +128,7 @@ void TFrmMerge::BtnAddClick() {
         return;
     }
     for (const QString& path : *chosen) {
-        const std::string file = forms::ToPath(path);
+        const FsPath file = forms::ToPath(path);
         auto* row = new QTreeWidgetItem;
         row->setText(0, forms::FromPath(platform::ExtractFileName(file)));
         row->setIcon(0, ImageList1[0]);
@@ -186,14 +170,13 @@ void TFrmMerge::BtnDownClick() {
 
 void TFrmMerge::BtnMergeClick() {
     QTreeWidget& list = *ui->LvFiles;
-    if (list.topLevelItemCount() == 0) {
-        Application::MessageBox(this, QString::fromUtf8(MergeMessages::NoFiles), MsgIcon::Warning);
-        ui->BtnAdd->setFocus();
-        return;
-    }
-    if (list.topLevelItemCount() == 1) {
-        Application::MessageBox(this, QString::fromUtf8(MergeMessages::OneFile), MsgIcon::Warning);
-        ui->BtnAdd->setFocus();
+    MergeRequest request;
+    request.fileCount = static_cast<std::size_t>(list.topLevelItemCount());
+    const Verdict<MergeFocus> verdict = CheckMergeRequest(request);
+    if (!verdict.Passed()) {
+        ShowRefusal(this, *verdict.refusal, [this](MergeFocus focus) -> QWidget* {
+            return focus == MergeFocus::BtnAdd ? ui->BtnAdd : nullptr;
+        });
         return;
     }
     forms::SaveFileChooser chooser;
@@ -203,7 +186,7 @@ void TFrmMerge::BtnMergeClick() {
         return;
     }
     // The merge reads each row's path, whatever its caption was renamed to.
-    std::vector<AnsiText> sources;
+    std::vector<FsPath> sources;
     for (int i = 0; i < list.topLevelItemCount(); ++i) {
         sources.push_back(forms::ToPath(list.topLevelItem(i)->data(0, PathRole).toString()));
     }

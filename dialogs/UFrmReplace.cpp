@@ -5,7 +5,9 @@
 
 #include "core/UBatchEdit.h"
 #include "core/UBatchList.h"
+#include "core/UBatchRequest.h"
 #include "dialogs/OpenDialog.h"
+#include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmBatchList.h"
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/ui_UFrmReplace.h"
@@ -20,66 +22,59 @@ using forms::MsgIcon;
 
 namespace {
 
-/// Typed text in the code page; nothing when the code page cannot hold it (a NUL, which a
-/// rewritten file would end at, counts as such).
-std::optional<AnsiText> Typed(const QString& text) {
-    std::optional<AnsiText> ansi = forms::ToAnsi(text);
-    if (ansi && ansi->find('\0') != AnsiText::npos) {
-        return std::nullopt;
-    }
-    return ansi;
+/// Typed text in the code page; nothing when the code page cannot hold it.
+std::optional<CodePageText> Typed(const QString& text) {
+    return forms::ToAnsi(text);
 }
 
 }  // namespace
 
 TFrmReplace::TFrmReplace(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmReplace) {
     ui->setupUi(this);
-    list_ = new TFrmBatchList(*this, TFrmBatchList::HeaderClick::Sorts);
-    forms::ApplyDialogLook(*this, 600, 422);
+    list_ = new TFrmBatchList(*this, *ui->LvFiles, *ui->BtnAddFiles, *ui->BtnDelete,
+                              TFrmBatchList::HeaderClick::Sorts);
+    forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtbClose);
-    forms::SetTabOrder({&list_->BtnAddFiles(), &list_->BtnDelete(), ui->TxtSource, ui->TxtTarget,
-                        ui->BtnReplace, ui->BtbClose, &list_->LvFiles()});
     forms::Connect(ui->BtnReplace, &QPushButton::clicked, this, &TFrmReplace::BtnReplaceClick);
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmReplace::BtbCloseClick);
+    forms::JoinSentence({ui->StaticText4, ui->TxtDevelop, ui->StaticText6});
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmReplace::TxtDevelopClick);
 }
 
 TFrmReplace::~TFrmReplace() = default;
 
 void TFrmReplace::BtnReplaceClick() {
-    auto refuse = [this](const char* message, QWidget& focus) {
-        Application::MessageBox(this, QString::fromUtf8(message), MsgIcon::Warning);
-        focus.setFocus();
-    };
-    if (list_->RowCount() == 0) {
-        refuse(BatchMessages::NoFiles, list_->BtnAddFiles());
+    ReplaceRequest request;
+    request.fileCount = static_cast<std::size_t>(list_->RowCount());
+    request.source = Typed(ui->TxtSource->text());
+    request.target = Typed(ui->TxtTarget->text());
+    const Verdict<ReplaceFocus, ReplaceTexts> verdict = CheckReplaceRequest(request);
+    if (!verdict.Passed()) {
+        ShowRefusal(this, *verdict.refusal, [this](ReplaceFocus focus) -> QWidget* {
+            switch (focus) {
+                case ReplaceFocus::BtnAddFiles:
+                    return &list_->BtnAddFiles();
+                case ReplaceFocus::TxtSource:
+                    return ui->TxtSource;
+                case ReplaceFocus::TxtTarget:
+                    return ui->TxtTarget;
+                case ReplaceFocus::Unchanged:
+                    break;
+            }
+            return nullptr;
+        });
         return;
     }
-    const std::optional<AnsiText> typedSource = Typed(ui->TxtSource->text());
-    if (!typedSource) {
-        refuse(BatchMessages::SourceNotAnsi, *ui->TxtSource);
-        return;
-    }
-    const AnsiText source = TBatchEdit::Trim(*typedSource);
-    if (source.empty()) {
-        refuse(BatchMessages::EmptySource, *ui->TxtSource);
-        return;
-    }
-    const std::optional<AnsiText> typedTarget = Typed(ui->TxtTarget->text());
-    if (!typedTarget) {
-        refuse(BatchMessages::TargetNotAnsi, *ui->TxtTarget);
-        return;
-    }
-    const AnsiText target = TBatchEdit::Trim(*typedTarget);
+    const CodePageText& source = verdict.accepted.source;
+    const CodePageText& target = verdict.accepted.target;
 
     forms::BusyCursor busy;
-    WalkRewrites(list_->Paths(),
-                 [&](const std::string& path) { ReplaceInFile(path, source, target); });
+    WalkRewrites(list_->Paths(), [&](const FsPath& path) { ReplaceInFile(path, source, target); });
     Application::MessageBox(this, QString::fromUtf8(BatchMessages::ReplaceDone), MsgIcon::Warning);
 }
 
-void TFrmReplace::ReplaceInFile(const AnsiText& path, const AnsiText& source,
-                                const AnsiText& target) {
+void TFrmReplace::ReplaceInFile(const FsPath& path, const CodePageText& source,
+                                const CodePageText& target) {
     TBatchEdit::ReplaceInFile(path, source, target);
 }
 

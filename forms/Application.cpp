@@ -37,21 +37,26 @@ BusyCursor::~BusyCursor() {
     QApplication::restoreOverrideCursor();
 }
 
-std::optional<std::string> ToAnsi(const QString& typed) {
-    return platform::CodePage::Ansi().FromUtf16Exact(std::u16string_view(
-        reinterpret_cast<const char16_t*>(typed.utf16()), static_cast<std::size_t>(typed.size())));
+std::optional<CodePageText> ToAnsi(const QString& typed) {
+    std::optional<std::string> bytes = platform::CodePage::Ansi().FromUtf16Exact(
+        std::u16string_view(reinterpret_cast<const char16_t*>(typed.utf16()),
+                            static_cast<std::size_t>(typed.size())));
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return CodePageText(std::move(*bytes));
 }
 
-QString FromAnsi(const std::string& bytes) {
-    return QString::fromStdU16String(platform::CodePage::Ansi().ToUtf16(bytes));
+QString FromAnsi(const CodePageText& text) {
+    return QString::fromStdU16String(platform::CodePage::Ansi().ToUtf16(text.View()));
 }
 
-std::string ToPath(const QString& path) {
-    return path.toUtf8().toStdString();
+FsPath ToPath(const QString& path) {
+    return FsPathFromUtf8(Utf8Text(path.toUtf8().toStdString()));
 }
 
-QString FromPath(const std::string& path) {
-    return QString::fromUtf8(path);
+QString FromPath(const FsPath& path) {
+    return QString::fromUtf8(ToUtf8(path).Bytes());
 }
 
 }  // namespace txt::forms

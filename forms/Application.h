@@ -9,6 +9,7 @@
 #include <string>
 
 #include "forms/User.h"
+#include "platform/TextTypes.h"
 
 class QWidget;
 
@@ -41,11 +42,11 @@ public:
 
 /// Text typed into a box, in the ANSI code page; or nothing when the code page cannot
 /// hold it (the caller refuses it with a clear message).
-std::optional<std::string> ToAnsi(const QString& typed);
+std::optional<CodePageText> ToAnsi(const QString& typed);
 /// Code-page bytes (a heading, a file's name) shown as text.
-QString FromAnsi(const std::string& bytes);
+QString FromAnsi(const CodePageText& text);
 /// A path from a chooser (UTF-8 on Linux) as the core takes it, and back.
-std::string ToPath(const QString& path);
-QString FromPath(const std::string& path);
+FsPath ToPath(const QString& path);
+QString FromPath(const FsPath& path);
 
 }  // namespace txt::forms

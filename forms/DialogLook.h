@@ -2,9 +2,8 @@
 
 // The shared look of the windows: fixed client size, centred, button-face background,
 // 11-pixel font, close and context-help buttons in the title bar; Esc clicks the cancel
-// button.
-
-#include <initializer_list>
+// button, Enter the focused push button, and the arrow keys select radio buttons as a
+// click does.
 
 class QAbstractButton;
 class QDialog;
@@ -12,12 +11,14 @@ class QWidget;
 
 namespace txt::forms {
 
-/// Fixed client area of `width` x `height`, centred on the screen, the dialog look.
-void ApplyDialogLook(QDialog& dialog, int width, int height);
+/// The dialog look: its client area fixed at the size its form gave it, centred on the
+/// screen.
+void ApplyDialogLook(QDialog& dialog);
+/// Enter clicks the focused push button of `window`, and an arrow key on a radio button
+/// selects the next one of its group as a click does (the dialog look includes this).
+void UseWindowKeys(QWidget& window);
 /// The Esc key clicks `button`, which closes the dialog through its handler.
 void SetCancelButton(QDialog& dialog, QAbstractButton& button);
-/// Tab order: the focus moves through `chain` in the order given.
-void SetTabOrder(std::initializer_list<QWidget*> chain);
 /// The font of the windows: the system sans serif at a pixel height of 11 (bold, 15 px,
 /// for the main window's large buttons).
 void ApplyWindowFont(QWidget& widget, int pixelHeight = 11, bool bold = false);

@@ -33,4 +33,18 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+void JoinSentence(std::initializer_list<QLabel*> pieces) {
+    const QLabel* previous = nullptr;
+    for (QLabel* piece : pieces) {
+        if (previous != nullptr) {
+            const int end =
+                previous->x() + previous->fontMetrics().horizontalAdvance(previous->text());
+            if (end < piece->x()) {
+                piece->move(end, piece->y());
+            }
+        }
+        previous = piece;
+    }
+}
+
 }  // namespace txt::forms

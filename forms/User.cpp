@@ -1,15 +1,20 @@
 #include "forms/User.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace txt::forms {
 
 namespace {
 
 User* installedUser = nullptr;
+
+constexpr int MessageBoxMinimumWidth = 200;
 
 QMessageBox::Icon QtIcon(MsgIcon icon) {
     switch (icon) {
@@ -66,9 +71,27 @@ void ApplyFilter(QFileDialog& dialog, const QString& filter, const QString& defa
 
 }  // namespace
 
+void KeepWithOwner(QDialog& dialog, QWidget* owner) {
+    if (owner == nullptr || dialog.parentWidget() != nullptr || owner == &dialog) {
+        return;
+    }
+    // A dialog without a parent widget still belongs to the window that opened it: the
+    // window manager keeps it above that window and minimises them together.
+    dialog.winId();
+    owner->window()->winId();
+    if (QWindow* handle = dialog.windowHandle()) {
+        handle->setTransientParent(owner->window()->windowHandle());
+    }
+}
+
 User& User::Current() {
     static QtUser qtUser;
     return installedUser != nullptr ? *installedUser : qtUser;
+}
+
+bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) {
+    folder = User::Current().ChooseFolder(owner, title).value_or(QString());
+    return !folder.isEmpty();
 }
 
 ScopedUser::ScopedUser(User& user) : previous_(installedUser) {
@@ -83,6 +106,13 @@ MsgResult QtUser::MessageBox(QWidget* parent, const QString& caption, const QStr
                              MsgIcon icon, MsgButtons buttons) {
     QMessageBox box(QtIcon(icon), caption, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
+    // A short text ("转换成功!") makes a box so narrow that a window manager cuts its title
+    // to "…": the box keeps a width that leaves the title room beside the title bar's
+    // buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(MessageBoxMinimumWidth, 0, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (buttons == MsgButtons::YesNo) {
         QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
@@ -142,6 +172,7 @@ std::optional<QString> QtUser::ChooseFolder(QWidget* parent, const QString& titl
 }
 
 void QtUser::ShowModal(QDialog& dialog) {
+    KeepWithOwner(dialog, QApplication::activeWindow());
     dialog.exec();
 }
 

@@ -56,6 +56,15 @@ public:
     static User& Current();
 };
 
+/// Asks User::Current() for a folder over `owner`: true and `folder` set when the user
+/// confirmed one, false and `folder` empty when they cancelled. The chooser starts at its
+/// own default place.
+bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder);
+
+/// Makes `dialog` (which has no parent widget) transient for the window of `owner`, so
+/// that a window manager keeps it with that window.
+void KeepWithOwner(QDialog& dialog, QWidget* owner);
+
 /// Installs `user` as User::Current() for the life of the guard.
 class ScopedUser {
 public:

@@ -26,6 +26,10 @@ const char* IcuName(int number) {
         // "windows-936" is an ambiguous alias in ICU 72; this name is the Windows table.
         case 936:
             return "windows-936-2000";
+        case 54936:
+            return "gb18030";
+        case 950:
+            return "windows-950-2000";
         case 1252:
             return "windows-1252";
     }
@@ -36,18 +40,48 @@ bool IsTrailByte(unsigned char byte) {
     return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
 }
 
+bool IsDigit(unsigned char byte) {
+    return byte >= 0x30 && byte <= 0x39;
+}
+
+// GB18030's four-byte characters: lead 81..FE, digit, lead 81..FE, digit. Those from
+// 81 30 81 30 on are the BMP characters that no one- or two-byte code holds, in order;
+// those from 90 30 81 30 on are U+10000.. in order.
+constexpr std::uint32_t FourBmpCount = 39420;             // 81 30 81 30 .. 84 31 A4 39
+constexpr std::uint32_t FourSupplementaryStart = 189000;  // the index of 90 30 81 30
+
+std::uint32_t FourIndex(const unsigned char* p) {
+    return ((static_cast<std::uint32_t>(p[0] - 0x81) * 10 + (p[1] - 0x30)) * 126 + (p[2] - 0x81)) *
+               10 +
+           (p[3] - 0x30);
+}
+
+std::uint32_t FourCode(std::uint32_t index) {
+    std::uint32_t b3 = index % 10 + 0x30;
+    index /= 10;
+    std::uint32_t b2 = index % 126 + 0x81;
+    index /= 126;
+    std::uint32_t b1 = index % 10 + 0x30;
+    std::uint32_t b0 = index / 10 + 0x81;
+    return b0 << 24 | b1 << 16 | b2 << 8 | b3;
+}
+
 }  // namespace
 
 // Everything the conversions need, read off ICU once.
 struct CodePage::Tables {
     int number = 0;
+    int maxLength = 1;  // bytes of the longest character: 1, 2 or 4 (GB18030)
     bool lead[256] = {};
-    char16_t single[256] = {};             // byte -> unit (U+FFFD: no character)
-    std::vector<char16_t> pair;            // (lead << 8 | trail) -> unit
-    std::vector<std::uint16_t> encode;     // unit -> byte, (lead << 8 | trail), Unmappable
-    unsigned char upperSingle[256] = {};   // byte -> upper-case byte
-    std::vector<std::uint16_t> upperPair;  // (lead << 8 | trail) -> upper-case pair
-    std::vector<bool> cased;               // character code -> has a case (see HasCase)
+    bool trail[256] = {};                   // second bytes of a two-byte character
+    char16_t single[256] = {};              // byte -> unit (U+FFFD: no character)
+    std::vector<char16_t> pair;             // (lead << 8 | trail) -> unit
+    std::vector<std::uint16_t> encode;      // unit -> byte, (lead << 8 | trail), Unmappable
+    unsigned char upperSingle[256] = {};    // byte -> upper-case byte
+    std::vector<std::uint16_t> upperPair;   // (lead << 8 | trail) -> upper-case pair
+    std::vector<bool> cased;                // character code -> has a case (see HasCase)
+    std::vector<char16_t> four;             // GB18030: four-byte index -> BMP unit
+    std::vector<std::uint32_t> encodeFour;  // GB18030: BMP unit -> four bytes (0: none)
 };
 
 namespace {
@@ -71,6 +105,12 @@ std::unique_ptr<CodePage::Tables> BuildTables(int number) {
         for (int b = 0; b < 256; ++b) {
             tables->lead[b] = starters[b] != 0;
         }
+        tables->maxLength = ucnv_getMaxCharSize(converter) >= 4 ? 4 : 2;
+    }
+    for (int b = 0; b < 256; ++b) {
+        // Big5 has no second bytes 80..A0; the GB tables take 40..FE but 7F.
+        tables->trail[b] = number == 950 ? (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE)
+                                         : IsTrailByte(static_cast<unsigned char>(b));
     }
 
     auto decode = [&](const char* bytes, int length) -> char16_t {
@@ -96,6 +136,17 @@ std::unique_ptr<CodePage::Tables> BuildTables(int number) {
         }
     }
 
+    if (tables->maxLength == 4) {
+        tables->four.assign(FourBmpCount, Replacement);
+        for (std::uint32_t index = 0; index < FourBmpCount; ++index) {
+            std::uint32_t code = FourCode(index);
+            char bytes[4] = {static_cast<char>(code >> 24), static_cast<char>(code >> 16),
+                             static_cast<char>(code >> 8), static_cast<char>(code)};
+            tables->four[index] = decode(bytes, 4);
+        }
+        tables->encodeFour.assign(65536, 0);
+    }
+
     // Encoding: ask ICU for every BMP unit (round-trip mappings only, as the system's
     // conversion without best fit gives them).
     tables->encode.assign(65536, Unmappable);
@@ -116,6 +167,10 @@ std::unique_ptr<CodePage::Tables> BuildTables(int number) {
         } else if (n == 2) {
             tables->encode[unit] = static_cast<std::uint16_t>(
                 static_cast<unsigned char>(out[0]) << 8 | static_cast<unsigned char>(out[1]));
+        } else if (n == 4 && !tables->encodeFour.empty()) {
+            const auto* b = reinterpret_cast<const unsigned char*>(out);
+            tables->encodeFour[unit] =
+                static_cast<std::uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
         }
     }
     ucnv_close(converter);
@@ -192,9 +247,17 @@ int CodePage::Number() const {
 }
 
 std::u16string CodePage::ToUtf16(std::string_view bytes) const {
+    return tables_->maxLength == 4 ? Decode<true>(bytes) : Decode<false>(bytes);
+}
+
+// One loop for both kinds of code page; the four-byte branch is compiled only for GB18030,
+// so that the two-byte code pages keep their tight loop.
+template <bool FourByte>
+std::u16string CodePage::Decode(std::string_view bytes) const {
     std::u16string text;
     text.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const bool* trail = tables_->trail;
     std::size_t n = bytes.size();
     for (std::size_t i = 0; i < n;) {
         unsigned char b = p[i];
@@ -204,15 +267,54 @@ std::u16string CodePage::ToUtf16(std::string_view bytes) const {
         } else if (!lead_[b]) {
             text.push_back(tables_->single[b]);
             ++i;
-        } else if (i + 1 < n && IsTrailByte(p[i + 1])) {
+        } else if (i + 1 < n && trail[p[i + 1]]) {
             text.push_back(tables_->pair[b << 8 | p[i + 1]]);
             i += 2;
+        } else if (FourByte && i + 3 < n && IsDigit(p[i + 1]) && lead_[p[i + 2]] &&
+                   IsDigit(p[i + 3])) {
+            std::uint32_t index = FourIndex(p + i);
+            if (index < FourBmpCount) {
+                text.push_back(tables_->four[index]);
+            } else if (index >= FourSupplementaryStart &&
+                       index - FourSupplementaryStart < 0x100000) {
+                std::uint32_t offset = index - FourSupplementaryStart;
+                text.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
+                text.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
+            } else {
+                text.push_back(Replacement);
+            }
+            i += 4;
         } else {
             text.push_back(Replacement);  // a lead byte without its second byte
             ++i;
         }
     }
     return text;
+}
+
+std::size_t CodePage::CharLength(std::string_view bytes, std::size_t position) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (!lead_[p[position]]) {
+        return 1;
+    }
+    if (tables_->maxLength < 4) {
+        return 2;
+    }
+    std::size_t n = bytes.size();
+    if (position + 1 >= n || !IsDigit(p[position + 1])) {
+        return 2;
+    }
+    // A lead byte and a digit begin a four-byte character, unless the bytes that follow
+    // show otherwise (then the lead byte stands alone, and the digit is a character).
+    if ((position + 2 < n && !lead_[p[position + 2]]) ||
+        (position + 3 < n && !IsDigit(p[position + 3]))) {
+        return 1;
+    }
+    return 4;
+}
+
+int CodePage::MaxCharLength() const {
+    return tables_->maxLength;
 }
 
 std::string CodePage::ToUtf8(std::string_view bytes) const {
@@ -230,9 +332,10 @@ std::string CodePage::ToUtf8(std::string_view bytes) const {
 
 namespace {
 
-// Shared by the lenient and the exact conversion: false when a character was unmappable.
-bool Encode(const CodePage::Tables& tables, std::u16string_view text, std::string& out) {
-    bool exact = true;
+// Shared by the lenient and the exact conversion: the number of characters that became '?'.
+std::size_t Encode(const CodePage::Tables& tables, std::u16string_view text, std::string& out) {
+    std::size_t replaced = 0;
+    const bool four = tables.maxLength == 4;
     out.clear();
     out.reserve(text.size() * 2);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -242,19 +345,38 @@ bool Encode(const CodePage::Tables& tables, std::u16string_view text, std::strin
             continue;
         }
         if (unit >= 0xD800 && unit <= 0xDFFF) {
-            // A character beyond U+FFFF (a surrogate pair) or a lone surrogate: one '?'.
-            if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                text[i + 1] <= 0xDFFF) {
+            // A character beyond U+FFFF (a surrogate pair) or a lone surrogate.
+            bool pair = unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                        text[i + 1] <= 0xDFFF;
+            if (pair && four) {
+                std::uint32_t offset = (unit - 0xD800u) << 10 | (text[i + 1] - 0xDC00u);
+                std::uint32_t code = FourCode(FourSupplementaryStart + offset);
+                out.push_back(static_cast<char>(code >> 24));
+                out.push_back(static_cast<char>(code >> 16));
+                out.push_back(static_cast<char>(code >> 8));
+                out.push_back(static_cast<char>(code));
+                ++i;
+                continue;
+            }
+            if (pair) {
                 ++i;
             }
             out.push_back('?');
-            exact = false;
+            ++replaced;
             continue;
         }
         std::uint16_t code = tables.encode[unit];
         if (code == Unmappable) {
-            out.push_back('?');
-            exact = false;
+            std::uint32_t wide = four ? tables.encodeFour[unit] : 0;
+            if (wide != 0) {
+                out.push_back(static_cast<char>(wide >> 24));
+                out.push_back(static_cast<char>(wide >> 16));
+                out.push_back(static_cast<char>(wide >> 8));
+                out.push_back(static_cast<char>(wide));
+            } else {
+                out.push_back('?');
+                ++replaced;
+            }
         } else if (code < 256) {
             out.push_back(static_cast<char>(code));
         } else {
@@ -262,7 +384,7 @@ bool Encode(const CodePage::Tables& tables, std::u16string_view text, std::strin
             out.push_back(static_cast<char>(code & 0xFF));
         }
     }
-    return exact;
+    return replaced;
 }
 
 }  // namespace
@@ -273,9 +395,15 @@ std::string CodePage::FromUtf16(std::u16string_view text) const {
     return out;
 }
 
+std::string CodePage::FromUtf16(std::u16string_view text, std::size_t& replaced) const {
+    std::string out;
+    replaced = Encode(*tables_, text, out);
+    return out;
+}
+
 std::optional<std::string> CodePage::FromUtf16Exact(std::u16string_view text) const {
     std::string out;
-    if (!Encode(*tables_, text, out)) {
+    if (Encode(*tables_, text, out) != 0) {
         return std::nullopt;
     }
     return out;
@@ -309,9 +437,17 @@ std::string CodePage::ToUpper(std::string_view bytes) const {
     std::string upper(bytes);
     auto* p = reinterpret_cast<unsigned char*>(upper.data());
     std::size_t n = upper.size();
+    const bool four = tables_->maxLength == 4;
     for (std::size_t i = 0; i < n;) {
         unsigned char b = p[i];
         if (lead_[b] && i + 1 < n) {
+            if (four && IsDigit(p[i + 1])) {
+                std::size_t length = CharLength(upper, i);
+                if (length != 2) {
+                    i += length;  // four-byte characters stay as they are
+                    continue;
+                }
+            }
             std::uint16_t code = tables_->upperPair[b << 8 | p[i + 1]];
             p[i] = static_cast<unsigned char>(code >> 8);
             p[i + 1] = static_cast<unsigned char>(code & 0xFF);

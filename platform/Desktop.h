@@ -1,6 +1,6 @@
 #pragma once
 
-// Launching the desktop's programs, and the folder chooser the window layer installs.
+// Launching the desktop's programs.
 // Production opens folders and addresses with `xdg-open` as a direct child process
 // (argument vector, never a shell), reaped so that no zombie is left. Tests install a
 // recording fake with ScopedDesktop.
@@ -17,9 +17,6 @@ public:
     virtual void OpenFolder(const std::string& folder) = 0;
     /// Opens a web address or a document in its default program. Failures are ignored.
     virtual void OpenUrl(const std::string& address) = 0;
-    /// Asks the user for a folder; true and `folder` set when one was confirmed.
-    /// Without a window system (the command line) there is nothing to ask: false.
-    virtual bool ChooseFolder(const std::string& title, std::string& folder) = 0;
 
     /// The desktop in use: the installed one, else the system desktop.
     static Desktop& Current();
@@ -37,12 +34,11 @@ private:
     Desktop* previous_;
 };
 
-/// The system desktop: xdg-open for folders and addresses, no folder chooser of its own.
+/// The system desktop: xdg-open for folders and addresses.
 class SystemDesktop : public Desktop {
 public:
     void OpenFolder(const std::string& folder) override;
     void OpenUrl(const std::string& address) override;
-    bool ChooseFolder(const std::string& title, std::string& folder) override;
 
     /// Starts `program` with `argument` as its single argument; gives false when it could
     /// not be started. The child is reaped in the background.

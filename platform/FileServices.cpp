@@ -21,10 +21,11 @@ namespace txt::platform {
 
 namespace {
 
-// Large enough that the fallback copy runs at disk speed, small enough to stay cheap:
-// eight times the 128 KiB block that coreutils measured as enough for cat, so that a
-// fast disk needs few calls.
-constexpr std::size_t CopyBufferSize = 1 << 20;
+// The buffered copy's block: large enough that the system calls cost little, small
+// enough to stay in the processor's cache between the read and the write. Measured on a
+// cached 512 MiB file cut into 10 MB parts at odd offsets: 256 KiB is the fastest, 64 KiB
+// and 1 MiB take about 10 % longer, 4 MiB half as long again.
+constexpr std::size_t CopyBufferSize = 256 * 1024;
 
 // Cuts an open file to `length` (empties it by default), retrying an interrupted call;
 // false with errno set.
@@ -75,7 +76,7 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File File::Open(const std::string& path, Access access, Share share, Disposition disposition) {
+File File::Open(const FsPath& path, Access access, Share share, Disposition disposition) {
     int flags = OpenFlags(access) | O_CLOEXEC;
     if (disposition == Disposition::CreateAlways) {
         flags |= O_CREAT;
@@ -83,7 +84,7 @@ File File::Open(const std::string& path, Access access, Share share, Disposition
     File file;
     int fd = -1;
     do {
-        fd = sys::open(path.c_str(), flags, 0666);
+        fd = sys::open(path.CStr(), flags, 0666);
     } while (fd < 0 && errno == EINTR);  // a FIFO's open waits and may be interrupted
     if (fd < 0) {
         file.error_ = errno;
@@ -259,43 +260,14 @@ bool File::Close() {
 namespace {
 
 // When the source offset and the target position differ within a page, copy_file_range
-// moves page fragments through a pipe and runs about 1.5 times slower than an aligned copy
-// (measured on ext4: 10 MB parts cut at odd offsets of a cached 512 MiB file). Writing
-// from mapped windows of the source copies each byte once and keeps at most one window
-// resident.
-constexpr std::int64_t MappedWindowSize = 1 << 20;
-
-bool Misaligned(File& source, off_t offset, std::int64_t count, File& target) {
-    long page = sysconf(_SC_PAGESIZE);  // no file operation: not a seam call
+// moves page fragments through a pipe and runs about 1.5 times slower than an aligned
+// copy, and writing from a mapping of the source takes a page fault every 4 KiB. Reads
+// into a buffer in the cache and writes from it are as fast as an aligned kernel copy
+// (measured: 10 MB parts of a cached 512 MiB file, cut one byte off the page boundary).
+bool Misaligned(std::int64_t offset, File& target) {
+    long page = sysconf(_SC_PAGESIZE);
     std::int64_t position = target.Position();
-    std::int64_t size = source.Size();
-    // Only within the source's current length: a mapped page beyond its end cannot be read.
-    return page > 0 && position >= 0 && size >= offset + count && offset % page != position % page;
-}
-
-// Copies from mapped windows while mapping works; `offset` and `count` advance by what was
-// copied. False only when writing failed (error in `target`).
-bool CopyFromMappedWindows(File& source, off_t& offset, std::int64_t& count, File& target) {
-    const std::int64_t page = sysconf(_SC_PAGESIZE);
-    while (count > 0) {
-        std::int64_t base = offset - offset % page;
-        std::int64_t length = std::min(MappedWindowSize, offset + count - base);
-        void* window = sys::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ,
-                                 MAP_SHARED | MAP_POPULATE, source.Descriptor(), base);
-        if (window == MAP_FAILED) {
-            return true;  // the caller copies the rest another way
-        }
-        std::int64_t chunk = base + length - offset;
-        bool written = target.WriteAll(static_cast<const char*>(window) + (offset - base),
-                                       static_cast<std::size_t>(chunk));
-        sys::munmap(window, static_cast<std::size_t>(length));
-        if (!written) {
-            return false;
-        }
-        offset += chunk;
-        count -= chunk;
-    }
-    return true;
+    return page > 0 && position >= 0 && offset % page != position % page;
 }
 
 }  // namespace
@@ -312,11 +284,7 @@ bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& targ
         return false;
     };
     off_t in = offset;
-    if (count > 0 && Misaligned(source, in, count, target) &&
-        !CopyFromMappedWindows(source, in, count, target)) {
-        return fail(target.Error(), CopySide::Target);
-    }
-    bool kernelCopy = true;
+    bool kernelCopy = !Misaligned(offset, target);
     while (count > 0 && kernelCopy) {
         ssize_t n = sys::copy_file_range(source.Descriptor(), &in, target.Descriptor(), nullptr,
                                          static_cast<std::size_t>(count), 0);
@@ -470,10 +438,11 @@ int OpenScratch() {
 
 }  // namespace
 
-ReplacementFile ReplacementFile::Begin(const std::string& requested, std::optional<Share> hold,
+ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optional<Share> hold,
                                        std::optional<FileIdentity> expected) {
     // A link is written through, as an open for writing would: the file it names gets the
     // new content and the link stays a link.
+    const std::string& requested = requestedPath.Bytes();
     std::string target = requested;
     struct stat link {};
     bool dangling = false;  // a link to no file: the new file takes the link's place
@@ -513,7 +482,7 @@ ReplacementFile ReplacementFile::Begin(const std::string& requested, std::option
             return replacement;
         }
         if (hold) {
-            replacement.held_ = File::Open(target, Access::Write, *hold);
+            replacement.held_ = File::Open(FsPath(target), Access::Write, *hold);
             if (!replacement.held_) {
                 replacement.error_ = replacement.held_.Error();
                 return replacement;
@@ -547,9 +516,9 @@ ReplacementFile ReplacementFile::Begin(const std::string& requested, std::option
                               HasOwnAttributes(replacement.held_.Descriptor()));
     int fd = -1;
     if (!inPlace) {
-        std::string folder = ExtractFilePath(target);
+        std::string folder = ExtractFilePath(FsPath(target)).Bytes();
         std::string pattern = (folder.empty() ? std::string("./") : folder) + "." +
-                              ExtractFileName(target) + ".txtsplitter-XXXXXX";
+                              ExtractFileName(FsPath(target)).Bytes() + ".txtsplitter-XXXXXX";
         if (pattern.size() - folder.size() > 255) {
             pattern = (folder.empty() ? std::string("./") : folder) + ".txtsplitter-XXXXXX";
         }
@@ -805,9 +774,9 @@ bool ReplacementBatch::PutInPlace() {
     return ok;
 }
 
-PathKind KindOf(const std::string& path) {
+PathKind KindOf(const FsPath& path) {
     struct stat info {};
-    if (sys::stat(path.c_str(), &info) != 0) {
+    if (sys::stat(path.CStr(), &info) != 0) {
         return PathKind::Missing;
     }
     return S_ISREG(info.st_mode)   ? PathKind::Regular
@@ -815,9 +784,9 @@ PathKind KindOf(const std::string& path) {
                                    : PathKind::Other;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
+std::vector<std::string> FolderEntries(const FsPath& folder) {
     std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(sys::opendir(folder.c_str()), sys::closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(sys::opendir(folder.CStr()), sys::closedir);
     if (!dir) {
         return names;
     }
@@ -830,35 +799,62 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     return names;
 }
 
-bool RemoveFile(const std::string& path) {
-    return sys::unlink(path.c_str()) == 0;
+std::vector<std::string> NamesOfFileIn(const FsPath& folder, File& file, std::string_view ownName) {
+    std::vector<std::string> names;
+    struct stat self {};
+    if (sys::fstat(file.Descriptor(), &self) != 0) {
+        return names;
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(sys::opendir(folder.CStr()), sys::closedir);
+    if (!dir) {
+        return names;
+    }
+    const bool linked = self.st_nlink > 1;
+    while (dirent* entry = sys::readdir(dir.get())) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (!linked && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN && name != ownName) {
+            continue;
+        }
+        struct stat info {};
+        const std::string path = folder.Bytes() + "/" + std::string(name);
+        if (sys::stat(path.c_str(), &info) == 0 && info.st_dev == self.st_dev &&
+            info.st_ino == self.st_ino) {
+            names.emplace_back(name);
+        }
+    }
+    return names;
 }
 
-bool FileExists(const std::string& path) {
+bool RemoveFile(const FsPath& path) {
+    return sys::unlink(path.CStr()) == 0;
+}
+
+bool FileExists(const FsPath& path) {
     struct stat info {};
-    return sys::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return sys::stat(path.CStr(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool DirectoryExists(const std::string& path) {
+bool DirectoryExists(const FsPath& path) {
     struct stat info {};
-    return sys::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return sys::stat(path.CStr(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
+bool SameFile(const FsPath& a, const FsPath& b) {
     struct stat first {
     }, second{};
-    return sys::stat(a.c_str(), &first) == 0 && sys::stat(b.c_str(), &second) == 0 &&
+    return sys::stat(a.CStr(), &first) == 0 && sys::stat(b.CStr(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-std::string ExtractFileName(std::string_view path) {
-    auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+FsPath ExtractFileName(const FsPath& path) {
+    return path.FileName();
 }
 
-std::string ExtractFilePath(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+FsPath ExtractFilePath(const FsPath& path) {
+    return path.Folder();
 }
 
 }  // namespace txt::platform

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/TextTypes.h"
+
 namespace txt::platform {
 
 enum class Access { Read, Write, ReadWrite };
@@ -39,7 +41,7 @@ public:
 
     /// Opens `path`. On failure the result is not open and error() holds the errno
     /// (EWOULDBLOCK when the share mode conflicts with another open handle).
-    static File Open(const std::string& path, Access access, Share share,
+    static File Open(const FsPath& path, Access access, Share share,
                      Disposition disposition = Disposition::OpenExisting);
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -160,7 +162,7 @@ public:
     /// was read), a target that is no longer that file is refused (ChangedMeanwhile);
     /// otherwise its identity at Begin() is expected. Commit() checks it again just before
     /// the new content takes the target's place.
-    static ReplacementFile Begin(const std::string& target, std::optional<Share> hold = {},
+    static ReplacementFile Begin(const FsPath& target, std::optional<Share> hold = {},
                                  std::optional<FileIdentity> expected = {});
 
     ReplacementFile() = default;
@@ -249,22 +251,29 @@ private:
 
 /// What a path names (following links); Missing also when asking failed.
 enum class PathKind { Missing, Regular, Folder, Other };
-PathKind KindOf(const std::string& path);
+PathKind KindOf(const FsPath& path);
 /// The names in a folder, without "." and ".."; empty when it cannot be read.
-std::vector<std::string> FolderEntries(const std::string& folder);
+std::vector<std::string> FolderEntries(const FsPath& folder);
+
+/// The names under which the open `file` stands in `folder` (its own name there, another
+/// hard link, a symbolic link to it). Only what the folder holds is looked at, and only the
+/// entries that can be the file are asked about: links, entries of unknown type, `ownName`,
+/// or every entry when the file has further hard links. Empty when the folder cannot be
+/// read (creating a file in it will report that).
+std::vector<std::string> NamesOfFileIn(const FsPath& folder, File& file, std::string_view ownName);
 
 /// Removes a file (unlink); false on failure.
-bool RemoveFile(const std::string& path);
+bool RemoveFile(const FsPath& path);
 
 /// True only for an existing regular file (false for a folder or a missing path).
-bool FileExists(const std::string& path);
+bool FileExists(const FsPath& path);
 /// True only for an existing folder.
-bool DirectoryExists(const std::string& path);
+bool DirectoryExists(const FsPath& path);
 /// True when both paths name the same existing file (same device and inode).
-bool SameFile(const std::string& a, const std::string& b);
+bool SameFile(const FsPath& a, const FsPath& b);
 /// The text after the last "/" of a path (the whole path when it holds none).
-std::string ExtractFileName(std::string_view path);
+FsPath ExtractFileName(const FsPath& path);
 /// The text up to and including the last "/" of a path (empty when it holds none).
-std::string ExtractFilePath(std::string_view path);
+FsPath ExtractFilePath(const FsPath& path);
 
 }  // namespace txt::platform

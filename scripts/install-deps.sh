@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
+# Installs the Debian 12 packages that building, running and testing need, and any further
+# packages named on the command line (the benchmarks' peers and texts).
 # Runs apt-get only when a package is missing; uses sudo when not root.
 set -euo pipefail
 
@@ -10,10 +11,14 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-microhei
     xvfb xauth x11-utils
+    openbox xdotool
     time
     qt6-svg-dev
     # checking the installed files and building the Debian package
     desktop-file-utils appstream dpkg-dev file bash-completion man-db
+    # the fuzzing build
+    clang libclang-rt-14-dev
+    "$@"
 )
 
 missing=()

@@ -41,6 +41,9 @@ TEST_F(FrmMainTest, ButtonsAndMenuItemsOpenTheirDialogs) {
         const char* dialog;
     } cases[] = {
         {"BtnCut", false, "txt::TFrmCut"},          {"N4", true, "txt::TFrmCut"},
+        {"BtnChapter", false, "txt::TFrmChapter"},  {"N5", true, "txt::TFrmChapter"},
+        {"BtnMerge", false, "txt::TFrmMerge"},      {"N6", true, "txt::TFrmMerge"},
+        {"BtnConvert", false, "txt::TFrmConvert"},  {"C1", true, "txt::TFrmConvert"},
         {"BtnDevelop", false, "txt::TFrmDevelop"},  {"N7", true, "txt::TFrmDevelop"},
         {"BtnContact", false, "txt::TFrmFeedBack"}, {"MenuContact", true, "txt::TFrmFeedBack"},
         {"BtnReplace", false, "txt::TFrmReplace"},  {"R1", true, "txt::TFrmReplace"},
@@ -59,6 +62,18 @@ TEST_F(FrmMainTest, ButtonsAndMenuItemsOpenTheirDialogs) {
     }
     EXPECT_TRUE(desktop.openedUrls.empty());
     EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(FrmMainTest, EnterOnAFocusedButtonClicksIt) {
+    test::ShowAndWait(main);
+    for (const char* button : {"BtnCut", "BtnMerge"}) {
+        SCOPED_TRACE(button);
+        Control<QWidget>(main, button).setFocus();
+        QTest::keyClick(&Control<QWidget>(main, button), Qt::Key_Return);
+    }
+    QTest::keyClick(&Control<QWidget>(main, "BtnMerge"), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(user.modalDialogs,
+              (std::vector<QString>{"txt::TFrmCut", "txt::TFrmMerge", "txt::TFrmMerge"}));
 }
 
 TEST_F(FrmMainTest, EveryOpeningStartsFromTheInitialState) {
@@ -184,17 +199,9 @@ TEST_F(FrmMainTest, MenusWithAccessKeys) {
 }
 
 TEST_F(FrmMainTest, TabOrderOfTheButtons) {
-    QStringList order;
-    QWidget* first = &Control(main, "BtnCut");
-    QWidget* w = first;
-    do {
-        if (w->focusPolicy() & Qt::TabFocus) {
-            order.push_back(w->objectName());
-        }
-        w = w->nextInFocusChain();
-    } while (w != first);
-    EXPECT_EQ(order.join(' '), QStringLiteral("BtnCut BtnChapter BtnMerge BtnConvert BtnReplace "
-                                              "BtnAdd BtnDevelop BtnContact BtnExit"));
+    EXPECT_EQ(test::TabOrder(Control(main, "BtnCut")),
+              QStringLiteral("BtnCut BtnChapter BtnMerge BtnConvert BtnReplace "
+                             "BtnAdd BtnDevelop BtnContact BtnExit"));
 }
 
 }  // namespace

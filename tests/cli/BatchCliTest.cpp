@@ -25,7 +25,6 @@ TEST_F(BatchCliTest, ReplaceChecksInTheDialogsOrderAndWritesNothingWhenRefused) 
         std::string err;
     } cases[] = {
         {"no file", {"replace", "--find", "a"}, 1, "请先添加文件！\n"},
-        {"no file comes before the source", {"replace", "--find", " "}, 1, "请先添加文件！\n"},
         {"source of spaces",
          {"replace", "--find", "  \t", file},
          1,

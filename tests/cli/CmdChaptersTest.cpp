@@ -1,14 +1,23 @@
 // txtsplitter-cli chapters and chapter-split, run as the built program.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "tests/cli/RunCli.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
+
+extern char** environ;
 
 namespace txt {
 namespace {
@@ -18,6 +27,51 @@ using test::ListFolder;
 using test::ProgramOutcome;
 using test::ReadFile;
 using test::RunCli;
+
+// Runs the built program with its standard output on a terminal (a raw pseudo-terminal, so
+// that what it wrote comes back unchanged); standard error is dropped.
+ProgramOutcome RunCliOnTerminal(const std::vector<std::string>& args) {
+    ProgramOutcome outcome;
+    int master = -1;
+    int slave = -1;
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return outcome;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, slave, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, master);
+    std::vector<std::string> argv = {TXT_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (auto& arg : argv) {
+        pointers.push_back(arg.data());
+    }
+    pointers.push_back(nullptr);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, TXT_CLI_PATH, &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(slave);
+    if (spawned == 0) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(master, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+            outcome.out.append(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+        }
+        int wstatus = 0;
+        while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    } else {
+        ADD_FAILURE() << "cannot start " << TXT_CLI_PATH;
+    }
+    close(master);
+    return outcome;
+}
 
 class CliChaptersTest : public test::TempDirTest {
 protected:
@@ -42,6 +96,33 @@ TEST_F(CliChaptersTest, ListsTheHeadingsInUtf8) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "1\t第一章 开端\n2\t第二章 风云\n3\t第3章 谁? \t\n");
         EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST_F(CliChaptersTest, EscapesControlCharactersOnATerminalOnly) {
+    struct Case {
+        const char* name;
+        std::string heading;  // UTF-8, after 第N章 and a space
+        std::string onTerminal;
+    } cases[] = {
+        {"escape sequence", "\x1B]0;title\x07red", "\\x1B]0;title\\x07red"},
+        {"colour", "\x1B[31m红\x1B[0m", "\\x1B[31m红\\x1B[0m"},
+        {"tab, backspace and delete",
+         "a\tb\x08"
+         "c\x7F",
+         "a\\x09b\\x08c\\x7F"},
+        {"nothing to escape", "风云 \\x1B", "风云 \\x1B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string heading = "第1章 " + c.heading;
+        std::string novel = dir.Write("novel.txt", Gbk(heading + "\r\n正文"));
+        ProgramOutcome terminal = RunCliOnTerminal({"chapters", novel});
+        EXPECT_EQ(terminal.status, 0);
+        EXPECT_EQ(terminal.out, "1\t第1章 " + c.onTerminal + "\n");
+        ProgramOutcome piped = RunCli({"chapters", novel});
+        EXPECT_EQ(piped.status, 0);
+        EXPECT_EQ(piped.out, "1\t" + heading + "\n");
     }
 }
 

@@ -43,7 +43,7 @@ TEST_F(ConvertCliTest, ConvertStatuses) {
                                    "cut \xE4\xB8");
     std::string busy = dir.Write("busy.txt", "\xFF\xFE");
     platform::File writer =
-        platform::File::Open(busy, platform::Access::Write, platform::Share::None);
+        platform::File::Open(FsPath(busy), platform::Access::Write, platform::Share::None);
     ASSERT_TRUE(writer);
     std::string unwritable = dir / "no-folder/out.txt";
     struct Case {

@@ -156,7 +156,7 @@ TEST_F(RewriteCliTest, AFileThatAnotherInstanceHoldsIsRefused) {
     std::string target = dir.Write("novel.txt", "old text");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        File other = File::Open(target, c.access, c.share);
+        File other = File::Open(FsPath(target), c.access, c.share);
         ASSERT_TRUE(other.IsOpen());
         CliResult result = RunCli({"replace", "--find", "old", "--with", "new", target});
         EXPECT_EQ(result.status, 2);

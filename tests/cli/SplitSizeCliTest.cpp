@@ -114,7 +114,7 @@ TEST_F(CliTest, SplitRefusesWithTheDialogsMessages) {
 TEST_F(CliTest, ASourceHeldOpenElsewhereIsSaidSo) {
     std::string source = Sized("novel.txt", 100 * 1024);
     platform::File holder =
-        platform::File::Open(source, platform::Access::Read, platform::Share::Read);
+        platform::File::Open(FsPath(source), platform::Access::Read, platform::Share::Read);
     ASSERT_TRUE(holder.IsOpen());
     for (const char* mode : {"--size", "--count"}) {
         CliResult result = RunCli({"split", mode, "2", source, out});
@@ -154,8 +154,8 @@ TEST_F(CliTest, SplitsBySizeAndByCount) {
 TEST_F(CliTest, AFailedSplitSaysSoAndKeepsTheEarlierParts) {
     std::string source = dir.Write("novel.txt", std::string(5000, 'a'));
     test::WriteFile(out + "/novel02.txt", "held");
-    platform::File holder =
-        platform::File::Open(out + "/novel02.txt", platform::Access::Read, platform::Share::Read);
+    platform::File holder = platform::File::Open(FsPath(out + "/novel02.txt"),
+                                                 platform::Access::Read, platform::Share::Read);
     ASSERT_TRUE(holder.IsOpen());
     CliResult result = RunCli({"split", "--quiet", "--size", "2", source, out});
     EXPECT_EQ(result.status, 2);
@@ -177,7 +177,7 @@ TEST_F(CliTest, SizeFailsForAFileItCannotRead) {
     std::string readable = Sized("a.txt", 10);
     std::string held = Sized("held.txt", 10);
     platform::File holder =
-        platform::File::Open(held, platform::Access::Read, platform::Share::Read);
+        platform::File::Open(FsPath(held), platform::Access::Read, platform::Share::Read);
     ASSERT_TRUE(holder.IsOpen());
     for (const std::string& bad : {dir / "missing.txt", held, dir.Path()}) {
         SCOPED_TRACE(bad);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "platform/Sys.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -174,6 +176,47 @@ TEST(ReplaceAllIgnoreCase, ThreadsWithTheirOwnNeedlesDoNotDisturbEachOther) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// Texts of few distinct characters searched for long pieces of themselves: every place
+// is a candidate, so the search soon leaves comparing place by place for its one pass
+// over the upper case. The texts repeat a short period now and then broken, so that long
+// partial matches fail late, and hold lone lead bytes and second bytes of letter value.
+TEST(ReplaceAllIgnoreCase, LongSourcesInRepetitiveTextsAgreeWithTheStepByStepReplacement) {
+    static const char* const pieces[] = {"a",        "A",        "b",        "B",
+                                         "\x81\x61", "\x81\x41", "\xD6\xD0", "\xA3\xC1",
+                                         "\xA3\xE1", "\x81",     " "};
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(pieces)) - 1);
+    std::uniform_int_distribution<int> periodLength(1, 5);
+    std::uniform_int_distribution<int> textLength(50, 2000);
+    std::uniform_int_distribution<int> breakEvery(0, 60);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::string> period(static_cast<std::size_t>(periodLength(random)));
+        for (std::string& piece : period) {
+            piece = pieces[pick(random)];
+        }
+        std::string text;
+        const auto size = static_cast<std::size_t>(textLength(random));
+        const int breaks = breakEvery(random);
+        for (std::size_t i = 0; text.size() < size; ++i) {
+            text += breaks != 0 && random() % static_cast<unsigned>(breaks) == 0
+                        ? pieces[pick(random)]
+                        : period[i % period.size()];
+        }
+        std::uniform_int_distribution<std::size_t> from(0, text.size() - 1);
+        std::uniform_int_distribution<std::size_t> length(8, text.size() / 4);
+        std::string source = text.substr(from(random), length(random));
+        for (char& byte : source) {
+            if (std::isalpha(static_cast<unsigned char>(byte)) && random() % 3 == 0) {
+                byte = static_cast<char>(byte ^ 0x20);
+            }
+        }
+        const std::string target = round % 2 == 0 ? "" : "<>";
+        SCOPED_TRACE(testing::Message() << "round " << round << ", source of " << source.size());
+        ASSERT_EQ(TBatchEdit::ReplaceAllIgnoreCase(text, source, target),
+                  ReplaceStepByStep(text, source, target));
+    }
+}
+
 TEST(BatchText, TrimAndGivenLines) {
     EXPECT_EQ(TBatchEdit::Trim("  a b \t\r\n"), "a b");
     EXPECT_EQ(TBatchEdit::Trim("   "), "");
@@ -181,13 +224,13 @@ TEST(BatchText, TrimAndGivenLines) {
     // The two bytes of the ideographic space lie above 0x20 and stay.
     EXPECT_EQ(TBatchEdit::Trim(Gbk("　a　")), Gbk("　a　"));
 
-    using Lines = std::vector<AnsiText>;
+    using Lines = std::vector<CodePageText>;
     EXPECT_EQ(TBatchEdit::SplitGivenLines(""), Lines{});
-    EXPECT_EQ(TBatchEdit::SplitGivenLines("T"), Lines{"T"});
-    EXPECT_EQ(TBatchEdit::SplitGivenLines("T\n"), Lines{"T"});
-    EXPECT_EQ(TBatchEdit::SplitGivenLines("T\n\n"), (Lines{"T", ""}));
-    EXPECT_EQ(TBatchEdit::SplitGivenLines("\n"), Lines{""});
-    EXPECT_EQ(TBatchEdit::SplitGivenLines("\nE"), (Lines{"", "E"}));
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("T"), test::CodePageLines({"T"}));
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("T\n"), test::CodePageLines({"T"}));
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("T\n\n"), test::CodePageLines({"T", ""}));
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("\n"), test::CodePageLines({""}));
+    EXPECT_EQ(TBatchEdit::SplitGivenLines("\nE"), test::CodePageLines({"", "E"}));
 }
 
 // ---------------------------------------------------------------- rewriting files
@@ -215,7 +258,7 @@ TEST_F(BatchFileTest, ReplaceInFileCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = dir.Write("f.txt", c.content);
-        TBatchEdit::ReplaceInFile(path, c.source, c.target);
+        TBatchEdit::ReplaceInFile(FsPath(path), CodePageText(c.source), CodePageText(c.target));
         EXPECT_EQ(ReadFile(path), c.expected);
         EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f.txt"});
     }
@@ -224,14 +267,14 @@ TEST_F(BatchFileTest, ReplaceInFileCases) {
 TEST_F(BatchFileTest, ReplaceWithLineBreaksInTheTextsSplitsTheResultAgain) {
     // Only a command line can give these; the result is what the line list makes of it.
     std::string path = dir.Write("f.txt", "ab\r\ncd\r\n");
-    TBatchEdit::ReplaceInFile(path, "b\r\nc", "\n");
+    TBatchEdit::ReplaceInFile(FsPath(path), CodePageText("b\r\nc"), CodePageText("\n"));
     EXPECT_EQ(ReadFile(path), "a\r\nd\r\n");
-    TBatchEdit::ReplaceInFile(path, "d\r\n", "x");
+    TBatchEdit::ReplaceInFile(FsPath(path), CodePageText("d\r\n"), CodePageText("x"));
     EXPECT_EQ(ReadFile(path), "a\r\nx\r\n");
 }
 
 TEST_F(BatchFileTest, AddTextToFileCases) {
-    using Lines = std::vector<AnsiText>;
+    using Lines = std::vector<std::string>;
     struct Case {
         const char* name;
         std::string content;
@@ -255,7 +298,8 @@ TEST_F(BatchFileTest, AddTextToFileCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = dir.Write("f.txt", c.content);
-        TBatchEdit::AddTextToFile(path, c.leading, c.trailing);
+        TBatchEdit::AddTextToFile(FsPath(path), test::CodePageLines(c.leading),
+                                  test::CodePageLines(c.trailing));
         EXPECT_EQ(ReadFile(path), c.expected);
         EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f.txt"});
     }
@@ -297,10 +341,10 @@ TEST_F(BatchFileTest, RewrittenLinesAreTheLineListsForAnyLineEnds) {
         }
         SCOPED_TRACE(testing::Message() << "content " << testing::PrintToString(content));
         test::WriteFile(path, content);
-        TBatchEdit::AddTextToFile(path, {}, {});
+        TBatchEdit::AddTextToFile(FsPath(path), {}, {});
         ASSERT_EQ(ReadFile(path), LinesEachWithCrLf(content));
         test::WriteFile(path, content);
-        TBatchEdit::ReplaceInFile(path, "C", "c");
+        TBatchEdit::ReplaceInFile(FsPath(path), CodePageText("C"), CodePageText("c"));
         ASSERT_EQ(ReadFile(path), LinesEachWithCrLf(content));
     }
 }
@@ -311,8 +355,8 @@ TEST_F(BatchFileTest, KeepsPermissionsAndFollowsLinks) {
     std::string link = dir / "link.txt";
     ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
 
-    TBatchEdit::ReplaceInFile(link, "a", "b");
-    TBatchEdit::AddTextToFile(link, {"T"}, {});
+    TBatchEdit::ReplaceInFile(FsPath(link), CodePageText("a"), CodePageText("b"));
+    TBatchEdit::AddTextToFile(FsPath(link), test::CodePageLines({"T"}), {});
 
     EXPECT_EQ(ReadFile(path), "T\r\nb\r\n");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -331,7 +375,7 @@ struct WalkOutcome {
 template <typename PerFile>
 WalkOutcome Walk(const std::vector<std::string>& paths, PerFile perFile) {
     try {
-        WalkBatch(paths, perFile);
+        WalkBatch(test::FsPaths(paths), [&](const FsPath& path) { perFile(path.Bytes()); });
     } catch (const TxtError& error) {
         return {error.what()};
     }
@@ -343,7 +387,9 @@ TEST_F(BatchFileTest, WalkPassesOverMissingFilesAndFoldersAndRunsTwiceForATwiceL
     std::filesystem::create_directory(dir / "folder");
     WalkOutcome outcome =
         Walk({dir / "gone.txt", path, dir / "folder", dir.Path() + "//f.txt"},
-             [](const std::string& file) { TBatchEdit::ReplaceInFile(file, "A", "aa"); });
+             [](const std::string& file) {
+                 TBatchEdit::ReplaceInFile(FsPath(file), CodePageText("A"), CodePageText("aa"));
+             });
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(ReadFile(path), "aaaa\r\n");
 }
@@ -356,12 +402,18 @@ TEST_F(BatchFileTest, AFileThatMayNotBeWrittenEndsTheWalkWithNothingWritten) {
         std::string second;  // the first file afterwards
     };
     const Case cases[] = {
-        {"replace", [](const std::string& file) { TBatchEdit::ReplaceInFile(file, "a", "b"); },
+        {"replace",
+         [](const std::string& file) {
+             TBatchEdit::ReplaceInFile(FsPath(file), CodePageText("a"), CodePageText("b"));
+         },
          [](const std::string& readOnly) {
              return "Cannot create file \"" + readOnly + "\". Permission denied";
          },
          "b\r\n"},
-        {"add text", [](const std::string& file) { TBatchEdit::AddTextToFile(file, {"T"}, {}); },
+        {"add text",
+         [](const std::string& file) {
+             TBatchEdit::AddTextToFile(FsPath(file), test::CodePageLines({"T"}), {});
+         },
          [](const std::string&) { return std::string("I/O error 13: Permission denied"); },
          "T\r\na\r\n"},
     };
@@ -387,9 +439,14 @@ TEST_F(BatchFileTest, AFileHoldingNulIsLeftAsItIsAndEndsTheWalk) {
     const std::string withNul("ab\0cd\r", 6);
     std::string nul = dir.Write("nul.txt", withNul);
     std::string after = dir.Write("z.txt", "a");
-    for (auto perFile :
-         {+[](const std::string& file) { TBatchEdit::ReplaceInFile(file, "a", "b"); },
-          +[](const std::string& file) { TBatchEdit::AddTextToFile(file, {"T"}, {"E"}); }}) {
+    for (auto perFile : {+[](const std::string& file) {
+                             TBatchEdit::ReplaceInFile(FsPath(file), CodePageText("a"),
+                                                       CodePageText("b"));
+                         },
+                         +[](const std::string& file) {
+                             TBatchEdit::AddTextToFile(FsPath(file), test::CodePageLines({"T"}),
+                                                       test::CodePageLines({"E"}));
+                         }}) {
         WalkOutcome outcome = Walk({nul, after}, perFile);
         EXPECT_EQ(outcome.error, "文件 \"" + nul + "\" 含有空字符(NUL)，为避免丢失内容未作修改");
         EXPECT_EQ(ReadFile(nul), withNul);
@@ -401,13 +458,13 @@ TEST_F(BatchFileTest, AFileHoldingNulIsLeftAsItIsAndEndsTheWalk) {
 TEST_F(BatchFileTest, AFileThatCannotBeOpenedIsTheLineListsLoadError) {
     std::string missing = dir / "gone.txt";
     try {
-        TBatchEdit::ReplaceInFile(missing, "a", "b");
+        TBatchEdit::ReplaceInFile(FsPath(missing), CodePageText("a"), CodePageText("b"));
         ADD_FAILURE() << "no error";
     } catch (const TxtError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "Cannot open file \"" + missing + "\". No such file or directory");
     }
-    EXPECT_THROW(TBatchEdit::AddTextToFile(missing, {}, {}), TxtError);
+    EXPECT_THROW(TBatchEdit::AddTextToFile(FsPath(missing), {}, {}), TxtError);
     EXPECT_TRUE(ListFolder(dir.Path()).empty());
 }
 
@@ -422,9 +479,16 @@ struct FailureCase {
 
 TEST_F(BatchFileTest, AFailedWriteLeavesTheOriginalWhole) {
     const FailureCase cases[] = {
-        {"replace", [](const std::string& file) { TBatchEdit::ReplaceInFile(file, "a", "b"); },
+        {"replace",
+         [](const std::string& file) {
+             TBatchEdit::ReplaceInFile(FsPath(file), CodePageText("a"), CodePageText("b"));
+         },
          "Stream write error"},
-        {"add text", [](const std::string& file) { TBatchEdit::AddTextToFile(file, {"T"}, {"E"}); },
+        {"add text",
+         [](const std::string& file) {
+             TBatchEdit::AddTextToFile(FsPath(file), test::CodePageLines({"T"}),
+                                       test::CodePageLines({"E"}));
+         },
          ""},
     };
     // More than one output buffer: the second write fails.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TextTypesTesting.h"
+
 namespace txt {
 namespace {
 
@@ -18,7 +20,7 @@ TEST(BatchList, RowsAndTheirPaths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        BatchRow row = RowOfPath(c.path);
+        BatchRow row = RowOfPath(FsPath(c.path));
         EXPECT_EQ(row.name, c.name);
         EXPECT_EQ(row.folder, c.folder);
         EXPECT_EQ(PathOfRow(row), c.rowPath);
@@ -42,9 +44,9 @@ TEST(BatchList, ComparisonFoldsOnlyAsciiLetters) {
 }
 
 TEST(BatchList, CompareListItemsFollowsTheColumnAndTheDirection) {
-    const ListRow a{"a.txt", {"/z/"}};
-    const ListRow b{"B.txt", {"/y/"}};
-    const ListRow bare{"c.txt", {}};
+    const ListRow a{CodePageText("a.txt"), {CodePageText("/z/")}};
+    const ListRow b{CodePageText("B.txt"), {CodePageText("/y/")}};
+    const ListRow bare{CodePageText("c.txt"), {}};
     SortAscending = true;
     EXPECT_LT(CompareListItems(a, b, 0), 0);
     EXPECT_GT(CompareListItems(a, b, 1), 0);

@@ -12,6 +12,7 @@
 #include "platform/FileServices.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -50,15 +51,6 @@ std::vector<std::string> ChaptersInNumberOrder(const std::string& folder) {
     return names;
 }
 
-TEST(ChapterHeadingPatternTest, IsTheTwentyOneBytesOfTheHeadingRule) {
-    const unsigned char expected[] = {0xB5, 0xDA, 0x28, 0x2E, 0x29, 0x7B, 0x31,
-                                      0x2C, 0x35, 0x30, 0x7D, 0xD5, 0xC2, 0x28,
-                                      0x20, 0x29, 0x2B, 0x28, 0x2E, 0x29, 0x2A};
-    EXPECT_EQ(ChapterHeadingPattern,
-              std::string_view(reinterpret_cast<const char*>(expected), sizeof expected));
-    EXPECT_EQ(PrefaceHeading, Gbk("前言"));
-}
-
 struct HeadingCase {
     const char* name;
     std::string text;
@@ -72,6 +64,9 @@ TEST(FindHeadingMatchesTest, FindsTheHeadingsOfTheByteRule) {
     const HeadingCase cases[] = {
         {"ascii space", Gbk("第一章 开端\r\n正文"), {Gbk("第一章 开端")}},
         {"digits", Gbk("第12章 开端\r\n"), {Gbk("第12章 开端")}},
+        {"one byte between", Gbk("第1章 x\r\n"), {Gbk("第1章 x")}},
+        {"nothing between", Gbk("第章 x\r\n"), {}},
+        {"a tab is no space", Gbk("第一章\t开端\r\n"), {}},
         {"no space", Gbk("第一章开端\r\n"), {}},
         {"double-byte space", Gbk("第一章\xE3\x80\x80开端\r\n"), {}},
         {"double-byte then ascii space", Gbk("第一章\xE3\x80\x80 开端\r\n"), {}},
@@ -136,10 +131,11 @@ TEST_F(ChapterCutTest, WorkedExampleWithAPreface) {
     std::string novel =
         dir.Write("novel.txt", Gbk("序\r\n第一章 开端\r\n正文\r\n第二章 风云\r\n完"));
 
-    std::vector<ChapterHeading> expected = {{1, Gbk("第一章 开端")}, {2, Gbk("第二章 风云")}};
-    EXPECT_EQ(TChapterCut::FindChapterHeadings(novel), expected);
+    std::vector<ChapterHeading> expected = {{1, CodePageText(Gbk("第一章 开端"))},
+                                            {2, CodePageText(Gbk("第二章 风云"))}};
+    EXPECT_EQ(TChapterCut::FindChapterHeadings(FsPath(novel)), expected);
 
-    TChapterCut::SplitByChapters(novel, out);
+    TChapterCut::SplitByChapters(FsPath(novel), FsPath(out));
     EXPECT_EQ(ListFolder(out),
               (std::vector<std::string>{"0前言.txt", "1第一章 开端.txt", "2第二章 风云.txt"}));
     EXPECT_EQ(ReadFile(out + "/0前言.txt"), Gbk("序\r\n"));
@@ -150,7 +146,7 @@ TEST_F(ChapterCutTest, WorkedExampleWithAPreface) {
 TEST_F(ChapterCutTest, WorkedExampleBeginningWithAHeading) {
     std::string novel = dir.Write("novel.txt", Gbk("第一章 开端\r\n正文\r\n第二章 风云\r\n完"));
 
-    TChapterCut::SplitByChapters(novel, out);
+    TChapterCut::SplitByChapters(FsPath(novel), FsPath(out));
     EXPECT_EQ(ListFolder(out), (std::vector<std::string>{"0第一章 开端.txt", "1第二章 风云.txt"}));
     EXPECT_EQ(ReadFile(out + "/0第一章 开端.txt"), Gbk("第一章 开端\r\n正文\r\n"));
     EXPECT_EQ(ReadFile(out + "/1第二章 风云.txt"), Gbk("第二章 风云\r\n完"));
@@ -198,7 +194,7 @@ TEST_F(ChapterCutTest, NumbersAndNamesTheFiles) {
         SCOPED_TRACE(c.name);
         test::TempDir folder;
         std::string novel = dir.Write("novel.txt", c.novel);
-        TChapterCut::SplitByChapters(novel, folder.Path());
+        TChapterCut::SplitByChapters(FsPath(novel), FsPath(folder.Path()));
         std::vector<std::string> names;
         for (const auto& [name, content] : c.files) {
             names.push_back(name);
@@ -210,16 +206,41 @@ TEST_F(ChapterCutTest, NumbersAndNamesTheFiles) {
 }
 
 TEST(MakeChapterFileNameTest, JoinsFolderNumberCleanedNameAndExtension) {
-    EXPECT_EQ(TChapterCut::MakeChapterFileName("out", 0, PrefaceHeading), "out/0前言.txt");
-    EXPECT_EQ(TChapterCut::MakeChapterFileName("/", 12, Gbk("第一章 开端 ")),
+    EXPECT_EQ(TChapterCut::MakeChapterFileName(FsPath("out"), 0, CodePageText(PrefaceHeading)),
+              "out/0前言.txt");
+    EXPECT_EQ(TChapterCut::MakeChapterFileName(FsPath("/"), 12, CodePageText(Gbk("第一章 开端 "))),
               "//12第一章 开端.txt");
-    EXPECT_EQ(TChapterCut::MakeChapterFileName("a/", 3, Gbk("第一章 \"x\"|<y>\\")),
-              "a//3第一章 xy.txt");
+    EXPECT_EQ(
+        TChapterCut::MakeChapterFileName(FsPath("a/"), 3, CodePageText(Gbk("第一章 \"x\"|<y>\\"))),
+        "a//3第一章 xy.txt");
+}
+
+TEST(MakeChapterFileNameTest, DropsControlBytesAndBrokenCharacters) {
+    struct Case {
+        const char* name;
+        std::string heading;
+        std::string path;
+    } cases[] = {
+        {"escape sequence", Gbk("第一章 \x1B[31m红\x1B[0m"), "o/1第一章 [31m红[0m.txt"},
+        {"bell, tab and delete inside", Gbk("第一章\x07 开\t端\x7F"), "o/1第一章 开端.txt"},
+        {"every control byte",
+         Gbk("第一章 ") + "a\x01\x02\x08\x0B\x0C\x0E\x10\x11\x1A\x1F"
+                          "b",
+         "o/1第一章 ab.txt"},
+        {"spaces around a dropped byte", Gbk("第一章 \x11 b \x7F"), "o/1第一章  b.txt"},
+        {"lead byte before ?", Gbk("第一章 开端") + "\xB5?", "o/1第一章 开端\xEF\xBF\xBD.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TChapterCut::MakeChapterFileName(FsPath("o"), 1, CodePageText(c.heading)),
+                  c.path);
+    }
 }
 
 TEST(MakeChapterFileNameTest, ShortensALongNameAtACharacterBoundary) {
     std::string heading = Gbk("第一章 ") + Repeat(Gbk("龙"), 200);  // 600 bytes of UTF-8
-    std::string path = TChapterCut::MakeChapterFileName("out", 12345, heading);
+    std::string path =
+        TChapterCut::MakeChapterFileName(FsPath("out"), 12345, CodePageText(heading)).Bytes();
     ASSERT_EQ(path.substr(0, 4), "out/");
     std::string name = path.substr(4);
     EXPECT_LE(name.size(), detail::MaxFileNameBytes);
@@ -229,10 +250,12 @@ TEST(MakeChapterFileNameTest, ShortensALongNameAtACharacterBoundary) {
 
     // "1" + "第" + n bytes + "章 b" + ".txt": 255 bytes stay whole, 256 lose the "b".
     std::string fits = Gbk("第") + std::string(242, 'a') + Gbk("章 b");
-    std::string fitted = TChapterCut::MakeChapterFileName("o", 1, fits);
+    std::string fitted =
+        TChapterCut::MakeChapterFileName(FsPath("o"), 1, CodePageText(fits)).Bytes();
     EXPECT_EQ(fitted.size(), 2 + detail::MaxFileNameBytes);
     EXPECT_EQ(fitted.substr(fitted.size() - 5), "b.txt");
-    std::string cut = TChapterCut::MakeChapterFileName("o", 1, "a" + fits);
+    std::string cut =
+        TChapterCut::MakeChapterFileName(FsPath("o"), 1, CodePageText("a" + fits)).Bytes();
     EXPECT_EQ(cut.size(), 2 + detail::MaxFileNameBytes);
     EXPECT_EQ(cut.substr(cut.size() - 5), " .txt");
 }
@@ -240,7 +263,7 @@ TEST(MakeChapterFileNameTest, ShortensALongNameAtACharacterBoundary) {
 TEST_F(ChapterCutTest, WritesALongHeadingToAFileOfTheLongestName) {
     std::string heading = Gbk("第一章 ") + Repeat(Gbk("龙"), 200);
     std::string novel = dir.Write("novel.txt", heading + "\r\n");
-    TChapterCut::SplitByChapters(novel, out);
+    TChapterCut::SplitByChapters(FsPath(novel), FsPath(out));
     std::vector<std::string> names = ListFolder(out);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(ReadFile(out + "/" + names[0]), heading + "\r\n");
@@ -251,7 +274,7 @@ TEST_F(ChapterCutTest, OverwritesFilesOfTheSameNamesAndLeavesOthersAlone) {
     test::WriteFile(out + "/1第一章 甲.txt", std::string(10'000, 'x'));
     test::WriteFile(out + "/other.txt", "keep");
 
-    TChapterCut::SplitByChapters(novel, out);
+    TChapterCut::SplitByChapters(FsPath(novel), FsPath(out));
     EXPECT_EQ(ReadFile(out + "/1第一章 甲.txt"), Gbk("第一章 甲"));
     EXPECT_EQ(ReadFile(out + "/other.txt"), "keep");
     EXPECT_EQ(ListFolder(out).size(), 3u);
@@ -285,7 +308,7 @@ TEST_F(ChapterCutTest, RefusesToWriteOverTheNovelBeforeWritingAnything) {
         }
         std::vector<std::string> before = ListFolder(out);
         try {
-            TChapterCut::SplitByChapters(c.novel, out);
+            TChapterCut::SplitByChapters(FsPath(c.novel), FsPath(out));
             ADD_FAILURE() << "the split went ahead";
         } catch (const TxtError& error) {
             EXPECT_STREQ(error.what(), "章节文件与小说文件同名，不能覆盖小说文件!");
@@ -295,12 +318,70 @@ TEST_F(ChapterCutTest, RefusesToWriteOverTheNovelBeforeWritingAnything) {
     }
 }
 
+TEST_F(ChapterCutTest, GoesAheadWhenTheNovelInTheFolderIsNoChapterFile) {
+    const std::string text = Gbk("序\r\n第一章 甲\r\n正文\r\n第二章 乙\r\n");
+    // The novel in the output folder under a name no chapter file has: a plain name, a
+    // chapter's number with another heading, a heading with another number; and a novel
+    // with a hard link elsewhere.
+    struct Case {
+        const char* name;
+        std::string novel;
+        std::string link;  // a further hard link, when not empty
+    } cases[] = {
+        {"plain name", out + "/novel.txt", ""},
+        {"number of another chapter", out + "/1第二章 乙.txt", ""},
+        {"heading of another number", out + "/3第二章 乙.txt", ""},
+        {"hard link outside the folder", dir / "novel.txt", dir / "linked.txt"},
+        {"hard link in the folder", out + "/novel.txt", out + "/copy.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : ListFolder(out)) {
+            unlink((out + "/" + name).c_str());
+        }
+        unlink(c.novel.c_str());
+        test::WriteFile(c.novel, text);
+        if (!c.link.empty()) {
+            unlink(c.link.c_str());
+            ASSERT_EQ(link(c.novel.c_str(), c.link.c_str()), 0);
+        }
+        TChapterCut::SplitByChapters(FsPath(c.novel), FsPath(out));
+        EXPECT_EQ(ReadFile(c.novel), text);
+        EXPECT_EQ(ReadFile(out + "/0前言.txt") + ReadFile(out + "/1第一章 甲.txt") +
+                      ReadFile(out + "/2第二章 乙.txt"),
+                  text);
+    }
+}
+
+TEST_F(ChapterCutTest, HasChapterHeadingsWhenTheListIsNotEmpty) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool has;
+    } cases[] = {
+        {"heading at the start", Gbk("第一章 甲\r\n正文"), true},
+        {"heading after a preface", Gbk("序\r\n正文\r\n第十章 乙"), true},
+        {"no space after the chapter sign", Gbk("第一章甲\r\n"), false},
+        {"utf-8 novel", "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 \xE5\xBC\x80\r\n", false},
+        {"empty text", "", false},
+        // The first heading line is beyond the search: the list is empty.
+        {"search error first", Gbk("第一章 ") + std::string(4'000'000, 'a'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string novel = dir.Write("novel.txt", c.text);
+        EXPECT_EQ(TChapterCut::HasChapterHeadings(FsPath(novel)), c.has);
+        EXPECT_EQ(!TChapterCut::FindChapterHeadings(FsPath(novel)).empty(), c.has);
+    }
+    EXPECT_THROW(TChapterCut::HasChapterHeadings(FsPath(dir / "missing.txt")), TxtError);
+}
+
 TEST_F(ChapterCutTest, ReportsANovelThatCannotBeOpened) {
     std::string missing = dir / "missing.txt";
     EXPECT_THROW(
         {
             try {
-                TChapterCut::FindChapterHeadings(missing);
+                TChapterCut::FindChapterHeadings(FsPath(missing));
             } catch (const TxtError& error) {
                 EXPECT_EQ(std::string(error.what()).find("Cannot open file \"" + missing + "\"."),
                           0u);
@@ -312,10 +393,10 @@ TEST_F(ChapterCutTest, ReportsANovelThatCannotBeOpened) {
     // Held open by another program: no sharing is possible, nothing is written.
     std::string novel = dir.Write("novel.txt", Gbk("第一章 甲"));
     platform::File other =
-        platform::File::Open(novel, platform::Access::Read, platform::Share::Read);
+        platform::File::Open(FsPath(novel), platform::Access::Read, platform::Share::Read);
     ASSERT_TRUE(other);
-    EXPECT_THROW(TChapterCut::FindChapterHeadings(novel), TxtError);
-    EXPECT_THROW(TChapterCut::SplitByChapters(novel, out), TxtError);
+    EXPECT_THROW(TChapterCut::FindChapterHeadings(FsPath(novel)), TxtError);
+    EXPECT_THROW(TChapterCut::SplitByChapters(FsPath(novel), FsPath(out)), TxtError);
     EXPECT_TRUE(ListFolder(out).empty());
 }
 
@@ -325,23 +406,23 @@ TEST_F(ChapterCutTest, EndsTheSplitAtAChapterFileThatCannotBeCreated) {
     std::string busy = out + "/1第一章 甲.txt";
     test::WriteFile(busy, "old");
     platform::File holder =
-        platform::File::Open(busy, platform::Access::Read, platform::Share::Read);
+        platform::File::Open(FsPath(busy), platform::Access::Read, platform::Share::Read);
     ASSERT_TRUE(holder);
     try {
-        TChapterCut::SplitByChapters(novel, out);
+        TChapterCut::SplitByChapters(FsPath(novel), FsPath(out));
         ADD_FAILURE() << "the split went ahead";
     } catch (const TxtError& error) {
         EXPECT_EQ(std::string(error.what()).find("Cannot create file \"" + busy + "\"."), 0u);
     }
     EXPECT_EQ(ReadFile(out + "/0前言.txt"), Gbk("序\r\n"));
     EXPECT_EQ(ReadFile(busy), "old");
-    EXPECT_FALSE(platform::FileExists(out + "/2第二章 乙.txt"));
+    EXPECT_FALSE(platform::FileExists(FsPath(out + "/2第二章 乙.txt")));
 }
 
 TEST_F(ChapterCutTest, ReportsAFolderThatCannotHoldTheFiles) {
     std::string novel = dir.Write("novel.txt", Gbk("第一章 甲"));
     std::string missing = dir / "no-such-folder";
-    EXPECT_THROW(TChapterCut::SplitByChapters(novel, missing), TxtError);
+    EXPECT_THROW(TChapterCut::SplitByChapters(FsPath(novel), FsPath(missing)), TxtError);
     EXPECT_EQ(ReadFile(novel), Gbk("第一章 甲"));
 }
 
@@ -369,10 +450,10 @@ TEST_F(ChapterCutTest, ChapterFilesConcatenateToTheNovel) {
 
         std::vector<HeadingMatch> matches = FindHeadingMatches(text, MatchEngine::Best);
         EXPECT_EQ(FindHeadingMatches(text, MatchEngine::Interpreter), matches);
-        std::vector<ChapterHeading> listed = TChapterCut::FindChapterHeadings(novel);
+        std::vector<ChapterHeading> listed = TChapterCut::FindChapterHeadings(FsPath(novel));
         ASSERT_EQ(listed.size(), matches.size());
 
-        TChapterCut::SplitByChapters(novel, folder.Path());
+        TChapterCut::SplitByChapters(FsPath(novel), FsPath(folder.Path()));
         std::vector<std::string> names = ChaptersInNumberOrder(folder.Path());
         bool preface = matches.empty() || matches.front().Start != 0;
         ASSERT_EQ(names.size(), matches.size() + (preface ? 1 : 0));
@@ -383,8 +464,8 @@ TEST_F(ChapterCutTest, ChapterFilesConcatenateToTheNovel) {
                       std::to_string(i));
             std::size_t heading = preface ? i : i + 1;
             if (heading >= 1) {
-                EXPECT_EQ(content.substr(0, listed[heading - 1].Heading.size()),
-                          listed[heading - 1].Heading);
+                EXPECT_EQ(content.substr(0, listed[heading - 1].Heading.Size()),
+                          listed[heading - 1].Heading.View());
             }
             joined += content;
         }

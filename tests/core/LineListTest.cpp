@@ -12,6 +12,7 @@
 #include "platform/FileServices.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -212,13 +213,13 @@ TEST_F(LineListFileTest, LoadingAndSavingWritesEveryLineEndAsCrLf) {
         SCOPED_TRACE(c.name);
         std::string source = dir.Write("source.txt", c.content);
         LineList list;
-        list.LoadFromFile(source);
+        list.LoadFromFile(FsPath(source));
         EXPECT_EQ(list.Text(), c.saved);
         EXPECT_EQ(LinesOf(list), ReferenceSplit(c.content));
         std::string target = dir / "target.txt";
-        list.SaveToFile(target);
+        list.SaveToFile(FsPath(target));
         EXPECT_EQ(ReadFile(target), c.saved);
-        list.SaveToFile(source);  // over the file it came from
+        list.SaveToFile(FsPath(source));  // over the file it came from
         EXPECT_EQ(ReadFile(source), c.saved);
         EXPECT_EQ(list.TextView(), c.saved);
     }
@@ -238,13 +239,13 @@ TEST_F(LineListFileTest, ALoadedListIsItsOwnWhateverBecomesOfTheFile) {
         SCOPED_TRACE(c.name);
         std::string path = dir.Write("novel.txt", c.content);
         LineList list;
-        list.LoadFromFile(path);
+        list.LoadFromFile(FsPath(path));
         // The load shared the file with readers only while it ran.
         platform::File writer =
-            platform::File::Open(path, platform::Access::Write, platform::Share::None);
+            platform::File::Open(FsPath(path), platform::Access::Write, platform::Share::None);
         EXPECT_TRUE(writer);
         writer = platform::File();
-        LineList::SaveBytesToFile(path, "replaced");
+        LineList::SaveBytesToFile(FsPath(path), "replaced");
         LineList moved = std::move(list);
         EXPECT_EQ(moved.Text(), "one\r\ntwo\r\n");
         moved.Add("three");
@@ -258,7 +259,7 @@ TEST_F(LineListFileTest, LoadingAFileThatCannotBeOpenedRaisesAndKeepsTheList) {
     std::string missing = dir / "missing.txt";
     std::string busy = dir.Write("busy.txt", "x");
     platform::File writer =
-        platform::File::Open(busy, platform::Access::Write, platform::Share::None);
+        platform::File::Open(FsPath(busy), platform::Access::Write, platform::Share::None);
     ASSERT_TRUE(writer);
     struct Case {
         std::string path;
@@ -273,7 +274,7 @@ TEST_F(LineListFileTest, LoadingAFileThatCannotBeOpenedRaisesAndKeepsTheList) {
         LineList list;
         list.SetText(std::string_view("kept"));
         try {
-            list.LoadFromFile(c.path);
+            list.LoadFromFile(FsPath(c.path));
             ADD_FAILURE() << "no error";
         } catch (const TxtError& error) {
             EXPECT_EQ(std::string(error.what()),
@@ -288,7 +289,7 @@ TEST_F(LineListFileTest, SavingToAFileThatCannotBeCreatedRaisesAndWritesNothing)
     ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
     std::string busy = dir.Write("busy.txt", "old");
     platform::File reader =
-        platform::File::Open(busy, platform::Access::Read, platform::Share::Read);
+        platform::File::Open(FsPath(busy), platform::Access::Read, platform::Share::Read);
     ASSERT_TRUE(reader);
     struct Case {
         std::string path;
@@ -304,7 +305,7 @@ TEST_F(LineListFileTest, SavingToAFileThatCannotBeCreatedRaisesAndWritesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         try {
-            list.SaveToFile(c.path);
+            list.SaveToFile(FsPath(c.path));
             ADD_FAILURE() << "no error";
         } catch (const TxtError& error) {
             EXPECT_EQ(std::string(error.what()),
@@ -321,10 +322,10 @@ TEST_F(LineListFileTest, InsertIntoALoadedListInsertsWhereAsked) {
     // A loaded file in its joined form is kept as the mapping, not yet indexed.
     std::string file = dir.Write("novel.txt", "a\r\nb\r\n");
     LineList list;
-    list.LoadFromFile(file);
+    list.LoadFromFile(FsPath(file));
     list.Insert(0, "x");
     EXPECT_EQ(LinesOf(list), (std::vector<std::string>{"x", "a", "b"}));
-    list.SaveToFile(file);
+    list.SaveToFile(FsPath(file));
     EXPECT_EQ(ReadFile(file), "x\r\na\r\nb\r\n");
 }
 
@@ -332,7 +333,7 @@ TEST_F(LineListFileTest, AShortWriteIsAStreamWriteError) {
     LineList list;
     list.SetText(std::string_view("text"));
     try {
-        list.SaveToFile("/dev/full");
+        list.SaveToFile(FsPath("/dev/full"));
         ADD_FAILURE() << "no error";
     } catch (const TxtError& error) {
         EXPECT_STREQ(error.what(), "Stream write error");
@@ -346,7 +347,7 @@ TEST_F(LineListFileTest, ReplacingAFileKeepsItsPermissionsAndItsLinks) {
     ASSERT_EQ(symlink("novel.txt", link.c_str()), 0);
     LineList list;
     list.SetText(std::string_view("new"));
-    list.SaveToFile(link);
+    list.SaveToFile(FsPath(link));
     EXPECT_EQ(ReadFile(file), "new\r\n");
     struct stat info {};
     ASSERT_EQ(lstat(link.c_str(), &info), 0);
@@ -358,9 +359,9 @@ TEST_F(LineListFileTest, ReplacingAFileKeepsItsPermissionsAndItsLinks) {
 
 TEST_F(LineListFileTest, BytesAreSavedExactly) {
     std::string target = dir / "raw.txt";
-    LineList::SaveBytesToFile(target, "head\r\ntail without break"s + '\0');
+    LineList::SaveBytesToFile(FsPath(target), "head\r\ntail without break"s + '\0');
     EXPECT_EQ(ReadFile(target), "head\r\ntail without break"s + '\0');
-    LineList::SaveBytesToFile(target, "");
+    LineList::SaveBytesToFile(FsPath(target), "");
     EXPECT_EQ(ReadFile(target), "");
 }
 

@@ -37,7 +37,10 @@ std::string Told(const std::function<void()>& run) {
 }
 
 void ReplaceAll(const std::vector<std::string>& paths) {
-    WalkRewrites(paths, [](const std::string& path) { TBatchEdit::ReplaceInFile(path, "a", "b"); });
+    std::vector<FsPath> walked(paths.begin(), paths.end());
+    WalkRewrites(walked, [](const FsPath& path) {
+        TBatchEdit::ReplaceInFile(path, CodePageText("a"), CodePageText("b"));
+    });
 }
 
 TEST_F(RewriteWalkTest, AFailureSaysWhichFilesWereDoneAndLeavesTheRestAsTheyWere) {

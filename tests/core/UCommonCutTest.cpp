@@ -13,6 +13,7 @@
 #include "platform/FileServices.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -155,7 +156,7 @@ TEST_F(SplitFileTest, CutsBlocksAtCharacterBoundaries) {
         std::filesystem::remove_all(out);
         std::filesystem::create_directory(out);
         std::string source = Source(c.source);
-        ASSERT_TRUE(TCommonCut::SplitFile(source, c.partSize, out));
+        ASSERT_TRUE(TCommonCut::SplitFile(FsPath(source), c.partSize, FsPath(out)));
         EXPECT_EQ(Parts(), c.parts);
         EXPECT_EQ(ReferenceParts(source, c.partSize), c.parts) << "the reference agrees";
     }
@@ -176,16 +177,17 @@ TEST_F(SplitFileTest, RefusesBeforeWritingAnything) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(TCommonCut::SplitFile(c.source, c.partSize, out));
+        EXPECT_FALSE(TCommonCut::SplitFile(FsPath(c.source), c.partSize, FsPath(out)));
         EXPECT_TRUE(ListFolder(out).empty());
     }
-    EXPECT_FALSE(TCommonCut::SplitFile(dir.Write("empty.txt", ""), 1, out)) << "empty source";
+    EXPECT_FALSE(TCommonCut::SplitFile(FsPath(dir.Write("empty.txt", "")), 1, FsPath(out)))
+        << "empty source";
     EXPECT_TRUE(ListFolder(out).empty());
 }
 
 TEST_F(SplitFileTest, NumbersPartsWithAtLeastTwoDigits) {
     std::string source = Source(std::string(201, 'x'));
-    ASSERT_TRUE(TCommonCut::SplitFile(source, 2, out));
+    ASSERT_TRUE(TCommonCut::SplitFile(FsPath(source), 2, FsPath(out)));
     std::vector<std::string> names = ListFolder(out);
     ASSERT_EQ(names.size(), 101u);
     EXPECT_EQ(names.front(), "novel01.txt");
@@ -197,27 +199,28 @@ TEST_F(SplitFileTest, NumbersPartsWithAtLeastTwoDigits) {
 TEST_F(SplitFileTest, SingleByteCodePageNeverShortensABlock) {
     platform::ScopedAnsiCodePage singleByte(1252);
     std::string source = Source(std::string(10, '\xB0'));
-    ASSERT_TRUE(TCommonCut::SplitFile(source, 3, out));
+    ASSERT_TRUE(TCommonCut::SplitFile(FsPath(source), 3, FsPath(out)));
     EXPECT_EQ(Parts(),
               (std::vector<std::string>{"\xB0\xB0\xB0", "\xB0\xB0\xB0", "\xB0\xB0\xB0", "\xB0"}));
 }
 
 TEST_F(SplitFileTest, ReplacesAnExistingPart) {
     test::WriteFile(out + "/novel01.txt", "an older, longer part");
-    ASSERT_TRUE(TCommonCut::SplitFile(Source("abcdef"), 3, out));
+    ASSERT_TRUE(TCommonCut::SplitFile(FsPath(Source("abcdef")), 3, FsPath(out)));
     EXPECT_EQ(Parts(), (std::vector<std::string>{"abc", "def"}));
 }
 
 TEST_F(SplitFileTest, MissingFolderFailsAtTheFirstPart) {
-    EXPECT_FALSE(TCommonCut::SplitFile(Source("abcdef"), 3, dir / "no such folder"));
+    EXPECT_FALSE(
+        TCommonCut::SplitFile(FsPath(Source("abcdef")), 3, FsPath(dir / "no such folder")));
 }
 
 TEST_F(SplitFileTest, APartHeldOpenElsewhereStopsTheSplit) {
     std::string source = Source("abcdefghi");
     test::WriteFile(out + "/novel02.txt", "held");
-    File holder = File::Open(out + "/novel02.txt", Access::Read, Share::Read);
+    File holder = File::Open(FsPath(out + "/novel02.txt"), Access::Read, Share::Read);
     ASSERT_TRUE(holder.IsOpen());
-    EXPECT_FALSE(TCommonCut::SplitFile(source, 3, out));
+    EXPECT_FALSE(TCommonCut::SplitFile(FsPath(source), 3, FsPath(out)));
     EXPECT_EQ(ListFolder(out), (std::vector<std::string>{"novel01.txt", "novel02.txt"}));
     EXPECT_EQ(ReadFile(out + "/novel01.txt"), "abc");
     EXPECT_EQ(ReadFile(out + "/novel02.txt"), "held") << "not emptied";
@@ -226,12 +229,12 @@ TEST_F(SplitFileTest, APartHeldOpenElsewhereStopsTheSplit) {
 TEST_F(SplitFileTest, ASourceHeldOpenElsewhereIsRefused) {
     std::string source = Source("abcdefghi");
     for (Share share : {Share::Read, Share::None}) {
-        File holder = File::Open(source, Access::Read, share);
+        File holder = File::Open(FsPath(source), Access::Read, share);
         ASSERT_TRUE(holder.IsOpen());
-        EXPECT_FALSE(TCommonCut::SplitFile(source, 3, out));
+        EXPECT_FALSE(TCommonCut::SplitFile(FsPath(source), 3, FsPath(out)));
         EXPECT_TRUE(ListFolder(out).empty());
     }
-    EXPECT_TRUE(TCommonCut::SplitFile(source, 3, out)) << "free again";
+    EXPECT_TRUE(TCommonCut::SplitFile(FsPath(source), 3, FsPath(out))) << "free again";
 }
 
 TEST_F(SplitFileTest, APartThatIsTheSourceIsRefusedBeforeAnythingIsWritten) {
@@ -251,7 +254,7 @@ TEST_F(SplitFileTest, APartThatIsTheSourceIsRefusedBeforeAnythingIsWritten) {
         } else {
             std::filesystem::create_hard_link(source, link);
         }
-        EXPECT_FALSE(TCommonCut::SplitFile(source, 3, out));
+        EXPECT_FALSE(TCommonCut::SplitFile(FsPath(source), 3, FsPath(out)));
         EXPECT_EQ(ListFolder(out), std::vector<std::string>{"novel03.txt"});
         EXPECT_EQ(ReadFile(source), text);
     }
@@ -260,7 +263,7 @@ TEST_F(SplitFileTest, APartThatIsTheSourceIsRefusedBeforeAnythingIsWritten) {
 TEST_F(SplitFileTest, ALinkToTheSourceBeyondTheLastPartIsLeftAlone) {
     std::string source = Source("abcdef");
     std::filesystem::create_hard_link(source, out + "/novel03.txt");
-    ASSERT_TRUE(TCommonCut::SplitFile(source, 3, out));
+    ASSERT_TRUE(TCommonCut::SplitFile(FsPath(source), 3, FsPath(out)));
     EXPECT_EQ(ReadFile(out + "/novel01.txt"), "abc");
     EXPECT_EQ(ReadFile(out + "/novel02.txt"), "def");
     EXPECT_EQ(ReadFile(source), "abcdef");
@@ -293,7 +296,7 @@ TEST_F(SplitFileTest, MatchesTheBlockAlgorithmOnRandomTexts) {
         std::filesystem::create_directory(out);
         std::string source = Source(text);
         std::vector<std::string> expected = ReferenceParts(source, partSize);
-        ASSERT_TRUE(TCommonCut::SplitFile(source, partSize, out));
+        ASSERT_TRUE(TCommonCut::SplitFile(FsPath(source), partSize, FsPath(out)));
         std::vector<std::string> parts = Parts();
         ASSERT_EQ(parts.size(), expected.size());
         ASSERT_TRUE(parts == expected);
@@ -325,27 +328,80 @@ TEST(MakePartNameTest, FolderNameNumberExtension) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        EXPECT_EQ(TCommonCut::MakePartName(c.source, c.folder, c.number), c.path);
+        EXPECT_EQ(TCommonCut::MakePartName(FsPath(c.source), FsPath(c.folder), c.number), c.path);
     }
+}
+
+TEST(MakePartNameTest, ShortensANameTooLongAtACharacterBoundary) {
+    auto dragons = [](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += "龙";  // three bytes of UTF-8
+        }
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string source;
+        std::int32_t number;
+        std::string part;  // the name in the folder
+    } cases[] = {
+        {"253 bytes fit", std::string(249, 'a') + ".txt", 1, std::string(249, 'a') + "01.txt"},
+        {"255 bytes lose two", std::string(251, 'a') + ".txt", 1, std::string(249, 'a') + "01.txt"},
+        {"a long number takes more", std::string(251, 'a') + ".txt", 123456,
+         std::string(245, 'a') + "123456.txt"},
+        {"no extension", std::string(255, 'b'), 7, std::string(253, 'b') + "07"},
+        {"cut before a whole character", "a" + dragons(83) + ".txt", 1,
+         "a" + dragons(82) + "01.txt"},
+        {"the extension alone too long", "x." + std::string(253, 'e'), 1,
+         "01." + std::string(252, 'e')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.source.size(), 255u);
+        EXPECT_EQ(TCommonCut::MakePartName(FsPath("/books/" + c.source), FsPath("/out"), c.number),
+                  "/out/" + c.part);
+    }
+}
+
+TEST_F(SplitFileTest, SplitsASourceWithTheLongestName) {
+    const std::string base(251, 'n');
+    std::string source = dir.Write(base + ".txt", "abcdefg");
+    ASSERT_TRUE(TCommonCut::SplitFile(FsPath(source), 3, FsPath(out)));
+    const std::string shortened(249, 'n');
+    EXPECT_EQ(ListFolder(out), (std::vector<std::string>{shortened + "01.txt", shortened + "02.txt",
+                                                         shortened + "03.txt"}));
+    EXPECT_EQ(ReadFile(out + "/" + shortened + "02.txt"), "def");
+    EXPECT_EQ(ReadFile(out + "/" + shortened + "03.txt"), "g");
+}
+
+TEST_F(SplitFileTest, AShortenedPartNameThatIsTheSourceIsRefused) {
+    // The source's own name, in the output folder, is the shortened name of its part 7.
+    const std::string name = std::string(249, 's') + "07.txt";
+    std::string source = dir.Write(name, "abcdefghijklmnopqrstuvwxyz");
+    std::filesystem::create_hard_link(source, out + "/" + name);
+    EXPECT_FALSE(TCommonCut::SplitFile(FsPath(source), 3, FsPath(out)));
+    EXPECT_EQ(ListFolder(out), std::vector<std::string>{name});
+    EXPECT_EQ(ReadFile(source), "abcdefghijklmnopqrstuvwxyz");
 }
 
 class WriteBlockTest : public test::TempDirTest {};
 
 TEST_F(WriteBlockTest, WritesTheBytesOrRefuses) {
     std::string path = dir / "part.txt";
-    EXPECT_FALSE(TCommonCut::WriteBlock(path, nullptr, 3));
-    EXPECT_FALSE(TCommonCut::WriteBlock(path, "abc", 0));
+    EXPECT_FALSE(TCommonCut::WriteBlock(FsPath(path), nullptr, 3));
+    EXPECT_FALSE(TCommonCut::WriteBlock(FsPath(path), "abc", 0));
     EXPECT_TRUE(ListFolder(dir.Path()).empty()) << "nothing touched";
 
     test::WriteFile(path, "a longer old content");
-    EXPECT_TRUE(TCommonCut::WriteBlock(path, "a\0c", 3));
+    EXPECT_TRUE(TCommonCut::WriteBlock(FsPath(path), "a\0c", 3));
     EXPECT_EQ(ReadFile(path), std::string("a\0c", 3));
 
-    EXPECT_FALSE(TCommonCut::WriteBlock(dir / "missing/part.txt", "abc", 3));
+    EXPECT_FALSE(TCommonCut::WriteBlock(FsPath(dir / "missing/part.txt"), "abc", 3));
 
-    File holder = File::Open(path, Access::Read, Share::Read);
+    File holder = File::Open(FsPath(path), Access::Read, Share::Read);
     ASSERT_TRUE(holder.IsOpen());
-    EXPECT_FALSE(TCommonCut::WriteBlock(path, "xyz", 3));
+    EXPECT_FALSE(TCommonCut::WriteBlock(FsPath(path), "xyz", 3));
     EXPECT_EQ(ReadFile(path), std::string("a\0c", 3)) << "a file held open is not emptied";
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/FileServices.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -18,8 +19,8 @@ protected:
         EXPECT_EQ(truncate(path.c_str(), sourceBytes), 0);
         std::filesystem::create_directories(dir / "out");
         CutRequest request;
-        request.filePath = path;
-        request.folderPath = dir / "out";
+        request.filePath = FsPath(path);
+        request.folderPath = FsPath(dir / "out");
         return request;
     }
 };
@@ -33,58 +34,62 @@ TEST_F(CutRequestTest, RefusesInTheDialogsOrder) {
         CutFocus focus;
         CutIcon icon;
     } cases[] = {
-        {"no source, no folder either", [](CutRequest& r) { r.filePath = r.folderPath = ""; },
-         CutCheck::NoSource, "请先选择需要分割的文件!", CutFocus::BtnAddFile, CutIcon::Warning},
+        {"no source, no folder either",
+         [](CutRequest& r) { r.filePath = FsPath(r.folderPath = FsPath("")); }, CutCheck::NoSource,
+         "请先选择需要分割的文件!", CutFocus::BtnAddFile, CutIcon::Warning},
         {"source is a folder", [](CutRequest& r) { r.filePath = r.folderPath; }, CutCheck::NoSource,
          "请先选择需要分割的文件!", CutFocus::BtnAddFile, CutIcon::Warning},
-        {"no folder", [](CutRequest& r) { r.folderPath += "/removed"; }, CutCheck::NoFolder,
-         "输出的文件夹不存在!", CutFocus::BtnBrowse, CutIcon::None},
+        {"no folder",
+         [](CutRequest& r) { r.folderPath = FsPath(r.folderPath + FsPath("/removed")); },
+         CutCheck::NoFolder, "输出的文件夹不存在!", CutFocus::BtnBrowse, CutIcon::None},
         {"folder is a file", [](CutRequest& r) { r.folderPath = r.filePath; }, CutCheck::NoFolder,
          "输出的文件夹不存在!", CutFocus::BtnBrowse, CutIcon::None},
-        {"size abc", [](CutRequest& r) { r.sizeText = "abc"; }, CutCheck::SizeInvalid,
+        {"size abc", [](CutRequest& r) { r.sizeText = CodePageText("abc"); }, CutCheck::SizeInvalid,
          "分割大小无效，请重新输入!", CutFocus::TxtSize, CutIcon::None},
-        {"size empty", [](CutRequest& r) { r.sizeText = ""; }, CutCheck::SizeInvalid,
+        {"size empty", [](CutRequest& r) { r.sizeText = CodePageText(""); }, CutCheck::SizeInvalid,
          "分割大小无效，请重新输入!", CutFocus::TxtSize, CutIcon::None},
-        {"size with a trailing space", [](CutRequest& r) { r.sizeText = "12 "; },
+        {"size with a trailing space", [](CutRequest& r) { r.sizeText = CodePageText("12 "); },
          CutCheck::SizeInvalid, "分割大小无效，请重新输入!", CutFocus::TxtSize, CutIcon::None},
-        {"size 1", [](CutRequest& r) { r.sizeText = "1"; }, CutCheck::SizeOutOfRange,
+        {"size 1", [](CutRequest& r) { r.sizeText = CodePageText("1"); }, CutCheck::SizeOutOfRange,
          "分割大小应大于1KB，且小于10240KB，请重新输入!", CutFocus::TxtSize, CutIcon::None},
-        {"size 10240", [](CutRequest& r) { r.sizeText = "10240"; }, CutCheck::SizeOutOfRange,
-         "分割大小应大于1KB，且小于10240KB，请重新输入!", CutFocus::TxtSize, CutIcon::None},
-        {"size -5", [](CutRequest& r) { r.sizeText = "-5"; }, CutCheck::SizeOutOfRange,
-         "分割大小应大于1KB，且小于10240KB，请重新输入!", CutFocus::TxtSize, CutIcon::None},
+        {"size 10240", [](CutRequest& r) { r.sizeText = CodePageText("10240"); },
+         CutCheck::SizeOutOfRange, "分割大小应大于1KB，且小于10240KB，请重新输入!",
+         CutFocus::TxtSize, CutIcon::None},
+        {"size -5", [](CutRequest& r) { r.sizeText = CodePageText("-5"); },
+         CutCheck::SizeOutOfRange, "分割大小应大于1KB，且小于10240KB，请重新输入!",
+         CutFocus::TxtSize, CutIcon::None},
         {"count x",
          [](CutRequest& r) {
              r.mode = CutMode::ByCount;
-             r.countText = "x";
+             r.countText = CodePageText("x");
          },
          CutCheck::CountInvalid, "分割份数无效，请全新输入!", CutFocus::TxtCount, CutIcon::None},
         {"count 1",
          [](CutRequest& r) {
              r.mode = CutMode::ByCount;
-             r.countText = "1";
+             r.countText = CodePageText("1");
          },
          CutCheck::CountOutOfRange, "分割份数应大于1，且小于500，请重新输入!", CutFocus::TxtCount,
          CutIcon::None},
         {"count 500",
          [](CutRequest& r) {
              r.mode = CutMode::ByCount;
-             r.countText = "500";
+             r.countText = CodePageText("500");
          },
          CutCheck::CountOutOfRange, "分割份数应大于1，且小于500，请重新输入!", CutFocus::TxtCount,
          CutIcon::None},
         {"by count, a wrong size box is not looked at",
          [](CutRequest& r) {
              r.mode = CutMode::ByCount;
-             r.sizeText = "abc";
-             r.countText = "0";
+             r.sizeText = CodePageText("abc");
+             r.countText = CodePageText("0");
          },
          CutCheck::CountOutOfRange, "分割份数应大于1，且小于500，请重新输入!", CutFocus::TxtCount,
          CutIcon::None},
         {"by size, a wrong count box is not looked at",
          [](CutRequest& r) {
-             r.countText = "abc";
-             r.sizeText = "10240";
+             r.countText = CodePageText("abc");
+             r.sizeText = CodePageText("10240");
          },
          CutCheck::SizeOutOfRange, "分割大小应大于1KB，且小于10240KB，请重新输入!",
          CutFocus::TxtSize, CutIcon::None},
@@ -128,7 +133,7 @@ TEST_F(CutRequestTest, ComputesThePartSize) {
         SCOPED_TRACE(c.name);
         CutRequest request = Request(c.sourceBytes);
         request.mode = c.mode;
-        (c.mode == CutMode::BySize ? request.sizeText : request.countText) = c.text;
+        (c.mode == CutMode::BySize ? request.sizeText : request.countText) = CodePageText(c.text);
         CutVerdict verdict = CheckCutRequest(request);
         if (c.partSize == 0) {
             EXPECT_EQ(verdict.check, CutCheck::PartNotSmaller);
@@ -142,11 +147,11 @@ TEST_F(CutRequestTest, ComputesThePartSize) {
 
 TEST_F(CutRequestTest, TrimsThePaths) {
     CutRequest request = Request(4096);
-    AnsiText source = request.filePath;
-    AnsiText folder = request.folderPath;
-    request.filePath = "  " + source + "\t";
-    request.folderPath = "\r\n" + folder + " ";
-    request.sizeText = "2";
+    std::string source = request.filePath.Bytes();
+    std::string folder = request.folderPath.Bytes();
+    request.filePath = FsPath("  " + source + "\t");
+    request.folderPath = FsPath("\r\n" + folder + " ");
+    request.sizeText = CodePageText("2");
     CutVerdict verdict = CheckCutRequest(request);
     ASSERT_TRUE(verdict.Passed()) << verdict.message;
     EXPECT_EQ(verdict.source, source);
@@ -161,7 +166,7 @@ TEST_F(CutRequestTest, ASourceThatCannotBeOpenedIsSaidSo) {
             CutRequest request = Request(100 * 1024);
             request.mode = mode;
             platform::File holder =
-                platform::File::Open(request.filePath, platform::Access::Read, share);
+                platform::File::Open(FsPath(request.filePath), platform::Access::Read, share);
             ASSERT_TRUE(holder.IsOpen());
             CutVerdict verdict = CheckCutRequest(request);
             EXPECT_EQ(verdict.check, CutCheck::SourceUnreadable);

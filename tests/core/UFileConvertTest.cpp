@@ -9,6 +9,7 @@
 #include "platform/FileServices.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -100,19 +101,19 @@ TEST_F(TFileConvertFileTest, DetectFileEncodingReadsTheFirstBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TFileConvert::DetectFileEncoding(dir.Write("f.txt", c.content)), c.kind);
+        EXPECT_EQ(TFileConvert::DetectFileEncoding(FsPath(dir.Write("f.txt", c.content))), c.kind);
     }
 }
 
 TEST_F(TFileConvertFileTest, DetectFileEncodingRaisesWhenTheFileCannotBeOpened) {
     std::string busy = dir.Write("busy.txt", "\xFF\xFE");
     platform::File writer =
-        platform::File::Open(busy, platform::Access::Write, platform::Share::None);
+        platform::File::Open(FsPath(busy), platform::Access::Write, platform::Share::None);
     ASSERT_TRUE(writer);
     for (const std::string& path : {dir / "missing.txt", busy, dir.Path()}) {
         SCOPED_TRACE(path);
         try {
-            TFileConvert::DetectFileEncoding(path);
+            TFileConvert::DetectFileEncoding(FsPath(path));
             ADD_FAILURE() << "no error";
         } catch (const TxtError& error) {
             EXPECT_EQ(std::string(error.what()).rfind("Cannot open file \"" + path + "\". ", 0), 0u)
@@ -167,7 +168,8 @@ TEST_F(TFileConvertFileTest, LoadDecodedTextDecodesByTheMark) {
         SCOPED_TRACE(c.name);
         LineList lines;
         EncodingKind kind = EncodingKind(0);
-        EXPECT_TRUE(TFileConvert::LoadDecodedText(dir.Write("f.txt", c.content), lines, kind));
+        EXPECT_TRUE(
+            TFileConvert::LoadDecodedText(FsPath(dir.Write("f.txt", c.content)), lines, kind));
         EXPECT_EQ(kind, c.kind);
         EXPECT_EQ(lines.Text(), c.text);
     }
@@ -192,8 +194,8 @@ TEST_F(TFileConvertFileTest, UndecodableUtf8IsAFailureThatLeavesTheListAlone) {
         LineList lines;
         lines.SetText(std::string_view("kept"));
         EncodingKind kind = ekAnsi;
-        EXPECT_FALSE(
-            TFileConvert::LoadDecodedText(dir.Write("f.txt", Utf8Mark + c.content), lines, kind));
+        EXPECT_FALSE(TFileConvert::LoadDecodedText(FsPath(dir.Write("f.txt", Utf8Mark + c.content)),
+                                                   lines, kind));
         EXPECT_EQ(kind, ekUtf8);
         EXPECT_EQ(lines.Text(), "kept\r\n");
     }
@@ -202,14 +204,14 @@ TEST_F(TFileConvertFileTest, UndecodableUtf8IsAFailureThatLeavesTheListAlone) {
 TEST_F(TFileConvertFileTest, AFileThatCannotBeOpenedIsAFailure) {
     std::string busy = dir.Write("busy.txt", Utf8Mark + "text");
     platform::File writer =
-        platform::File::Open(busy, platform::Access::Write, platform::Share::None);
+        platform::File::Open(FsPath(busy), platform::Access::Write, platform::Share::None);
     ASSERT_TRUE(writer);
     for (const std::string& path : {dir / "missing.txt", busy, dir.Path()}) {
         SCOPED_TRACE(path);
         LineList lines;
         lines.SetText(std::string_view("kept"));
         EncodingKind kind = ekUtf16BE;
-        EXPECT_FALSE(TFileConvert::LoadDecodedText(path, lines, kind));
+        EXPECT_FALSE(TFileConvert::LoadDecodedText(FsPath(path), lines, kind));
         EXPECT_EQ(kind, ekUtf16BE);  // not reached: the caller's value stays
         EXPECT_EQ(lines.Text(), "kept\r\n");
     }
@@ -245,7 +247,8 @@ TEST_F(TFileConvertFileTest, RandomTextsDecodeAsTheCodePageConvertsThem) {
              {Utf8Mark + Utf8OfUnits(units), Utf16(units), Utf16(units, true)}) {
             LineList lines;
             EncodingKind kind = ekAnsi;
-            ASSERT_TRUE(TFileConvert::LoadDecodedText(dir.Write("f.txt", content), lines, kind));
+            ASSERT_TRUE(
+                TFileConvert::LoadDecodedText(FsPath(dir.Write("f.txt", content)), lines, kind));
             EXPECT_EQ(lines.Text(), expected.Text());
         }
     }

@@ -14,6 +14,7 @@
 #include "platform/Sys.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -35,8 +36,8 @@ protected:
         dir.Write("novel.txt", test::Gbk("第一章 开端\r\n"));
     }
 
-    std::vector<AnsiText> Paths(const std::vector<std::string>& names) const {
-        std::vector<AnsiText> paths;
+    std::vector<std::string> Paths(const std::vector<std::string>& names) const {
+        std::vector<std::string> paths;
         for (const auto& name : names) {
             paths.push_back(dir / name);
         }
@@ -44,9 +45,9 @@ protected:
     }
 
     // The message of the TxtError that the merge throws, or "" when it throws none.
-    std::string MergeError(const std::string& target, const std::vector<AnsiText>& sources) {
+    std::string MergeError(const std::string& target, const std::vector<std::string>& sources) {
         try {
-            TFileMerge::MergeFiles(target, sources);
+            TFileMerge::MergeFiles(FsPath(target), test::FsPaths(sources));
         } catch (const TxtError& error) {
             return error.what();
         }
@@ -79,7 +80,7 @@ TEST_F(FileMergeTest, TargetHoldsTheListedFilesOneAfterTheOther) {
         SCOPED_TRACE(c.name);
         SetUp();  // every case starts from the fixture files
         dir.Write("out.txt", "an older and longer target, replaced whole");
-        TFileMerge::MergeFiles(dir / c.target, Paths(c.listed));
+        TFileMerge::MergeFiles(FsPath(dir / c.target), test::FsPaths(Paths(c.listed)));
         EXPECT_EQ(ReadFile(dir / c.target), c.expected);
         // Nothing is left beside the target, and the sources other than the target are intact.
         EXPECT_EQ(test::ListFolder(dir.Path()),
@@ -92,7 +93,7 @@ TEST_F(FileMergeTest, TargetHoldsTheListedFilesOneAfterTheOther) {
 }
 
 TEST_F(FileMergeTest, NewTargetIsCreated) {
-    TFileMerge::MergeFiles(dir / "new.txt", Paths({"ab.txt", "cd.txt"}));
+    TFileMerge::MergeFiles(FsPath(dir / "new.txt"), test::FsPaths(Paths({"ab.txt", "cd.txt"})));
     EXPECT_EQ(ReadFile(dir / "new.txt"), "ABCD");
     // A new target gets the permissions of any file the user creates.
     struct stat info {};
@@ -105,7 +106,7 @@ TEST_F(FileMergeTest, NewTargetIsCreated) {
 TEST_F(FileMergeTest, ExistingTargetKeepsItsPermissions) {
     std::string target = dir.Write("out.txt", "old");
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-    TFileMerge::MergeFiles(target, Paths({"ab.txt", "cd.txt"}));
+    TFileMerge::MergeFiles(FsPath(target), test::FsPaths(Paths({"ab.txt", "cd.txt"})));
     struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
@@ -116,7 +117,7 @@ TEST_F(FileMergeTest, LinkedTargetIsWrittenThrough) {
     std::string real = dir.Write("real.txt", "OLD");
     std::string link = dir / "link.txt";
     ASSERT_EQ(symlink("real.txt", link.c_str()), 0);
-    TFileMerge::MergeFiles(link, Paths({"ab.txt", "cd.txt", "link.txt"}));
+    TFileMerge::MergeFiles(FsPath(link), test::FsPaths(Paths({"ab.txt", "cd.txt", "link.txt"})));
     EXPECT_EQ(ReadFile(real), "ABCDOLD");
     struct stat info {};
     ASSERT_EQ(lstat(link.c_str(), &info), 0);
@@ -129,13 +130,13 @@ TEST_F(FileMergeTest, LargeFilesAreCopiedWhole) {
     std::vector<std::string> parts = {test::RandomGbk(random, 3 << 20, true),
                                       test::RandomGbk(random, 1, true),
                                       test::RandomGbk(random, (5 << 20) + 17, true)};
-    std::vector<AnsiText> sources;
+    std::vector<std::string> sources;
     std::string expected;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         sources.push_back(dir.Write("part" + std::to_string(i) + ".txt", parts[i]));
         expected += parts[i];
     }
-    TFileMerge::MergeFiles(dir / "whole.txt", sources);
+    TFileMerge::MergeFiles(FsPath(dir / "whole.txt"), test::FsPaths(sources));
     EXPECT_TRUE(ReadFile(dir / "whole.txt") == expected);
 }
 
@@ -147,7 +148,7 @@ TEST_F(FileMergeTest, FailureKeepsWhatWasAppendedBeforeIt) {
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     struct Case {
         const char* name;
-        std::vector<AnsiText> listed;
+        std::vector<std::string> listed;
         std::string expectedError;
         std::string expectedTarget;
     };
@@ -215,8 +216,8 @@ TEST_F(FileMergeTest, FilesHeldByOthersAreNotTouched) {
     std::string target = dir.Write("out.txt", "old target");
     {
         // A listed file being written by another program cannot be read.
-        auto writer =
-            platform::File::Open(dir / "cd.txt", platform::Access::Write, platform::Share::None);
+        auto writer = platform::File::Open(FsPath(dir / "cd.txt"), platform::Access::Write,
+                                           platform::Share::None);
         ASSERT_TRUE(writer.IsOpen());
         EXPECT_EQ(MergeError(target, Paths({"ab.txt", "cd.txt"})),
                   "Cannot open file \"" + (dir / "cd.txt") + "\". " + std::strerror(EWOULDBLOCK));
@@ -225,7 +226,8 @@ TEST_F(FileMergeTest, FilesHeldByOthersAreNotTouched) {
     dir.Write("out.txt", "old target");
     {
         // The target is created with no sharing: anyone holding it open stops the merge.
-        auto reader = platform::File::Open(target, platform::Access::Read, platform::Share::Read);
+        auto reader =
+            platform::File::Open(FsPath(target), platform::Access::Read, platform::Share::Read);
         ASSERT_TRUE(reader.IsOpen());
         EXPECT_EQ(MergeError(target, Paths({"ab.txt", "cd.txt"})),
                   "Cannot create file \"" + target + "\". " + std::strerror(EWOULDBLOCK));
@@ -233,10 +235,10 @@ TEST_F(FileMergeTest, FilesHeldByOthersAreNotTouched) {
     }
     {
         // Others reading a listed file do not stop the merge.
-        auto reader =
-            platform::File::Open(dir / "ab.txt", platform::Access::Read, platform::Share::Read);
+        auto reader = platform::File::Open(FsPath(dir / "ab.txt"), platform::Access::Read,
+                                           platform::Share::Read);
         ASSERT_TRUE(reader.IsOpen());
-        TFileMerge::MergeFiles(target, Paths({"ab.txt", "cd.txt"}));
+        TFileMerge::MergeFiles(FsPath(target), test::FsPaths(Paths({"ab.txt", "cd.txt"})));
         EXPECT_EQ(ReadFile(target), "ABCD");
     }
 }
@@ -244,7 +246,7 @@ TEST_F(FileMergeTest, FilesHeldByOthersAreNotTouched) {
 TEST_F(FileMergeTest, WriteErrorIsReported) {
     std::string target = dir.Write("out.txt", "old target");
     std::string big(4096, 'x');
-    auto sources = std::vector<AnsiText>{dir.Write("big1.txt", big), dir.Write("big2.txt", big)};
+    auto sources = std::vector<std::string>{dir.Write("big1.txt", big), dir.Write("big2.txt", big)};
     // The second source's copy finds the disk full, or a file-size limit.
     for (int code : {ENOSPC, EFBIG}) {
         SCOPED_TRACE(std::strerror(code));

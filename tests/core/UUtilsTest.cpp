@@ -11,6 +11,7 @@
 #include "platform/FileServices.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -58,8 +59,8 @@ TEST_F(FileSizeTest, FormatsKilobytesAndMegabytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         std::string path = SparseFile(dir, "f" + std::to_string(c.bytes), c.bytes);
-        EXPECT_EQ(TUtils::FileSizeOf(path), c.bytes);
-        EXPECT_EQ(TUtils::FormatFileSize(path), c.text);
+        EXPECT_EQ(TUtils::FileSizeOf(FsPath(path)), c.bytes);
+        EXPECT_EQ(TUtils::FormatFileSize(FsPath(path)), c.text);
     }
 }
 
@@ -67,7 +68,7 @@ TEST_F(FileSizeTest, EverySizeBelow1536IsOneKilobyte) {
     std::string path = dir.Write("small", "");
     for (std::int64_t bytes = 1; bytes < 1536; ++bytes) {
         ASSERT_EQ(truncate(path.c_str(), bytes), 0);
-        ASSERT_EQ(TUtils::FormatFileSize(path), "1 KB") << bytes;
+        ASSERT_EQ(TUtils::FormatFileSize(FsPath(path)), "1 KB") << bytes;
     }
 }
 
@@ -87,13 +88,13 @@ TEST_F(FileSizeTest, UnreadableFileIsMinusOneAndSaysSo) {
         SCOPED_TRACE(c.name);
         File other;
         if (c.path == held) {
-            other = File::Open(held, Access::Read, c.otherShare);
+            other = File::Open(FsPath(held), Access::Read, c.otherShare);
             ASSERT_TRUE(other.IsOpen());
         }
-        EXPECT_EQ(TUtils::FileSizeOf(c.path), -1);
-        EXPECT_EQ(TUtils::FormatFileSize(c.path), Gbk("无法读取"));
+        EXPECT_EQ(TUtils::FileSizeOf(FsPath(c.path)), -1);
+        EXPECT_EQ(TUtils::FormatFileSize(FsPath(c.path)), Gbk("无法读取"));
     }
-    EXPECT_EQ(TUtils::FileSizeOf(held), 3) << "readable again once the other handle closed";
+    EXPECT_EQ(TUtils::FileSizeOf(FsPath(held)), 3) << "readable again once the other handle closed";
 }
 
 TEST_F(FileSizeTest, UnreadableWithoutPermission) {
@@ -102,7 +103,7 @@ TEST_F(FileSizeTest, UnreadableWithoutPermission) {
     }
     std::string path = dir.Write("locked.txt", "abc");
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
-    EXPECT_EQ(TUtils::FileSizeOf(path), -1);
+    EXPECT_EQ(TUtils::FileSizeOf(FsPath(path)), -1);
 }
 
 TEST(CleanFileNameTest, RemovesTheNineBytesAndTrims) {
@@ -127,16 +128,27 @@ TEST(CleanFileNameTest, RemovesTheNineBytesAndTrims) {
         {"lone lead byte at the end stays", "ab\x81", "ab\x81"},
         {"lead byte then a removed byte at the end", "a\x81\\", "a\x81\\"},
         {"removed byte after a whole character", Gbk("章") + "\\", Gbk("章")},
+        // A lead byte before a byte that no second byte can be is no character: that byte
+        // is removed as anywhere else, the lead byte stays.
+        {"lead byte then ?", "a\x81?b",
+         "a\x81"
+         "b"},
+        {"lead byte then each of the six", "\x81\"\xA1*\xC0:\xD0<\xE0>\xFE?",
+         "\x81\xA1\xC0\xD0\xE0\xFE"},
+        {"lead byte then / stays a pair", "a\x81/b", "a\x81/b"},
+        {"heading with a broken character before ?", Gbk("第一章") + "\xB5?",
+         Gbk("第一章") + "\xB5"},
+        {"whole character after the broken one", "\x81:" + Gbk("乗"), "\x81" + Gbk("乗")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TUtils::CleanFileName(c.text), c.cleaned);
+        EXPECT_EQ(TUtils::CleanFileName(CodePageText(c.text)), c.cleaned);
     }
 }
 
 TEST(CleanFileNameTest, SingleByteCodePageRemovesEveryOneOfTheNine) {
     platform::ScopedAnsiCodePage singleByte(1252);
-    EXPECT_EQ(TUtils::CleanFileName("\x81\x5c\x81\x7c"), "\x81\x81");
+    EXPECT_EQ(TUtils::CleanFileName(CodePageText("\x81\x5c\x81\x7c")), "\x81\x81");
 }
 
 TEST(IsLeadByteTest, FollowsTheAnsiCodePage) {
@@ -168,9 +180,7 @@ class FakeDesktop : public platform::Desktop {
 public:
     std::vector<std::string> folders;
     std::vector<std::string> urls;
-    std::vector<std::string> titles;
     bool fail = false;
-    std::optional<std::string> answer;
 
     void OpenFolder(const std::string& folder) override {
         folders.push_back(folder);
@@ -184,14 +194,6 @@ public:
             throw std::runtime_error("cannot start the browser");
         }
     }
-    bool ChooseFolder(const std::string& title, std::string& folder) override {
-        titles.push_back(title);
-        if (!answer) {
-            return false;
-        }
-        folder = *answer;
-        return true;
-    }
 };
 
 TEST(DesktopServicesTest, OpensThroughTheDesktopAndSwallowsFailures) {
@@ -200,28 +202,13 @@ TEST(DesktopServicesTest, OpensThroughTheDesktopAndSwallowsFailures) {
         FakeDesktop desktop;
         desktop.fail = fail;
         platform::ScopedDesktop installed(desktop);
-        EXPECT_NO_THROW(TUtils::OpenFolder("/tmp/out folder"));
-        EXPECT_NO_THROW(TUtils::OpenUrl("http://127.0.0.1/novels.html"));
+        EXPECT_NO_THROW(TUtils::OpenFolder(FsPath("/tmp/out folder")));
+        EXPECT_NO_THROW(TUtils::OpenUrl(Utf8Text("http://127.0.0.1/novels.html")));
         EXPECT_NO_THROW(TUtils::OpenHomePage());
         EXPECT_EQ(desktop.folders, std::vector<std::string>{"/tmp/out folder"});
         EXPECT_EQ(desktop.urls,
                   (std::vector<std::string>{"http://127.0.0.1/novels.html", HomePageAddress}));
     }
-}
-
-TEST(DesktopServicesTest, BrowseForFolderGivesTheConfirmedFolder) {
-    FakeDesktop desktop;
-    platform::ScopedDesktop installed(desktop);
-    std::string title = Gbk("请选择输出目录");
-
-    AnsiText folder = "stale";
-    EXPECT_FALSE(TUtils::BrowseForFolder(title, u"", folder));
-    EXPECT_EQ(folder, "") << "cancelled: empty";
-
-    desktop.answer = "/home/reader/输出";
-    EXPECT_TRUE(TUtils::BrowseForFolder(title, u"/root/ignored", folder));
-    EXPECT_EQ(folder, "/home/reader/输出");
-    EXPECT_EQ(desktop.titles, (std::vector<std::string>{title, title}));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/Sys.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -72,29 +73,34 @@ const std::vector<Tool>& Tools() {
     static const std::vector<Tool> tools = {
         {"split",
          [](const test::TempDir& dir) {
-             return TCommonCut::SplitFile(dir / "in/novel.txt", PartSize, dir / "out")
+             return TCommonCut::SplitFile(FsPath(dir / "in/novel.txt"), PartSize,
+                                          FsPath(dir / "out"))
                         ? ""
-                        : CutFailedMessage;
+                        : CutMessages::Failed;
          },
          "out"},
         {"chapter split",
          [](const test::TempDir& dir) {
-             return Told([&] { TChapterCut::SplitByChapters(dir / "in/novel.txt", dir / "out"); });
+             return Told([&] {
+                 TChapterCut::SplitByChapters(FsPath(dir / "in/novel.txt"), FsPath(dir / "out"));
+             });
          },
          "out"},
         {"merge into a new file",
          [](const test::TempDir& dir) {
              return Told([&] {
-                 TFileMerge::MergeFiles(dir / "out/merged.txt",
-                                        {dir / "in/novel.txt", dir / "in/novel.txt"});
+                 TFileMerge::MergeFiles(FsPath(dir / "out/merged.txt"),
+                                        std::vector<FsPath>{FsPath(dir / "in/novel.txt"),
+                                                            FsPath(dir / "in/novel.txt")});
              });
          },
          "out"},
         {"merge into one of its sources",
          [](const test::TempDir& dir) {
              return Told([&] {
-                 TFileMerge::MergeFiles(dir / "in/novel.txt",
-                                        {dir / "in/novel.txt", dir / "in/novel.txt"});
+                 TFileMerge::MergeFiles(FsPath(dir / "in/novel.txt"),
+                                        std::vector<FsPath>{FsPath(dir / "in/novel.txt"),
+                                                            FsPath(dir / "in/novel.txt")});
              });
          },
          "in"},
@@ -103,8 +109,9 @@ const std::vector<Tool>& Tools() {
              return Told([&] {
                  LineList lines;
                  EncodingKind kind = ekAnsi;
-                 ASSERT_TRUE(TFileConvert::LoadDecodedText(dir / "in/novel.txt", lines, kind));
-                 lines.SaveToFile(dir / "out/converted.txt");
+                 ASSERT_TRUE(
+                     TFileConvert::LoadDecodedText(FsPath(dir / "in/novel.txt"), lines, kind));
+                 lines.SaveToFile(FsPath(dir / "out/converted.txt"));
              });
          },
          "out"},
@@ -113,20 +120,27 @@ const std::vector<Tool>& Tools() {
              return Told([&] {
                  LineList lines;
                  EncodingKind kind = ekAnsi;
-                 ASSERT_TRUE(TFileConvert::LoadDecodedText(dir / "in/novel.txt", lines, kind));
-                 lines.SaveToFile(dir / "in/novel.txt");
+                 ASSERT_TRUE(
+                     TFileConvert::LoadDecodedText(FsPath(dir / "in/novel.txt"), lines, kind));
+                 lines.SaveToFile(FsPath(dir / "in/novel.txt"));
              });
          },
          "in"},
         {"replace",
          [](const test::TempDir& dir) {
-             return Told([&] { TBatchEdit::ReplaceInFile(dir / "in/novel.txt", "line", "LINE"); });
+             return Told([&] {
+                 TBatchEdit::ReplaceInFile(FsPath(dir / "in/novel.txt"), CodePageText("line"),
+                                           CodePageText("LINE"));
+             });
          },
          "in"},
         {"add text",
          [](const test::TempDir& dir) {
-             return Told(
-                 [&] { TBatchEdit::AddTextToFile(dir / "in/novel.txt", {"top"}, {"end"}); });
+             return Told([&] {
+                 TBatchEdit::AddTextToFile(FsPath(dir / "in/novel.txt"),
+                                           test::CodePageLines({"top"}),
+                                           test::CodePageLines({"end"}));
+             });
          },
          "in"},
     };
@@ -235,7 +249,7 @@ TEST_F(WriteFailureTest, AFailedWriteIsReportedAndLeavesTheOriginalAndOnlyWholeF
     };
     // What each tool says of a failed write of its output.
     const std::map<std::string, std::function<std::string(int)>> told = {
-        {"split", [](int) { return std::string(CutFailedMessage); }},
+        {"split", [](int) { return std::string(CutMessages::Failed); }},
         {"chapter split", IoError},
         {"merge into a new file", IoError},
         {"merge into one of its sources", IoError},
@@ -325,7 +339,7 @@ TEST_F(WriteFailureTest, AFileRewrittenInPlaceReachesTheDiskBeforeItsRename) {
             } else if (event.call == Call::Rename) {
                 ++renames;
                 EXPECT_TRUE(flushed[event.path]) << event.path << " renamed before its flush";
-                EXPECT_EQ(event.to, dir / "in/novel.txt");
+                EXPECT_EQ(event.to, FsPath(dir / "in/novel.txt"));
             }
         }
         EXPECT_EQ(renames, 1);

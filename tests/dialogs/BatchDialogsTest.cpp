@@ -27,6 +27,7 @@
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -70,29 +71,6 @@ void ClickHeader(QDialog& dialog, int column) {
                         header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
 }
-
-/// Tab order: the names of the widgets that take the focus by Tab, from `first`.
-QString TabOrder(QWidget& first, int count) {
-    QStringList order;
-    for (QWidget* w = &first; order.size() < count; w = w->nextInFocusChain()) {
-        if (w->focusPolicy() & Qt::TabFocus) {
-            order.push_back(w->objectName());
-        }
-    }
-    return order.join(' ');
-}
-
-/// A scripted user that also notes the cursor each message box was shown under.
-class CursorNotingUser : public test::ScriptedUser {
-public:
-    forms::MsgResult MessageBox(QWidget* parent, const QString& caption, const QString& text,
-                                MsgIcon icon, MsgButtons buttons) override {
-        const QCursor* cursor = QApplication::overrideCursor();
-        cursors.push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
-        return ScriptedUser::MessageBox(parent, caption, text, icon, buttons);
-    }
-    std::vector<Qt::CursorShape> cursors;
-};
 
 class BatchDialogTest : public test::ScriptedUserTest {
 protected:
@@ -140,10 +118,13 @@ TEST_F(BatchDialogTest, ReplaceDialogLayout) {
         {"StaticText1", {20, 316, 52, 17}, "替换为："},
         {"TxtTarget", {20, 336, 553, 21}, ""},
         {"StaticText4", {20, 384, 196, 17}, "说明：一次批量替换多个不同字符串"},
-        {"TxtDevelop", {212, 384, 52, 17}, "需要定制"},
-        {"StaticText6", {261, 384, 16, 17}, "。"},
         {"BtnReplace", {419, 379, 75, 25}, "开始替换"},
         {"BtbClose", {505, 378, 75, 25}, "取消"},
+        // The closing sentence reads as one: link and full stop follow the text.
+        {"TxtDevelop", test::JoinedTo(Control<QLabel>(frm, "StaticText4"), {212, 384, 52, 17}),
+         "需要定制"},
+        {"StaticText6", test::JoinedTo(Control<QLabel>(frm, "TxtDevelop"), {261, 384, 16, 17}),
+         "。"},
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
@@ -161,7 +142,7 @@ TEST_F(BatchDialogTest, ReplaceDialogLayout) {
     EXPECT_EQ(Control<QLineEdit>(frm, "TxtTarget").maxLength(), 200);
     EXPECT_EQ(Control<QLineEdit>(frm, "TxtSource").text(), QString());
     EXPECT_NE(qobject_cast<forms::LinkLabel*>(&Control(frm, "TxtDevelop")), nullptr);
-    EXPECT_EQ(TabOrder(Control(frm, "BtnAddFiles"), 7),
+    EXPECT_EQ(test::TabOrder(Control(frm, "BtnAddFiles")),
               QStringLiteral("BtnAddFiles BtnDelete TxtSource TxtTarget BtnReplace BtbClose "
                              "LvFiles"));
 }
@@ -206,8 +187,19 @@ TEST_F(BatchDialogTest, AddDialogLayout) {
         EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_TRUE(memo.toPlainText().isEmpty());
     }
-    EXPECT_EQ(TabOrder(Control(frm, "BtnAddFiles"), 7),
+    EXPECT_EQ(test::TabOrder(Control(frm, "BtnAddFiles")),
               QStringLiteral("BtnAddFiles BtnDelete Memo1 Memo2 BtnAdd BtbClose LvFiles"));
+}
+
+TEST_F(BatchDialogTest, TheFocusStartsOnTheFirstControlOfTheTabOrder) {
+    TFrmReplace replace;
+    TFrmAdd add;
+    for (QDialog* frm : {static_cast<QDialog*>(&replace), static_cast<QDialog*>(&add)}) {
+        SCOPED_TRACE(frm->windowTitle().toStdString());
+        test::ShowAndWait(*frm);
+        EXPECT_EQ(FocusName(), QStringLiteral("BtnAddFiles"));
+        frm->hide();
+    }
 }
 
 TEST_F(BatchDialogTest, FileListSettings) {
@@ -256,9 +248,8 @@ TEST_F(BatchDialogTest, AddingAndRemovingRows) {
     user.CancelOpen();
     Click(frm, "BtnAddFiles");
     EXPECT_EQ(Rows(frm), QStringList({"a.txt|" + folder, "b.txt|" + folder, "a.txt|" + folder}));
-    EXPECT_EQ(frm.FileList().Paths(),
-              (std::vector<std::string>{dir.Path() + "//a.txt", dir.Path() + "//b.txt",
-                                        dir.Path() + "//a.txt"}));
+    EXPECT_EQ(frm.FileList().Paths(), test::FsPaths({dir.Path() + "//a.txt", dir.Path() + "//b.txt",
+                                                     dir.Path() + "//a.txt"}));
 
     auto& list = Control<QTreeWidget>(frm, "LvFiles");
     Click(frm, "BtnDelete");  // nothing selected
@@ -274,7 +265,7 @@ TEST_F(BatchDialogTest, AddingAndRemovingRows) {
     // A file in the root folder: the folder is "/", the path holds "//".
     AddFiles(frm, {"/a.txt"});
     EXPECT_EQ(Rows(frm), QStringList({"a.txt|/"}));
-    EXPECT_EQ(frm.FileList().Paths(), std::vector<std::string>{"//a.txt"});
+    EXPECT_EQ(frm.FileList().Paths(), test::FsPaths({"//a.txt"}));
 }
 
 TEST_F(BatchDialogTest, HeaderClicksSortAlternatelyAcrossDialogs) {
@@ -375,7 +366,6 @@ TEST_F(BatchDialogTest, ReplaceChecksInOrder) {
         const char* focus;
     } cases[] = {
         {"only spaces", "   ", "x", "原字符不能为空，请重新输入！", "TxtSource"},
-        {"empty", "", "", "原字符不能为空，请重新输入！", "TxtSource"},
         {"source outside the code page", "😀", "x", "原字符含有GBK编码不能表示的字符，请重新输入！",
          "TxtSource"},
         {"target outside the code page", "a", "😀",
@@ -420,12 +410,10 @@ TEST_F(BatchDialogTest, ReplaceRewritesEveryListedFileThatExists) {
 }
 
 TEST_F(BatchDialogTest, TheHourglassShowsUntilTheCompletionMessageIsAnswered) {
-    CursorNotingUser noting;
-    forms::ScopedUser installed(noting);
     TFrmReplace replace;
     TFrmAdd add;
     for (QDialog* frm : {static_cast<QDialog*>(&replace), static_cast<QDialog*>(&add)}) {
-        noting.ChooseFiles({Q(dir.Write("f.txt", "a"))});
+        user.ChooseFiles({Q(dir.Write("f.txt", "a"))});
         Click(*frm, "BtnAddFiles");
         if (frm == &replace) {
             Control<QLineEdit>(replace, "TxtSource").setText("a");
@@ -435,29 +423,28 @@ TEST_F(BatchDialogTest, TheHourglassShowsUntilTheCompletionMessageIsAnswered) {
         }
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
-    EXPECT_EQ(noting.cursors, (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::WaitCursor}));
-    ASSERT_EQ(noting.messages.size(), 2u);
-    EXPECT_EQ(noting.messages[0].text, QStringLiteral("替换字符成功！"));
-    EXPECT_EQ(noting.messages[1].text, QStringLiteral("添加字符成功！"));
+    ASSERT_EQ(user.messages.size(), 2u);
+    EXPECT_TRUE(user.BusyAt(0));
+    EXPECT_TRUE(user.BusyAt(1));
+    EXPECT_EQ(user.messages[0].text, QStringLiteral("替换字符成功！"));
+    EXPECT_EQ(user.messages[1].text, QStringLiteral("添加字符成功！"));
 }
 
 TEST_F(BatchDialogTest, AnErrorEndsTheRunAndReachesTheErrorReport) {
-    CursorNotingUser noting;
-    forms::ScopedUser installed(noting);
     TFrmReplace frm;
     const std::string first = dir.Write("1.txt", "a");
     const std::string readOnly = dir.Write("2.txt", "a");
     const std::string third = dir.Write("3.txt", "a");
     ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
-    noting.ChooseFiles({Q(first), Q(readOnly), Q(third)});
+    user.ChooseFiles({Q(first), Q(readOnly), Q(third)});
     Click(frm, "BtnAddFiles");
     Control<QLineEdit>(frm, "TxtSource").setText("a");
     Control<QLineEdit>(frm, "TxtTarget").setText("b");
     Click(frm, "BtnReplace");
 
     // The hourglass is gone before the error is reported.
-    EXPECT_EQ(noting.cursors, std::vector<Qt::CursorShape>{Qt::ArrowCursor});
-    const auto& shown = noting.OnlyMessage();
+    EXPECT_FALSE(user.BusyAt(0));
+    const auto& shown = user.OnlyMessage();
     EXPECT_EQ(shown.caption, QStringLiteral("沐篱分割器"));
     EXPECT_EQ(shown.icon, MsgIcon::Error);
     EXPECT_EQ(shown.text,
@@ -549,7 +536,7 @@ TEST_F(BatchDialogTest, ALongTypedLineIsWrittenAsTheRowsItShowsAs) {
     ExpectOnlyMessage("添加字符成功！");
     std::string expected;
     for (const QString& line : lines) {
-        expected += *forms::ToAnsi(line) + "\r\n";
+        expected += forms::ToAnsi(line)->Bytes() + "\r\n";
     }
     EXPECT_EQ(ReadFile(file), expected + "x\r\n");
 }

@@ -14,10 +14,12 @@
 #include "core/UChapterCut.h"
 #include "forms/Application.h"
 #include "platform/FileServices.h"
+#include "tests/support/Controls.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -29,24 +31,11 @@ using test::Gbk;
 using test::ListFolder;
 using test::ReadFile;
 
-// The scripted user, also noting whether the hourglass was up when each message showed.
-class CursorWatchingUser : public test::ScriptedUser {
-public:
-    std::vector<bool> busyAtMessage;
-
-    MsgResult MessageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon,
-                         MsgButtons buttons) override {
-        busyAtMessage.push_back(QApplication::overrideCursor() != nullptr);
-        return ScriptedUser::MessageBox(parent, caption, text, icon, buttons);
-    }
-};
-
 class ChapterDialogTest : public test::ScriptedUserTest {
 protected:
-    ChapterDialogTest() : watching_(user) {}
-    void SetUp() override { ChapterSourceFile.clear(); }
+    void SetUp() override { ChapterSourceFile = FsPath(); }
     void TearDown() override {
-        ChapterSourceFile.clear();
+        ChapterSourceFile = FsPath();
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass was left up";
         EXPECT_TRUE(user.ScriptUsedUp()) << "answers left unused";
     }
@@ -72,16 +61,12 @@ protected:
     }
     // Chooses `path` with the open button.
     void Open(TFrmChapter& dialog, const std::string& path) {
-        user.ChooseFiles({forms::FromPath(path)});
+        user.ChooseFiles({forms::FromPath(FsPath(path))});
         Control(dialog, "BtnAddFile")->click();
     }
 
-    CursorWatchingUser user;  // answers in place of the fixture's plain scripted user
     test::TempDir dir;
     const std::string novelText = Gbk("序\r\n第一章 开端\r\n正文\r\n第二章 风云\r\n完");
-
-private:
-    forms::ScopedUser watching_;
 };
 
 TEST_F(ChapterDialogTest, HasTheControlsOfTheDesign) {
@@ -100,8 +85,11 @@ TEST_F(ChapterDialogTest, HasTheControlsOfTheDesign) {
         {"StaticText1",
          {21, 320, 437, 17},
          "说明：章节分割只适合章节名称比较规范的小说，如\"第一章 爱恨情仇\"，特殊分割"},
-        {"TxtDevelop", {455, 320, 52, 17}, "需要定制"},
-        {"StaticText6", {504, 320, 16, 17}, "。"},
+        // The closing sentence reads as one: link and full stop follow the text.
+        {"TxtDevelop", test::JoinedTo(*Control<QLabel>(dialog, "StaticText1"), {455, 320, 52, 17}),
+         "需要定制"},
+        {"StaticText6", test::JoinedTo(*Control<QLabel>(dialog, "TxtDevelop"), {504, 320, 16, 17}),
+         "。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,16 +115,7 @@ TEST_F(ChapterDialogTest, HasTheControlsOfTheDesign) {
     EXPECT_EQ(list->topLevelItemCount(), 0);
 
     // Tab order: the list, cancel, split, open.
-    QWidget* expected[] = {Control(dialog, "BtnCancel"), Control(dialog, "BtnCut"),
-                           Control(dialog, "BtnAddFile"), list};
-    QWidget* at = list;
-    for (QWidget* next : expected) {
-        at = at->nextInFocusChain();
-        while (at->focusPolicy() == Qt::NoFocus) {
-            at = at->nextInFocusChain();
-        }
-        EXPECT_EQ(at, next) << at->objectName().toStdString();
-    }
+    EXPECT_EQ(test::TabOrder(*list), QStringLiteral("LvChapers BtnCancel BtnCut BtnAddFile"));
 }
 
 TEST_F(ChapterDialogTest, ListsTheHeadingsOfTheChosenNovel) {
@@ -194,7 +173,7 @@ TEST_F(ChapterDialogTest, ANovelWithoutHeadingsCannotBeSplit) {
     EXPECT_EQ(user.messages[0].text, "此小说文件不能按章节分割!");
     EXPECT_EQ(user.messages[0].icon, MsgIcon::Information);
     EXPECT_EQ(user.messages[0].buttons, MsgButtons::Ok);
-    EXPECT_FALSE(user.busyAtMessage[0]) << "the hourglass is gone before the message";
+    EXPECT_FALSE(user.BusyAt(0)) << "the hourglass is gone before the message";
 
     List(dialog)->setFocus();
     Control(dialog, "BtnCut")->click();
@@ -250,9 +229,8 @@ TEST_F(ChapterDialogTest, SplitsIntoTheChosenFolderAndAsksToOpenIt) {
         SCOPED_TRACE(answer == MsgResult::Yes ? "Yes" : "No");
         test::TempDir out;
         user.messages.clear();
-        user.busyAtMessage.clear();
         desktop.openedFolders.clear();
-        user.ChooseFolderAnswer(forms::FromPath(out.Path()));
+        user.ChooseFolderAnswer(forms::FromPath(FsPath(out.Path())));
         user.AnswerMessage(answer);
         Control(dialog, "BtnCut")->click();
 
@@ -264,8 +242,7 @@ TEST_F(ChapterDialogTest, SplitsIntoTheChosenFolderAndAsksToOpenIt) {
         EXPECT_EQ(question.text, "恭喜，小说文件分割完成！是否要加开目录");
         EXPECT_EQ(question.icon, MsgIcon::Information);
         EXPECT_EQ(question.buttons, MsgButtons::YesNo);
-        ASSERT_EQ(user.busyAtMessage.size(), 1u);
-        EXPECT_TRUE(user.busyAtMessage[0]) << "the hourglass returns after the question";
+        EXPECT_TRUE(user.BusyAt(0)) << "the hourglass returns after the question";
         EXPECT_EQ(desktop.openedFolders, answer == MsgResult::Yes
                                              ? std::vector<std::string>{out.Path()}
                                              : std::vector<std::string>{});
@@ -275,7 +252,7 @@ TEST_F(ChapterDialogTest, SplitsIntoTheChosenFolderAndAsksToOpenIt) {
     EXPECT_EQ(List(dialog)->topLevelItemCount(), 2);
     test::WriteFile(novel, Gbk("第五章 新\r\n"));
     test::TempDir later;
-    user.ChooseFolderAnswer(forms::FromPath(later.Path()));
+    user.ChooseFolderAnswer(forms::FromPath(FsPath(later.Path())));
     user.AnswerMessage(MsgResult::No);
     Control(dialog, "BtnCut")->click();
     EXPECT_EQ(ListFolder(later.Path()), std::vector<std::string>{"0第五章 新.txt"});
@@ -285,7 +262,7 @@ TEST_F(ChapterDialogTest, SplitsIntoTheChosenFolderAndAsksToOpenIt) {
 TEST_F(ChapterDialogTest, ANovelThatCannotBeOpenedReachesTheErrorReport) {
     std::string novel = dir.Write("held.txt", novelText);
     platform::File holder =
-        platform::File::Open(novel, platform::Access::Read, platform::Share::Read);
+        platform::File::Open(FsPath(novel), platform::Access::Read, platform::Share::Read);
     ASSERT_TRUE(holder);
     TFrmChapter dialog;
     Open(dialog, novel);
@@ -293,10 +270,11 @@ TEST_F(ChapterDialogTest, ANovelThatCannotBeOpenedReachesTheErrorReport) {
     const test::ShownMessage& report = user.OnlyMessage();
     EXPECT_EQ(report.caption, "沐篱分割器");
     EXPECT_EQ(report.icon, MsgIcon::Error);
-    EXPECT_TRUE(report.text.startsWith(forms::FromPath("Cannot open file \"" + novel + "\". ")))
+    EXPECT_TRUE(
+        report.text.startsWith(QString::fromStdString("Cannot open file \"" + novel + "\". ")))
         << report.text.toStdString();
     EXPECT_TRUE(report.text.endsWith(".")) << report.text.toStdString();
-    EXPECT_FALSE(user.busyAtMessage[0]) << "the hourglass is gone before the report";
+    EXPECT_FALSE(user.BusyAt(0)) << "the hourglass is gone before the report";
     EXPECT_EQ(ChapterSourceFile, novel);
     EXPECT_EQ(dialog.windowTitle(), "章节分割 - held.txt");
     EXPECT_EQ(List(dialog)->topLevelItemCount(), 0);
@@ -319,22 +297,20 @@ TEST_F(ChapterDialogTest, SplitErrorsReachTheErrorReport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         user.messages.clear();
-        user.busyAtMessage.clear();
         TFrmChapter dialog;
         Open(dialog, c.folder == missing ? novel : inPlace);
-        user.ChooseFolderAnswer(forms::FromPath(c.folder));
+        user.ChooseFolderAnswer(forms::FromPath(FsPath(c.folder)));
         Control(dialog, "BtnCut")->click();
 
         const test::ShownMessage& report = user.OnlyMessage();
         EXPECT_EQ(report.caption, "沐篱分割器");
         EXPECT_EQ(report.icon, MsgIcon::Error);
-        EXPECT_EQ(report.text, forms::FromPath(c.report));
-        ASSERT_EQ(user.busyAtMessage.size(), 1u);
-        EXPECT_FALSE(user.busyAtMessage[0]) << "the hourglass is gone before the report";
+        EXPECT_EQ(report.text, QString::fromStdString(c.report));
+        EXPECT_FALSE(user.BusyAt(0)) << "the hourglass is gone before the report";
         EXPECT_TRUE(desktop.openedFolders.empty());
     }
     EXPECT_EQ(ReadFile(inPlace), novelText);
-    EXPECT_FALSE(platform::FileExists(dir / "0前言.txt"));
+    EXPECT_FALSE(platform::FileExists(FsPath(dir / "0前言.txt")));
 }
 
 TEST_F(ChapterDialogTest, TheLinkOpensTheNoticeAndCancelCloses) {

@@ -93,13 +93,8 @@ TEST_F(FrmConvertTest, LayoutTextsAndTabOrder) {
     for (const char* inGroup : {"StaticText2", "StaticText3", "StaticText4", "StaticText5"}) {
         EXPECT_EQ(Control(inGroup).parentWidget(), &Control("GroupBox1")) << inGroup;
     }
-    QStringList order;
-    for (QWidget* w = &Control("BtnAdd"); order.size() < 4; w = w->nextInFocusChain()) {
-        if (w->focusPolicy() & Qt::TabFocus) {
-            order.push_back(w->objectName());
-        }
-    }
-    EXPECT_EQ(order.join(' '), QStringLiteral("BtnAdd BtnConvert BtnCancel TxtFile"));
+    EXPECT_EQ(test::TabOrder(Control("BtnAdd")),
+              QStringLiteral("BtnAdd BtnConvert BtnCancel TxtFile"));
 }
 
 TEST_F(FrmConvertTest, ChoosingTheSourceFillsTheBoxAndCancellingKeepsIt) {
@@ -206,7 +201,7 @@ TEST_F(FrmConvertTest, ASourceThatCannotBeReadOrDecodedIsReportedAndNothingWritt
     std::string broken = dir.Write("broken.txt", Utf8Mark + "cut short \xE4\xB8");
     std::string busy = dir.Write("busy.txt", Utf8Mark + "held open");
     platform::File writer =
-        platform::File::Open(busy, platform::Access::Write, platform::Share::None);
+        platform::File::Open(FsPath(busy), platform::Access::Write, platform::Share::None);
     ASSERT_TRUE(writer);
     for (const std::string& source : {broken, busy}) {
         SCOPED_TRACE(source);

@@ -65,7 +65,7 @@ TEST_F(FrmCutTest, InitialStateLayoutAndTabOrder) {
     EXPECT_TRUE(Button("RBtnSplit2").isChecked());
     EXPECT_FALSE(Button("RBtnSplit1").isChecked());
     EXPECT_TRUE(Button("ChBOpen").isChecked());
-    EXPECT_EQ(Button("BtnBrowse").text(), QStringLiteral("浏览&(&B)..."));
+    EXPECT_EQ(Button("BtnBrowse").text(), QStringLiteral("浏览(&B)..."));
     EXPECT_EQ(Control<QLabel>(frm, "StaticText8").text(),
               QStringLiteral("1、分割后的文件名称格式为\u3000文件名称+ 01开始自动编号 + \".txt\""));
     EXPECT_EQ(Control<forms::LinkLabel>(frm, "TxtDevelop").text(), QStringLiteral("需要定制"));
@@ -94,16 +94,10 @@ TEST_F(FrmCutTest, InitialStateLayoutAndTabOrder) {
         EXPECT_EQ(Control(frm, place.name).geometry(), place.geometry);
     }
 
-    QStringList order;
-    QWidget* first = &Box("TxtFilePath");
-    for (QWidget* w = first; order.size() < 11; w = w->nextInFocusChain()) {
-        if (w->focusPolicy() & Qt::TabFocus) {
-            order.push_back(w->objectName());
-        }
-    }
-    EXPECT_EQ(order.join(' '), QStringLiteral("TxtFilePath BtnAddFile TxtFolderPath BtnBrowse "
-                                              "RBtnSplit2 TxtSize RBtnSplit1 TxtCount BtnCut "
-                                              "ChBOpen BitBtn1"));
+    EXPECT_EQ(test::TabOrder(Box("TxtFilePath")),
+              QStringLiteral("TxtFilePath BtnAddFile TxtFolderPath BtnBrowse "
+                             "RBtnSplit2 TxtSize RBtnSplit1 TxtCount BtnCut "
+                             "ChBOpen BitBtn1"));
 }
 
 TEST_F(FrmCutTest, ChecksInOrderWithMessageIconAndFocus) {
@@ -168,7 +162,7 @@ TEST_F(FrmCutTest, SourceThatCannotBeOpenedIsSaidSo) {
     test::ShowAndWait(frm);
     const std::string source = Source(100 * 1024);
     Fill(source, Out());
-    auto held = platform::File::Open(source, platform::Access::Read, platform::Share::None);
+    auto held = platform::File::Open(FsPath(source), platform::Access::Read, platform::Share::None);
     ASSERT_TRUE(held.IsOpen());
     Click("BtnCut");
     EXPECT_EQ(user.OnlyMessage().text,
@@ -199,8 +193,8 @@ TEST_F(FrmCutTest, PartSizeByCountRoundsTiesToEvenPlusTwo) {
     Click("RBtnSplit2");
     Box("TxtSize").setText(QStringLiteral("499"));
     EXPECT_EQ(frm.ComputePartSize(), 499 * 1024);
-    EXPECT_EQ(frm.SourceFileSize(Source(1234)), 1234);
-    EXPECT_EQ(frm.SourceFileSize(dir / "missing.txt"), -1);
+    EXPECT_EQ(frm.SourceFileSize(FsPath(Source(1234))), 1234);
+    EXPECT_EQ(frm.SourceFileSize(FsPath(dir / "missing.txt")), -1);
 }
 
 TEST_F(FrmCutTest, RadioButtonsEnableAndFocusTheirBox) {
@@ -252,29 +246,48 @@ TEST_F(FrmCutTest, BrowsingPutsTheChosenFolderInItsBox) {
     EXPECT_EQ(Box("TxtFolderPath").text(), QStringLiteral("/home/reader/分割"));
 }
 
-// Records, at each message, what had been opened and whether the cursor was back.
-class WatchingUser : public test::ScriptedUser {
-public:
-    explicit WatchingUser(test::RecordingDesktop& desktop) : desktop_(desktop) {}
-    std::vector<std::size_t> foldersOpenedAtMessage;
-    std::vector<bool> busyAtMessage;
-
-    forms::MsgResult MessageBox(QWidget* parent, const QString& caption, const QString& text,
-                                MsgIcon icon, MsgButtons buttons) override {
-        foldersOpenedAtMessage.push_back(desktop_.openedFolders.size());
-        busyAtMessage.push_back(QApplication::overrideCursor() != nullptr);
-        return ScriptedUser::MessageBox(parent, caption, text, icon, buttons);
+TEST_F(FrmCutTest, KeysDoWhatTheCaptionsAndFocusPromise) {
+    test::ShowAndWait(frm);
+    // Alt+B: the underlined letter of "浏览(B)..." (the button shows itself pressed a
+    // moment before it clicks).
+    user.ChooseFolderAnswer(QStringLiteral("/home/reader/甲"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);
+    for (int i = 0; i < 100 && Box("TxtFolderPath").text().isEmpty(); ++i) {
+        QTest::qWait(10);
     }
-
-private:
-    test::RecordingDesktop& desktop_;
-};
+    EXPECT_EQ(Box("TxtFolderPath").text(), QStringLiteral("/home/reader/甲"));
+    // Enter on a focused button clicks it.
+    user.ChooseFolderAnswer(QStringLiteral("/home/reader/乙"));
+    Button("BtnBrowse").setFocus();
+    QTest::keyClick(&Button("BtnBrowse"), Qt::Key_Return);
+    EXPECT_EQ(Box("TxtFolderPath").text(), QStringLiteral("/home/reader/乙"));
+    // An arrow key on a radio button selects the next one as a click does: its box takes
+    // the focus, enabled and selected.
+    struct Case {
+        const char* from;
+        Qt::Key key;
+        const char* selected;
+        const char* focus;
+    } cases[] = {
+        {"RBtnSplit2", Qt::Key_Down, "RBtnSplit1", "TxtCount"},
+        {"RBtnSplit1", Qt::Key_Up, "RBtnSplit2", "TxtSize"},
+        {"RBtnSplit2", Qt::Key_Right, "RBtnSplit1", "TxtCount"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.selected);
+        Button(c.from).click();
+        Button(c.from).setFocus();
+        QTest::keyClick(&Button(c.from), c.key);
+        EXPECT_TRUE(Button(c.selected).isChecked());
+        EXPECT_EQ(test::FocusName(), QString::fromLatin1(c.focus));
+        EXPECT_TRUE(Box(c.focus).isEnabled());
+    }
+}
 
 TEST_F(FrmCutTest, SuccessReportsThenOpensTheFolderOnlyWhenAsked) {
     for (bool open : {true, false}) {
         SCOPED_TRACE(open ? "open the folder" : "leave it");
-        WatchingUser watching(desktop);
-        forms::ScopedUser guard(watching);
+        user.messages.clear();
         desktop.openedFolders.clear();
         std::filesystem::remove_all(Out());
         std::filesystem::create_directory(Out());
@@ -287,11 +300,11 @@ TEST_F(FrmCutTest, SuccessReportsThenOpensTheFolderOnlyWhenAsked) {
         }
         Click("BtnCut");
 
-        const auto& shown = watching.OnlyMessage();
+        const auto& shown = user.OnlyMessage();
         EXPECT_EQ(shown.text, QStringLiteral("分割文件成功!"));
         EXPECT_EQ(shown.icon, MsgIcon::Information);
-        EXPECT_EQ(watching.foldersOpenedAtMessage, std::vector<std::size_t>{0});
-        EXPECT_EQ(watching.busyAtMessage, std::vector<bool>{false});
+        EXPECT_EQ(shown.foldersOpened, 0u) << "the folder opens after the message";
+        EXPECT_FALSE(user.BusyAt(0));
         EXPECT_EQ(desktop.openedFolders,
                   open ? std::vector<std::string>{Out()} : std::vector<std::string>{});
         EXPECT_EQ(test::ListFolder(Out()),
@@ -319,8 +332,6 @@ TEST_F(FrmCutTest, SplitByCountWritesThePartsOfTheRoundedSize) {
 
 TEST_F(FrmCutTest, FailedSplitIsReportedAndTheFolderStaysClosed) {
     test::ShowAndWait(frm);
-    WatchingUser watching(desktop);
-    forms::ScopedUser guard(watching);
     const std::string source = dir.Write("novel.txt", std::string(3 * 1024, 'c'));
     // The second part's name is taken by a folder: that part cannot be written.
     std::filesystem::create_directory(Out() + "/novel02.txt");
@@ -328,10 +339,10 @@ TEST_F(FrmCutTest, FailedSplitIsReportedAndTheFolderStaysClosed) {
     Box("TxtSize").setText(QStringLiteral("2"));
     Click("BtnCut");
 
-    const auto& shown = watching.OnlyMessage();
+    const auto& shown = user.OnlyMessage();
     EXPECT_EQ(shown.text, QStringLiteral("分割文件失败!"));
     EXPECT_EQ(shown.icon, MsgIcon::None);
-    EXPECT_EQ(watching.busyAtMessage, std::vector<bool>{false});
+    EXPECT_FALSE(user.BusyAt(0));
     EXPECT_TRUE(desktop.openedFolders.empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(frm.isVisible());

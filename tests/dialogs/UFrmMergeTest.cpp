@@ -1,10 +1,13 @@
 // The merge dialog, driven through its controls with a scripted user.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <cerrno>
@@ -19,6 +22,7 @@
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt {
 namespace {
@@ -79,8 +83,13 @@ protected:
     QStringList FileNames() {
         QStringList names;
         for (int i = 0; i < List().topLevelItemCount(); ++i) {
-            names << QString::fromStdString(platform::ExtractFileName(
-                List().topLevelItem(i)->data(0, TFrmMerge::PathRole).toString().toStdString()));
+            names << QString::fromStdString(
+                platform::ExtractFileName(FsPath(List()
+                                                     .topLevelItem(i)
+                                                     ->data(0, TFrmMerge::PathRole)
+                                                     .toString()
+                                                     .toStdString()))
+                    .Bytes());
         }
         return names;
     }
@@ -93,6 +102,31 @@ protected:
     test::TempDir dir;
     TFrmMerge dialog;
 };
+
+TEST_F(MergeDialogTest, TheSizeColumnAlwaysShowsWhole) {
+    // Sizes of every width, and rows enough for the scroll bar.
+    ASSERT_EQ(truncate(dir.Write("big.txt", "").c_str(), 123456789LL * 10), 0);  // 1177 MB
+    std::vector<std::string> names = {"big.txt"};
+    for (int i = 0; i < 40; ++i) {
+        names.push_back(dir.Write(std::to_string(i) + "a.txt", std::string(i * 40000, 'a')));
+    }
+    Add(names);
+    QTreeWidget& list = List();
+    ASSERT_EQ(list.topLevelItemCount(), 41);
+    for (int i = 0; i < 100 && !list.verticalScrollBar()->isVisible(); ++i) {
+        QTest::qWait(10);
+    }
+    ASSERT_TRUE(list.verticalScrollBar()->isVisible());
+    QHeaderView& header = *list.header();
+    EXPECT_EQ(header.sectionViewportPosition(1) + header.sectionSize(1), list.viewport()->width())
+        << "the size column ends where the list's visible width ends";
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        const QString size = list.topLevelItem(i)->text(1);
+        SCOPED_TRACE(size.toStdString());
+        EXPECT_LE(list.fontMetrics().horizontalAdvance(size), header.sectionSize(1) - 6);
+    }
+    EXPECT_EQ(list.topLevelItem(0)->text(1), QStringLiteral("1177.38 MB"));
+}
 
 TEST_F(MergeDialogTest, ControlsAsDesigned) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("小说合并"));
@@ -136,8 +170,8 @@ TEST_F(MergeDialogTest, ControlsAsDesigned) {
     EXPECT_EQ(list.columnCount(), 2);
     EXPECT_EQ(list.headerItem()->text(0), QStringLiteral("文件列表"));
     EXPECT_EQ(list.headerItem()->text(1), QString());
-    EXPECT_EQ(list.header()->sectionSize(0), 440);
     EXPECT_EQ(list.header()->sectionSize(1), 50);
+    EXPECT_EQ(list.header()->sectionSize(0) + 50, list.viewport()->width());
     EXPECT_TRUE(list.headerItem()->textAlignment(1) & Qt::AlignRight);
     EXPECT_FALSE(list.rootIsDecorated());
     EXPECT_FALSE(list.header()->isHidden());
@@ -383,7 +417,7 @@ TEST_F(MergeDialogTest, ErrorsReachTheDefaultErrorReport) {
         EXPECT_EQ(shown.icon, MsgIcon::Error);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         // The target holds the listed files above the one that failed.
-        EXPECT_EQ(platform::FileExists(c.target), c.kept.has_value());
+        EXPECT_EQ(platform::FileExists(FsPath(c.target)), c.kept.has_value());
         if (c.kept) {
             EXPECT_EQ(ReadFile(c.target), *c.kept);
         }

@@ -12,6 +12,7 @@
 #include "tests/support/GbkText.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt::forms {
 namespace {

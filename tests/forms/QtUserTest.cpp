@@ -6,7 +6,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 #include "forms/User.h"
@@ -68,6 +70,56 @@ TEST(QtUser, OkMessageBox) {
     EXPECT_EQ(text, QStringLiteral("分割文件成功!"));
     EXPECT_EQ(icon, QMessageBox::Information);
     EXPECT_EQ(buttons, QStringList{QStringLiteral("确定")});
+}
+
+TEST(QtUser, AShortMessageStillLeavesTheTitleRoom) {
+    QtUser qt;
+    const QString longText(60, QChar(u'长'));
+    struct Case {
+        QString text;
+        MsgIcon icon;
+        int atLeast;  // the width the box keeps
+    } cases[] = {
+        {QStringLiteral("转换成功!"), MsgIcon::None, 200},
+        {QStringLiteral("分割文件失败!"), MsgIcon::None, 200},
+        {QStringLiteral("合并完成!"), MsgIcon::Information, 200},
+        {longText, MsgIcon::Warning, 301},  // a long text keeps its own, greater width
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        int width = 0;
+        WhenModal<QMessageBox>([&](QMessageBox& box) {
+            width = box.width();
+            box.buttons().front()->click();
+        });
+        qt.MessageBox(nullptr, QStringLiteral("提示"), c.text, c.icon, MsgButtons::Ok);
+        EXPECT_GE(width, c.atLeast);
+    }
+}
+
+TEST(QtUser, AModalDialogStaysWithTheWindowThatOpenedIt) {
+    QDialog owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    QDialog dialog;  // no parent widget, as the dialogs are opened
+    QWindow* transientFor = nullptr;
+    WhenModal<QDialog>([&](QDialog& shown) {
+        transientFor = shown.windowHandle()->transientParent();
+        shown.reject();
+    });
+    QtUser().ShowModal(dialog);
+    EXPECT_EQ(dialog.parent(), nullptr);
+    ASSERT_NE(owner.windowHandle(), nullptr);
+    EXPECT_EQ(transientFor, owner.windowHandle());
+
+    // Nothing to keep with: no owner, or the dialog itself.
+    QDialog alone;
+    KeepWithOwner(alone, nullptr);
+    KeepWithOwner(alone, &alone);
+    EXPECT_TRUE(alone.windowHandle() == nullptr ||
+                alone.windowHandle()->transientParent() == nullptr);
 }
 
 TEST(QtUser, YesNoMessageBoxAndIcons) {

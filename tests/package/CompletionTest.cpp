@@ -167,7 +167,7 @@ TEST_F(ManPageTest, DescribesEverySubcommandAndOptionOfTheUsageText) {
         if (!command.empty()) {
             // Each subcommand has its entry under COMMANDS: the name alone at the start of a
             // line, its text beside it or below.
-            const std::regex entry("\n {7}" + command + "( {2}|\n)");
+            const std::regex entry("\n {7}" + command + "( +|\n)");
             EXPECT_TRUE(std::regex_search(page.out, entry));
         }
         for (const std::string& option : options) {

@@ -9,8 +9,8 @@ namespace {
 class CopyBytesTest : public test::TempDirTest {};
 
 // Aligned ranges go through the kernel's copy, ranges whose offset differs from the
-// target's position within a page through mapped windows of the source: both give the
-// same bytes, at every window boundary.
+// target's position within a page through reads into a buffer: both give the same bytes,
+// at every boundary of the buffer's blocks (the window is a multiple of them).
 TEST_F(CopyBytesTest, CopiesAnyRangeToAnyPosition) {
     const std::int64_t window = 1 << 20;
     std::string content;
@@ -33,12 +33,12 @@ TEST_F(CopyBytesTest, CopiesAnyRangeToAnyPosition) {
         {"single byte", 12345, 0, 1},
         {"nothing", 7, 0, 0},
     };
-    File in = File::Open(source, Access::Read, Share::Read);
+    File in = File::Open(FsPath(source), Access::Read, Share::Read);
     ASSERT_TRUE(in);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        File out =
-            File::Open(dir / "target", Access::Write, Share::None, Disposition::CreateAlways);
+        File out = File::Open(FsPath(dir / "target"), Access::Write, Share::None,
+                              Disposition::CreateAlways);
         ASSERT_TRUE(out);
         std::string prefix(c.prefix, '#');
         ASSERT_TRUE(out.WriteAll(prefix.data(), prefix.size()));
@@ -50,7 +50,8 @@ TEST_F(CopyBytesTest, CopiesAnyRangeToAnyPosition) {
                                                       static_cast<std::size_t>(c.count)));
     }
     for (std::int64_t offset : {std::int64_t{0}, std::int64_t{3}}) {
-        File out = File::Open(dir / "short", Access::Write, Share::None, Disposition::CreateAlways);
+        File out = File::Open(FsPath(dir / "short"), Access::Write, Share::None,
+                              Disposition::CreateAlways);
         int error = 0;
         EXPECT_FALSE(CopyBytes(in, offset, static_cast<std::int64_t>(content.size()) - offset + 1,
                                out, &error))

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
 
 namespace txt::platform {
 namespace {
@@ -17,16 +18,16 @@ class FileServicesTest : public test::TempDirTest {};
 
 TEST_F(FileServicesTest, CreateAlwaysEmptiesOnlyOnceTheLockIsHeld) {
     std::string path = dir.Write("a.txt", "old content");
-    File holder = File::Open(path, Access::Read, Share::Read);
+    File holder = File::Open(FsPath(path), Access::Read, Share::Read);
     ASSERT_TRUE(holder);
-    File writer = File::Open(path, Access::Write, Share::None, Disposition::CreateAlways);
+    File writer = File::Open(FsPath(path), Access::Write, Share::None, Disposition::CreateAlways);
     EXPECT_FALSE(writer);
     EXPECT_EQ(writer.Error(), EWOULDBLOCK);
     EXPECT_EQ(ReadFile(path), "old content");
 }
 
 TEST_F(FileServicesTest, OpeningAFolderFails) {
-    File folder = File::Open(dir.Path(), Access::Read, Share::Read);
+    File folder = File::Open(FsPath(dir.Path()), Access::Read, Share::Read);
     EXPECT_FALSE(folder);
     EXPECT_EQ(folder.Error(), EISDIR);
 }
@@ -37,8 +38,9 @@ TEST_F(FileServicesTest, CopyBytesCopiesARangeWithinAndAcrossBuffers) {
         content += static_cast<char>('a' + i % 26);
     }
     std::string source = dir.Write("source", content);
-    File in = File::Open(source, Access::Read, Share::Read);
-    File out = File::Open(dir / "target", Access::Write, Share::None, Disposition::CreateAlways);
+    File in = File::Open(FsPath(source), Access::Read, Share::Read);
+    File out =
+        File::Open(FsPath(dir / "target"), Access::Write, Share::None, Disposition::CreateAlways);
     ASSERT_TRUE(in && out);
     ASSERT_TRUE(out.WriteAll("<", 1));
     ASSERT_TRUE(CopyBytes(in, 5, static_cast<std::int64_t>(content.size()) - 10, out));
@@ -52,11 +54,11 @@ TEST_F(FileServicesTest, CopyBytesCopiesARangeWithinAndAcrossBuffers) {
 
 TEST_F(FileServicesTest, MappingShowsTheWholeFile) {
     std::string path = dir.Write("m", std::string("x\0y", 3));
-    File file = File::Open(path, Access::Read, Share::None);
+    File file = File::Open(FsPath(path), Access::Read, Share::None);
     FileMapping mapping = FileMapping::Map(file);
     ASSERT_TRUE(mapping.Valid());
     EXPECT_EQ(mapping.Bytes(), std::string_view("x\0y", 3));
-    File empty = File::Open(dir.Write("e", ""), Access::Read, Share::None);
+    File empty = File::Open(FsPath(dir.Write("e", "")), Access::Read, Share::None);
     EXPECT_TRUE(FileMapping::Map(empty).Valid());
 }
 
@@ -64,7 +66,7 @@ TEST_F(FileServicesTest, ReplacementTakesTheTargetsPlaceOnlyAtCommit) {
     std::string target = dir.Write("novel.txt", "old");
     chmod(target.c_str(), 0640);
     {
-        ReplacementFile replacement = ReplacementFile::Begin(target);
+        ReplacementFile replacement = ReplacementFile::Begin(FsPath(target));
         ASSERT_TRUE(replacement.IsOpen());
         ASSERT_TRUE(replacement.Content().WriteAll("new", 3));
         EXPECT_EQ(ReadFile(target), "old");
@@ -80,14 +82,14 @@ TEST_F(FileServicesTest, ReplacementTakesTheTargetsPlaceOnlyAtCommit) {
 TEST_F(FileServicesTest, AbandonedReplacementLeavesTargetAndNoTemporaryFile) {
     std::string target = dir.Write("novel.txt", "old");
     {
-        ReplacementFile replacement = ReplacementFile::Begin(target);
+        ReplacementFile replacement = ReplacementFile::Begin(FsPath(target));
         ASSERT_TRUE(replacement.IsOpen());
         replacement.Content().WriteAll("half", 4);
     }
     EXPECT_EQ(ReadFile(target), "old");
     EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"novel.txt"});
 
-    ReplacementFile fresh = ReplacementFile::Begin(dir / "new.txt");
+    ReplacementFile fresh = ReplacementFile::Begin(FsPath(dir / "new.txt"));
     ASSERT_TRUE(fresh.IsOpen());
     ASSERT_TRUE(fresh.Commit());
     EXPECT_EQ(ReadFile(dir / "new.txt"), "");
@@ -96,7 +98,7 @@ TEST_F(FileServicesTest, AbandonedReplacementLeavesTargetAndNoTemporaryFile) {
 TEST_F(FileServicesTest, ReplacementRefusesATargetThatMayNotBeWritten) {
     std::string target = dir.Write("readonly.txt", "keep");
     chmod(target.c_str(), 0444);
-    ReplacementFile replacement = ReplacementFile::Begin(target);
+    ReplacementFile replacement = ReplacementFile::Begin(FsPath(target));
     EXPECT_FALSE(replacement.IsOpen());
     EXPECT_EQ(replacement.Error(), EACCES);
     EXPECT_EQ(ReadFile(target), "keep");
@@ -105,10 +107,10 @@ TEST_F(FileServicesTest, ReplacementRefusesATargetThatMayNotBeWritten) {
 TEST_F(FileServicesTest, ReplacementRefusesADeviceOrAPipe) {
     std::string pipe = dir / "pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
-    ReplacementFile replacement = ReplacementFile::Begin(pipe);  // must not block either
+    ReplacementFile replacement = ReplacementFile::Begin(FsPath(pipe));  // must not block either
     EXPECT_FALSE(replacement.IsOpen());
     EXPECT_EQ(replacement.Error(), EOPNOTSUPP);
-    EXPECT_FALSE(ReplacementFile::Begin("/dev/null").IsOpen());
+    EXPECT_FALSE(ReplacementFile::Begin(FsPath("/dev/null")).IsOpen());
     struct stat info {};
     ASSERT_EQ(stat("/dev/null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
@@ -116,14 +118,14 @@ TEST_F(FileServicesTest, ReplacementRefusesADeviceOrAPipe) {
 }
 
 TEST_F(FileServicesTest, PathParts) {
-    EXPECT_EQ(ExtractFileName("/books/my.novel.txt"), "my.novel.txt");
-    EXPECT_EQ(ExtractFileName("novel"), "novel");
-    EXPECT_EQ(ExtractFilePath("/books/my.novel.txt"), "/books/");
-    EXPECT_EQ(ExtractFilePath("novel"), "");
-    EXPECT_TRUE(FileExists(dir.Write("f", "")));
-    EXPECT_FALSE(FileExists(dir.Path()));
-    EXPECT_TRUE(DirectoryExists(dir.Path()));
-    EXPECT_TRUE(SameFile(dir / "f", dir.Path() + "//f"));
+    EXPECT_EQ(ExtractFileName(FsPath("/books/my.novel.txt")), "my.novel.txt");
+    EXPECT_EQ(ExtractFileName(FsPath("novel")), "novel");
+    EXPECT_EQ(ExtractFilePath(FsPath("/books/my.novel.txt")), "/books/");
+    EXPECT_EQ(ExtractFilePath(FsPath("novel")), "");
+    EXPECT_TRUE(FileExists(FsPath(dir.Write("f", ""))));
+    EXPECT_FALSE(FileExists(FsPath(dir.Path())));
+    EXPECT_TRUE(DirectoryExists(FsPath(dir.Path())));
+    EXPECT_TRUE(SameFile(FsPath(dir / "f"), FsPath(dir.Path() + "//f")));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ struct stat StatOf(const std::string& path) {
 }
 
 bool Replace(const std::string& target, const std::string& content, bool* inPlace = nullptr) {
-    ReplacementFile replacement = ReplacementFile::Begin(target, Share::None);
+    ReplacementFile replacement = ReplacementFile::Begin(FsPath(target), Share::None);
     if (!replacement.IsOpen()) {
         ADD_FAILURE() << "cannot begin: " << SystemErrorText(replacement.Error());
         return false;
@@ -141,7 +141,7 @@ TEST_F(ReplacementTest, AWritableFileInAFolderThatTakesNoNewFileIsRewrittenInPla
         if (setresgid(NoGroup, NoGroup, NoGroup) != 0 || setresuid(Nobody, Nobody, Nobody) != 0) {
             _exit(2);
         }
-        ReplacementFile replacement = ReplacementFile::Begin(target, Share::None);
+        ReplacementFile replacement = ReplacementFile::Begin(FsPath(target), Share::None);
         bool done = replacement.IsOpen() && replacement.InPlace() &&
                     replacement.Content().WriteAll("new", 3) && replacement.Commit();
         _exit(done ? 0 : 1);
@@ -181,7 +181,7 @@ TEST_F(ReplacementTest, AFailedWriteInPlacePutsTheOldContentBack) {
         ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
         {
             FaultScope scope{c.fault};  // from the start: it knows the target's handles
-            ReplacementFile replacement = ReplacementFile::Begin(target, Share::None);
+            ReplacementFile replacement = ReplacementFile::Begin(FsPath(target), Share::None);
             ASSERT_TRUE(replacement.IsOpen());
             ASSERT_TRUE(replacement.InPlace());
             ASSERT_TRUE(replacement.Content().WriteAll(c.content.data(), c.content.size()));
@@ -229,7 +229,7 @@ TEST_F(ReplacementTest, ARewriteStopsWhenAnotherProgramChangedTheFileMeanwhile) 
                 ASSERT_EQ(::link(target.c_str(), (dir / "link").c_str()), 0);
             }
             {
-                ReplacementFile replacement = ReplacementFile::Begin(target, Share::None);
+                ReplacementFile replacement = ReplacementFile::Begin(FsPath(target), Share::None);
                 ASSERT_TRUE(replacement.IsOpen());
                 EXPECT_EQ(replacement.InPlace(), linked);
                 ASSERT_TRUE(replacement.Content().WriteAll("new", 3));
@@ -238,7 +238,7 @@ TEST_F(ReplacementTest, ARewriteStopsWhenAnotherProgramChangedTheFileMeanwhile) 
                 EXPECT_EQ(replacement.Error(), ReplacementFile::ChangedMeanwhile);
             }
             if (c.left == nullptr) {
-                EXPECT_EQ(KindOf(target), PathKind::Missing);
+                EXPECT_EQ(KindOf(FsPath(target)), PathKind::Missing);
             } else {
                 EXPECT_EQ(test::ReadFile(target), c.left);
             }
@@ -251,12 +251,12 @@ TEST_F(ReplacementTest, ARewriteStopsWhenAnotherProgramChangedTheFileMeanwhile) 
 
 TEST_F(ReplacementTest, ARewriteOfWhatWasReadIsRefusedWhenTheFileChangedSince) {
     std::string target = dir.Write("target.txt", "old");
-    File read = File::Open(target, Access::Read, Share::Read);
+    File read = File::Open(FsPath(target), Access::Read, Share::Read);
     std::optional<FileIdentity> identity = IdentityOf(read);
     ASSERT_TRUE(identity);
     read.Close();
     std::ofstream(target, std::ios::app) << " more";
-    ReplacementFile replacement = ReplacementFile::Begin(target, Share::None, identity);
+    ReplacementFile replacement = ReplacementFile::Begin(FsPath(target), Share::None, identity);
     EXPECT_FALSE(replacement.IsOpen());
     EXPECT_EQ(replacement.Error(), ReplacementFile::ChangedMeanwhile);
     EXPECT_EQ(test::ReadFile(target), "old more");
@@ -273,7 +273,7 @@ TEST_F(ReplacementTest, ALinkToNoFileGivesWayToTheNewFileAndANewTargetToAnotherP
     EXPECT_EQ(test::ReadFile(link), "new");
 
     std::string target = dir / "new.txt";
-    ReplacementFile replacement = ReplacementFile::Begin(target, Share::None);
+    ReplacementFile replacement = ReplacementFile::Begin(FsPath(target), Share::None);
     ASSERT_TRUE(replacement.IsOpen());
     ASSERT_TRUE(replacement.Content().WriteAll("ours", 4));
     test::WriteFile(target, "theirs");
@@ -293,7 +293,7 @@ std::vector<std::string> Targets(const test::TempDir& dir, int count) {
 }
 
 ReplacementFile Written(const std::string& target, const std::string& content) {
-    ReplacementFile replacement = ReplacementFile::Begin(target, Share::None);
+    ReplacementFile replacement = ReplacementFile::Begin(FsPath(target), Share::None);
     EXPECT_TRUE(replacement.IsOpen());
     EXPECT_TRUE(replacement.Content().WriteAll(content.data(), content.size()));
     return replacement;

@@ -36,16 +36,16 @@ TEST_F(ShareModeTest, ExclusiveAndSharedOpensConflictAsTheModesSay) {
     std::string path = dir.Write("novel.txt", "content");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        File first = File::Open(path, c.firstAccess, c.firstShare);
+        File first = File::Open(FsPath(path), c.firstAccess, c.firstShare);
         ASSERT_TRUE(first.IsOpen());
-        File second = File::Open(path, c.secondAccess, c.secondShare);
+        File second = File::Open(FsPath(path), c.secondAccess, c.secondShare);
         EXPECT_EQ(second.IsOpen(), c.secondOpens);
         if (!c.secondOpens) {
             EXPECT_EQ(second.Error(), EWOULDBLOCK);
         }
         second = File();
         first = File();
-        EXPECT_TRUE(File::Open(path, c.secondAccess, c.secondShare).IsOpen())
+        EXPECT_TRUE(File::Open(FsPath(path), c.secondAccess, c.secondShare).IsOpen())
             << "free again once both are closed";
     }
     EXPECT_EQ(test::ReadFile(path), "content");
@@ -53,11 +53,13 @@ TEST_F(ShareModeTest, ExclusiveAndSharedOpensConflictAsTheModesSay) {
 
 TEST_F(ShareModeTest, ClosingOrMovingAHandleKeepsTheLockRight) {
     std::string path = dir.Write("novel.txt", "content");
-    File first = File::Open(path, Access::Read, Share::None);
+    File first = File::Open(FsPath(path), Access::Read, Share::None);
     File moved = std::move(first);
-    EXPECT_FALSE(File::Open(path, Access::Read, Share::Read).IsOpen()) << "the lock moved along";
+    EXPECT_FALSE(File::Open(FsPath(path), Access::Read, Share::Read).IsOpen())
+        << "the lock moved along";
     EXPECT_TRUE(moved.Close());
-    EXPECT_TRUE(File::Open(path, Access::Read, Share::None).IsOpen()) << "released by Close";
+    EXPECT_TRUE(File::Open(FsPath(path), Access::Read, Share::None).IsOpen())
+        << "released by Close";
 }
 
 }  // namespace

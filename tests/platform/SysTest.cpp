@@ -100,7 +100,7 @@ TEST_F(SysTest, AShortTransferIsMadeForAtMostTheLimit) {
 TEST_F(SysTest, ASlowCallIsMadeAsUsual) {
     std::string path = dir.Write("file", "abc");
     FaultScope scope{{.call = Call::Read, .delay = std::chrono::milliseconds(1), .times = 0}};
-    File file = File::Open(path, Access::Read, Share::Read);
+    File file = File::Open(FsPath(path), Access::Read, Share::Read);
     ASSERT_TRUE(file);
     char bytes[8] = {};
     EXPECT_EQ(file.Read(bytes, sizeof bytes), 3);
@@ -181,15 +181,15 @@ TEST_F(SysTest, InterruptedAndShortTransfersAreRetried) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FaultScope scope{c.fault};
-        File in = File::Open(source, Access::Read, Share::Read);
+        File in = File::Open(FsPath(source), Access::Read, Share::Read);
         ASSERT_TRUE(in);
         std::string read(content.size(), '\0');
         ASSERT_EQ(in.Read(read.data(), read.size()), static_cast<std::int64_t>(content.size()));
         std::string readAt(content.size() - 10, '\0');
         ASSERT_EQ(in.ReadAt(readAt.data(), readAt.size(), 10),
                   static_cast<std::int64_t>(readAt.size()));
-        File out =
-            File::Open(dir / "target", Access::Write, Share::None, Disposition::CreateAlways);
+        File out = File::Open(FsPath(dir / "target"), Access::Write, Share::None,
+                              Disposition::CreateAlways);
         ASSERT_TRUE(out);
         EXPECT_TRUE(out.WriteAll(read.data(), read.size()));
         EXPECT_TRUE(out.Sync());
@@ -215,8 +215,8 @@ TEST_F(SysTest, AWriteThatFailsOrTakesNothingIsAFailureWithItsError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        File out =
-            File::Open(dir / "target", Access::Write, Share::None, Disposition::CreateAlways);
+        File out = File::Open(FsPath(dir / "target"), Access::Write, Share::None,
+                              Disposition::CreateAlways);
         ASSERT_TRUE(out);
         // The first fault that hits a use decides it; the second makes the first use short.
         FaultScope scope{c.fault, {.call = Call::Write, .limit = 5}};
@@ -239,12 +239,12 @@ TEST_F(SysTest, TheCopyFallsBackToReadingAndWritingWhereTheKernelCopyIsRefused) 
         {"a file system without it", EOPNOTSUPP, 1}, {"arguments the kernel refuses", EINVAL, 1},
         {"refused after a first piece", EXDEV, 2},
     };
-    File in = File::Open(source, Access::Read, Share::Read);
+    File in = File::Open(FsPath(source), Access::Read, Share::Read);
     ASSERT_TRUE(in);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        File out =
-            File::Open(dir / "target", Access::Write, Share::None, Disposition::CreateAlways);
+        File out = File::Open(FsPath(dir / "target"), Access::Write, Share::None,
+                              Disposition::CreateAlways);
         ASSERT_TRUE(out);
         // The first piece short, so that a second use exists.
         FaultScope scope{{.call = Call::CopyFileRange, .limit = 4096},
@@ -282,12 +282,12 @@ TEST_F(SysTest, ACopyThatCannotGoOnReportsTheFailingSidesError) {
          EIO},
         {"a mapped window's write fails", {{.call = Call::Write, .error = EIO}}, 3, EIO},
     };
-    File in = File::Open(source, Access::Read, Share::Read);
+    File in = File::Open(FsPath(source), Access::Read, Share::Read);
     ASSERT_TRUE(in);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        File out =
-            File::Open(dir / "target", Access::Write, Share::None, Disposition::CreateAlways);
+        File out = File::Open(FsPath(dir / "target"), Access::Write, Share::None,
+                              Disposition::CreateAlways);
         ASSERT_TRUE(out);
         FaultScope scope;
         for (const Fault& fault : c.faults) {
@@ -300,25 +300,25 @@ TEST_F(SysTest, ACopyThatCannotGoOnReportsTheFailingSidesError) {
     }
 }
 
-TEST_F(SysTest, AnInterruptedOrShortKernelCopyGoesOnAndAFailedMappingFallsBack) {
+TEST_F(SysTest, AnInterruptedOrShortCopyGoesOn) {
     const std::string content = Content(2 * 1024 * 1024 + 5);
     std::string source = dir.Write("source", content);
     struct Case {
         const char* name;
         Fault fault;
-        std::int64_t offset;  // an odd offset takes mapped windows first
+        std::int64_t offset;  // an odd offset is read through a buffer, not copied in the kernel
     } cases[] = {
         {"interrupted once", {.call = Call::CopyFileRange, .error = EINTR}, 0},
         {"every piece short", {.call = Call::CopyFileRange, .limit = 100000, .times = 0}, 0},
-        {"no window can be mapped", {.call = Call::Mmap, .error = ENOMEM, .times = 0}, 3},
-        {"the second window cannot be mapped", {.call = Call::Mmap, .error = ENOMEM, .nth = 2}, 3},
+        {"a buffered read interrupted once", {.call = Call::PRead, .error = EINTR}, 3},
+        {"every buffered read short", {.call = Call::PRead, .limit = 4093, .times = 0}, 3},
     };
-    File in = File::Open(source, Access::Read, Share::Read);
+    File in = File::Open(FsPath(source), Access::Read, Share::Read);
     ASSERT_TRUE(in);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        File out =
-            File::Open(dir / "target", Access::Write, Share::None, Disposition::CreateAlways);
+        File out = File::Open(FsPath(dir / "target"), Access::Write, Share::None,
+                              Disposition::CreateAlways);
         ASSERT_TRUE(out);
         FaultScope scope{c.fault};
         EXPECT_TRUE(
@@ -346,7 +346,7 @@ TEST_F(SysTest, AReplacementThatCannotBeFinishedLeavesTheTargetAndNoTemporaryFil
         SCOPED_TRACE(c.name);
         std::string target = dir.Write("target.txt", "old");
         FaultScope scope{c.fault};
-        ReplacementFile replacement = ReplacementFile::Begin(target);
+        ReplacementFile replacement = ReplacementFile::Begin(FsPath(target));
         ASSERT_TRUE(replacement.IsOpen());
         ASSERT_TRUE(replacement.Content().WriteAll("new", 3));
         EXPECT_FALSE(replacement.Commit());
@@ -359,7 +359,7 @@ TEST_F(SysTest, AReplacementThatCannotBeFinishedLeavesTheTargetAndNoTemporaryFil
 TEST_F(SysTest, AReplacementReachesTheDiskBeforeItTakesTheTargetsPlace) {
     std::string target = dir.Write("target.txt", "old");
     FaultScope scope;
-    ReplacementFile replacement = ReplacementFile::Begin(target);
+    ReplacementFile replacement = ReplacementFile::Begin(FsPath(target));
     ASSERT_TRUE(replacement.IsOpen());
     ASSERT_TRUE(replacement.Content().WriteAll("new", 3));
     ASSERT_TRUE(replacement.Commit());
@@ -398,7 +398,7 @@ TEST_F(SysTest, AReplacementThatCannotStartWritesNothing) {
         SCOPED_TRACE(c.name);
         std::string target = dir.Write("target.txt", "old");
         FaultScope scope{c.fault};
-        ReplacementFile replacement = ReplacementFile::Begin(target);
+        ReplacementFile replacement = ReplacementFile::Begin(FsPath(target));
         EXPECT_FALSE(replacement.IsOpen());
         EXPECT_EQ(replacement.Error(), c.error);
         EXPECT_EQ(test::ReadFile(target), "old");

@@ -1,11 +1,15 @@
 #pragma once
 
-// Finding a dialog's controls by their names, and showing it so that focus is tracked.
+// Finding a dialog's controls by their names, their tab order, and showing a dialog so that
+// focus is tracked.
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QLabel>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -27,6 +31,32 @@ inline void ShowAndWait(QWidget& window) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+/// The names of the widgets Tab stops at, from `first` once round its window's chain,
+/// separated by spaces.
+inline QString TabOrder(QWidget& first) {
+    QStringList order;
+    QWidget* w = &first;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            order.push_back(w->objectName());
+        }
+        w = w->nextInFocusChain();
+    } while (w != &first);
+    return order.join(QLatin1Char(' '));
+}
+
+/// Where the text of `label` ends, in its parent's coordinates.
+inline int EndOfText(const QLabel& label) {
+    return label.x() + label.fontMetrics().horizontalAdvance(label.text());
+}
+
+/// The geometry of a piece of a sentence that follows `before` on its line: the place the
+/// form gives it, moved left to where the text of `before` ends.
+inline QRect JoinedTo(const QLabel& before, QRect formPlace) {
+    formPlace.moveLeft(std::min(formPlace.x(), EndOfText(before)));
+    return formPlace;
 }
 
 /// Object name of the widget that has the focus ("" when none has).

@@ -1,5 +1,7 @@
 #include "tests/support/ScriptedUser.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDialog>
 
 #include "forms/Application.h"
@@ -23,7 +25,10 @@ T TakeFront(std::deque<T>& queue) {
 
 MsgResult ScriptedUser::MessageBox(QWidget*, const QString& caption, const QString& text,
                                    MsgIcon icon, MsgButtons buttons) {
-    messages.push_back({caption, text, icon, buttons});
+    const QCursor* cursor = QApplication::overrideCursor();
+    messages.push_back({caption, text, icon, buttons,
+                        cursor != nullptr ? cursor->shape() : Qt::ArrowCursor,
+                        desktop != nullptr ? desktop->openedFolders.size() : 0});
     if (messageAnswers_.empty()) {
         return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
     }
@@ -72,21 +77,19 @@ const ShownMessage& ScriptedUser::OnlyMessage() const {
     return messages.empty() ? none : messages.back();
 }
 
+bool ScriptedUser::BusyAt(std::size_t index) const {
+    EXPECT_LT(index, messages.size());
+    return index < messages.size() && messages[index].cursor == Qt::WaitCursor;
+}
+
 bool ScriptedUser::ScriptUsedUp() const {
     return messageAnswers_.empty() && openAnswers_.empty() && saveAnswers_.empty() &&
            folderAnswers_.empty() && modalActions_.empty();
 }
 
-bool RecordingDesktop::ChooseFolder(const std::string& title, std::string& folder) {
-    auto chosen = forms::User::Current().ChooseFolder(nullptr, forms::FromAnsi(title));
-    if (!chosen) {
-        return false;
-    }
-    folder = forms::ToPath(*chosen);
-    return !folder.empty();
+ScriptedUserTest::ScriptedUserTest() : userGuard_(user), desktopGuard_(desktop) {
+    user.desktop = &desktop;
 }
-
-ScriptedUserTest::ScriptedUserTest() : userGuard_(user), desktopGuard_(desktop) {}
 
 ScriptedUserTest::~ScriptedUserTest() {
     EXPECT_TRUE(user.ScriptUsedUp()) << "answers left unused";

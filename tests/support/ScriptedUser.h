@@ -23,6 +23,10 @@ struct ShownMessage {
     QString text;
     forms::MsgIcon icon;
     forms::MsgButtons buttons;
+    /// The cursor over the program while the box showed (the arrow when none was set).
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    /// How many folders the fixture's desktop had opened before the box showed.
+    std::size_t foldersOpened = 0;
 };
 
 struct ShownChooser {
@@ -32,8 +36,13 @@ struct ShownChooser {
     forms::SaveFileChooser save;  ///< settings of a save-file chooser
 };
 
+class RecordingDesktop;
+
 class ScriptedUser : public forms::User {
 public:
+    /// The desktop whose opened folders each message notes (none: nothing to note).
+    const RecordingDesktop* desktop = nullptr;
+
     // Answers, taken in order.
     void AnswerMessage(forms::MsgResult result) { messageAnswers_.push_back(result); }
     void ChooseFiles(QStringList paths) { openAnswers_.push_back(std::move(paths)); }
@@ -62,6 +71,8 @@ public:
     std::optional<QString> ChooseFolder(QWidget* parent, const QString& title) override;
     void ShowModal(QDialog& dialog) override;
 
+    /// True when the hourglass was up while message `index` showed.
+    bool BusyAt(std::size_t index) const;
     /// The one message shown so far (fails the test when there is not exactly one).
     const ShownMessage& OnlyMessage() const;
     /// Unused answers left in the script.
@@ -82,8 +93,6 @@ public:
     std::vector<std::string> openedUrls;
     void OpenFolder(const std::string& folder) override { openedFolders.push_back(folder); }
     void OpenUrl(const std::string& address) override { openedUrls.push_back(address); }
-    /// Asks the installed User, as the program's desktop does.
-    bool ChooseFolder(const std::string& title, std::string& folder) override;
 };
 
 /// Fixture: a scripted user and a recording desktop installed for the test. At the end the

@@ -1,0 +1,215 @@
+#!/usr/bin/python3
+"""Detection accuracy, side by side with uchardet, enca and python3-chardet.
+
+Snippets of real Chinese text, 64 B to 16 KiB, in GBK, GB18030, Big5, UTF-8, UTF-16LE and
+UTF-16BE (no byte-order mark), each the first bytes of a text (so a snippet may end inside
+a character). The texts come from packages the frequency tables were not built from, or
+from files held out of them:
+  - fortunes-zh (Simplified prose and poems; its "chinese" file holds the characters that
+    need GB18030's four bytes: no-break spaces, U+2027, U+30FB),
+  - the held-out quarter of manpages-zh's zh_CN and zh_TW pages (scripts/zh_man_text.py).
+A GB18030 snippet holds at least one four-byte character (without one the text is GBK).
+A tool is right when it names the snippet's encoding (GB2312 counts for GBK, as its
+subset; GB18030 does not).
+
+Usage: bench/detect-accuracy.py BUILD_DIR [SNIPPETS_PER_CELL]
+Prints a Markdown table: encoding x size -> % right per tool (ours / uchardet / enca /
+chardet).
+"""
+
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+import zh_man_text  # noqa: E402
+
+import chardet  # noqa: E402  (python3-chardet)
+
+SIZES = [64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384]
+ENCODINGS = ["gbk", "gb18030", "big5", "utf-8", "utf-16le", "utf-16be"]
+PYTHON_CODEC = {"gbk": "gbk", "gb18030": "gb18030", "big5": "cp950", "utf-8": "utf-8",
+                "utf-16le": "utf-16-le", "utf-16be": "utf-16-be"}
+FORTUNES = "/usr/share/games/fortunes"
+CJK = re.compile(r"[\u3400-\u9fff]")
+
+# What each tool's answer must be for a snippet to count as right.
+RIGHT = {
+    "gbk": {"gbk", "gb2312", "cp936", "windows-936", "euc-cn"},
+    "gb18030": {"gb18030"},
+    "big5": {"big5", "cp950", "big5-hkscs", "big5hkscs"},
+    "utf-8": {"utf-8", "utf8"},
+    "utf-16le": {"utf-16le", "utf-16-le", "ucs-2le"},
+    "utf-16be": {"utf-16be", "utf-16-be", "ucs-2be", "ucs-2"},
+}
+
+
+def fortune_lines():
+    lines = []
+    for name in ("chinese", "tang300", "song100"):
+        with open(os.path.join(FORTUNES, name + ".u8"), encoding="utf-8", errors="replace") as f:
+            for line in f:
+                line = re.sub(r"\x1b\[[0-9;]*m", "", line).rstrip("\n")
+                if line.strip() != "%" and "\ufffd" not in line:
+                    lines.append(line)
+    return lines
+
+
+def pools():
+    simplified = fortune_lines() + zh_man_text.prose("simplified", held=True)
+    traditional = zh_man_text.prose("traditional", held=True)
+    return simplified, traditional
+
+
+def snippet(rng, lines, encoding, size):
+    """The first `size` bytes of a run of lines from a random place, in `encoding`."""
+    codec = PYTHON_CODEC[encoding]
+    eol = "\n" if encoding == "utf-8" else "\r\n"
+    while True:
+        i = rng.randrange(len(lines))
+        data = b""
+        while len(data) < size and i < len(lines):
+            try:
+                data += (lines[i] + eol).encode(codec)
+            except UnicodeEncodeError:
+                break
+            i += 1
+        data = data[:size]
+        if len(data) < size or not CJK.search(data.decode(codec, errors="ignore")):
+            continue
+        return data
+
+
+def has_four_byte(data):
+    i = 0
+    while i < len(data):
+        b = data[i]
+        if b < 0x81 or b == 0xFF:
+            i += 1
+        elif i + 3 < len(data) and 0x30 <= data[i + 1] <= 0x39:
+            return True
+        else:
+            i += 2
+    return False
+
+
+def four_byte_lines(lines):
+    """The indexes of the lines that hold a four-byte character of GB18030."""
+    return [i for i, line in enumerate(lines) if any(len(c.encode("gb18030")) == 4 for c in line)]
+
+
+def make_corpus(root, per_cell, rng):
+    simplified, traditional = pools()
+    # GB18030 snippets start a little before a line with a four-byte character.
+    four = four_byte_lines(simplified)
+    cells = {}
+    for encoding in ENCODINGS:
+        for size in SIZES:
+            folder = os.path.join(root, encoding, str(size))
+            os.makedirs(folder)
+            files = []
+            for n in range(per_cell):
+                if encoding == "big5":
+                    data = snippet(rng, traditional, encoding, size)
+                elif encoding == "gb18030":
+                    data = gb18030_snippet(rng, simplified, four, size)
+                elif encoding.startswith("utf"):
+                    data = snippet(rng, simplified if n % 2 == 0 else traditional, encoding, size)
+                else:
+                    data = snippet(rng, simplified, encoding, size)
+                path = os.path.join(folder, f"{n:04d}.txt")
+                with open(path, "wb") as f:
+                    f.write(data)
+                files.append(path)
+            cells[(encoding, size)] = files
+    return cells
+
+
+def gb18030_snippet(rng, simplified, four, size):
+    """A run of lines that starts a few lines before one with a four-byte character."""
+    while True:
+        i = max(0, rng.choice(four) - rng.randrange(0, 4))
+        data = b""
+        while len(data) < size and i < len(simplified):
+            data += (simplified[i] + "\r\n").encode("gb18030")
+            i += 1
+        data = data[:size]
+        if len(data) == size and has_four_byte(data):
+            return data
+
+
+def run_lines(command, files, parse):
+    out = []
+    for i in range(0, len(files), 200):
+        batch = files[i:i + 200]
+        result = subprocess.run(command + batch, capture_output=True, text=True, errors="replace")
+        answers = parse(result.stdout, batch)
+        out.extend(answers)
+    return out
+
+
+def by_file(stdout, batch):
+    got = {}
+    for line in stdout.splitlines():
+        name, _, answer = line.rpartition(": ")
+        got[name] = answer.strip().lower()
+    return [got.get(f, "?") for f in batch]
+
+
+def ours(cli):
+    return lambda files: run_lines([cli, "detect"], files, lambda s, b: s.split())
+
+
+def uchardet(files):
+    return run_lines(["uchardet"], files, by_file)
+
+
+def enca(files):
+    return run_lines(["enca", "-L", "zh", "-i"], files, by_file)
+
+
+def chardet_tool(files):
+    answers = []
+    for path in files:
+        with open(path, "rb") as f:
+            found = chardet.detect(f.read())["encoding"]
+        answers.append((found or "?").lower())
+    return answers
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    cli = os.path.join(sys.argv[1], "cli", "txtsplitter-cli")
+    per_cell = int(sys.argv[2]) if len(sys.argv) > 2 else 200
+    tools = [("ours", ours(cli)), ("uchardet", uchardet), ("enca", enca), ("chardet", chardet_tool)]
+    rng = random.Random(20261221)
+    with tempfile.TemporaryDirectory() as root:
+        cells = make_corpus(root, per_cell, rng)
+        print(f"{per_cell} snippets per cell; % named right: ours / uchardet / enca / chardet\n")
+        print("| encoding | " + " | ".join(f"{s} B" if s < 1024 else f"{s // 1024} KiB" for s in SIZES) + " |")
+        print("|---" * (len(SIZES) + 1) + "|")
+        below = []
+        for encoding in ENCODINGS:
+            row = []
+            for size in SIZES:
+                files = cells[(encoding, size)]
+                scores = []
+                for _, tool in tools:
+                    answers = tool(files)
+                    scores.append(100.0 * sum(a in RIGHT[encoding] for a in answers) / len(files))
+                row.append(" / ".join(f"{s:.0f}" for s in scores))
+                if size >= 256 and scores[0] < max(scores[1:]):
+                    below.append(f"{encoding} {size} B: ours {scores[0]:.1f} < best peer {max(scores[1:]):.1f}")
+                if size == 1024 and scores[0] < 99:
+                    below.append(f"{encoding} 1 KiB: ours {scores[0]:.1f} < 99")
+            print(f"| {encoding} | " + " | ".join(row) + " |")
+        print()
+        print("\n".join(below) if below else "Targets met: from 256 B up at least the best peer, at least 99% at 1 KiB.")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,56 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "core/EncodingDetection.h"
+
+namespace txt::cli {
+
+namespace {
+
+std::string Line(const Detection& found, bool verbose) {
+    std::string line(platform::EncodingName(found.encoding));
+    if (verbose) {
+        char sure[32];
+        std::snprintf(sure, sizeof sure, " %.1f%%", found.confidence * 100);
+        line += sure;
+        if (found.markLength > 0) {
+            line += " (byte-order mark)";
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+// detect [--verbose] FILE...: the encoding each file's first bytes tell, one line each
+// ("gbk"; with --verbose "gbk 99.9%"). A file that cannot be opened or read fails the whole
+// command (status 2) before anything is listed.
+int RunDetect(Invocation& call) {
+    std::vector<std::string> args;
+    bool verbose = false;
+    bool optionsEnded = false;
+    for (const std::string& arg : call.Args()) {
+        if (!optionsEnded && arg == "--verbose") {
+            verbose = true;
+        } else {
+            optionsEnded = optionsEnded || arg == "--";
+            args.push_back(arg);
+        }
+    }
+    Arguments parsed = ParseArguments(args, {});
+    if (parsed.operands.empty()) {
+        throw UsageError("needs at least one FILE");
+    }
+    std::vector<std::string> lines;
+    for (const std::string& path : parsed.operands) {
+        lines.push_back(Line(DetectFileEncodingOf(PathOperand(path)), verbose));
+    }
+    for (const std::string& line : lines) {
+        call.List(line);
+    }
+    return StatusSuccess;
+}
+
+}  // namespace txt::cli

@@ -1,0 +1,75 @@
+#pragma once
+
+// The checks of the two batch dialogs, for the dialogs (TFrmReplace::BtnReplaceClick,
+// TFrmAdd::BtnAddClick) and the command line (txtsplitter-cli replace and add), and the
+// texts they show. Typed text reaches the checks already converted to the code page, or
+// as nothing when the code page cannot hold it.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "core/Refusal.h"
+#include "platform/TextTypes.h"
+
+namespace txt {
+
+/// The texts the batch dialogs and the command line show (UTF-8).
+namespace BatchMessages {
+inline constexpr const char* NoFiles = "请先添加文件！";
+inline constexpr const char* EmptySource = "原字符不能为空，请重新输入！";
+inline constexpr const char* ReplaceDone = "替换字符成功！";
+inline constexpr const char* AddDone = "添加字符成功！";
+/// Typed text that code page 936 cannot hold is refused instead of turned into "?".
+inline constexpr const char* SourceNotAnsi = "原字符含有GBK编码不能表示的字符，请重新输入！";
+inline constexpr const char* TargetNotAnsi = "替换为的字符含有GBK编码不能表示的字符，请重新输入！";
+inline constexpr const char* LeadingNotAnsi = "文件开头字符含有GBK编码不能表示的字符，请重新输入！";
+inline constexpr const char* TrailingNotAnsi =
+    "文件结尾字符含有GBK编码不能表示的字符，请重新输入！";
+/// Errors of the rewrites: a target text holding a NUL (only a command line can give one),
+/// and a file holding a NUL, named between the two halves.
+inline constexpr const char* TargetHoldsNul = "替换为的字符含有空字符(NUL)，未作修改";
+inline constexpr const char* HoldsNulBefore = "文件 \"";
+inline constexpr const char* HoldsNulAfter = "\" 含有空字符(NUL)，为避免丢失内容未作修改";
+}  // namespace BatchMessages
+
+/// Where the focus goes after a refusal of the replace dialog.
+enum class ReplaceFocus { Unchanged, BtnAddFiles, TxtSource, TxtTarget };
+
+struct ReplaceRequest {
+    std::size_t fileCount = 0;           ///< rows of the list, or files named
+    std::optional<CodePageText> source;  ///< TxtSource in the code page, as typed
+    std::optional<CodePageText> target;  ///< TxtTarget in the code page, as typed
+};
+
+/// What the replace checks accepted: both texts trimmed.
+struct ReplaceTexts {
+    CodePageText source;
+    CodePageText target;
+};
+
+/// No files (focus to BtnAddFiles), a source the code page cannot hold (a NUL counts as
+/// such, a rewritten file would end at it), an empty trimmed source, a target the code
+/// page cannot hold: each warns.
+Verdict<ReplaceFocus, ReplaceTexts> CheckReplaceRequest(const ReplaceRequest& request);
+
+/// Where the focus goes after a refusal of the add-text dialog.
+enum class AddFocus { Unchanged, BtnAddFiles, Memo1, Memo2 };
+
+struct AddRequest {
+    std::size_t fileCount = 0;                          ///< rows of the list, or files named
+    std::optional<std::vector<CodePageText>> leading;   ///< Memo1's lines in the code page
+    std::optional<std::vector<CodePageText>> trailing;  ///< Memo2's lines in the code page
+};
+
+/// What the add-text checks accepted: the lines to put before and after each file.
+struct AddLines {
+    std::vector<CodePageText> leading;
+    std::vector<CodePageText> trailing;
+};
+
+/// No files (focus to BtnAddFiles), leading lines the code page cannot hold (focus to
+/// Memo1), trailing lines it cannot hold (focus to Memo2): each warns.
+Verdict<AddFocus, AddLines> CheckAddRequest(const AddRequest& request);
+
+}  // namespace txt

@@ -1,0 +1,47 @@
+#pragma once
+
+// The chapter dialog's checks, for the dialog (TFrmChapter::BtnAddFileClick and
+// BtnCutClick) and the command line (txtsplitter-cli chapters and chapter-split), and the
+// texts both show.
+
+#include <cstddef>
+#include <optional>
+
+#include "core/Refusal.h"
+#include "platform/TextTypes.h"
+
+namespace txt {
+
+/// The texts the chapter dialog and the command line show (UTF-8).
+namespace ChapterMessages {
+inline constexpr const char* NoNovel = "请先选择要分割的小说文件！";
+inline constexpr const char* NotSplittable = "此小说文件不能按章节分割!";
+/// The command line's output folder is missing (the text of the split's check).
+inline constexpr const char* NoFolder = "输出的文件夹不存在!";
+inline constexpr const char* Split = "恭喜，小说文件分割完成！";
+/// The dialog's closing question: Split followed by the question itself.
+inline constexpr const char* SplitQuestion = "恭喜，小说文件分割完成！是否要加开目录";
+/// The error of a split in which a chapter file would be the novel itself.
+inline constexpr const char* ChapterIsNovel = "章节文件与小说文件同名，不能覆盖小说文件!";
+}  // namespace ChapterMessages
+
+/// Where the focus goes after a refusal.
+enum class ChapterFocus { Unchanged, BtnAddFile };
+
+struct ChapterSplitRequest {
+    FsPath novel;  ///< the chosen novel; empty when none was chosen
+    /// Headings found in the novel (the rows of LvChapers); when not given, the check
+    /// scans the novel itself.
+    std::optional<std::size_t> headingCount;
+    /// The output folder, when it was typed rather than chosen (the command line).
+    std::optional<FsPath> folder;
+};
+
+/// The scan's one check: a novel without headings cannot be split (information icon).
+Verdict<ChapterFocus> CheckChapterScan(std::size_t headingCount);
+
+/// No novel (warning, focus to BtnAddFile), then no headings (warning), then a typed
+/// folder that does not exist.
+Verdict<ChapterFocus> CheckChapterSplit(const ChapterSplitRequest& request);
+
+}  // namespace txt

@@ -1,0 +1,31 @@
+// The operations of the core take the kind of string they mean: a call that passes a path
+// where code-page text is expected, or the other way round, does not compile.
+
+#include <cstdint>
+#include <type_traits>
+
+#include "core/LineList.h"
+#include "core/UBatchEdit.h"
+#include "core/UChapterCut.h"
+#include "core/UCommonCut.h"
+#include "core/UUtils.h"
+
+namespace txt {
+namespace {
+
+// A path where code-page text is expected, and the other way round.
+static_assert(!std::is_invocable_v<decltype(&TBatchEdit::ReplaceInFile), FsPath, FsPath, FsPath>);
+static_assert(
+    std::is_invocable_v<decltype(&TBatchEdit::ReplaceInFile), FsPath, CodePageText, CodePageText>);
+static_assert(!std::is_invocable_v<decltype(&TChapterCut::MakeChapterFileName), CodePageText,
+                                   std::int32_t, FsPath>);
+static_assert(!std::is_invocable_v<decltype(&TCommonCut::MakePartName), CodePageText, CodePageText,
+                                   std::int32_t>);
+static_assert(!std::is_invocable_v<decltype(&TUtils::CleanFileName), FsPath>);
+static_assert(!std::is_invocable_v<decltype(&TUtils::OpenFolder), Utf8Text>);
+static_assert(!std::is_invocable_v<decltype(&TUtils::OpenUrl), FsPath>);
+static_assert(
+    !std::is_invocable_v<decltype(&LineList::SaveBytesToFile), CodePageText, std::string_view>);
+
+}  // namespace
+}  // namespace txt
