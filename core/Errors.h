@@ -22,6 +22,9 @@ public:
 [[noreturn]] void RaiseWriteError();
 /// An input/output error naming its cause, e.g. "I/O error 28: No space left on device".
 [[noreturn]] void RaiseIoError(int error);
+/// A rewrite that found its file changed by another program since it was read:
+/// "文件 "<path>" 在修改期间被其他程序改动，已保留其版本，未作修改"
+[[noreturn]] void RaiseChangedMeanwhile(const FsPath& path);
 
 /// The text of the default error report for an error text: a full stop is appended when
 /// the last byte sorts after "." ("Stream write error" -> "Stream write error.").

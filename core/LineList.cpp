@@ -398,6 +398,9 @@ void LineList::SavePieces(const FsPath& path, std::initializer_list<std::string_
         RaiseWriteError();
     }
     if (!replacement.Commit()) {
+        if (replacement.Error() == ReplacementFile::ChangedMeanwhile) {
+            RaiseChangedMeanwhile(path);
+        }
         RaiseIoError(replacement.Error());
     }
 }

@@ -29,8 +29,7 @@ using platform::ReplacementFile;
 
 constexpr std::string_view LineEnd = "\r\n";
 
-// Small pieces (the text between dense occurrences, the added lines) are gathered before
-// they are written; a piece at least this long goes to the file directly.
+// The new content is gathered in a buffer of this size before it is written.
 constexpr std::size_t OutputBufferSize = 256 * 1024;
 // Write-back of the new content starts after every slice of this size.
 constexpr std::size_t WriteBackSlice = 8 * 1024 * 1024;
@@ -380,12 +379,14 @@ public:
     }
 
     void operator()(std::string_view piece) {
-        if (piece.size() >= OutputBufferSize) {
-            Flush();
-            Write(piece);
-            return;
-        }
-        if (buffer_.size() + piece.size() > OutputBufferSize) {
+        // Every piece goes through the buffer, a large one in buffer-sized slices: writing
+        // straight from the mapping of the old file made the kernel's copy into the new
+        // file up to three times slower, and unevenly so, than from a small buffer that
+        // stays in the processor's cache.
+        while (buffer_.size() + piece.size() > OutputBufferSize) {
+            std::size_t room = OutputBufferSize - buffer_.size();
+            buffer_.append(piece.substr(0, room));
+            piece.remove_prefix(room);
             Flush();
         }
         buffer_.append(piece);
@@ -451,11 +452,6 @@ LoadedFile Load(const FsPath& path) {
     return loaded;
 }
 
-[[noreturn]] void RaiseChangedMeanwhile(const FsPath& path) {
-    throw TxtError("文件 \"" + path.Bytes() +
-                   "\" 在修改期间被其他程序改动，已保留其版本，未作修改");
-}
-
 /// Starts the rewrite of `path` (a symbolic link is written through: the file it names is
 /// replaced and the link stays a link), holding it without sharing until the end. A file
 /// that may not be written, that another handle holds, or that is no longer the file
@@ -498,7 +494,11 @@ std::string DoneNote(const RewriteWalk& walk, const std::string& failed) {
     const std::string& failed = walk.batch.FailedTarget();
     std::string text;
     if (walk.batch.Error() == ReplacementFile::ChangedMeanwhile) {
-        text = "文件 \"" + failed + "\" 在修改期间被其他程序改动，已保留其版本，未作修改";
+        try {
+            RaiseChangedMeanwhile(FsPath(failed));
+        } catch (const TxtError& changed) {
+            text = changed.what();
+        }
     } else {
         text = "I/O error " + std::to_string(walk.batch.Error()) + ": " +
                platform::SystemErrorText(walk.batch.Error()) + " (\"" + failed + "\")";

@@ -693,13 +693,14 @@ bool ReplacementFile::Publish() {
         error_ = EBADF;
         return false;
     }
+    // The check comes last before the new content takes the target's place.
     bool done = false;
-    if (!StillTheTarget()) {
+    if (!inPlace_ && !file_.Close()) {
+        error_ = file_.Error();
+    } else if (!StillTheTarget()) {
         error_ = ChangedMeanwhile;
     } else if (inPlace_) {
         done = WriteInPlace();
-    } else if (!file_.Close()) {
-        error_ = file_.Error();
     } else if (sys::rename(temporary_.c_str(), target_.c_str()) != 0) {
         error_ = errno;
     } else {

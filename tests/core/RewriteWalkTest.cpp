@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/LineList.h"
 #include "core/UBatchEdit.h"
+#include "core/UFileMerge.h"
+#include "platform/FileServices.h"
 #include "platform/Sys.h"
 #include "tests/support/TempDir.h"
 
@@ -96,40 +99,69 @@ TEST_F(RewriteWalkTest, AFailureSaysWhichFilesWereDoneAndLeavesTheRestAsTheyWere
 }
 
 // Another program (which ignores the share modes) changes the file after it was read and
-// before its new content takes its place: the rewrite stops and keeps the other's version.
+// before the new content takes its place: each rewrite stops and keeps the other's version.
 TEST_F(RewriteWalkTest, AFileChangedWhileItIsRewrittenKeepsTheOthersVersion) {
-    struct Case {
+    struct Change {
         const char* name;
         std::function<void(const std::string& path)> meanwhile;
         const char* left;  // nullptr: no file
-    } cases[] = {
+    } changes[] = {
         {"appended to with >>",
          [](const std::string& path) { std::ofstream(path, std::ios::app) << "added\r\n"; },
          "a\r\nadded\r\n"},
         {"deleted", [](const std::string& path) { ::unlink(path.c_str()); }, nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::TempDir folder;
-        std::string path = folder.Write("novel.txt", "a\r\n");
-        // The flush waits a while; the other program acts once the new content is written.
-        FaultScope scope{{.call = Call::Fsync,
-                          .delay = std::chrono::milliseconds(1000),
-                          .path = ".txtsplitter-"}};
-        std::thread other([&] {
-            while (scope.Events(Call::SyncFileRange).empty()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    struct Tool {
+        const char* name;
+        std::function<void(const test::TempDir& dir, const std::string& path)> run;
+    } tools[] = {
+        {"replace", [](const test::TempDir&, const std::string& path) { ReplaceAll({path}); }},
+        {"add text",
+         [](const test::TempDir&, const std::string& path) {
+             WalkRewrites({FsPath(path)}, [](const FsPath& file) {
+                 TBatchEdit::AddTextToFile(file, {CodePageText("top")}, {});
+             });
+         }},
+        {"merge onto it",
+         [](const test::TempDir& dir, const std::string& path) {
+             TFileMerge::MergeFiles(FsPath(path), {FsPath(dir.Write("s1.txt", "1")),
+                                                   FsPath(dir.Write("s2.txt", "2"))});
+         }},
+        {"convert onto it",
+         [](const test::TempDir&, const std::string& path) {
+             LineList lines;
+             lines.SetText(std::string_view("converted"));
+             lines.SaveToFile(FsPath(path));
+         }},
+    };
+    for (const Tool& tool : tools) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(tool.name) + ", " + change.name);
+            test::TempDir folder;
+            std::string path = folder.Write("novel.txt", "a\r\n");
+            // The new content is held back a while before its check; the other program
+            // acts once the rewrite has made its temporary file.
+            FaultScope scope{{.call = Call::Close,
+                              .delay = std::chrono::milliseconds(500),
+                              .path = ".txtsplitter-"}};
+            std::thread other([&] {
+                while (scope.Events(Call::MakeTemp).empty()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                change.meanwhile(path);
+            });
+            std::string told = Told([&] { tool.run(folder, path); });
+            other.join();
+            EXPECT_EQ(told,
+                      "文件 \"" + path + "\" 在修改期间被其他程序改动，已保留其版本，未作修改");
+            if (change.left == nullptr) {
+                EXPECT_EQ(platform::KindOf(FsPath(path)), platform::PathKind::Missing);
+            } else {
+                EXPECT_EQ(test::ReadFile(path), change.left);
             }
-            c.meanwhile(path);
-        });
-        std::string told = Told([&] { ReplaceAll({path}); });
-        other.join();
-        EXPECT_EQ(told, "文件 \"" + path + "\" 在修改期间被其他程序改动，已保留其版本，未作修改");
-        if (c.left == nullptr) {
-            EXPECT_TRUE(test::ListFolder(folder.Path()).empty());
-        } else {
-            EXPECT_EQ(test::ReadFile(path), c.left);
-            EXPECT_EQ(test::ListFolder(folder.Path()), std::vector<std::string>{"novel.txt"});
+            for (const std::string& name : test::ListFolder(folder.Path())) {
+                EXPECT_EQ(name.find(".txtsplitter-"), std::string::npos) << name;
+            }
         }
     }
 }
