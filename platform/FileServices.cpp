@@ -675,6 +675,27 @@ void ReplacementFile::StartFlush() {
     }
 }
 
+bool ReplacementFile::WaitWriteBack() {
+    if (!active_) {
+        error_ = EBADF;
+        return false;
+    }
+    if (inPlace_) {
+        return true;  // a rewrite in place flushes as it writes
+    }
+    constexpr unsigned Wait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (sys::sync_file_range(file_.Descriptor(), 0, 0, Wait) == 0) {
+        return true;
+    }
+    if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) {
+        return WaitFlush();  // a file system without it: the flush of its own
+    }
+    error_ = errno;
+    Discard();
+    return false;
+}
+
 bool ReplacementFile::WaitFlush() {
     if (!active_) {
         error_ = EBADF;
@@ -749,10 +770,24 @@ bool ReplacementBatch::Holds(const std::string& path) const {
 bool ReplacementBatch::PutInPlace() {
     error_ = 0;
     failedTarget_.clear();
-    // Every content was sent on its way when it was added; the waits now overlap.
+    // Every content was sent on its way when it was added; the waits now overlap. Then one
+    // flush, of the last content put in place by a rename, covers the group: until it is
+    // done, none of them is known to be on the disk.
     std::size_t flushed = 0;
-    while (flushed < pending_.size() && pending_[flushed].WaitFlush()) {
+    while (flushed < pending_.size() && pending_[flushed].WaitWriteBack()) {
         ++flushed;
+    }
+    for (std::size_t i = flushed; i-- > 0;) {
+        if (!pending_[i].InPlace()) {
+            if (!pending_[i].WaitFlush()) {
+                error_ = pending_[i].Error();
+                failedTarget_ = pending_.front().Target();
+                pending_.clear();
+                pendingBytes_ = 0;
+                return false;
+            }
+            break;
+        }
     }
     std::size_t failed = pending_.size();
     for (std::size_t i = 0; i < flushed; ++i) {

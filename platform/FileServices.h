@@ -186,10 +186,16 @@ public:
     /// any newly written file (one that does not carry the old target's content).
     bool Commit(bool flush = true);
 
-    /// Commit() in three steps, for a batch that flushes many contents together: starts
-    /// writing the content to the disk; waits until it is there (false on failure, error()
-    /// set); puts it in place (the rest of Commit()). Publish() alone is Commit(false).
+    /// Commit() in steps, for a batch that flushes many contents together: starts writing
+    /// the content to the disk; waits until it is there (false on failure, error() set);
+    /// puts it in place (the rest of Commit()). Publish() alone is Commit(false).
+    /// WaitWriteBack() waits only until the content's data has been handed to the disk,
+    /// without the flush of the disk's cache and of the file system's journal that
+    /// WaitFlush() adds; one WaitFlush() after the WaitWriteBack() of many files makes
+    /// them all durable on a journalling file system (ext4, xfs): its journal commit
+    /// carries every file's new blocks, its cache flush every file's data.
     void StartFlush();
+    bool WaitWriteBack();
     bool WaitFlush();
     bool Publish();
 
@@ -211,11 +217,12 @@ private:
 };
 
 /// Replacements put in place in groups, each kept durable (its content on the disk before
-/// it takes its target's place) with one wait per group instead of one per file: the
-/// contents of a group start their way to the disk together, are waited for, then renamed
-/// in the order they were added. A group is put in place when it holds `maxFiles`
-/// replacements or `maxBytes` of new content, which bounds the open files (two a
-/// replacement) and the data not yet on the disk.
+/// it takes its target's place) with one flush per group instead of one per file: each
+/// content starts its way to the disk as soon as it is added; when the group is full,
+/// every content's data is waited for, one flush makes them durable together, and then
+/// they are renamed in the order they were added (the technique of git's batch mode). A group is
+/// put in place when it holds `maxFiles` replacements or `maxBytes` of new content, which bounds
+/// the open files (two a replacement) and the data not yet on the disk.
 class ReplacementBatch {
 public:
     explicit ReplacementBatch(std::size_t maxFiles = 64, std::int64_t maxBytes = 64 << 20);

@@ -54,8 +54,9 @@ TEST_F(RewriteWalkTest, AFailureSaysWhichFilesWereDoneAndLeavesTheRestAsTheyWere
         std::size_t done;
         std::string told;  // with {1}...{4} for the paths
     } cases[] = {
-        {"the second flush fails",
-         {.call = Call::Fsync, .error = EIO, .nth = 2},
+        // The first use for a file starts its write-back, the second waits for it.
+        {"the second file cannot be written out",
+         {.call = Call::SyncFileRange, .error = EIO, .nth = 2, .path = "/.2.txt."},
          -1,
          1,
          "I/O error 5: " + std::string(std::strerror(EIO)) +
@@ -65,6 +66,11 @@ TEST_F(RewriteWalkTest, AFailureSaysWhichFilesWereDoneAndLeavesTheRestAsTheyWere
          -1,
          0,
          "I/O error 13: " + std::string(std::strerror(EACCES)) + " (\"{1}\")"},
+        {"the flush of the group fails",
+         {.call = Call::Fsync, .error = EIO},
+         -1,
+         0,
+         "I/O error 5: " + std::string(std::strerror(EIO)) + " (\"{1}\")"},
         {"the third file holds a NUL byte",
          {.call = Call::Fsync, .error = 0},  // no failure of the system
          2,

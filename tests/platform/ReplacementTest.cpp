@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -326,19 +327,27 @@ TEST_F(ReplacementTest, ABatchFlushesEveryContentBeforeItsRenameAndBoundsWhatIsP
             EXPECT_EQ(batch.Done(), targets.size());
         }
         std::vector<Event> events = scope.Events();
-        std::set<std::string> flushed;  // temporary files on the disk
-        std::set<std::string> open;     // temporary files made and not yet renamed
+        // A content is on the disk once its data has been waited for (its second
+        // sync_file_range: the first only starts it) and a flush has followed.
+        std::map<std::string, int> writeBacks;  // temporary file -> sync_file_range calls
+        std::set<std::string> waited;           // waited for, no flush since
+        std::set<std::string> durable;
+        std::set<std::string> open;  // temporary files made and not yet renamed
         std::size_t mostOpen = 0;
         std::vector<std::string> renamed;
         for (const Event& event : events) {
             if (event.call == Call::MakeTemp) {
                 open.insert(event.path);
                 mostOpen = std::max(mostOpen, open.size());
-            } else if ((event.call == Call::Fsync || event.call == Call::Fdatasync) &&
-                       event.result == 0) {
-                flushed.insert(event.path);
+            } else if (event.call == Call::SyncFileRange && event.result == 0 &&
+                       ++writeBacks[event.path] == 2) {
+                waited.insert(event.path);
+            } else if (event.call == Call::Fsync && event.result == 0) {
+                durable.insert(waited.begin(), waited.end());
+                durable.insert(event.path);
+                waited.clear();
             } else if (event.call == Call::Rename) {
-                EXPECT_EQ(flushed.count(event.path), 1u) << event.path << " renamed unflushed";
+                EXPECT_EQ(durable.count(event.path), 1u) << event.path << " renamed unflushed";
                 open.erase(event.path);
                 renamed.push_back(event.to);
             }
@@ -359,9 +368,12 @@ TEST_F(ReplacementTest, AFailureInABatchLeavesTheFilesBeforeItNewAndTheRestOld) 
         Fault fault;
         std::size_t done;
     } cases[] = {
-        {"the third flush fails", {.call = Call::Fsync, .error = EIO, .nth = 3}, 2},
+        // The contents' write-back started when they were added, before the faults.
+        {"the third content cannot be written out",
+         {.call = Call::SyncFileRange, .error = EIO, .nth = 3},
+         2},
         {"the fourth rename fails", {.call = Call::Rename, .error = ENOSPC, .nth = 4}, 3},
-        {"the first flush fails", {.call = Call::Fsync, .error = EIO}, 0},
+        {"the flush of the group fails", {.call = Call::Fsync, .error = EIO}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
