@@ -1,10 +1,14 @@
 #include "cli/Cli.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <ostream>
 
 #include "cli/Commands.h"
+#include "cli/ProgressLine.h"
 #include "core/Constants.h"
 #include "core/Errors.h"
 
@@ -57,13 +61,51 @@ Arguments ParseArguments(const std::vector<std::string>& args,
     return parsed;
 }
 
-Invocation::Invocation(std::vector<std::string> args, std::ostream& out, std::ostream& err)
-    : out_(out), err_(err) {
-    // --quiet may stand anywhere among the options; once "--" ends them it is an operand.
+namespace {
+
+// The operation an interrupt stops; its stop flag is a lock-free atomic, which a signal
+// handler may set.
+std::atomic<Progress*> Interruptible{nullptr};
+struct sigaction PreviousInterrupt {};
+struct sigaction PreviousTerminate {};
+
+extern "C" void StopOnInterrupt(int) {
+    if (Progress* progress = Interruptible.load()) {
+        progress->Cancel();
+    }
+}
+
+void CatchInterrupts(Progress* progress) {
+    Interruptible.store(progress);
+    struct sigaction action {};
+    action.sa_handler = StopOnInterrupt;
+    action.sa_flags = SA_RESTART;  // an open or read that the interrupt falls in goes on
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &PreviousInterrupt);
+    sigaction(SIGTERM, &action, &PreviousTerminate);
+}
+
+void ReleaseInterrupts() {
+    sigaction(SIGINT, &PreviousInterrupt, nullptr);
+    sigaction(SIGTERM, &PreviousTerminate, nullptr);
+    Interruptible.store(nullptr);
+}
+
+}  // namespace
+
+Invocation::Invocation(std::vector<std::string> args, std::ostream& out, std::ostream& err,
+                       ErrorStream errStream)
+    : out_(out), err_(err), errStream_(errStream) {
+    // --quiet, --progress and --no-progress may stand anywhere among the options; once
+    // "--" ends them they are operands.
     bool optionsEnded = false;
     for (auto& arg : args) {
         if (!optionsEnded && arg == "--quiet") {
             quiet_ = true;
+            continue;
+        }
+        if (!optionsEnded && (arg == "--progress" || arg == "--no-progress")) {
+            progress_ = arg == "--progress";
             continue;
         }
         if (arg == "--") {
@@ -73,7 +115,37 @@ Invocation::Invocation(std::vector<std::string> args, std::ostream& out, std::os
     }
 }
 
+Invocation::~Invocation() {
+    EndProgress();
+}
+
+Progress* Invocation::Meter() {
+    if (!meter_) {
+        const bool shown = progress_.value_or(errStream_.terminal && !quiet_);
+        meter_ =
+            std::make_unique<ProgressLine>(err_, shown, errStream_.terminal, errStream_.columns);
+        CatchInterrupts(meter_.get());
+    }
+    return meter_.get();
+}
+
+void Invocation::EndProgress() {
+    if (meter_) {
+        if (Interruptible.load() == meter_.get()) {
+            ReleaseInterrupts();
+        }
+        meter_->Finish();
+    }
+}
+
+int Invocation::Stopped(const char* text) {
+    EndProgress();
+    err_ << CancelledMessage(text, meter_ ? meter_->State() : ProgressState{}) << '\n';
+    return StatusStopped;
+}
+
 int Invocation::Done(const std::string& message) {
+    EndProgress();
     if (!quiet_) {
         out_ << message << '\n';
     }
@@ -85,11 +157,13 @@ void Invocation::List(const std::string& line) {
 }
 
 int Invocation::Refuse(const std::string& message) {
+    EndProgress();
     err_ << message << '\n';
     return StatusRefused;
 }
 
 int Invocation::Fail(const std::string& message) {
+    EndProgress();
     err_ << message << '\n';
     return StatusFailed;
 }
@@ -114,7 +188,8 @@ const std::vector<Command>& Commands() {
 namespace {
 
 void PrintHelp(std::ostream& out) {
-    out << "Usage: txtsplitter-cli COMMAND [--quiet] [OPTIONS] ARGUMENTS\n"
+    out << "Usage: txtsplitter-cli COMMAND [--quiet] [--progress | --no-progress] [OPTIONS] "
+           "ARGUMENTS\n"
            "Splits, merges and rewrites plain-text novels in code page 936 (GBK).\n\n"
            "Commands:\n";
     for (const Command& command : Commands()) {
@@ -123,12 +198,15 @@ void PrintHelp(std::ostream& out) {
     out << "  txtsplitter-cli --help | --version\n\n"
            "detect names each file's encoding: ascii, gbk, gb18030, big5, utf-8, utf-16le or\n"
            "utf-16be (a file with a byte-order mark by its mark); --verbose adds how sure.\n\n"
-           "Exit status: 0 success, 1 an input refused, 2 the operation failed, 64 wrong usage.\n";
+           "Exit status: 0 success, 1 an input refused, 2 the operation failed, 64 wrong usage,\n"
+           "130 stopped by an interrupt (files completely written stay, the one being written\n"
+           "is removed, a file rewritten in place keeps its old content).\n";
 }
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        ErrorStream errStream) {
     if (args.empty()) {
         err << "txtsplitter-cli: missing command (try --help)\n";
         return StatusUsage;
@@ -149,14 +227,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "txtsplitter-cli: unknown command " << name << " (try --help)\n";
         return StatusUsage;
     }
-    Invocation call({args.begin() + 1, args.end()}, out, err);
+    Invocation call({args.begin() + 1, args.end()}, out, err, errStream);
     try {
         return command->run(call);
     } catch (const UsageError& error) {
+        call.EndProgress();
         err << "txtsplitter-cli " << command->name << ": " << error.what() << '\n'
             << "Usage: txtsplitter-cli " << command->usage << '\n';
         return StatusUsage;
     } catch (const std::exception& error) {
+        call.EndProgress();
         err << ErrorReportText(error.what()) << '\n';
         return StatusFailed;
     }

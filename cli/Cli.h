@@ -6,19 +6,25 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/Progress.h"
+
 namespace txt::cli {
 
 enum Status : int {
     StatusSuccess = 0,
-    StatusRefused = 1,  ///< an input refused by a check
-    StatusFailed = 2,   ///< the operation failed
-    StatusUsage = 64,   ///< wrong usage
+    StatusRefused = 1,    ///< an input refused by a check
+    StatusFailed = 2,     ///< the operation failed
+    StatusUsage = 64,     ///< wrong usage
+    StatusStopped = 130,  ///< stopped by an interrupt (as a shell reports Ctrl+C)
 };
+
+class ProgressLine;
 
 /// Thrown for wrong usage; main prints the message and the command's usage text.
 class UsageError : public std::runtime_error {
@@ -41,14 +47,33 @@ struct Arguments {
 Arguments ParseArguments(const std::vector<std::string>& args,
                          std::initializer_list<const char*> valued);
 
+/// How standard error is connected, for the progress line's default.
+struct ErrorStream {
+    bool terminal = false;
+    int columns = 0;  ///< the terminal's width, 0 when not known
+};
+
 /// One run of a subcommand.
 class Invocation {
 public:
-    Invocation(std::vector<std::string> args, std::ostream& out, std::ostream& err);
+    Invocation(std::vector<std::string> args, std::ostream& out, std::ostream& err,
+               ErrorStream errStream = {});
+    ~Invocation();
 
     const std::vector<std::string>& Args() const { return args_; }
     bool Quiet() const { return quiet_; }
     std::ostream& Out() { return out_; }
+
+    /// The progress of the long operation about to start (never null): drawn on standard
+    /// error by default when it is a terminal and --quiet is not given, always with
+    /// --progress, never with --no-progress (the last of the two given wins). From this
+    /// call on an interrupt (Ctrl+C, SIGTERM) stops the operation at its next safe point.
+    Progress* Meter();
+    /// Prints the tool's message after a stop (CancelledMessage of `text`) on standard
+    /// error; gives StatusStopped.
+    int Stopped(const char* text);
+    /// Ends the progress line (before anything else is printed) and the interrupt's stop.
+    void EndProgress();
 
     /// Prints the completion message (unless --quiet); gives StatusSuccess.
     int Done(const std::string& message);
@@ -62,8 +87,11 @@ public:
 private:
     std::vector<std::string> args_;
     bool quiet_ = false;
+    std::optional<bool> progress_;  ///< --progress / --no-progress
     std::ostream& out_;
     std::ostream& err_;
+    ErrorStream errStream_;
+    std::unique_ptr<ProgressLine> meter_;
 };
 
 /// A subcommand: its name, one usage line, and the function that runs it.
@@ -78,6 +106,7 @@ const std::vector<Command>& Commands();
 
 /// The whole program: `args` without the program name. Errors of the core (TxtError and
 /// any std::exception) become StatusFailed with the default error report's text.
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        ErrorStream errStream = {});
 
 }  // namespace txt::cli

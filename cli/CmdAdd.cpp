@@ -32,9 +32,17 @@ int RunAdd(Invocation& call) {
         return call.Refuse(verdict.refusal->message);
     }
     const AddLines& lines = verdict.accepted;
-    WalkRewrites(PathOperands(args.operands), [&](const FsPath& path) {
-        TBatchEdit::AddTextToFile(path, lines.leading, lines.trailing);
-    });
+    Progress* progress = call.Meter();
+    try {
+        WalkRewrites(
+            PathOperands(args.operands),
+            [&](const FsPath& path) {
+                TBatchEdit::AddTextToFile(path, lines.leading, lines.trailing, progress);
+            },
+            progress);
+    } catch (const Cancelled&) {
+        return call.Stopped(BatchMessages::Cancelled);
+    }
     return call.Done(BatchMessages::AddDone);
 }
 

@@ -20,7 +20,11 @@ int RunChapterSplit(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    TChapterCut::SplitByChapters(novel, folder);
+    try {
+        TChapterCut::SplitByChapters(novel, folder, call.Meter());
+    } catch (const Cancelled&) {
+        return call.Stopped(ChapterMessages::Cancelled);
+    }
     return call.Done(ChapterMessages::Split);
 }
 

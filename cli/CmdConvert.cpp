@@ -22,7 +22,13 @@ int RunConvert(Invocation& call) {
     const FsPath target = PathOperand(args.operands[1]);
     LineList lines;
     EncodingKind kind = ekAnsi;
-    if (!TFileConvert::LoadDecodedText(source, lines, kind)) {
+    bool loaded = false;
+    try {
+        loaded = TFileConvert::LoadDecodedText(source, lines, kind, call.Meter());
+    } catch (const Cancelled&) {
+        return call.Stopped(ConvertMessages::Cancelled);
+    }
+    if (!loaded) {
         return call.Fail(ConvertMessages::DecodeFailed);
     }
     lines.SaveToFile(target);

@@ -16,7 +16,11 @@ int RunMerge(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    TFileMerge::MergeFiles(PathOperand(*target), PathOperands(args.operands));
+    try {
+        TFileMerge::MergeFiles(PathOperand(*target), PathOperands(args.operands), call.Meter());
+    } catch (const Cancelled&) {
+        return call.Stopped(MergeMessages::Cancelled);
+    }
     return call.Done(MergeMessages::Merged);
 }
 

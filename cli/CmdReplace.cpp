@@ -30,9 +30,17 @@ int RunReplace(Invocation& call) {
         return call.Refuse(verdict.refusal->message);
     }
     const ReplaceTexts& texts = verdict.accepted;
-    WalkRewrites(PathOperands(args.operands), [&](const FsPath& path) {
-        TBatchEdit::ReplaceInFile(path, texts.source, texts.target);
-    });
+    Progress* progress = call.Meter();
+    try {
+        WalkRewrites(
+            PathOperands(args.operands),
+            [&](const FsPath& path) {
+                TBatchEdit::ReplaceInFile(path, texts.source, texts.target, progress);
+            },
+            progress);
+    } catch (const Cancelled&) {
+        return call.Stopped(BatchMessages::Cancelled);
+    }
     return call.Done(BatchMessages::ReplaceDone);
 }
 

@@ -27,8 +27,14 @@ int RunSplit(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.message);
     }
-    if (!TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
-                               verdict.folder)) {
+    bool split = false;
+    try {
+        split = TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
+                                      verdict.folder, call.Meter());
+    } catch (const Cancelled&) {
+        return call.Stopped(CutMessages::Cancelled);
+    }
+    if (!split) {
         return call.Fail(CutMessages::Failed);
     }
     return call.Done(CutMessages::Succeeded);

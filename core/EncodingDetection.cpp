@@ -256,7 +256,7 @@ Detection DetectFileEncodingOf(const FsPath& path) {
     std::string prefix(DetectionPrefixSize, '\0');
     std::int64_t read = file.Read(prefix.data(), prefix.size());
     if (read < 0) {
-        RaiseIoError(file.Error());
+        RaiseIoError(path, file.Error());
     }
     prefix.resize(static_cast<std::size_t>(read));
     return DetectEncoding(prefix);

@@ -293,7 +293,8 @@ void LineList::SetText(std::string&& text) {
 void LineList::LoadFromFile(const FsPath& path) {
     using namespace platform;
     LineListUpdate update(*this);
-    File file = File::Open(path, Access::Read, Share::Read);
+    File file =
+        File::Open(path, Access::Read, Share::Read, Disposition::OpenExisting, Special::Allow);
     if (!file) {
         RaiseCannotOpen(path, file.Error());
     }
@@ -304,6 +305,11 @@ void LineList::LoadFromFile(const FsPath& path) {
         FileMapping mapping = FileMapping::Map(file, true);
         if (mapping.Valid()) {
             Lines lines = Split(mapping.Bytes(), nullptr, true);
+            // Shortened within the last page, the file reads as zeros without a fault.
+            if (!mapping.Intact() ||
+                file.Size() < static_cast<std::int64_t>(mapping.Bytes().size())) {
+                RaiseChangedWhileRead(path);
+            }
             Take(std::move(lines.text), lines.endedAtNul);
             if (lines.form != Lines::Copied) {
                 // The file was shared with readers for the load only, as a read would
@@ -326,7 +332,7 @@ void LineList::LoadFromFile(const FsPath& path) {
         }
         std::int64_t got = file.Read(bytes.data() + have, bytes.size() - have);
         if (got < 0) {
-            RaiseIoError(file.Error());
+            RaiseIoError(path, file.Error());
         }
         if (got == 0) {
             break;
@@ -366,7 +372,8 @@ void LineList::SavePieces(const FsPath& path, std::initializer_list<std::string_
         // it is; a folder is refused by the open.
         bool special = kind == PathKind::Other;
         File file = File::Open(path, Access::Write, Share::None,
-                               special ? Disposition::OpenExisting : Disposition::CreateAlways);
+                               special ? Disposition::OpenExisting : Disposition::CreateAlways,
+                               Special::Allow);
         if (!file) {
             RaiseCannotCreate(path, file.Error());
         }
@@ -378,9 +385,9 @@ void LineList::SavePieces(const FsPath& path, std::initializer_list<std::string_
                 RemoveFile(path);
             }
             if (!written) {
-                RaiseWriteError();
+                RaiseWriteError(path);
             }
-            RaiseIoError(file.Error());
+            RaiseIoError(path, file.Error());
         }
         return;
     }
@@ -395,14 +402,18 @@ void LineList::SavePieces(const FsPath& path, std::initializer_list<std::string_
         RaiseCannotCreate(path, replacement.Error());
     }
     if (!writeAll(replacement.Content())) {
-        RaiseWriteError();
+        RaiseWriteError(path);
     }
     if (!replacement.Commit()) {
         if (replacement.Error() == ReplacementFile::ChangedMeanwhile) {
             RaiseChangedMeanwhile(path);
         }
-        RaiseIoError(replacement.Error());
+        RaiseIoError(path, replacement.Error());
     }
+}
+
+bool LineList::Intact() const {
+    return mapping_.Intact();
 }
 
 std::size_t LineList::Count() const {

@@ -75,6 +75,10 @@ public:
     /// True when the last SetText or LoadFromFile stopped at a NUL byte and dropped the
     /// bytes after it (callers that write a file back over itself check this).
     bool EndedAtNul() const { return endedAtNul_; }
+    /// False once the list's text, read from a mapping of the file it was loaded from, is
+    /// no longer the file's: another program shortened the file meanwhile. A load that
+    /// finds so raises TxtError; a caller that goes on reading the list asks this after.
+    bool Intact() const;
 
     /// Number of lines.
     std::size_t Count() const;

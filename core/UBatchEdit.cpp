@@ -18,6 +18,7 @@
 #include "core/UBatchRequest.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
+#include "platform/MappingGuard.h"
 
 namespace txt {
 
@@ -364,17 +365,18 @@ enum class WriteFailure {
     IoError,           ///< an input/output error naming its cause
 };
 
-[[noreturn]] void RaiseWriteFailure(WriteFailure failure, int error) {
+[[noreturn]] void RaiseWriteFailure(WriteFailure failure, const FsPath& path, int error) {
     if (failure == WriteFailure::StreamWriteError) {
-        RaiseWriteError();
+        RaiseWriteError(path);
     }
-    RaiseIoError(error);
+    RaiseIoError(path, error);
 }
 
-/// Buffered writing into the replacement file.
+/// Buffered writing into the replacement file of `path`.
 class Output {
 public:
-    Output(File& file, WriteFailure failure) : file_(file), failure_(failure) {
+    Output(File& file, WriteFailure failure, const FsPath& path, const Progress* progress)
+        : file_(file), failure_(failure), path_(path), progress_(progress) {
         buffer_.reserve(OutputBufferSize);
     }
 
@@ -401,10 +403,14 @@ public:
 
 private:
     void Write(std::string_view bytes) {
+        CheckCancel(progress_);  // a safe point: the file is as it was until the commit
         while (!bytes.empty()) {
             std::size_t slice = std::min(bytes.size(), WriteBackSlice - (written_ - startedBack_));
             if (!file_.WriteAll(bytes.data(), slice)) {
-                RaiseWriteFailure(failure_, file_.Error());
+                if (!platform::MappedBytesIntact(bytes)) {
+                    RaiseChangedWhileRead(path_);  // the text is in a mapping of the file
+                }
+                RaiseWriteFailure(failure_, path_, file_.Error());
             }
             bytes.remove_prefix(slice);
             written_ += slice;
@@ -420,6 +426,8 @@ private:
 
     File& file_;
     WriteFailure failure_;
+    const FsPath& path_;
+    const Progress* progress_;
     std::string buffer_;
     std::size_t written_ = 0;
     std::size_t startedBack_ = 0;
@@ -486,24 +494,34 @@ std::string DoneNote(const RewriteWalk& walk, const std::string& failed) {
         return {};
     }
     return "\n已修改完成 " + std::to_string(done) + " 个文件（最后一个为 \"" +
-           walk.added[done - 1] + "\"），\"" + failed + "\" 及其后的文件未作修改";
+           ShownPath(FsPath(walk.added[done - 1])) + "\"），\"" + ShownPath(FsPath(failed)) +
+           "\" 及其后的文件未作修改";
 }
 
-[[noreturn]] void RaiseBatchFailure(RewriteWalk& walk) {
-    walk.reported = true;
-    const std::string& failed = walk.batch.FailedTarget();
-    std::string text;
-    if (walk.batch.Error() == ReplacementFile::ChangedMeanwhile) {
-        try {
-            RaiseChangedMeanwhile(FsPath(failed));
-        } catch (const TxtError& changed) {
-            text = changed.what();
-        }
-    } else {
-        text = "I/O error " + std::to_string(walk.batch.Error()) + ": " +
-               platform::SystemErrorText(walk.batch.Error()) + " (\"" + failed + "\")";
+/// The text of the error that `raise` raises.
+std::string TextOf(const std::function<void()>& raise) {
+    try {
+        raise();
+    } catch (const TxtError& error) {
+        return error.what();
     }
-    throw TxtError(text + DoneNote(walk, failed));
+    return {};
+}
+
+/// Raises the failure of the batch, and `passedOver` (the list of the files passed over),
+/// if given, on the lines after it.
+[[noreturn]] void RaiseBatchFailure(RewriteWalk& walk, const std::string& passedOver = {}) {
+    walk.reported = true;
+    const FsPath failed(walk.batch.FailedTarget());
+    const int error = walk.batch.Error();
+    std::string text = TextOf([&] {
+        if (error == ReplacementFile::ChangedMeanwhile) {
+            RaiseChangedMeanwhile(failed);
+        }
+        RaiseIoError(failed, error);
+    });
+    text += DoneNote(walk, failed.Bytes());
+    throw TxtError(passedOver.empty() ? text : text + "\n" + passedOver);
 }
 
 /// Puts a written rewrite in place: at once, or with its group inside a WalkRewrites.
@@ -519,7 +537,7 @@ void Finish(ReplacementFile&& replacement, const FsPath& path) {
         if (replacement.Error() == ReplacementFile::ChangedMeanwhile) {
             RaiseChangedMeanwhile(path);
         }
-        RaiseIoError(replacement.Error());
+        RaiseIoError(path, replacement.Error());
     }
 }
 
@@ -547,7 +565,7 @@ CodePageText TBatchEdit::ReplaceAllIgnoreCase(std::string_view text, std::string
 }
 
 void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceText,
-                               const CodePageText& targetText) {
+                               const CodePageText& targetText, const Progress* progress) {
     const std::string_view source = sourceText.View();
     const std::string_view target = targetText.View();
     if (target.find('\0') != std::string_view::npos) {
@@ -557,7 +575,7 @@ void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceTex
     LoadedFile file = Load(path);
     ReplacementFile replacement =
         BeginRewrite(path, file, [&](int error) { RaiseCannotCreate(path, error); });
-    Output output(replacement.Content(), WriteFailure::StreamWriteError);
+    Output output(replacement.Content(), WriteFailure::StreamWriteError, path, progress);
     if (HoldsBreak(source) || HoldsBreak(target)) {
         // Only a command line can give such texts: the result is split into lines again,
         // as saving it through a line list would.
@@ -571,14 +589,19 @@ void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceTex
         output(lastBreak);
     }
     output.Flush();
+    if (!file.lines.Intact()) {
+        RaiseChangedWhileRead(path);
+    }
     Finish(std::move(replacement), path);
 }
 
 void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageText>& leadingLines,
-                               const std::vector<CodePageText>& trailingLines) {
+                               const std::vector<CodePageText>& trailingLines,
+                               const Progress* progress) {
     LoadedFile file = Load(path);
-    ReplacementFile replacement = BeginRewrite(path, file, [](int error) { RaiseIoError(error); });
-    Output output(replacement.Content(), WriteFailure::IoError);
+    ReplacementFile replacement =
+        BeginRewrite(path, file, [&](int error) { RaiseIoError(path, error); });
+    Output output(replacement.Content(), WriteFailure::IoError, path, progress);
     for (const CodePageText& line : leadingLines) {
         output(line.View());
         output(LineEnd);
@@ -593,6 +616,9 @@ void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageTex
         output(trailingLines[i].View());
     }
     output.Flush();
+    if (!file.lines.Intact()) {
+        RaiseChangedWhileRead(path);
+    }
     Finish(std::move(replacement), path);
 }
 
@@ -613,32 +639,44 @@ std::vector<CodePageText> TBatchEdit::SplitGivenLines(std::string_view text) {
 }
 
 void WalkRewrites(const std::vector<FsPath>& paths,
-                  const std::function<void(const FsPath&)>& perFile) {
+                  const std::function<void(const FsPath&)>& perFile, Progress* progress) {
     RewriteWalk walk;
     RewriteWalk* outer = std::exchange(currentWalk, &walk);
     struct Restore {
         RewriteWalk* outer;
         ~Restore() { currentWalk = outer; }
     } restore{outer};
-    std::string current;  // the file being rewritten
+    std::string failedIn;  // the file whose rewrite ended the walk
     try {
-        WalkBatch(paths, [&](const FsPath& path) {
-            current = path.Bytes();
-            if (walk.batch.Holds(path.Bytes()) && !walk.batch.PutInPlace()) {
-                RaiseBatchFailure(walk);  // a file listed twice is read again as rewritten
-            }
-            perFile(path);
-        });
+        WalkBatch(
+            paths,
+            [&](const FsPath& path) {
+                if (walk.batch.Holds(path.Bytes()) && !walk.batch.PutInPlace()) {
+                    RaiseBatchFailure(walk);  // a file listed twice is read again as rewritten
+                }
+                try {
+                    perFile(path);
+                } catch (const PassedOverError&) {
+                    throw;  // the walk goes on
+                } catch (...) {
+                    failedIn = path.Bytes();
+                    throw;
+                }
+            },
+            progress);
     } catch (const TxtError& error) {
         if (walk.reported) {
             throw;
         }
         // The rewrites before the failing file are put in place; it and the rest are not.
-        const std::string failed = current;
+        // (After a whole walk, the list of the files passed over comes here too.)
         if (!walk.batch.PutInPlace()) {
-            RaiseBatchFailure(walk);
+            RaiseBatchFailure(walk, failedIn.empty() ? error.what() : "");
         }
-        throw TxtError(error.what() + DoneNote(walk, failed));
+        if (failedIn.empty()) {
+            throw;
+        }
+        throw TxtError(error.what() + DoneNote(walk, failedIn));
     } catch (...) {
         if (!walk.reported && !walk.batch.PutInPlace()) {
             RaiseBatchFailure(walk);
@@ -651,7 +689,8 @@ void WalkRewrites(const std::vector<FsPath>& paths,
 }
 
 void TBatchEdit::RaiseHoldsNul(const FsPath& path) {
-    throw TxtError(BatchMessages::HoldsNulBefore + path.Bytes() + BatchMessages::HoldsNulAfter);
+    throw PassedOverError(BatchMessages::HoldsNulBefore + ShownPath(path) +
+                          BatchMessages::HoldsNulAfter);
 }
 
 }  // namespace txt

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/Progress.h"
 
 namespace txt {
 
@@ -33,17 +34,20 @@ public:
     /// "Cannot open file" / "Cannot create file" errors (the latter for a file that may not
     /// be written), "Stream write error" for a failed write, an input/output error when the
     /// new content cannot be flushed or put in place, and an error naming the file when it
-    /// holds a NUL byte; the file is then exactly as it was.
+    /// holds a NUL byte; the file is then exactly as it was. A stop asked of `progress`
+    /// while the file is rewritten throws Cancelled and leaves it exactly as it was.
     static void ReplaceInFile(const FsPath& path, const CodePageText& source,
-                              const CodePageText& target);
+                              const CodePageText& target, const Progress* progress = nullptr);
 
     /// Rewrites the file as L1 CR LF ... Lm CR LF, its own lines each followed by CR LF,
     /// then T1 CR LF ... Tn with nothing after the last. Raises "Cannot open file" when it
     /// cannot be read, an input/output error naming the cause when it cannot be written,
     /// and an error naming the file when it holds a NUL byte; the file is then exactly as
-    /// it was.
+    /// it was. A stop asked of `progress` while the file is rewritten throws Cancelled and
+    /// leaves it exactly as it was.
     static void AddTextToFile(const FsPath& path, const std::vector<CodePageText>& leadingLines,
-                              const std::vector<CodePageText>& trailingLines);
+                              const std::vector<CodePageText>& trailingLines,
+                              const Progress* progress = nullptr);
 
     /// The lines of a text given on the command line: split at LF, less a last empty line
     /// ("T" and "T\n" -> {"T"}; "T\n\n" -> {"T", ""}; "\n" -> {""}; "" -> {}).
@@ -53,13 +57,13 @@ public:
     [[noreturn]] static void RaiseHoldsNul(const FsPath& path);
 };
 
-/// Calls `perFile` as WalkBatch does, and puts the rewrites that ReplaceInFile and
-/// AddTextToFile make meanwhile (on this thread) in place in groups: each stays durable,
-/// its new content on the disk before it takes the file's place, with one wait for the
-/// disk per group. When a file fails, the rewrites before it are put in place and the
-/// ones after are not started: every file is wholly old or wholly new, and the error says
-/// how many were done, the last of them, and the first that was not.
+/// Calls `perFile` as WalkBatch does (files passed over, progress, a stop), and puts the rewrites
+/// that ReplaceInFile and AddTextToFile make meanwhile (on this thread) in place in groups: each
+/// stays durable, its new content on the disk before it takes the file's place, with one wait for
+/// the disk per group. When a file fails, the rewrites before it are put in place and the ones
+/// after are not started: every file is wholly old or wholly new, and the error says how many were
+/// done, the last of them, and the first that was not.
 void WalkRewrites(const std::vector<FsPath>& paths,
-                  const std::function<void(const FsPath&)>& perFile);
+                  const std::function<void(const FsPath&)>& perFile, Progress* progress = nullptr);
 
 }  // namespace txt

@@ -52,13 +52,26 @@ int CompareListItems(const ListRow& first, const ListRow& second, int column) {
     return SortAscending ? order : -order;
 }
 
-void WalkBatch(const std::vector<FsPath>& paths,
-               const std::function<void(const FsPath&)>& perFile) {
+void WalkBatch(const std::vector<FsPath>& paths, const std::function<void(const FsPath&)>& perFile,
+               Progress* progress) {
     const std::size_t count = paths.size();
+    std::string passedOver;  // one line for each file passed over
+    ProgressBegin(progress, ProgressUnit::Files, count, count);
     for (std::size_t i = 0; i < count; ++i) {
+        CheckCancel(progress);
+        ProgressFile(progress, paths[i]);
         if (platform::FileExists(paths[i])) {
-            perFile(paths[i]);
+            try {
+                perFile(paths[i]);
+            } catch (const PassedOverError& error) {
+                passedOver += passedOver.empty() ? "" : "\n";
+                passedOver += error.what();
+            }
         }
+        ProgressFileDone(progress);
+    }
+    if (!passedOver.empty()) {
+        throw TxtError(passedOver);
     }
 }
 

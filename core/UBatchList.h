@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/Progress.h"
 
 namespace txt {
 
@@ -45,7 +46,11 @@ extern bool SortAscending;
 int CompareListItems(const ListRow& first, const ListRow& second, int column);
 
 /// Calls `perFile` with each path that names an existing file (not a folder), in order;
-/// other paths are passed over. An error of `perFile` ends the walk.
-void WalkBatch(const std::vector<FsPath>& paths, const std::function<void(const FsPath&)>& perFile);
+/// other paths are passed over. An error of `perFile` ends the walk, but for a
+/// PassedOverError: the file is passed over and the walk goes on; at its end a TxtError
+/// gives the texts of all such errors, one line each. `progress` counts the paths handled
+/// (passed over or not); a stop throws Cancelled before the next path.
+void WalkBatch(const std::vector<FsPath>& paths, const std::function<void(const FsPath&)>& perFile,
+               Progress* progress = nullptr);
 
 }  // namespace txt

@@ -20,6 +20,8 @@ inline constexpr const char* NoFiles = "请先添加文件！";
 inline constexpr const char* EmptySource = "原字符不能为空，请重新输入！";
 inline constexpr const char* ReplaceDone = "替换字符成功！";
 inline constexpr const char* AddDone = "添加字符成功！";
+/// After a stop, for both tools (see CancelledMessage).
+inline constexpr const char* Cancelled = "已取消：已完成 %done/%total 个文件，其余文件未改动。";
 /// Typed text that code page 936 cannot hold is refused instead of turned into "?".
 inline constexpr const char* SourceNotAnsi = "原字符含有GBK编码不能表示的字符，请重新输入！";
 inline constexpr const char* TargetNotAnsi = "替换为的字符含有GBK编码不能表示的字符，请重新输入！";

@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -13,6 +14,7 @@
 #include "core/UUtils.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
+#include "platform/MappingGuard.h"
 
 namespace txt {
 
@@ -23,8 +25,9 @@ namespace {
 // 32 KiB JIT stack ends the search at a heading line of a little over 1,000 bytes, which
 // a heading in the middle of a long paragraph reaches. The JIT stack is reserved, not
 // touched, so a generous ceiling costs nothing on ordinary lines: this one takes heading
-// lines of about 2.5 MB (the interpreter's heap limit about 100 KB); beyond that the
-// search ends there, as on any search error.
+// lines of about 2.5 MB (the interpreter's heap limit about 100 KB). A search that ends at
+// a limit is made again without "( )+(.)*" (see HeadingMatcher::Retry): never taken for the
+// end of the headings.
 constexpr std::size_t JitStackStart = 32 * 1024;
 constexpr std::size_t JitStackMax = 64 * 1024 * 1024;
 constexpr std::uint32_t InterpreterHeapLimitKiB = 64 * 1024;
@@ -45,28 +48,43 @@ struct JitStackDeleter {
     void operator()(pcre2_jit_stack* stack) const { pcre2_jit_stack_free(stack); }
 };
 
+// The start of the heading pattern up to its first space: a match of the whole pattern
+// starts where this matches and ends at the end of that line, since "( )+" needs one space
+// and "(.)*" then takes the rest of the line. Its frames are bounded (at most 55 bytes).
+constexpr std::string_view HeadingStartPattern{"\xB5\xDA(.){1,50}\xD5\xC2 ", 14};
+
+// Compiles a pattern with the options of the heading pattern.
+pcre2_code* CompileHeadingPattern(std::string_view pattern) {
+    std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compileContext(
+        pcre2_compile_context_create(nullptr));
+    if (!compileContext) {
+        throw std::bad_alloc();
+    }
+    // Any newline: "." matches no 0x0A-0x0D or 0x85, and does match NUL.
+    pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_ANY);
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     0, &errorCode, &errorOffset, compileContext.get());
+    if (code == nullptr) {
+        PCRE2_UCHAR message[256];
+        pcre2_get_error_message(errorCode, message, sizeof message);
+        throw TxtError("Chapter heading pattern: " +
+                       std::string(reinterpret_cast<const char*>(message)));
+    }
+    return code;
+}
+
+// The bytes that end a line for "." under any newline.
+bool EndsLine(unsigned char byte) {
+    return (byte >= 0x0A && byte <= 0x0D) || byte == 0x85;
+}
+
 // The chapter-heading pattern, compiled for one call and released with it.
 class HeadingMatcher {
 public:
     explicit HeadingMatcher(detail::MatchEngine engine) {
-        std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compileContext(
-            pcre2_compile_context_create(nullptr));
-        if (!compileContext) {
-            throw std::bad_alloc();
-        }
-        // Any newline: "." matches no 0x0A-0x0D or 0x85, and does match NUL.
-        pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_ANY);
-        int errorCode = 0;
-        PCRE2_SIZE errorOffset = 0;
-        code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(ChapterHeadingPattern.data()),
-                                  ChapterHeadingPattern.size(), 0, &errorCode, &errorOffset,
-                                  compileContext.get()));
-        if (!code_) {
-            PCRE2_UCHAR message[256];
-            pcre2_get_error_message(errorCode, message, sizeof message);
-            throw TxtError("Chapter heading pattern: " +
-                           std::string(reinterpret_cast<const char*>(message)));
-        }
+        code_.reset(CompileHeadingPattern(ChapterHeadingPattern));
         matchData_.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
         matchContext_.reset(pcre2_match_context_create(nullptr));
         if (!matchData_ || !matchContext_) {
@@ -85,8 +103,9 @@ public:
     }
 
     // Calls found(start, end) for each successive match of `text`, in order. A match
-    // begins the next search at its end, an empty one a byte later; a search error ends
-    // the search as "no further match" does.
+    // begins the next search at its end, an empty one a byte later. A search that the
+    // engine gives up on (a heading line beyond its stack or heap) is made again another
+    // way; one that fails again raises TxtError.
     template <typename Found>
     void ForEach(std::string_view text, Found&& found) {
         static const char empty = 0;
@@ -99,11 +118,17 @@ public:
                                                 matchData_.get(), matchContext_.get())
                               : pcre2_match(code_.get(), subject, length, start, PCRE2_NOTEMPTY,
                                             matchData_.get(), matchContext_.get());
-            if (result <= 0) {
+            if (result == PCRE2_ERROR_NOMATCH) {
                 break;
             }
-            PCRE2_SIZE matchStart = ovector[0];
-            PCRE2_SIZE matchEnd = ovector[1];
+            PCRE2_SIZE matchStart = 0;
+            PCRE2_SIZE matchEnd = 0;
+            if (result > 0) {
+                matchStart = ovector[0];
+                matchEnd = ovector[1];
+            } else if (!Retry(subject, length, start, matchStart, matchEnd)) {
+                break;
+            }
             found(static_cast<std::size_t>(matchStart), static_cast<std::size_t>(matchEnd));
             start = matchEnd == matchStart ? matchEnd + 1 : matchEnd;
         }
@@ -118,10 +143,48 @@ public:
                                    matchData_.get(), matchContext_.get())
                  : pcre2_match(code_.get(), subject, text.size(), 0, PCRE2_NOTEMPTY,
                                matchData_.get(), matchContext_.get());
-        return result > 0;
+        if (result >= 0 || result == PCRE2_ERROR_NOMATCH) {
+            return result > 0;
+        }
+        PCRE2_SIZE start = 0;
+        PCRE2_SIZE end = 0;
+        return Retry(subject, text.size(), 0, start, end);  // the engine gave up
     }
 
 private:
+    // The search from `start` made with the pattern's start alone, the match then taken to
+    // the end of its line. False when there is no further match.
+    bool Retry(PCRE2_SPTR subject, PCRE2_SIZE length, PCRE2_SIZE start, PCRE2_SIZE& matchStart,
+               PCRE2_SIZE& matchEnd) {
+        if (!startCode_) {
+            startCode_.reset(CompileHeadingPattern(HeadingStartPattern));
+            startData_.reset(pcre2_match_data_create_from_pattern(startCode_.get(), nullptr));
+            if (!startData_) {
+                throw std::bad_alloc();
+            }
+        }
+        int result = pcre2_match(startCode_.get(), subject, length, start, PCRE2_NOTEMPTY,
+                                 startData_.get(), nullptr);
+        if (result == PCRE2_ERROR_NOMATCH) {
+            return false;
+        }
+        if (result <= 0) {
+            PCRE2_UCHAR message[256];
+            pcre2_get_error_message(result, message, sizeof message);
+            throw TxtError("Chapter heading search: " +
+                           std::string(reinterpret_cast<const char*>(message)));
+        }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(startData_.get());
+        matchStart = ovector[0];
+        matchEnd = ovector[1];
+        while (matchEnd < length && !EndsLine(subject[matchEnd])) {
+            ++matchEnd;
+        }
+        return true;
+    }
+
+    std::unique_ptr<pcre2_code, CodeDeleter> startCode_;
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> startData_;
     std::unique_ptr<pcre2_code, CodeDeleter> code_;
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData_;
     std::unique_ptr<pcre2_match_context, MatchContextDeleter> matchContext_;
@@ -141,11 +204,24 @@ struct OpenNovel {
         }
         mapping = platform::FileMapping::Map(file);
         if (!mapping.Valid()) {
-            RaiseIoError(mapping.Error());
+            RaiseIoError(path, mapping.Error());
         }
     }
 
     std::string_view Text() const { return mapping.Bytes(); }
+
+    // Whether what was read so far was the novel (shortened within its last page, the
+    // file reads as zeros without a fault).
+    bool Intact() {
+        return mapping.Intact() && file.Size() >= static_cast<std::int64_t>(Text().size());
+    }
+
+    // After reading: raises when what was read was not the novel.
+    void CheckIntact(const FsPath& path) {
+        if (!Intact()) {
+            RaiseChangedWhileRead(path);
+        }
+    }
 };
 
 // A cleaned heading (code-page bytes) as a name of the file system: UTF-8, without the
@@ -166,24 +242,54 @@ std::string FileSystemName(const CodePageText& cleaned) {
     return name.substr(first, name.find_last_not_of(' ') + 1 - first);
 }
 
-void WriteChapter(const FsPath& path, std::string_view bytes) {
+// Writes `bytes` to `out`, in slices between safe points when there is progress to report.
+bool WriteSlices(platform::File& out, std::string_view bytes, Progress* progress) {
+    if (progress == nullptr) {
+        return out.WriteAll(bytes.data(), bytes.size());
+    }
+    while (!bytes.empty()) {
+        std::size_t slice = std::min(bytes.size(), static_cast<std::size_t>(ProgressSlice));
+        if (!out.WriteAll(bytes.data(), slice)) {
+            return false;
+        }
+        bytes.remove_prefix(slice);
+        progress->Advance(slice);
+        if (!bytes.empty()) {
+            progress->CheckCancel();
+        }
+    }
+    return true;
+}
+
+// Writes one chapter file. A link planted under the chapter's name is replaced, never
+// written through. A chapter file cut short by a failure, or made of a novel that another
+// program shortened meanwhile, is removed: it would pass for the chapter.
+void WriteChapter(const FsPath& path, std::string_view bytes, OpenNovel& source,
+                  const FsPath& novel, Progress* progress) {
     platform::File out = platform::File::Open(path, platform::Access::Write, platform::Share::None,
-                                              platform::Disposition::CreateAlways);
+                                              platform::Disposition::CreateReplacingLink);
     if (!out) {
         RaiseCannotCreate(path, out.Error());
     }
-    // A chapter file cut short by a failure is removed: it would pass for the chapter.
-    if (!bytes.empty() && !out.WriteAll(bytes.data(), bytes.size())) {
+    bool written = true;
+    try {
+        written = bytes.empty() || WriteSlices(out, bytes, progress);
+    } catch (const Cancelled&) {
         out.Close();
+        platform::RemoveFile(path);  // stopped halfway: the chapter would look whole
+        throw;
+    }
+    bool closed = out.Close();
+    if (!platform::MappedBytesIntact(bytes) || !source.Intact()) {
+        platform::RemoveFile(path);
+        RaiseChangedWhileRead(novel);
+    }
+    if (!written || !closed) {
         platform::RemoveFile(path);
         if (out.Error() != 0) {
-            RaiseIoError(out.Error());
+            RaiseIoError(path, out.Error());
         }
-        RaiseWriteError();
-    }
-    if (!out.Close()) {
-        platform::RemoveFile(path);
-        RaiseIoError(out.Error());
+        RaiseWriteError(path);
     }
 }
 
@@ -223,6 +329,7 @@ std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel
     matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
         headings.push_back({++number, CodePageText(text.substr(start, end - start))});
     });
+    source.CheckIntact(novel);
     return headings;
 }
 
@@ -232,7 +339,7 @@ bool TChapterCut::HasChapterHeadings(const FsPath& novel) {
     return matcher.Any(source.Text());
 }
 
-void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder) {
+void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Progress* progress) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
 
@@ -274,10 +381,21 @@ void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder) {
             });
     }
 
-    forEachChapter([&](std::int32_t number, const CodePageText& heading, std::size_t begin,
-                       std::size_t end) {
-        WriteChapter(MakeChapterFileName(folder, number, heading), text.substr(begin, end - begin));
-    });
+    if (progress != nullptr) {
+        // The number of files, for "3/10": one more pass over the headings.
+        std::uint64_t files = 0;
+        forEachChapter(
+            [&](std::int32_t, const CodePageText&, std::size_t, std::size_t) { ++files; });
+        progress->Begin(ProgressUnit::Bytes, text.size(), files);
+    }
+    forEachChapter(
+        [&](std::int32_t number, const CodePageText& heading, std::size_t begin, std::size_t end) {
+            CheckCancel(progress);
+            const FsPath path = MakeChapterFileName(folder, number, heading);
+            ProgressFile(progress, path);
+            WriteChapter(path, text.substr(begin, end - begin), source, novel, progress);
+            ProgressFileDone(progress);
+        });
 }
 
 FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/Progress.h"
 
 namespace txt {
 
@@ -33,7 +34,8 @@ public:
     TChapterCut() = delete;
 
     /// The headings of the novel in the order of the text; empty when there is none.
-    /// A novel that cannot be opened or read raises TxtError.
+    /// A novel that cannot be opened or read (not a regular file, shortened by another
+    /// program while it is read) raises TxtError.
     static std::vector<ChapterHeading> FindChapterHeadings(const FsPath& novel);
     /// Whether FindChapterHeadings would give any heading, found without listing them:
     /// the search stops at the first. Raises as FindChapterHeadings.
@@ -41,7 +43,11 @@ public:
     /// Writes <folder>/0前言.txt (when text comes before the first heading), then one file
     /// per heading, numbered from 0; the files concatenated in number order are the novel.
     /// Refuses, before writing anything, a split in which a chapter file would be the novel.
-    static void SplitByChapters(const FsPath& novel, const FsPath& folder);
+    /// `progress` counts the novel's bytes and the chapter files (their number known before
+    /// the first is written); a stop throws Cancelled with the files written before it in
+    /// place and the one being written removed.
+    static void SplitByChapters(const FsPath& novel, const FsPath& folder,
+                                Progress* progress = nullptr);
     /// <folder> + "/" + number + the cleaned heading as a file-system name + ".txt",
     /// e.g. "out/1第一章 开端.txt". A name too long for the file system is shortened at a
     /// character boundary, keeping the number and ".txt".
@@ -65,7 +71,7 @@ enum class MatchEngine {
 };
 
 /// The successive matches of ChapterHeadingPattern in `text`, in order, never
-/// overlapping. A search error ends the list.
+/// overlapping, on heading lines of any length.
 std::vector<HeadingMatch> FindHeadingMatches(std::string_view text,
                                              MatchEngine engine = MatchEngine::Best);
 

@@ -21,6 +21,8 @@ inline constexpr const char* NoFolder = "输出的文件夹不存在!";
 inline constexpr const char* Split = "恭喜，小说文件分割完成！";
 /// The dialog's closing question: Split followed by the question itself.
 inline constexpr const char* SplitQuestion = "恭喜，小说文件分割完成！是否要加开目录";
+/// After a stop (see CancelledMessage).
+inline constexpr const char* Cancelled = "已取消：已完成 %done/%total 个章节文件，其余章节未写入。";
 /// The error of a split in which a chapter file would be the novel itself.
 inline constexpr const char* ChapterIsNovel = "章节文件与小说文件同名，不能覆盖小说文件!";
 }  // namespace ChapterMessages

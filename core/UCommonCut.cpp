@@ -1,6 +1,7 @@
 #include "core/UCommonCut.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -155,23 +156,37 @@ std::vector<std::int32_t> PartsThatAreTheSource(const FsPath& source, const FsPa
     return numbers;
 }
 
-bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64_t count) {
+// Writes one part; false when it cannot be made. A link planted under the part's name is
+// replaced, never written through. A part that cannot be completed is removed and raises
+// an error naming it.
+bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64_t count,
+               Progress* progress) {
     File part = File::Open(path, platform::Access::Write, platform::Share::None,
-                           platform::Disposition::CreateAlways);
+                           platform::Disposition::CreateReplacingLink);
     if (!part) {
         return false;
     }
-    bool copied = platform::CopyBytes(source, offset, count, part);
-    if (!part.Close() || !copied) {
+    int error = 0;
+    bool copied = false;
+    try {
+        copied = CopyBytesWithProgress(source, offset, count, part, progress, &error);
+    } catch (const Cancelled&) {
+        part.Close();
+        platform::RemoveFile(path);  // stopped halfway: the part would look whole
+        throw;
+    }
+    bool closed = part.Close();
+    if (!closed || !copied) {
         platform::RemoveFile(path);  // a part cut short is no part of the source
-        return false;
+        RaiseIoError(path, !copied && error != 0 ? error : part.Error() != 0 ? part.Error() : EIO);
     }
     return true;
 }
 
 }  // namespace
 
-bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder) {
+bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder,
+                           Progress* progress) {
     if (!platform::FileExists(source) || partSize == 0) {
         return false;
     }
@@ -199,13 +214,18 @@ bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const F
     }
 
     file.AdviseSequential();
+    ProgressBegin(progress, ProgressUnit::Bytes, static_cast<std::uint64_t>(size));
     Cutter cutter(file, size, partSize);
     std::int32_t partNumber = 0;
     while (std::optional<std::int64_t> count = cutter.Next()) {
+        CheckCancel(progress);
         ++partNumber;
-        if (!WritePart(MakePartName(source, folder, partNumber), file, cutter.Offset(), *count)) {
+        const FsPath part = MakePartName(source, folder, partNumber);
+        ProgressFile(progress, part);
+        if (!WritePart(part, file, cutter.Offset(), *count, progress)) {
             return false;
         }
+        ProgressFileDone(progress);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/Errors.h"
+#include "core/Progress.h"
 
 namespace txt {
 
@@ -15,8 +16,12 @@ public:
 
     /// Writes the parts <folder>/<base><NN><ext>. False when the request was refused
     /// (no such file, part size 0 or above the source size, source not openable) or a part
-    /// could not be written; parts written before a failure stay.
-    static bool SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder);
+    /// could not be made. A part that cannot be completed is removed and raises TxtError
+    /// naming it. Parts written before a failure stay. `progress` counts the source's bytes
+    /// and the parts written; a stop throws Cancelled with the parts written before it in
+    /// place and the one being written removed.
+    static bool SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder,
+                          Progress* progress = nullptr);
     /// <folder> + "/" + base name + number ("%.2d") + extension. A name too long for the file
     /// system loses the end of its base name at a character boundary, keeping the number
     /// and the extension.

@@ -13,6 +13,8 @@ namespace ConvertMessages {
 inline constexpr const char* SourceMissing = "要转换的文件不存在，请重新选择!";
 inline constexpr const char* DecodeFailed = "无法读取或解码此文件，未写入任何内容!";
 inline constexpr const char* Succeeded = "转换成功!";
+/// After a stop.
+inline constexpr const char* Cancelled = "已取消：文件未转换，目标文件未改动。";
 }  // namespace ConvertMessages
 
 /// Where the focus goes after a refusal.

@@ -26,6 +26,8 @@ inline constexpr const char* PartNotSmaller = "分割大小大于文件大小,�
 /// After the split: information icon, and no icon.
 inline constexpr const char* Succeeded = "分割文件成功!";
 inline constexpr const char* Failed = "分割文件失败!";
+/// After a stop (see CancelledMessage).
+inline constexpr const char* Cancelled = "已取消：已完成 %done 个分割文件，源文件其余部分未分割。";
 }  // namespace CutMessages
 
 /// Which radio button is checked: RBtnSplit2 (by size in KB) or RBtnSplit1 (by count).

@@ -1,5 +1,6 @@
 #include "core/UFileConvert.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -264,14 +265,16 @@ EncodingKind TFileConvert::DetectFileEncoding(const FsPath& path) {
     }
     std::optional<std::string> prefix = ReadPrefix(file);
     if (!prefix) {
-        RaiseIoError(file.Error());
+        RaiseIoError(path, file.Error());
     }
     return prefix->size() < 2 ? ekAnsi : EncodingOfPrefix(*prefix);
 }
 
-bool TFileConvert::LoadDecodedText(const FsPath& path, LineList& lines, EncodingKind& kind) {
+bool TFileConvert::LoadDecodedText(const FsPath& path, LineList& lines, EncodingKind& kind,
+                                   Progress* progress) {
     using namespace platform;
     try {
+        ProgressFile(progress, path);
         std::string text;
         {
             File file = File::Open(path, Access::Read, Share::Read);
@@ -295,7 +298,23 @@ bool TFileConvert::LoadDecodedText(const FsPath& path, LineList& lines, Encoding
                 return false;
             }
             text.resize(static_cast<std::size_t>(size));
-            std::int64_t got = file.Read(text.data(), text.size());
+            std::int64_t got = 0;
+            if (progress == nullptr) {
+                got = file.Read(text.data(), text.size());  // the whole file in one read
+            } else {
+                ProgressBegin(progress, ProgressUnit::Bytes, text.size(), 1);
+                for (std::int64_t n = 1; n > 0 && static_cast<std::size_t>(got) < text.size();
+                     got += n) {
+                    progress->CheckCancel();
+                    const std::size_t slice = std::min(text.size() - static_cast<std::size_t>(got),
+                                                       static_cast<std::size_t>(ProgressSlice));
+                    n = file.Read(text.data() + got, slice);
+                    if (n < 0) {
+                        return false;
+                    }
+                    progress->Advance(static_cast<std::uint64_t>(n));
+                }
+            }
             if (got < 0) {
                 return false;
             }
@@ -315,9 +334,12 @@ bool TFileConvert::LoadDecodedText(const FsPath& path, LineList& lines, Encoding
                 DecodeUtf16InPlace(text, kind == ekUtf16BE, page);
                 break;
         }
+        CheckCancel(progress);
         LineListUpdate update(lines);
         lines.SetText(std::move(text));
         return true;
+    } catch (const Cancelled&) {
+        throw;
     } catch (...) {
         return false;
     }

@@ -8,6 +8,7 @@
 
 #include "core/Errors.h"
 #include "core/LineList.h"
+#include "core/Progress.h"
 
 namespace txt {
 
@@ -41,7 +42,10 @@ public:
     /// dropped. True on success; false when the file cannot be opened or read, when a
     /// UTF-8 text cannot be decoded, or when anything else fails; `lines` is then as it
     /// was. Shows and raises nothing.
-    static bool LoadDecodedText(const FsPath& path, LineList& lines, EncodingKind& kind);
+    /// A stop asked of `progress` (which counts the bytes read) while reading or decoding
+    /// throws Cancelled and leaves `lines` as it was.
+    static bool LoadDecodedText(const FsPath& path, LineList& lines, EncodingKind& kind,
+                                Progress* progress = nullptr);
 
     /// `unit` with its two bytes exchanged: 0x1234 -> 0x3412.
     static std::uint16_t SwapBytes(std::uint16_t unit) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/FileServices.h"
+#include "platform/Sys.h"
 
 namespace txt {
 
@@ -24,8 +25,21 @@ bool IsWriteSideError(int error, platform::CopySide side) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
 }
 
-// Appends the whole of `path` to the end of `target`.
-void AppendFile(const FsPath& path, File& target) {
+// The sum of the sources' sizes as they are now (a source that cannot be sized counts 0;
+// opening it reports it in its turn).
+std::uint64_t TotalSize(const std::vector<FsPath>& sources) {
+    std::uint64_t total = 0;
+    for (const FsPath& source : sources) {
+        struct stat status {};
+        if (platform::sys::stat(source.CStr(), &status) == 0 && S_ISREG(status.st_mode)) {
+            total += static_cast<std::uint64_t>(status.st_size);
+        }
+    }
+    return total;
+}
+
+// Appends the whole of `path` to the end of `target` (the merge's `targetPath`).
+void AppendFile(const FsPath& path, File& target, const FsPath& targetPath, Progress* progress) {
     // Others may go on reading the file while it is copied, but not write it.
     File source = File::Open(path, Access::Read, Share::Read);
     if (!source) {
@@ -37,9 +51,9 @@ void AppendFile(const FsPath& path, File& target) {
     }
     int error = 0;
     platform::CopySide side = platform::CopySide::Either;
-    if (!platform::CopyBytes(source, 0, size, target, &error, &side)) {
+    if (!CopyBytesWithProgress(source, 0, size, target, progress, &error, &side)) {
         if (IsWriteSideError(error, side)) {
-            RaiseIoError(error);
+            RaiseIoError(targetPath, error);
         }
         RaiseCannotOpen(path, error != 0 ? error : EIO);
     }
@@ -47,7 +61,8 @@ void AppendFile(const FsPath& path, File& target) {
 
 }  // namespace
 
-void TFileMerge::MergeFiles(const FsPath& target, const std::vector<FsPath>& sources) {
+void TFileMerge::MergeFiles(const FsPath& target, const std::vector<FsPath>& sources,
+                            Progress* progress) {
     // The target is written as a new file beside it, so that a target which is also one of
     // the sources is read whole before it is replaced.
     bool targetListed = std::any_of(sources.begin(), sources.end(), [&](const FsPath& source) {
@@ -60,10 +75,18 @@ void TFileMerge::MergeFiles(const FsPath& target, const std::vector<FsPath>& sou
     if (!merged.IsOpen()) {
         RaiseCannotCreate(target, merged.Error());
     }
+    if (progress != nullptr) {
+        progress->Begin(ProgressUnit::Bytes, TotalSize(sources), sources.size());
+    }
     try {
         for (const FsPath& source : sources) {
-            AppendFile(source, merged.Content());
+            CheckCancel(progress);
+            ProgressFile(progress, source);
+            AppendFile(source, merged.Content(), target, progress);
+            ProgressFileDone(progress);
         }
+    } catch (const Cancelled&) {
+        throw;  // the new content goes with `merged`; the target stays as it was
     } catch (...) {
         // The target keeps what was appended before the failure. A target that is one of
         // the sources keeps its old content instead: the partial merge would lose it.

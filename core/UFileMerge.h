@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/Progress.h"
 
 namespace txt {
 
@@ -24,7 +25,11 @@ public:
     /// it. No temporary file is left behind. Throws TxtError: "Cannot create file ..." when the
     /// target cannot be created or put in place, "Cannot open file ..." for a source that cannot be
     /// opened or read, an I/O error when writing fails.
-    static void MergeFiles(const FsPath& target, const std::vector<FsPath>& sources);
+    ///
+    /// `progress` counts the sources' bytes and files; a stop throws Cancelled, the new
+    /// content is then dropped and the target stays as it was (or absent).
+    static void MergeFiles(const FsPath& target, const std::vector<FsPath>& sources,
+                           Progress* progress = nullptr);
 };
 
 }  // namespace txt

@@ -14,6 +14,8 @@ namespace MergeMessages {
 inline constexpr const char* NoFiles = "没有需要合并的文件，请先选择！";
 inline constexpr const char* OneFile = "需要合并的文件数量应大于1，请继续选择文件！";
 inline constexpr const char* Merged = "恭喜，文件合并成功！";
+/// After a stop.
+inline constexpr const char* Cancelled = "已取消：文件未合并，目标文件未改动。";
 }  // namespace MergeMessages
 
 /// Where the focus goes after a refusal.

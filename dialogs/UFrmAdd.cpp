@@ -15,6 +15,7 @@
 #include "dialogs/ui_UFrmAdd.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 
 namespace txt {
@@ -37,12 +38,6 @@ std::optional<std::vector<CodePageText>> AnsiLines(QPlainTextEdit& memo) {
     }
     return lines;
 }
-
-/// A refusal met while the batch runs: it ends the walk and is shown as a refusal, not
-/// as an error.
-struct RefusedDuringWalk {
-    Refusal<AddFocus> refusal;
-};
 
 }  // namespace
 
@@ -110,21 +105,24 @@ void TFrmAdd::BtnAddClick() {
         return;
     }
 
-    std::optional<Refusal<AddFocus>> refused;
-    {
-        forms::BusyCursor busy;
-        try {
-            WalkRewrites(list_->Paths(), [&](const FsPath& path) { AddTextToFile(path); });
-        } catch (const RefusedDuringWalk& during) {
-            refused = during.refusal;
-        }
-        if (!refused) {
-            Application::MessageBox(this, QString::fromUtf8(BatchMessages::AddDone),
-                                    MsgIcon::Warning);
-            return;
-        }
+    // The memos are read once, here on the GUI thread: they cannot change while the walk
+    // runs, so every file gets the lines that were checked.
+    forms::BusyCursor busy;
+    const std::vector<FsPath> paths = list_->Paths();
+    const AddLines& lines = verdict.accepted;
+    const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+        WalkRewrites(
+            paths,
+            [&](const FsPath& path) {
+                TBatchEdit::AddTextToFile(path, lines.leading, lines.trailing, &progress);
+            },
+            &progress);
+    });
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, BatchMessages::Cancelled, outcome);
+        return;
     }
-    show(*refused);
+    Application::MessageBox(this, QString::fromUtf8(BatchMessages::AddDone), MsgIcon::Warning);
 }
 
 AddRequest TFrmAdd::Request(int rowCount) const {
@@ -133,15 +131,6 @@ AddRequest TFrmAdd::Request(int rowCount) const {
     request.leading = AnsiLines(*ui->Memo1);
     request.trailing = AnsiLines(*ui->Memo2);
     return request;
-}
-
-void TFrmAdd::AddTextToFile(const FsPath& path) {
-    // The memos are read for each file, as they stand; the checks run on them again.
-    const Verdict<AddFocus, AddLines> verdict = CheckAddRequest(Request(1));
-    if (!verdict.Passed()) {
-        throw RefusedDuringWalk{*verdict.refusal};
-    }
-    TBatchEdit::AddTextToFile(path, verdict.accepted.leading, verdict.accepted.trailing);
 }
 
 void TFrmAdd::BtbCloseClick() {

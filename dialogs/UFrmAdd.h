@@ -29,8 +29,6 @@ public:
 
     /// Checks the list, then rewrites every listed file that exists.
     void BtnAddClick();
-    /// Rewrites one file with the lines of Memo1 before its text and those of Memo2 after.
-    void AddTextToFile(const FsPath& path);
     /// Closes the dialog.
     void BtbCloseClick();
 

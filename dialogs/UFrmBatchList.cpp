@@ -7,6 +7,8 @@
 
 #include "core/UBatchList.h"
 #include "forms/Application.h"
+#include "forms/Choosers.h"
+#include "forms/Drops.h"
 #include "forms/ReportView.h"
 #include "forms/User.h"
 #include "forms/Wiring.h"
@@ -40,6 +42,11 @@ TFrmBatchList::TFrmBatchList(QDialog& dialog, forms::ReportView& lvFiles, QPushB
     btnAddFiles_.setFocus();
     forms::Connect(&btnAddFiles_, &QPushButton::clicked, this, &TFrmBatchList::BtnAddFilesClick);
     forms::Connect(&btnDelete_, &QPushButton::clicked, this, &TFrmBatchList::BtnDeleteClick);
+    // A folder dropped onto the list stands for its text files.
+    forms::AcceptFileDrops(lvFiles_, [this](const QStringList& dropped) {
+        forms::TakeDroppedFiles(&dialog_, dropped, forms::OpenFileChooser().filter, false, true,
+                                [this](const QStringList& files) { AddFiles(files); });
+    });
     lvFiles_.header()->setSectionsClickable(headerClick == HeaderClick::Sorts);
     if (headerClick == HeaderClick::Sorts) {
         connect(lvFiles_.header(), &QHeaderView::sectionClicked, this,
@@ -51,12 +58,16 @@ void TFrmBatchList::BtnAddFilesClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("添加文件");
     chooser.multiSelect = true;
-    const auto chosen = forms::User::Current().ChooseOpenFiles(&dialog_, chooser);
+    const auto chosen = forms::ChooseFilesToOpen(&dialog_, chooser);
     if (!chosen) {
         return;
     }
+    AddFiles(*chosen);
+}
+
+void TFrmBatchList::AddFiles(const QStringList& paths) {
     forms::SuspendedDrawing suspended(lvFiles_);
-    for (const QString& path : *chosen) {
+    for (const QString& path : paths) {
         const BatchRow row = RowOfPath(forms::ToPath(path));
         auto* item = new QTreeWidgetItem(&lvFiles_);
         item->setText(0, forms::FromPath(row.name));

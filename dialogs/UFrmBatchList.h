@@ -47,6 +47,9 @@ public:
     std::vector<FsPath> Paths() const;
 
 private:
+    /// Appends one row per file, as when they are chosen (the chooser or a drop).
+    void AddFiles(const QStringList& paths);
+
     QDialog& dialog_;
     forms::ReportView& lvFiles_;
     QPushButton& btnAddFiles_;

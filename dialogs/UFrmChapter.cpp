@@ -11,7 +11,10 @@
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/ui_UFrmChapter.h"
 #include "forms/Application.h"
+#include "forms/Choosers.h"
 #include "forms/DialogLook.h"
+#include "forms/Drops.h"
+#include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
 
@@ -39,6 +42,10 @@ TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChap
     ui->LvChapers->header()->resizeSection(0, 50);
     ui->LvChapers->header()->resizeSection(1, 360);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmChapter::BtnAddFileClick);
+    forms::AcceptFileDrops(*ui->LvChapers, [this](const QStringList& dropped) {
+        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, true, false,
+                                [this](const QStringList& files) { TakeNovel(files.front()); });
+    });
     forms::Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmChapter::BtnCutClick);
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmChapter::BtnCancelClick);
     forms::JoinSentence({ui->StaticText1, ui->TxtDevelop, ui->StaticText6});
@@ -50,11 +57,15 @@ TFrmChapter::~TFrmChapter() = default;
 void TFrmChapter::BtnAddFileClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择需要分割的文件");
-    const auto chosen = forms::User::Current().ChooseOpenFiles(this, chooser);
+    const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen || chosen->isEmpty()) {
         return;
     }
-    ChapterSourceFile = forms::ToPath(chosen->front());
+    TakeNovel(chosen->front());
+}
+
+void TFrmChapter::TakeNovel(const QString& path) {
+    ChapterSourceFile = forms::ToPath(path);
     setWindowTitle(QStringLiteral("章节分割 - ") +
                    forms::FromPath(platform::ExtractFileName(ChapterSourceFile)));
     ui->LvChapers->clear();
@@ -97,7 +108,13 @@ void TFrmChapter::BtnCutClick() {
     // The hourglass stays over the question and returns after it, or with an error.
     forms::BusyCursor busy;
     Application::ProcessMessages();
-    TChapterCut::SplitByChapters(ChapterSourceFile, folder);
+    const FsPath novel = ChapterSourceFile;
+    const forms::WorkOutcome outcome = forms::RunWithProgress(
+        this, [&](Progress& progress) { TChapterCut::SplitByChapters(novel, folder, &progress); });
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, ChapterMessages::Cancelled, outcome);
+        return;
+    }
     if (Application::MessageBox(this, QString::fromUtf8(ChapterMessages::SplitQuestion),
                                 MsgIcon::Information, MsgButtons::YesNo) == MsgResult::Yes) {
         TUtils::OpenFolder(folder);

@@ -34,6 +34,10 @@ public:
     void TxtDevelopClick();
 
 private:
+    /// Takes `path` as the novel and lists its headings, as when it is chosen (the chooser
+    /// or a drop onto the list).
+    void TakeNovel(const QString& path);
+
     std::unique_ptr<Ui::TFrmChapter> ui;
 };
 

@@ -26,6 +26,9 @@ public:
     void BtnCancelClick();
 
 private:
+    /// Takes `path` as the source, as when it is chosen (the chooser or a drop).
+    void TakeSource(const QString& path);
+
     std::unique_ptr<Ui::TFrmConvert> ui;
 };
 

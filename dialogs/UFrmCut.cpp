@@ -6,7 +6,10 @@
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/ui_UFrmCut.h"
 #include "forms/Application.h"
+#include "forms/Choosers.h"
 #include "forms/DialogLook.h"
+#include "forms/Drops.h"
+#include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
 
@@ -30,6 +33,11 @@ TFrmCut::TFrmCut(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmCut) {
     forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BitBtn1);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmCut::BtnAddFileClick);
+    forms::AcceptFileDrops(*ui->TxtFilePath, [this](const QStringList& dropped) {
+        forms::TakeDroppedFiles(
+            this, dropped, forms::OpenFileChooser().filter, true, false,
+            [this](const QStringList& files) { TakeSourceFile(files.front()); });
+    });
     forms::Connect(ui->BtnBrowse, &QPushButton::clicked, this, &TFrmCut::BtnBrowseClick);
     forms::Connect(ui->RBtnSplit2, &QRadioButton::clicked, this, &TFrmCut::RBtnSplit1Click);
     forms::Connect(ui->RBtnSplit1, &QRadioButton::clicked, this, &TFrmCut::RBtnSplit1Click);
@@ -43,11 +51,14 @@ TFrmCut::~TFrmCut() = default;
 void TFrmCut::BtnAddFileClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择需要分割的Txt文件");
-    const auto chosen = forms::User::Current().ChooseOpenFiles(this, chooser);
+    const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen || chosen->isEmpty()) {
         return;
     }
-    const QString& path = chosen->front();
+    TakeSourceFile(chosen->front());
+}
+
+void TFrmCut::TakeSourceFile(const QString& path) {
     ui->TxtFilePath->setText(path);
     setWindowTitle(QStringLiteral("普通分割 - ") +
                    forms::FromPath(platform::ExtractFileName(forms::ToPath(path))));
@@ -118,11 +129,19 @@ void TFrmCut::BtnCutClick() {
     }
 
     bool split = false;
+    forms::WorkOutcome outcome;
     {
         forms::BusyCursor busy;
         Application::ProcessMessages();
-        split = TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
-                                      verdict.folder);
+        outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+            split =
+                TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
+                                      verdict.folder, &progress);
+        });
+    }
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, CutMessages::Cancelled, outcome);
+        return;
     }
     if (!split) {
         Application::MessageBox(this, QString::fromUtf8(CutMessages::Failed), MsgIcon::None);

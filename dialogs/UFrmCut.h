@@ -40,6 +40,8 @@ public:
     std::int64_t ComputePartSize() const;
 
 private:
+    /// Takes `path` as the file to split, as when it is chosen (the chooser or a drop).
+    void TakeSourceFile(const QString& path);
     /// The inputs as they stand in the boxes.
     CutRequest Request() const;
 

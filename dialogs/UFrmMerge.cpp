@@ -13,7 +13,10 @@
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmMerge.h"
 #include "forms/Application.h"
+#include "forms/Choosers.h"
 #include "forms/DialogLook.h"
+#include "forms/Drops.h"
+#include "forms/ProgressWindow.h"
 #include "forms/ReportView.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
@@ -109,6 +112,10 @@ TFrmMerge::TFrmMerge(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmMerge) {
             });
 
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmMerge::BtnAddClick);
+    forms::AcceptFileDrops(*ui->LvFiles, [this](const QStringList& dropped) {
+        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, false, false,
+                                [this](const QStringList& files) { AddFiles(files); });
+    });
     forms::Connect(ui->BtnDelete, &QPushButton::clicked, this, &TFrmMerge::BtnDeleteClick);
     forms::Connect(ui->BtnClear, &QPushButton::clicked, this, &TFrmMerge::BtnClearClick);
     forms::Connect(ui->BtnUp, &QPushButton::clicked, this, &TFrmMerge::BtnUpClick);
@@ -123,11 +130,15 @@ void TFrmMerge::BtnAddClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择需要分割的文件");
     chooser.multiSelect = true;
-    const auto chosen = forms::User::Current().ChooseOpenFiles(this, chooser);
+    const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen) {
         return;
     }
-    for (const QString& path : *chosen) {
+    AddFiles(*chosen);
+}
+
+void TFrmMerge::AddFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
         const FsPath file = forms::ToPath(path);
         auto* row = new QTreeWidgetItem;
         row->setText(0, forms::FromPath(platform::ExtractFileName(file)));
@@ -181,7 +192,7 @@ void TFrmMerge::BtnMergeClick() {
     }
     forms::SaveFileChooser chooser;
     chooser.title = QStringLiteral("文件合并另存为");
-    const auto target = forms::User::Current().ChooseSaveFile(this, chooser);
+    const auto target = forms::ChooseFileToSave(this, chooser);
     if (!target) {
         return;
     }
@@ -190,9 +201,17 @@ void TFrmMerge::BtnMergeClick() {
     for (int i = 0; i < list.topLevelItemCount(); ++i) {
         sources.push_back(forms::ToPath(list.topLevelItem(i)->data(0, PathRole).toString()));
     }
+    const FsPath targetPath(forms::ToPath(*target));
+    forms::WorkOutcome outcome;
     {
         forms::BusyCursor busy;
-        TFileMerge::MergeFiles(forms::ToPath(*target), sources);
+        outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+            TFileMerge::MergeFiles(targetPath, sources, &progress);
+        });
+    }
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, MergeMessages::Cancelled, outcome);
+        return;
     }
     Application::MessageBox(this, QString::fromUtf8(MergeMessages::Merged), MsgIcon::Information);
 }

@@ -52,6 +52,9 @@ public:
     std::array<QIcon, 2> ImageList1;
 
 private:
+    /// Appends one row per file, as when they are chosen (the chooser or a drop).
+    void AddFiles(const QStringList& paths);
+
     std::unique_ptr<Ui::TFrmMerge> ui;
 };
 

@@ -13,6 +13,7 @@
 #include "dialogs/ui_UFrmReplace.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 
 namespace txt {
@@ -69,13 +70,18 @@ void TFrmReplace::BtnReplaceClick() {
     const CodePageText& target = verdict.accepted.target;
 
     forms::BusyCursor busy;
-    WalkRewrites(list_->Paths(), [&](const FsPath& path) { ReplaceInFile(path, source, target); });
+    const std::vector<FsPath> paths = list_->Paths();
+    const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+        WalkRewrites(
+            paths,
+            [&](const FsPath& path) { TBatchEdit::ReplaceInFile(path, source, target, &progress); },
+            &progress);
+    });
+    if (outcome.cancelled) {
+        forms::ShowCancelled(this, BatchMessages::Cancelled, outcome);
+        return;
+    }
     Application::MessageBox(this, QString::fromUtf8(BatchMessages::ReplaceDone), MsgIcon::Warning);
-}
-
-void TFrmReplace::ReplaceInFile(const FsPath& path, const CodePageText& source,
-                                const CodePageText& target) {
-    TBatchEdit::ReplaceInFile(path, source, target);
 }
 
 void TFrmReplace::TxtDevelopClick() {

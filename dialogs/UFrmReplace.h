@@ -24,8 +24,6 @@ public:
 
     /// Checks the list and the two texts, then rewrites every listed file that exists.
     void BtnReplaceClick();
-    /// Rewrites one file with every occurrence of `source` replaced by `target`.
-    void ReplaceInFile(const FsPath& path, const CodePageText& source, const CodePageText& target);
     /// Opens the custom-development notice over this dialog.
     void TxtDevelopClick();
     /// Closes the dialog.

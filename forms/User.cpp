@@ -1,5 +1,7 @@
 #include "forms/User.h"
 
+#include "forms/Choosers.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -90,8 +92,13 @@ User& User::Current() {
 }
 
 bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) {
-    folder = User::Current().ChooseFolder(owner, title).value_or(QString());
-    return !folder.isEmpty();
+    const QString tool = ToolOf(owner);
+    folder = User::Current().ChooseFolder(owner, title, RememberedFolder(tool)).value_or(QString());
+    if (folder.isEmpty()) {
+        return false;
+    }
+    RememberFolder(tool, folder);
+    return true;
 }
 
 ScopedUser::ScopedUser(User& user) : previous_(installedUser) {
@@ -155,6 +162,9 @@ std::optional<QString> QtUser::ChooseSaveFile(QWidget* parent, const SaveFileCho
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!chooser.initialFolder.isEmpty() && chooser.initialFolder != QStringLiteral(",")) {
+        dialog.setDirectory(chooser.initialFolder);
+    }
     ApplyFilter(dialog, chooser.filter, chooser.defaultExtension);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
@@ -162,9 +172,10 @@ std::optional<QString> QtUser::ChooseSaveFile(QWidget* parent, const SaveFileCho
     return dialog.selectedFiles().front();
 }
 
-std::optional<QString> QtUser::ChooseFolder(QWidget* parent, const QString& title) {
+std::optional<QString> QtUser::ChooseFolder(QWidget* parent, const QString& title,
+                                            const QString& initialFolder) {
     const QString folder =
-        QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+        QFileDialog::getExistingDirectory(parent, title, initialFolder, QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) {
         return std::nullopt;
     }

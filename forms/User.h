@@ -30,6 +30,7 @@ struct OpenFileChooser {
 /// Settings of a save-file chooser; an existing file is replaced without a question.
 struct SaveFileChooser {
     QString title;
+    QString initialFolder = QStringLiteral(",");  ///< names no folder: the default applies
     QString defaultExtension = QStringLiteral("*.txt");
     QString filter = QStringLiteral("文本文档(*.txt)|*.txt");
 };
@@ -47,8 +48,10 @@ public:
     /// The file to save to, or nothing if cancelled.
     virtual std::optional<QString> ChooseSaveFile(QWidget* parent,
                                                   const SaveFileChooser& chooser) = 0;
-    /// A folder of the file system, or nothing if cancelled.
-    virtual std::optional<QString> ChooseFolder(QWidget* parent, const QString& title) = 0;
+    /// A folder of the file system, or nothing if cancelled; the chooser opens in
+    /// `initialFolder` ("" for its own default).
+    virtual std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                                const QString& initialFolder) = 0;
     /// Runs `dialog` modally until it closes.
     virtual void ShowModal(QDialog& dialog) = 0;
 
@@ -57,8 +60,8 @@ public:
 };
 
 /// Asks User::Current() for a folder over `owner`: true and `folder` set when the user
-/// confirmed one, false and `folder` empty when they cancelled. The chooser starts at its
-/// own default place.
+/// confirmed one, false and `folder` empty when they cancelled. The chooser opens in the
+/// folder last chosen in the tool of `owner` and remembers the one chosen (Choosers.h).
 bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder);
 
 /// Makes `dialog` (which has no parent widget) transient for the window of `owner`, so
@@ -85,7 +88,8 @@ public:
     std::optional<QStringList> ChooseOpenFiles(QWidget* parent,
                                                const OpenFileChooser& chooser) override;
     std::optional<QString> ChooseSaveFile(QWidget* parent, const SaveFileChooser& chooser) override;
-    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title) override;
+    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                        const QString& initialFolder) override;
     void ShowModal(QDialog& dialog) override;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/FileServices.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -15,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/InterruptCleanup.h"
+#include "platform/MappingGuard.h"
 #include "platform/Sys.h"
 
 namespace txt::platform {
@@ -53,6 +57,9 @@ int OpenFlags(Access access) {
 }  // namespace
 
 std::string SystemErrorText(int error) {
+    if (error == NotRegularFile) {
+        return "Not a regular file";
+    }
     char buffer[256];
     // GNU strerror_r gives a pointer that may or may not be the buffer.
     return strerror_r(error, buffer, sizeof buffer);
@@ -76,25 +83,60 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File File::Open(const FsPath& path, Access access, Share share, Disposition disposition) {
-    int flags = OpenFlags(access) | O_CLOEXEC;
-    if (disposition == Disposition::CreateAlways) {
-        flags |= O_CREAT;
-    }
-    File file;
+namespace {
+
+// open(2), retrying an interrupted call; -1 with errno set.
+int OpenRetrying(const FsPath& path, int flags) {
     int fd = -1;
     do {
         fd = sys::open(path.CStr(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);  // a FIFO's open waits and may be interrupted
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+File File::Open(const FsPath& path, Access access, Share share, Disposition disposition,
+                Special special) {
+    // Never blocking: a pipe's open would otherwise wait for its other end, for ever when
+    // nobody comes. Regular files ignore the flag.
+    int flags = OpenFlags(access) | O_CLOEXEC | O_NONBLOCK;
+    if (disposition != Disposition::OpenExisting) {
+        flags |= O_CREAT;
+    }
+    if (disposition == Disposition::CreateReplacingLink) {
+        flags |= O_NOFOLLOW;
+    }
+    File file;
+    int fd = OpenRetrying(path, flags);
+    if (fd < 0 && errno == ELOOP && disposition == Disposition::CreateReplacingLink) {
+        // A link planted under the name: it goes, and the new file takes its place. A link
+        // planted again meanwhile fails the second open the same way.
+        struct stat link {};
+        if (sys::lstat(path.CStr(), &link) == 0 && S_ISLNK(link.st_mode) &&
+            sys::unlink(path.CStr()) == 0) {
+            fd = OpenRetrying(path, flags);
+        } else {
+            errno = ELOOP;
+        }
+    }
     if (fd < 0) {
-        file.error_ = errno;
+        // ENXIO: a pipe that nobody reads (or a device without its driver).
+        file.error_ = errno == ENXIO && special == Special::Refuse ? NotRegularFile : errno;
         return file;
     }
     struct stat info {};
-    if (sys::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        sys::close(fd);
-        file.error_ = EISDIR;
-        return file;
+    if (sys::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode) || special == Special::Refuse) {
+            sys::close(fd);
+            file.error_ = S_ISDIR(info.st_mode) ? EISDIR : NotRegularFile;
+            return file;
+        }
+        // A pipe or a device that is allowed: read and written as usual, waiting for data.
+        int status = sys::fcntl(fd, F_GETFL);
+        if (status >= 0) {
+            sys::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+        }
     }
     if (sys::flock(fd, (share == Share::None ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         file.error_ = errno;
@@ -104,7 +146,7 @@ File File::Open(const FsPath& path, Access access, Share share, Disposition disp
     // Emptied only once the lock is held, so a conflicting open leaves the file alone. A
     // file that is already empty (as one just created) is not truncated: on ext4 a
     // truncation to zero makes the close wait for the new content's block allocation.
-    if (disposition == Disposition::CreateAlways &&
+    if (disposition != Disposition::OpenExisting &&
         (sys::fstat(fd, &info) != 0 || info.st_size != 0) && !Truncate(fd)) {
         file.error_ = errno;
         sys::close(fd);
@@ -211,6 +253,10 @@ bool File::WriteAll(const void* data, std::size_t count) {
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
+            }
+            if (errno == EFAULT) {
+                // The bytes lie in a mapping of a file that has been shortened meanwhile.
+                MarkMappingDamaged(bytes, count);
             }
             error_ = errno;
             return false;
@@ -330,12 +376,18 @@ bool CopyBytes(File& source, std::int64_t offset, std::int64_t count, File& targ
 
 FileMapping::~FileMapping() {
     if (data_ != nullptr) {
+        UnguardMapping(guard_);
         sys::munmap(data_, size_);
     }
 }
 
 FileMapping::FileMapping(FileMapping&& other) noexcept
-    : data_(other.data_), size_(other.size_), valid_(other.valid_), error_(other.error_) {
+    : guard_(other.guard_),
+      data_(other.data_),
+      size_(other.size_),
+      valid_(other.valid_),
+      error_(other.error_) {
+    other.guard_ = -1;
     other.data_ = nullptr;
     other.size_ = 0;
     other.valid_ = false;
@@ -344,8 +396,11 @@ FileMapping::FileMapping(FileMapping&& other) noexcept
 FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
     if (this != &other) {
         if (data_ != nullptr) {
+            UnguardMapping(guard_);
             sys::munmap(data_, size_);
         }
+        guard_ = other.guard_;
+        other.guard_ = -1;
         data_ = other.data_;
         size_ = other.size_;
         valid_ = other.valid_;
@@ -374,11 +429,16 @@ FileMapping FileMapping::Map(File& file, bool populate) {
         mapping.error_ = errno;
         return mapping;
     }
+    mapping.guard_ = GuardMapping(data, static_cast<std::size_t>(size));
     sys::madvise(data, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
     mapping.data_ = data;
     mapping.size_ = static_cast<std::size_t>(size);
     mapping.valid_ = true;
     return mapping;
+}
+
+bool FileMapping::Intact() const {
+    return !MappingDamaged(guard_);
 }
 
 std::optional<FileIdentity> IdentityOf(File& file) {
@@ -544,6 +604,7 @@ ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optiona
                 fd = -1;
                 inPlace = true;
             } else {
+                replacement.interruptSlot_ = RemoveOnInterrupt(name.data());
                 sys::fchmod(fd, mode);
                 sys::flock(fd, LOCK_EX | LOCK_NB);
             }
@@ -583,11 +644,13 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       inPlace_(other.inPlace_),
       danglingLink_(other.danglingLink_),
       active_(std::exchange(other.active_, false)),
-      error_(other.error_) {}
+      error_(other.error_),
+      interruptSlot_(std::exchange(other.interruptSlot_, -1)) {}
 
 ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
     if (this != &other) {
         Discard();
+        interruptSlot_ = std::exchange(other.interruptSlot_, -1);
         target_ = std::move(other.target_);
         temporary_ = std::exchange(other.temporary_, {});
         file_ = std::move(other.file_);
@@ -608,6 +671,8 @@ void ReplacementFile::Discard() {
         sys::unlink(temporary_.c_str());
         temporary_.clear();
     }
+    KeepOnInterrupt(interruptSlot_);
+    interruptSlot_ = -1;
     held_.Close();
     original_.Close();
     active_ = false;
@@ -646,6 +711,19 @@ bool ReplacementFile::WriteInPlace() {
         error_ = error != 0 ? error : EIO;
         return false;  // nothing written yet
     }
+    // From here the target is changed: SIGINT and SIGTERM wait until it is whole again,
+    // new or old.
+    struct HoldSignals {
+        sigset_t previous{};
+        HoldSignals() {
+            sigset_t held;
+            sigemptyset(&held);
+            sigaddset(&held, SIGINT);
+            sigaddset(&held, SIGTERM);
+            pthread_sigmask(SIG_BLOCK, &held, &previous);
+        }
+        ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    } holdSignals;
     bool written = held_.Seek(0) && CopyBytes(file_, 0, newSize, held_, &error);
     if (written && !Truncate(held_.Descriptor(), static_cast<off_t>(newSize))) {
         written = false;

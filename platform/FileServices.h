@@ -24,9 +24,25 @@ enum class Share { None, Read };
 enum class Disposition {
     OpenExisting,  ///< fail when the file does not exist
     CreateAlways,  ///< create, or empty an existing file (after the lock is taken)
+    /// As CreateAlways, for a file the program names itself in a folder (a part, a
+    /// chapter): a symbolic link standing at the path is never written through; the link
+    /// is removed and the new file takes its place.
+    CreateReplacingLink,
 };
 
-/// The system's text for an errno value (strerror).
+/// Whether an open takes what is not a regular file (a pipe, a device). No open waits for
+/// the other end of a pipe: a pipe nobody writes reads as empty, one nobody reads is
+/// refused.
+enum class Special {
+    Refuse,  ///< such a file is refused with NotRegularFile
+    Allow,   ///< such a file is read and written as it is
+};
+
+/// The error of an open that refused a file which is not a regular file (a pipe, a
+/// device); SystemErrorText gives "Not a regular file". No errno has this value.
+inline constexpr int NotRegularFile = 0x10000;
+
+/// The system's text for an errno value (strerror), or for NotRegularFile.
 std::string SystemErrorText(int error);
 
 /// An open file; move-only, closed on destruction.
@@ -40,9 +56,11 @@ public:
     File& operator=(const File&) = delete;
 
     /// Opens `path`. On failure the result is not open and error() holds the errno
-    /// (EWOULDBLOCK when the share mode conflicts with another open handle).
+    /// (EWOULDBLOCK when the share mode conflicts with another open handle, EISDIR for a
+    /// folder, NotRegularFile for a pipe or a device unless `special` allows them).
     static File Open(const FsPath& path, Access access, Share share,
-                     Disposition disposition = Disposition::OpenExisting);
+                     Disposition disposition = Disposition::OpenExisting,
+                     Special special = Special::Refuse);
 
     bool IsOpen() const { return fd_ >= 0; }
     explicit operator bool() const { return IsOpen(); }
@@ -109,8 +127,13 @@ public:
     bool Valid() const { return valid_; }
     int Error() const { return error_; }
     std::string_view Bytes() const { return {static_cast<const char*>(data_), size_}; }
+    /// False once a read of the mapping found a page gone: another program shortened the
+    /// file meanwhile, and the bytes read there were zeros instead of the file's (see
+    /// MappingGuard.h). A reader asks this after reading and before trusting what it read.
+    bool Intact() const;
 
 private:
+    int guard_ = -1;
     void* data_ = nullptr;
     std::size_t size_ = 0;
     bool valid_ = false;
@@ -143,6 +166,9 @@ std::optional<FileIdentity> IdentityOf(File& file);
 ///    a new file. The new content is written to an unnamed file in the temporary folder;
 ///    Commit() copies the old content beside it, writes the new one over the target and
 ///    flushes it, and writes the old one back if that fails.
+/// A temporary file is removed when SIGINT or SIGTERM ends the program meanwhile
+/// (InterruptCleanup.h); the copy of the old content in place is done with those signals
+/// held back, so that it ends whole or written back.
 class ReplacementFile {
 public:
     /// The error of a replacement whose target is no longer the file it was (another
@@ -214,6 +240,7 @@ private:
     bool danglingLink_ = false;  // the target named a link to no file
     bool active_ = false;        // begun, neither committed nor discarded
     int error_ = 0;
+    int interruptSlot_ = -1;  // the temporary file's registration for removal on SIGINT/SIGTERM
 };
 
 /// Replacements put in place in groups, each kept durable (its content on the disk before
@@ -225,7 +252,9 @@ private:
 /// the open files (two a replacement) and the data not yet on the disk.
 class ReplacementBatch {
 public:
-    explicit ReplacementBatch(std::size_t maxFiles = 64, std::int64_t maxBytes = 64 << 20);
+    /// The default count stays within the temporary files that can be removed on SIGINT or
+    /// SIGTERM (InterruptCleanup.h), with room for the program's other rewrites.
+    explicit ReplacementBatch(std::size_t maxFiles = 24, std::int64_t maxBytes = 64 << 20);
     /// Replacements still pending are discarded: their targets stay as they were.
     ~ReplacementBatch() = default;
     ReplacementBatch(const ReplacementBatch&) = delete;

@@ -211,6 +211,8 @@ const char* CallName(Call call) {
             return "opendir";
         case Call::ReadDir:
             return "readdir";
+        case Call::Fcntl:
+            return "fcntl";
     }
     return "?";
 }
@@ -390,6 +392,11 @@ dirent* readdir(DIR* dir) {
 
 int closedir(DIR* dir) {
     return ::closedir(dir);
+}
+
+int fcntl(int fd, int command, int argument) {
+    return Through(Call::Fcntl, {.fd = fd}, -1, Negative,
+                   [&](std::size_t) { return ::fcntl(fd, command, argument); });
 }
 
 mode_t CurrentUmask() {

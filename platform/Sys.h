@@ -50,6 +50,7 @@ enum class Call {
     SyncFileRange,
     OpenDir,
     ReadDir,
+    Fcntl,
 };
 
 /// The call's name as in its manual page ("copy_file_range").
@@ -90,6 +91,8 @@ DIR* opendir(const char* path);
 /// readdir; nullptr at the end (errno untouched) or on failure (errno set).
 dirent* readdir(DIR* dir);
 int closedir(DIR* dir);
+/// fcntl with an integer argument (F_GETFL, F_SETFL).
+int fcntl(int fd, int command, int argument = 0);
 /// The process's file-mode creation mask, read without changing it.
 mode_t CurrentUmask();
 

@@ -61,7 +61,9 @@ public:
     std::optional<QString> ChooseSaveFile(QWidget*, const txt::forms::SaveFileChooser&) override {
         return std::nullopt;
     }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&) override { return std::nullopt; }
+    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
     void ShowModal(QDialog&) override {}
 };
 

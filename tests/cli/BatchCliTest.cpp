@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "tests/cli/RunCli.h"
@@ -86,12 +88,19 @@ TEST_F(BatchCliTest, AFailureEndsTheWalkWithStatusTwo) {
     EXPECT_EQ(ReadFile(readOnly), "a");
     EXPECT_EQ(ReadFile(third), "a");
 
+    // Files holding a NUL are passed over, the walk goes on, and each is named at the end,
+    // a relative path as it was given.
     std::string nul = dir.Write("nul.txt", std::string("a\0b", 3));
-    CliResult add = RunCli({"add", "--head", "T", nul, third});
+    std::string nul2 = dir.Write("nul2.txt", std::string("\0", 1));
+    std::string relative = std::filesystem::relative(nul2).string();
+    ASSERT_FALSE(relative.starts_with("/"));
+    CliResult add = RunCli({"add", "--head", "T", nul, third, relative});
     EXPECT_EQ(add.status, 2);
-    EXPECT_EQ(add.err, "文件 \"" + nul + "\" 含有空字符(NUL)，为避免丢失内容未作修改.\n");
+    EXPECT_EQ(add.err, "文件 \"" + nul + "\" 含有空字符(NUL)，为避免丢失内容未作修改\n" +
+                           "文件 \"" + relative + "\" 含有空字符(NUL)，为避免丢失内容未作修改.\n");
     EXPECT_EQ(ReadFile(nul), std::string("a\0b", 3));
-    EXPECT_EQ(ReadFile(third), "a");
+    EXPECT_EQ(ReadFile(nul2), std::string("\0", 1));
+    EXPECT_EQ(ReadFile(third), "T\r\na\r\n");
 }
 
 TEST_F(BatchCliTest, AddSplitsItsTextsAtLineFeeds) {

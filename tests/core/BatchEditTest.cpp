@@ -414,7 +414,9 @@ TEST_F(BatchFileTest, AFileThatMayNotBeWrittenEndsTheWalkWithNothingWritten) {
          [](const std::string& file) {
              TBatchEdit::AddTextToFile(FsPath(file), test::CodePageLines({"T"}), {});
          },
-         [](const std::string&) { return std::string("I/O error 13: Permission denied"); },
+         [](const std::string& readOnly) {
+             return "File \"" + readOnly + "\": I/O error 13: Permission denied";
+         },
          "T\r\na\r\n"},
     };
     for (const Case& c : cases) {
@@ -435,24 +437,41 @@ TEST_F(BatchFileTest, AFileThatMayNotBeWrittenEndsTheWalkWithNothingWritten) {
     }
 }
 
-TEST_F(BatchFileTest, AFileHoldingNulIsLeftAsItIsAndEndsTheWalk) {
+TEST_F(BatchFileTest, FilesHoldingNulAreLeftAsTheyAreAndNamedAtTheEndOfTheWalk) {
     const std::string withNul("ab\0cd\r", 6);
-    std::string nul = dir.Write("nul.txt", withNul);
-    std::string after = dir.Write("z.txt", "a");
-    for (auto perFile : {+[](const std::string& file) {
-                             TBatchEdit::ReplaceInFile(FsPath(file), CodePageText("a"),
-                                                       CodePageText("b"));
-                         },
-                         +[](const std::string& file) {
-                             TBatchEdit::AddTextToFile(FsPath(file), test::CodePageLines({"T"}),
-                                                       test::CodePageLines({"E"}));
-                         }}) {
-        WalkOutcome outcome = Walk({nul, after}, perFile);
-        EXPECT_EQ(outcome.error, "文件 \"" + nul + "\" 含有空字符(NUL)，为避免丢失内容未作修改");
+    struct Case {
+        const char* name;
+        void (*perFile)(const std::string&);
+        const char* after;  // the file after those holding NUL, once walked
+    } cases[] = {
+        {"replace",
+         [](const std::string& file) {
+             TBatchEdit::ReplaceInFile(FsPath(file), CodePageText("a"), CodePageText("b"));
+         },
+         "b\r\n"},
+        {"add text",
+         [](const std::string& file) {
+             TBatchEdit::AddTextToFile(FsPath(file), test::CodePageLines({"T"}), {});
+         },
+         "T\r\na\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        std::string nul = folder.Write("nul.txt", withNul);
+        std::string after = folder.Write("z.txt", "a");
+        std::string second = folder.Write("nul2.txt", std::string("\0", 1));
+        // A batch row's path, the doubled separator and all, is named with a single one.
+        WalkOutcome outcome = Walk({folder.Path() + "//nul.txt", after, second}, c.perFile);
+        EXPECT_EQ(outcome.error, "文件 \"" + nul + "\" 含有空字符(NUL)，为避免丢失内容未作修改\n" +
+                                     "文件 \"" + second +
+                                     "\" 含有空字符(NUL)，为避免丢失内容未作修改");
         EXPECT_EQ(ReadFile(nul), withNul);
-        EXPECT_EQ(ReadFile(after), "a");
+        EXPECT_EQ(ReadFile(second), std::string("\0", 1));
+        EXPECT_EQ(ReadFile(after), c.after);
+        EXPECT_EQ(ListFolder(folder.Path()),
+                  (std::vector<std::string>{"nul.txt", "nul2.txt", "z.txt"}));
     }
-    EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"nul.txt", "z.txt"}));
 }
 
 TEST_F(BatchFileTest, AFileThatCannotBeOpenedIsTheLineListsLoadError) {
@@ -505,9 +524,10 @@ TEST_F(BatchFileTest, AFailedWriteLeavesTheOriginalWhole) {
             test::WriteFile(path, content);
             platform::sys::FaultScope scope{
                 {.call = platform::sys::Call::Write, .error = error, .nth = 2, .times = 0}};
-            const std::string expected = !c.error.empty() ? c.error
-                                                          : "I/O error " + std::to_string(error) +
-                                                                ": " + std::strerror(error);
+            const std::string expected = "File \"" + path + "\": " +
+                                         (!c.error.empty() ? c.error
+                                                           : "I/O error " + std::to_string(error) +
+                                                                 ": " + std::strerror(error));
             try {
                 c.perFile(path);
                 ADD_FAILURE() << "no error";

@@ -113,11 +113,23 @@ TEST(FindHeadingMatchesTest, TakesHeadingLinesFarLongerThanTheLibraryDefaultStac
     EXPECT_EQ(FindHeadingMatches(text, MatchEngine::Interpreter), expected);
 }
 
-TEST(FindHeadingMatchesTest, ASearchErrorEndsTheSearch) {
-    // A heading line beyond what either engine takes (about 2.5 MB) is a search error.
-    std::string text = Gbk("第一章 甲\n第二章 ") + std::string(4'000'000, 'a') + Gbk("\n第三章 丙");
-    for (MatchEngine engine : {MatchEngine::Best, MatchEngine::Interpreter}) {
-        EXPECT_EQ(Headings(text, engine), std::vector<std::string>{Gbk("第一章 甲")});
+TEST(FindHeadingMatchesTest, HeadingLinesBeyondWhatTheEnginesTakeAreFoundWhole) {
+    // Beyond about 2.5 MB of heading line (the interpreter: 100 KB) the engines give up on
+    // the search; the heading and those after it are found all the same, each to the end
+    // of its line, as a short line gives them.
+    struct Case {
+        std::size_t length;
+        const char* lineEnd;
+    } cases[] = {{1'000, "\n"}, {1'000, "\x85"}, {3'000'000, "\n"}, {3'000'000, "\x85"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.length << " bytes, line end " << static_cast<int>(c.lineEnd[0] & 0xFF));
+        const std::string second = Gbk("第二章 ") + std::string(c.length, 'a');
+        const std::string text = Gbk("第一章 甲\n") + second + c.lineEnd + Gbk("x\n第三章 丙");
+        for (MatchEngine engine : {MatchEngine::Best, MatchEngine::Interpreter}) {
+            EXPECT_EQ(Headings(text, engine),
+                      (std::vector<std::string>{Gbk("第一章 甲"), second, Gbk("第三章 丙")}));
+        }
     }
 }
 
@@ -150,6 +162,26 @@ TEST_F(ChapterCutTest, WorkedExampleBeginningWithAHeading) {
     EXPECT_EQ(ListFolder(out), (std::vector<std::string>{"0第一章 开端.txt", "1第二章 风云.txt"}));
     EXPECT_EQ(ReadFile(out + "/0第一章 开端.txt"), Gbk("第一章 开端\r\n正文\r\n"));
     EXPECT_EQ(ReadFile(out + "/1第二章 风云.txt"), Gbk("第二章 风云\r\n完"));
+}
+
+TEST_F(ChapterCutTest, AHeadingLineOfMegabytesIsListedAndSplitLikeAnyOther) {
+    const std::string longLine = Gbk("第二章 ") + std::string(3'000'000, 'a');
+    std::string novel = dir.Write(
+        "novel.txt", Gbk("序\r\n第一章 开端\r\n") + longLine + Gbk("\r\n第三章 结局\r\n完"));
+    std::vector<ChapterHeading> expected = {{1, CodePageText(Gbk("第一章 开端"))},
+                                            {2, CodePageText(longLine)},
+                                            {3, CodePageText(Gbk("第三章 结局"))}};
+    EXPECT_TRUE(TChapterCut::FindChapterHeadings(FsPath(novel)) == expected);
+
+    TChapterCut::SplitByChapters(FsPath(novel), FsPath(out));
+    const std::vector<std::string> names = ListFolder(out);
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(ReadFile(out + "/" + names[2]), longLine + "\r\n");
+    std::string joined;
+    for (const std::string& name : names) {
+        joined += ReadFile(out + "/" + name);
+    }
+    EXPECT_TRUE(joined == ReadFile(novel));
 }
 
 struct SplitCase {
@@ -364,8 +396,8 @@ TEST_F(ChapterCutTest, HasChapterHeadingsWhenTheListIsNotEmpty) {
         {"no space after the chapter sign", Gbk("第一章甲\r\n"), false},
         {"utf-8 novel", "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 \xE5\xBC\x80\r\n", false},
         {"empty text", "", false},
-        // The first heading line is beyond the search: the list is empty.
-        {"search error first", Gbk("第一章 ") + std::string(4'000'000, 'a'), false},
+        // A first heading line beyond what the engine takes is found all the same.
+        {"a heading line of megabytes first", Gbk("第一章 ") + std::string(4'000'000, 'a'), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

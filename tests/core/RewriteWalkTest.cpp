@@ -47,36 +47,44 @@ void ReplaceAll(const std::vector<std::string>& paths) {
 }
 
 TEST_F(RewriteWalkTest, AFailureSaysWhichFilesWereDoneAndLeavesTheRestAsTheyWere) {
+    const std::string eio = std::strerror(EIO);
+    const std::string eacces = std::strerror(EACCES);
     struct Case {
         const char* name;
         Fault fault;
-        int nulAt;  // the file that holds a NUL byte, or -1
-        std::size_t done;
-        std::string told;  // with {1}...{4} for the paths
+        int nulAt;               // the file that holds a NUL byte (passed over), or -1
+        std::vector<bool> made;  // which files are rewritten
+        std::string told;        // with {1}...{4} for the paths
     } cases[] = {
         // The first use for a file starts its write-back, the second waits for it.
         {"the second file cannot be written out",
          {.call = Call::SyncFileRange, .error = EIO, .nth = 2, .path = "/.2.txt."},
          -1,
-         1,
-         "I/O error 5: " + std::string(std::strerror(EIO)) +
-             " (\"{2}\")\n已修改完成 1 个文件（最后一个为 \"{1}\"），\"{2}\" 及其后的文件未作修改"},
+         {true, false, false, false},
+         "File \"{2}\": I/O error 5: " + eio +
+             "\n已修改完成 1 个文件（最后一个为 \"{1}\"），\"{2}\" 及其后的文件未作修改"},
         {"the first rename fails",
          {.call = Call::Rename, .error = EACCES},
          -1,
-         0,
-         "I/O error 13: " + std::string(std::strerror(EACCES)) + " (\"{1}\")"},
+         {false, false, false, false},
+         "File \"{1}\": I/O error 13: " + eacces},
         {"the flush of the group fails",
          {.call = Call::Fsync, .error = EIO},
          -1,
-         0,
-         "I/O error 5: " + std::string(std::strerror(EIO)) + " (\"{1}\")"},
+         {false, false, false, false},
+         "File \"{1}\": I/O error 5: " + eio},
         {"the third file holds a NUL byte",
          {.call = Call::Fsync, .error = 0},  // no failure of the system
          2,
-         2,
-         "文件 \"{3}\" 含有空字符(NUL)，为避免丢失内容未作修改\n已修改完成 2 "
-         "个文件（最后一个为 \"{2}\"），\"{3}\" 及其后的文件未作修改"},
+         {true, true, false, true},
+         "文件 \"{3}\" 含有空字符(NUL)，为避免丢失内容未作修改"},
+        {"a file is passed over, then a later one fails",
+         {.call = Call::Rename, .error = EACCES, .nth = 2},
+         1,
+         {true, false, false, false},
+         "File \"{3}\": I/O error 13: " + eacces +
+             "\n已修改完成 1 个文件（最后一个为 \"{1}\"），\"{3}\" "
+             "及其后的文件未作修改\n文件 \"{2}\" 含有空字符(NUL)，为避免丢失内容未作修改"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +106,7 @@ TEST_F(RewriteWalkTest, AFailureSaysWhichFilesWereDoneAndLeavesTheRestAsTheyWere
         EXPECT_EQ(told, expected);
         for (std::size_t i = 0; i < paths.size(); ++i) {
             std::string old = static_cast<int>(i) == c.nulAt ? std::string("a\0a", 3) : "a";
-            EXPECT_EQ(test::ReadFile(paths[i]), i < c.done ? "b\r\n" : old) << i;
+            EXPECT_EQ(test::ReadFile(paths[i]), c.made[i] ? "b\r\n" : old) << i;
         }
         EXPECT_EQ(test::ListFolder(folder.Path()).size(), paths.size());
     }

@@ -14,9 +14,11 @@ namespace txt {
 namespace {
 
 // A path where code-page text is expected, and the other way round.
-static_assert(!std::is_invocable_v<decltype(&TBatchEdit::ReplaceInFile), FsPath, FsPath, FsPath>);
-static_assert(
-    std::is_invocable_v<decltype(&TBatchEdit::ReplaceInFile), FsPath, CodePageText, CodePageText>);
+// (A pointer to a function drops its default arguments: the progress is passed too.)
+static_assert(!std::is_invocable_v<decltype(&TBatchEdit::ReplaceInFile), FsPath, FsPath, FsPath,
+                                   const Progress*>);
+static_assert(std::is_invocable_v<decltype(&TBatchEdit::ReplaceInFile), FsPath, CodePageText,
+                                  CodePageText, const Progress*>);
 static_assert(!std::is_invocable_v<decltype(&TChapterCut::MakeChapterFileName), CodePageText,
                                    std::int32_t, FsPath>);
 static_assert(!std::is_invocable_v<decltype(&TCommonCut::MakePartName), CodePageText, CodePageText,

@@ -257,7 +257,8 @@ TEST_F(FileMergeTest, WriteErrorIsReported) {
                 {.call = platform::sys::Call::Write, .error = code, .times = 0}};
             error = MergeError(target, sources);
         }
-        EXPECT_EQ(error, "I/O error " + std::to_string(code) + ": " + std::strerror(code));
+        EXPECT_EQ(error, "File \"" + target + "\": I/O error " + std::to_string(code) + ": " +
+                             std::strerror(code));
         // What was written before the failure stays.
         EXPECT_EQ(ReadFile(target), big);
     }

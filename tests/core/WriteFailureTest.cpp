@@ -51,6 +51,11 @@ std::string IoError(int error) {
     return "I/O error " + std::to_string(error) + ": " + std::strerror(error);
 }
 
+// The error naming the file it concerns.
+std::string OfFile(const std::string& path, const std::string& error) {
+    return "File \"" + path + "\": " + error;
+}
+
 // One tool, run on the novel in `in/`, writing what it writes there or into `out/`.
 struct Tool {
     const char* name;
@@ -73,10 +78,13 @@ const std::vector<Tool>& Tools() {
     static const std::vector<Tool> tools = {
         {"split",
          [](const test::TempDir& dir) {
-             return TCommonCut::SplitFile(FsPath(dir / "in/novel.txt"), PartSize,
-                                          FsPath(dir / "out"))
-                        ? ""
-                        : CutMessages::Failed;
+             std::string told = Told([&] {
+                 if (!TCommonCut::SplitFile(FsPath(dir / "in/novel.txt"), PartSize,
+                                            FsPath(dir / "out"))) {
+                     throw TxtError(CutMessages::Failed);
+                 }
+             });
+             return told;
          },
          "out"},
         {"chapter split",
@@ -247,9 +255,9 @@ TEST_F(WriteFailureTest, AFailedWriteIsReportedAndLeavesTheOriginalAndOnlyWholeF
         {"a full disk at the end", ENOSPC, true},
         {"an input/output error at the end", EIO, true},
     };
-    // What each tool says of a failed write of its output.
+    // What each tool says of a failed write of its output, after the name of the file.
     const std::map<std::string, std::function<std::string(int)>> told = {
-        {"split", [](int) { return std::string(CutMessages::Failed); }},
+        {"split", IoError},
         {"chapter split", IoError},
         {"merge into a new file", IoError},
         {"merge into one of its sources", IoError},
@@ -257,6 +265,18 @@ TEST_F(WriteFailureTest, AFailedWriteIsReportedAndLeavesTheOriginalAndOnlyWholeF
         {"conversion over its source", [](int) { return std::string("Stream write error"); }},
         {"replace", [](int) { return std::string("Stream write error"); }},
         {"add text", IoError},
+    };
+    // The file each tool names: the one it writes, or for the tools that write several,
+    // "" (the one that could not be completed).
+    const std::map<std::string, std::string> named = {
+        {"split", ""},
+        {"chapter split", ""},
+        {"merge into a new file", "out/merged.txt"},
+        {"merge into one of its sources", "in/novel.txt"},
+        {"conversion into a new file", "out/converted.txt"},
+        {"conversion over its source", "in/novel.txt"},
+        {"replace", "in/novel.txt"},
+        {"add text", "in/novel.txt"},
     };
     for (const Tool& tool : Tools()) {
         SCOPED_TRACE(tool.name);
@@ -269,8 +289,22 @@ TEST_F(WriteFailureTest, AFailedWriteIsReportedAndLeavesTheOriginalAndOnlyWholeF
             Reset();
             const Files before = Folder(tool.folder);
             FaultScope scope{c.last ? writes.back() : writes.front()};
-            EXPECT_EQ(tool.run(dir), told.at(tool.name)(c.error));
+            const std::string message = tool.run(dir);
             EXPECT_GE(scope.Hits(), 1);
+            // "File "<path>": <cause>"
+            const std::string cause = "\": " + told.at(tool.name)(c.error);
+            ASSERT_TRUE(message.starts_with("File \"") && message.ends_with(cause)) << message;
+            const std::string path = message.substr(6, message.size() - 6 - cause.size());
+            const std::string& file = named.at(tool.name);
+            if (!file.empty()) {
+                EXPECT_EQ(path, dir / file);
+            } else {
+                // The file that could not be completed: one the tool makes, and gone.
+                const std::string name = std::filesystem::path(path).filename();
+                EXPECT_EQ(path, dir / tool.folder + "/" + name);
+                EXPECT_TRUE(whole.contains(name)) << name;
+                EXPECT_FALSE(std::filesystem::exists(path));
+            }
             EXPECT_TRUE(test::ReadFile(dir / "in/novel.txt") == Novel) << "the novel changed";
             const Files after = Folder(tool.folder);
             if (std::string(tool.name) == "merge into a new file") {
@@ -315,7 +349,7 @@ TEST_F(WriteFailureTest, AFailedFlushOrRenameLeavesTheFileRewrittenInPlaceWhole)
             EXPECT_EQ(tool.run(dir), std::string(tool.name).starts_with("merge")
                                          ? "Cannot create file \"" + dir / "in/novel.txt" + "\". " +
                                                std::strerror(c.fault.error)
-                                         : IoError(c.fault.error));
+                                         : OfFile(dir / "in/novel.txt", IoError(c.fault.error)));
             EXPECT_EQ(scope.Hits(), 1);
             EXPECT_EQ(Folder("in"), (Files{{"novel.txt", Novel}}));
         }

@@ -447,11 +447,11 @@ TEST_F(BatchDialogTest, AnErrorEndsTheRunAndReachesTheErrorReport) {
     const auto& shown = user.OnlyMessage();
     EXPECT_EQ(shown.caption, QStringLiteral("沐篱分割器"));
     EXPECT_EQ(shown.icon, MsgIcon::Error);
-    EXPECT_EQ(shown.text,
-              Q("Cannot create file \"" + dir.Path() +
-                "//2.txt\". Permission denied\n已修改完成 1 "
-                "个文件（最后一个为 \"" +
-                dir.Path() + "//1.txt\"），\"" + dir.Path() + "//2.txt\" 及其后的文件未作修改."));
+    // The list's path, "folder//name", is named with a single separator; the message
+    // says which files were done and where the walk stopped.
+    EXPECT_EQ(shown.text, Q("Cannot create file \"" + readOnly +
+                            "\". Permission denied\n已修改完成 1 个文件（最后一个为 \"" + first +
+                            "\"），\"" + readOnly + "\" 及其后的文件未作修改."));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(ReadFile(first), "b\r\n");
     EXPECT_EQ(ReadFile(readOnly), "a");
@@ -561,7 +561,8 @@ TEST_F(BatchDialogTest, AddChecks) {
     EXPECT_EQ(FocusName(), QStringLiteral("Memo2"));
     EXPECT_EQ(ReadFile(file), "x");
 
-    // A file holding a NUL is left as it is, and the run ends there.
+    // A file holding a NUL is left as it is, the run goes on, and the file is named at the
+    // end.
     const std::string nul = dir.Write("nul.txt", std::string("a\0b", 3));
     const std::string after = dir.Write("z.txt", "z");
     Control<QPlainTextEdit>(frm, "Memo2").setPlainText("E");
@@ -569,14 +570,10 @@ TEST_F(BatchDialogTest, AddChecks) {
     Click(frm, "BtnAdd");
     const auto& shown = user.OnlyMessage();
     EXPECT_EQ(shown.icon, MsgIcon::Error);
-    EXPECT_EQ(shown.text,
-              Q("文件 \"" + dir.Path() +
-                "//nul.txt\" 含有空字符(NUL)，为避免丢失内容未作修改\n已修改完成 "
-                "1 个文件（最后一个为 \"" +
-                dir.Path() + "//f.txt\"），\"" + dir.Path() + "//nul.txt\" 及其后的文件未作修改."));
+    EXPECT_EQ(shown.text, Q("文件 \"" + nul + "\" 含有空字符(NUL)，为避免丢失内容未作修改."));
     EXPECT_EQ(ReadFile(file), "x\r\nE");
     EXPECT_EQ(ReadFile(nul), std::string("a\0b", 3));
-    EXPECT_EQ(ReadFile(after), "z");
+    EXPECT_EQ(ReadFile(after), "z\r\nE");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

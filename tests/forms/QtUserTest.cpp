@@ -226,7 +226,7 @@ TEST(QtUser, FolderChooserGivesExistingFoldersOnly) {
         mode = dialog.fileMode();
         dialog.reject();
     });
-    EXPECT_FALSE(qt.ChooseFolder(nullptr, QStringLiteral("请选择输出目录")).has_value());
+    EXPECT_FALSE(qt.ChooseFolder(nullptr, QStringLiteral("请选择输出目录"), QString()).has_value());
     EXPECT_EQ(mode, QFileDialog::Directory);
 }
 

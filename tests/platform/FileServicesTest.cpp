@@ -1,6 +1,8 @@
 #include "platform/FileServices.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -102,6 +104,47 @@ TEST_F(FileServicesTest, ReplacementRefusesATargetThatMayNotBeWritten) {
     EXPECT_FALSE(replacement.IsOpen());
     EXPECT_EQ(replacement.Error(), EACCES);
     EXPECT_EQ(ReadFile(target), "keep");
+}
+
+TEST_F(FileServicesTest, APipeIsRefusedWithoutWaitingUnlessAllowedAndThenReadAsUsual) {
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    // Nobody at the other end: without the refusal either open would wait for ever.
+    struct Case {
+        const char* name;
+        Access access;
+        Disposition disposition;
+    } cases[] = {
+        {"read", Access::Read, Disposition::OpenExisting},
+        {"written", Access::Write, Disposition::CreateAlways},
+        {"written as a part", Access::Write, Disposition::CreateReplacingLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        File file = File::Open(FsPath(pipe), c.access, Share::None, c.disposition);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(file.Error(), NotRegularFile);
+    }
+    EXPECT_EQ(SystemErrorText(NotRegularFile), "Not a regular file");
+    EXPECT_EQ(File::Open(FsPath("/dev/null"), Access::Read, Share::Read).Error(), NotRegularFile);
+
+    // Allowed, with a writer that is slow to write: the read waits for the bytes.
+    pid_t writer = fork();
+    if (writer == 0) {
+        int fd = ::open(pipe.c_str(), O_WRONLY);
+        usleep(100'000);
+        _exit(fd >= 0 && ::write(fd, "abc", 3) == 3 && ::close(fd) == 0 ? 0 : 1);
+    }
+    usleep(100'000);  // the writer is waiting in its open
+    File file = File::Open(FsPath(pipe), Access::Read, Share::Read, Disposition::OpenExisting,
+                           Special::Allow);
+    ASSERT_TRUE(file.IsOpen()) << SystemErrorText(file.Error());
+    char bytes[16] = {};
+    EXPECT_EQ(file.Read(bytes, sizeof bytes), 3);
+    EXPECT_STREQ(bytes, "abc");
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(FileServicesTest, ReplacementRefusesADeviceOrAPipe) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "forms/Application.h"
+#include "forms/Choosers.h"
 
 namespace txt::test {
 
@@ -37,7 +38,7 @@ MsgResult ScriptedUser::MessageBox(QWidget*, const QString& caption, const QStri
 
 std::optional<QStringList> ScriptedUser::ChooseOpenFiles(QWidget*,
                                                          const forms::OpenFileChooser& chooser) {
-    choosers.push_back({ShownChooser::OpenFiles, chooser.title, chooser, {}});
+    choosers.push_back({ShownChooser::OpenFiles, chooser.title, chooser, {}, {}});
     if (openAnswers_.empty()) {
         ADD_FAILURE() << "unscripted open-file chooser: " << chooser.title.toStdString();
         return std::nullopt;
@@ -47,7 +48,7 @@ std::optional<QStringList> ScriptedUser::ChooseOpenFiles(QWidget*,
 
 std::optional<QString> ScriptedUser::ChooseSaveFile(QWidget*,
                                                     const forms::SaveFileChooser& chooser) {
-    choosers.push_back({ShownChooser::SaveFile, chooser.title, {}, chooser});
+    choosers.push_back({ShownChooser::SaveFile, chooser.title, {}, chooser, {}});
     if (saveAnswers_.empty()) {
         ADD_FAILURE() << "unscripted save-file chooser: " << chooser.title.toStdString();
         return std::nullopt;
@@ -55,8 +56,9 @@ std::optional<QString> ScriptedUser::ChooseSaveFile(QWidget*,
     return TakeFront(saveAnswers_);
 }
 
-std::optional<QString> ScriptedUser::ChooseFolder(QWidget*, const QString& title) {
-    choosers.push_back({ShownChooser::Folder, title, {}, {}});
+std::optional<QString> ScriptedUser::ChooseFolder(QWidget*, const QString& title,
+                                                  const QString& initialFolder) {
+    choosers.push_back({ShownChooser::Folder, title, {}, {}, initialFolder});
     if (folderAnswers_.empty()) {
         ADD_FAILURE() << "unscripted folder chooser: " << title.toStdString();
         return std::nullopt;
@@ -89,9 +91,12 @@ bool ScriptedUser::ScriptUsedUp() const {
 
 ScriptedUserTest::ScriptedUserTest() : userGuard_(user), desktopGuard_(desktop) {
     user.desktop = &desktop;
+    // The folders the choosers remember stay in the test's own folder.
+    forms::SetRememberedFoldersFile(QString::fromStdString(settings_ / "folders.ini"));
 }
 
 ScriptedUserTest::~ScriptedUserTest() {
+    forms::SetRememberedFoldersFile(QString());
     EXPECT_TRUE(user.ScriptUsedUp()) << "answers left unused";
 }
 

@@ -15,6 +15,7 @@
 
 #include "forms/User.h"
 #include "platform/Desktop.h"
+#include "tests/support/TempDir.h"
 
 namespace txt::test {
 
@@ -34,6 +35,7 @@ struct ShownChooser {
     QString title;
     forms::OpenFileChooser open;  ///< settings of an open-file chooser
     forms::SaveFileChooser save;  ///< settings of a save-file chooser
+    QString folderStart;          ///< where a folder chooser opens ("" its default)
 };
 
 class RecordingDesktop;
@@ -68,7 +70,8 @@ public:
                                                const forms::OpenFileChooser& chooser) override;
     std::optional<QString> ChooseSaveFile(QWidget* parent,
                                           const forms::SaveFileChooser& chooser) override;
-    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title) override;
+    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                        const QString& initialFolder) override;
     void ShowModal(QDialog& dialog) override;
 
     /// True when the hourglass was up while message `index` showed.
@@ -106,6 +109,7 @@ protected:
     RecordingDesktop desktop;
 
 private:
+    TempDir settings_;
     forms::ScopedUser userGuard_;
     platform::ScopedDesktop desktopGuard_;
 };

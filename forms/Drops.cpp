@@ -1,0 +1,171 @@
+#include "forms/Drops.h"
+
+#include <QAbstractScrollArea>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "forms/Application.h"
+#include "forms/Wiring.h"
+
+namespace txt::forms {
+
+namespace {
+
+// The local paths of a drop, in order; empty when anything in it is not a local file.
+QStringList LocalPaths(const QMimeData* data) {
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls()) {
+        return paths;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) {
+            return {};
+        }
+        paths.push_back(url.toLocalFile());
+    }
+    return paths;
+}
+
+class DropTaker : public QObject {
+public:
+    DropTaker(QObject* parent, std::function<void(const QStringList&)> take)
+        : QObject(parent), take_(std::move(take)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDragMoveEvent*>(event);
+                if (LocalPaths(drag->mimeData()).isEmpty()) {
+                    return false;  // the widget's own handling (typed text) stays
+                }
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                const QStringList paths = LocalPaths(drop->mimeData());
+                if (paths.isEmpty()) {
+                    return false;
+                }
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+                Guarded([&] { take_(paths); });
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+private:
+    std::function<void(const QStringList&)> take_;
+};
+
+// The patterns of a chooser's filter ("a|*.txt;*.text|b|*.*" -> *.txt, *.text, *.*) as
+// expressions, and the first description.
+QList<QRegularExpression> Patterns(const QString& filter) {
+    QList<QRegularExpression> patterns;
+    const QStringList fields = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 1; i < fields.size(); i += 2) {
+        for (const QString& pattern : fields[i].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            patterns.push_back(QRegularExpression(
+                QRegularExpression::wildcardToRegularExpression(pattern.trimmed()),
+                QRegularExpression::CaseInsensitiveOption));
+        }
+    }
+    return patterns;
+}
+
+bool Shows(const QList<QRegularExpression>& patterns, const QFileInfo& file) {
+    if (!file.isFile()) {
+        return false;
+    }
+    for (const QRegularExpression& pattern : patterns) {
+        if (pattern.match(file.fileName()).hasMatch()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void AcceptFileDrops(QWidget& target, std::function<void(const QStringList& paths)> take) {
+    QWidget* receiver = &target;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(&target)) {
+        receiver = area->viewport();
+    }
+    target.setAcceptDrops(true);
+    receiver->setAcceptDrops(true);
+    receiver->installEventFilter(new DropTaker(receiver, std::move(take)));
+}
+
+QStringList ShownByFilter(const QStringList& paths, const QString& filter, QStringList& refused) {
+    const QList<QRegularExpression> patterns = Patterns(filter);
+    QStringList shown;
+    for (const QString& path : paths) {
+        if (Shows(patterns, QFileInfo(path))) {
+            shown.push_back(path);
+        } else {
+            refused.push_back(path);
+        }
+    }
+    return shown;
+}
+
+QStringList FilesShownIn(const QString& folder, const QString& filter) {
+    const QList<QRegularExpression> patterns = Patterns(filter);
+    QStringList files;
+    const QDir dir(folder);
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (Shows(patterns, entry)) {
+            files.push_back(entry.filePath());
+        }
+    }
+    return files;
+}
+
+QString NotTakenMessage(const QStringList& refused, const QString& filter) {
+    QStringList names;
+    for (const QString& path : refused) {
+        names.push_back(QFileInfo(path).fileName());
+    }
+    const QString kind = filter.section(QLatin1Char('|'), 0, 0);
+    return QStringLiteral("以下文件不是") + kind + QStringLiteral("，未添加：") +
+           names.join(QStringLiteral("、"));
+}
+
+void TakeDroppedFiles(QWidget* owner, const QStringList& dropped, const QString& filter,
+                      bool firstOnly, bool folders,
+                      const std::function<void(const QStringList& files)>& take) {
+    QStringList paths;
+    for (const QString& path : dropped) {
+        if (folders && QFileInfo(path).isDir()) {
+            paths += FilesShownIn(path, filter);
+        } else {
+            paths.push_back(path);
+        }
+    }
+    QStringList refused;
+    QStringList shown = ShownByFilter(paths, filter, refused);
+    if (firstOnly && shown.size() > 1) {
+        shown = shown.mid(0, 1);
+    }
+    if (!shown.isEmpty()) {
+        take(shown);
+    }
+    if (!refused.isEmpty()) {
+        Application::MessageBox(owner, NotTakenMessage(refused, filter), MsgIcon::Warning);
+    }
+}
+
+}  // namespace txt::forms

@@ -1,0 +1,119 @@
+// What the command line does with files that are not what they seem: a pipe that nobody
+// writes given as a file to read, a pipe or a symbolic link planted in the output folder
+// under the name of a part or a chapter. Nothing waits for ever, and nothing is written
+// anywhere but the output folder.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/RunCli.h"
+#include "tests/support/GbkText.h"
+#include "tests/support/TempDir.h"
+
+namespace txt::test {
+namespace {
+
+class HostileFilesCliTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        std::filesystem::create_directory(out);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    }
+
+    const std::string novel = dir.Write("novel.txt", Gbk("序\r\n第一章 开端\r\n正文\r\n"));
+    const std::string out = dir / "out";
+    const std::string pipe = dir / "pipe.txt";
+};
+
+TEST_F(HostileFilesCliTest, APipeNobodyWritesIsRefusedAsNoRegularFile) {
+    const std::string refused = "Cannot open file \"" + pipe + "\". Not a regular file.\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"chapters", {"chapters", pipe}},
+        {"chapter split", {"chapter-split", pipe, out}},
+        {"merge", {"merge", "--output", dir / "merged.txt", novel, pipe}},
+        {"size", {"size", novel, pipe}},
+        {"encoding", {"encoding", pipe}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliResult result = RunCli(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, refused);
+        EXPECT_TRUE(ListFolder(out).empty());
+    }
+}
+
+TEST_F(HostileFilesCliTest, APipeNamedLikeAChapterIsRefusedWithoutWaiting) {
+    const std::string chapter = out + "/1第一章 开端.txt";
+    ASSERT_EQ(mkfifo(chapter.c_str(), 0666), 0);
+    CliResult result = RunCli({"chapter-split", novel, out});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "Cannot create file \"" + chapter + "\". Not a regular file.\n");
+    struct stat info {};
+    ASSERT_EQ(lstat(chapter.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(HostileFilesCliTest, APipeNamedLikeAPartStopsTheSplitWithoutWaiting) {
+    const std::string part = out + "/novel02.txt";
+    ASSERT_EQ(mkfifo(part.c_str(), 0666), 0);
+    CliResult result = RunCli({"split", "--count", "2", novel, out});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "分割文件失败!\n");
+    // The part before it is written whole.
+    const std::string first = ReadFile(out + "/novel01.txt");
+    EXPECT_FALSE(first.empty());
+    EXPECT_TRUE(ReadFile(novel).starts_with(first));
+    struct stat info {};
+    ASSERT_EQ(lstat(part.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(HostileFilesCliTest, ALinkPlantedUnderAPartsOrAChaptersNameIsReplacedNotWrittenThrough) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string linked;    // the name that links to the victim
+        std::string dangling;  // the name that links to a file that does not exist
+    } cases[] = {
+        {"split", {"split", "--count", "2", novel, out}, "novel02.txt", "novel01.txt"},
+        {"chapter split", {"chapter-split", novel, out}, "1第一章 开端.txt", "0前言.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        std::filesystem::remove(dir / "victim.txt");
+        const std::string victim = dir.Write("victim.txt", "precious");
+        const std::string nowhere = dir / "nowhere.txt";
+        ASSERT_EQ(symlink(victim.c_str(), (out + "/" + c.linked).c_str()), 0);
+        ASSERT_EQ(symlink(nowhere.c_str(), (out + "/" + c.dangling).c_str()), 0);
+
+        CliResult result = RunCli(c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(ReadFile(victim), "precious");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(nowhere)));
+        std::string joined;
+        for (const std::string& name : ListFolder(out)) {
+            struct stat info {};
+            ASSERT_EQ(lstat((out + "/" + name).c_str(), &info), 0);
+            EXPECT_TRUE(S_ISREG(info.st_mode)) << name << " is still a link";
+            joined += ReadFile(out + "/" + name);
+        }
+        EXPECT_EQ(joined, ReadFile(novel));
+    }
+}
+
+}  // namespace
+}  // namespace txt::test

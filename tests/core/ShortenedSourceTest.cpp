@@ -1,0 +1,198 @@
+// A novel or a listed file that another program shortens while a tool reads it from a
+// mapping (a program that ignores the share modes): the tool fails with a message naming
+// the file instead of dying of SIGBUS, leaves no temporary file and no chapter file cut
+// short, and the program goes on.
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/UBatchEdit.h"
+#include "core/UChapterCut.h"
+#include "platform/Sys.h"
+#include "tests/support/GbkText.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextTypesTesting.h"
+
+namespace txt {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::sys::Call;
+using platform::sys::Fault;
+using platform::sys::FaultScope;
+using test::Gbk;
+
+// Three chapters of about 120 KB each, every line ended by CR LF: many pages to lose.
+std::string Chapter(const char* heading) {
+    std::string text = Gbk(heading) + "\r\n";
+    while (text.size() < 120 * 1024) {
+        text += "a line of the chapter's text\r\n";
+    }
+    return text;
+}
+
+const std::string Novel =
+    Gbk("序\r\n") + Chapter("第一章 开端") + Chapter("第二章 风云") + Chapter("第三章 结局");
+constexpr off_t ShortenedSize = 10;
+
+// Whether /proc/<pid>/maps names `path`. Only system calls and a static buffer: it runs in
+// a child of a process that may have threads.
+bool MapsName(const char* maps, const char* path) {
+    static char buffer[1 << 20];
+    int fd = ::open(maps, O_RDONLY);
+    if (fd < 0) {
+        return false;
+    }
+    std::size_t have = 0;
+    for (ssize_t n = 0; have + 1 < sizeof buffer &&
+                        (n = ::read(fd, buffer + have, sizeof buffer - 1 - have)) > 0;) {
+        have += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    buffer[have] = '\0';
+    return std::strstr(buffer, path) != nullptr;
+}
+
+// Another program that waits until this one has mapped `path`, pauses, and then cuts the
+// file to a few bytes.
+class Shortener {
+public:
+    Shortener(const std::string& path, std::chrono::milliseconds pause) {
+        char maps[64];
+        std::snprintf(maps, sizeof maps, "/proc/%d/maps", static_cast<int>(getpid()));
+        const char* file = path.c_str();
+        pid_ = fork();
+        if (pid_ == 0) {
+            for (int i = 0; i < 10'000 && !MapsName(maps, file); ++i) {
+                usleep(1000);
+            }
+            usleep(static_cast<useconds_t>(pause.count() * 1000));
+            _exit(truncate(file, ShortenedSize) == 0 ? 0 : 1);
+        }
+    }
+
+    /// Waits for the program; true when it cut the file.
+    bool Cut() {
+        int status = 0;
+        return pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class ShortenedSourceTest : public test::TempDirTest {
+protected:
+    void SetUp() override {
+        test::TempDirTest::SetUp();
+        std::filesystem::create_directory(dir / "in");
+        std::filesystem::create_directory(dir / "out");
+        test::WriteFile(novel, Novel);
+    }
+
+    const std::string novel = dir / "in/novel.txt";
+};
+
+TEST_F(ShortenedSourceTest, EachToolFailsNamingTheFileAndLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& novel, const std::string& out)> run;
+        Fault hold;  // holds the tool where the file is to be shortened
+        std::chrono::milliseconds pause;
+        std::vector<std::string> written;  // what stays in out/
+    } cases[] = {
+        {"chapters, while searching",
+         [](const std::string& path, const std::string&) {
+             TChapterCut::FindChapterHeadings(FsPath(path));
+         },
+         {.call = Call::Madvise, .delay = 1000ms},
+         0ms,
+         {}},
+        {"chapter split, while searching",
+         [](const std::string& path, const std::string& out) {
+             TChapterCut::SplitByChapters(FsPath(path), FsPath(out));
+         },
+         {.call = Call::Madvise, .delay = 1000ms},
+         0ms,
+         {}},
+        // The preface was written whole before; the chapter being written is removed.
+        {"chapter split, while writing the chapters",
+         [](const std::string& path, const std::string& out) {
+             TChapterCut::SplitByChapters(FsPath(path), FsPath(out));
+         },
+         {.call = Call::Open, .delay = 1000ms, .path = "/out/1"},
+         200ms,
+         {"0前言.txt"}},
+        {"replace, while loading",
+         [](const std::string& path, const std::string&) {
+             TBatchEdit::ReplaceInFile(FsPath(path), CodePageText("line"), CodePageText("LINE"));
+         },
+         {.call = Call::Madvise, .delay = 1000ms},
+         0ms,
+         {}},
+        {"replace, while rewriting",
+         [](const std::string& path, const std::string&) {
+             TBatchEdit::ReplaceInFile(FsPath(path), CodePageText("line"), CodePageText("LINE"));
+         },
+         {.call = Call::MakeTemp, .delay = 1000ms},
+         200ms,
+         {}},
+        {"add text, while rewriting",
+         [](const std::string& path, const std::string&) {
+             TBatchEdit::AddTextToFile(FsPath(path), test::CodePageLines({"top"}),
+                                       test::CodePageLines({"end"}));
+         },
+         {.call = Call::MakeTemp, .delay = 1000ms},
+         200ms,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(novel, Novel);
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directory(dir / "out");
+        std::string told;
+        Shortener shortener(novel, c.pause);
+        {
+            FaultScope scope{c.hold};
+            try {
+                c.run(novel, dir / "out");
+            } catch (const TxtError& error) {
+                told = error.what();
+            }
+        }
+        ASSERT_TRUE(shortener.Cut());
+        EXPECT_EQ(told, "文件 \"" + novel + "\" 在读取期间被其他程序截短，操作已取消");
+        // The other program's version stays, with nothing beside it.
+        EXPECT_EQ(test::ReadFile(novel), Novel.substr(0, ShortenedSize));
+        EXPECT_EQ(test::ListFolder(dir / "in"), std::vector<std::string>{"novel.txt"});
+        EXPECT_EQ(test::ListFolder(dir / "out"), c.written);
+        for (const std::string& name : c.written) {
+            EXPECT_EQ(test::ReadFile(dir / "out/" + name), Gbk("序\r\n")) << name;
+        }
+    }
+}
+
+TEST_F(ShortenedSourceTest, AFileShortenedBeforeItIsReadIsReadAsItIsNow) {
+    // Only a change while the mapping is read counts: the shortened file is simply shorter.
+    ASSERT_EQ(truncate(novel.c_str(), static_cast<off_t>(Gbk("序\r\n").size() + 20)), 0);
+    TChapterCut::SplitByChapters(FsPath(novel), FsPath(dir / "out"));
+    EXPECT_EQ(test::ListFolder(dir / "out"),
+              (std::vector<std::string>{"0前言.txt", "1第一章 开端.txt"}));
+}
+
+}  // namespace
+}  // namespace txt

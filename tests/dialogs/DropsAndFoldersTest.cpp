@@ -1,0 +1,298 @@
+// Files dropped onto the dialogs' boxes and lists, and the folders the choosers open in.
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "core/UBatchList.h"
+#include "dialogs/UFrmAdd.h"
+#include "dialogs/UFrmChapter.h"
+#include "dialogs/UFrmConvert.h"
+#include "dialogs/UFrmCut.h"
+#include "dialogs/UFrmMerge.h"
+#include "dialogs/UFrmReplace.h"
+#include "forms/Choosers.h"
+#include "tests/support/Controls.h"
+#include "tests/support/GbkText.h"
+#include "tests/support/QtPrint.h"
+#include "tests/support/ScriptedUser.h"
+#include "tests/support/TempDir.h"
+
+namespace txt {
+namespace {
+
+using forms::MsgIcon;
+using test::Control;
+using test::ShownChooser;
+
+QString Q(const std::string& path) {
+    return QString::fromStdString(path);
+}
+
+void Click(QWidget& dialog, const char* name) {
+    QTest::mouseClick(&Control<QAbstractButton>(dialog, name), Qt::LeftButton);
+}
+
+// Drops `paths` onto `target` as a file manager does: the drag enters, then the drop.
+void Drop(QWidget& target, const QStringList& paths) {
+    QWidget* receiver = &target;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(&target)) {
+        receiver = area->viewport();
+    }
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls.push_back(QUrl::fromLocalFile(path));
+    }
+    data.setUrls(urls);
+    const QPoint at = receiver->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+}
+
+QStringList Rows(QWidget& dialog, const char* list) {
+    auto& tree = Control<QTreeWidget>(dialog, list);
+    QStringList rows;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        rows.push_back(tree.topLevelItem(i)->text(0));
+    }
+    return rows;
+}
+
+class DropsAndFoldersTest : public test::ScriptedUserTest {
+protected:
+    DropsAndFoldersTest() {
+        SortAscending = false;
+        ChapterSourceFile = FsPath();
+        dir.Write("a.txt", "a\r\n");
+        dir.Write("B.TXT", "b\r\n");
+        dir.Write("novel.txt", test::Gbk("第一章 开端\r\n甲\r\n"));
+        dir.Write("notes.doc", "x");
+        std::filesystem::create_directories(dir / "books/deeper");
+        dir.Write("books/2.txt", "2\r\n");
+        dir.Write("books/1.txt", "1\r\n");
+        dir.Write("books/cover.jpg", "j");
+        dir.Write("books/deeper/3.txt", "3\r\n");
+    }
+    ~DropsAndFoldersTest() override { ChapterSourceFile = FsPath(); }
+
+    QString At(const char* name) const { return Q(dir / name); }
+
+    test::TempDir dir;
+};
+
+TEST_F(DropsAndFoldersTest, DroppedFilesAreTakenAsIfChosen) {
+    const QString notText = QStringLiteral("以下文件不是文本文档(*.txt)，未添加：");
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        const char* target;
+        QStringList dropped;
+        std::function<QString(QDialog&)> taken;  // what the dialog took, as one text
+        QString expected;
+        QString message;  // "" for none
+    };
+    auto box = [](const char* name) {
+        return [name](QDialog& dialog) { return Control<QLineEdit>(dialog, name).text(); };
+    };
+    auto rows = [](const char* list) {
+        return [list](QDialog& dialog) { return Rows(dialog, list).join(QLatin1Char(' ')); };
+    };
+    auto cut = [] { return std::make_unique<TFrmCut>(); };
+    const std::vector<Case> cases = {
+        {"the split box takes the first",
+         cut,
+         "TxtFilePath",
+         {At("a.txt"), At("B.TXT")},
+         box("TxtFilePath"),
+         At("a.txt"),
+         ""},
+        {"the filter's letters in any case",
+         cut,
+         "TxtFilePath",
+         {At("B.TXT")},
+         box("TxtFilePath"),
+         At("B.TXT"),
+         ""},
+        {"what the chooser would not show is named",
+         cut,
+         "TxtFilePath",
+         {At("notes.doc"), At("a.txt")},
+         box("TxtFilePath"),
+         At("a.txt"),
+         notText + QStringLiteral("notes.doc")},
+        {"a folder is no file for a box",
+         cut,
+         "TxtFilePath",
+         {At("books")},
+         box("TxtFilePath"),
+         "",
+         notText + QStringLiteral("books")},
+        {"the conversion box",
+         [] { return std::make_unique<TFrmConvert>(); },
+         "TxtFile",
+         {At("B.TXT")},
+         box("TxtFile"),
+         At("B.TXT"),
+         ""},
+        {"the merge list takes all in the order dropped",
+         [] { return std::make_unique<TFrmMerge>(); },
+         "LvFiles",
+         {At("B.TXT"), At("notes.doc"), At("a.txt"), At("books")},
+         rows("LvFiles"),
+         QStringLiteral("B.TXT a.txt"),
+         notText + QStringLiteral("notes.doc、books")},
+        {"the batch list takes a folder's text files",
+         [] { return std::make_unique<TFrmReplace>(); },
+         "LvFiles",
+         {At("a.txt"), At("books")},
+         rows("LvFiles"),
+         QStringLiteral("a.txt 1.txt 2.txt"),
+         ""},
+        {"the add-text list likewise, and names the rest",
+         [] { return std::make_unique<TFrmAdd>(); },
+         "LvFiles",
+         {At("books"), At("notes.doc")},
+         rows("LvFiles"),
+         QStringLiteral("1.txt 2.txt"),
+         notText + QStringLiteral("notes.doc")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> dialog = c.make();
+        Drop(Control<QWidget>(*dialog, c.target), c.dropped);
+        EXPECT_EQ(c.taken(*dialog), c.expected);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(user.messages.empty());
+        } else {
+            ASSERT_EQ(user.messages.size(), 1u);
+            EXPECT_EQ(user.messages.front().text, c.message);
+            EXPECT_EQ(user.messages.front().icon, MsgIcon::Warning);
+        }
+        user.messages.clear();
+    }
+}
+
+TEST_F(DropsAndFoldersTest, ANovelDroppedOnTheChapterListIsListed) {
+    TFrmChapter frm;
+    Drop(Control<QWidget>(frm, "LvChapers"), {At("novel.txt"), At("a.txt")});
+    EXPECT_EQ(frm.windowTitle(), QStringLiteral("章节分割 - novel.txt"));
+    EXPECT_EQ(ChapterSourceFile, FsPath(dir / "novel.txt"));
+    EXPECT_EQ(Rows(frm, "LvChapers"), QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(DropsAndFoldersTest, ADroppedSourceNamesTheSplitDialog) {
+    TFrmCut frm;
+    Drop(Control<QWidget>(frm, "TxtFilePath"), {At("a.txt")});
+    EXPECT_EQ(frm.windowTitle(), QStringLiteral("普通分割 - a.txt"));
+}
+
+TEST_F(DropsAndFoldersTest, EachChooserOpensInTheFolderLastChosenInItsTool) {
+    const QString books = At("books");
+    const QString deeper = At("books/deeper");
+    struct Case {
+        const char* name;
+        // Makes a choice in the tool, then opens its next chooser; gives where that opened.
+        std::function<QString()> run;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"split: the file's folder, then the output folder",
+         [&] {
+             TFrmCut frm;
+             user.ChooseFiles({books + "/1.txt"});
+             Click(frm, "BtnAddFile");
+             user.ChooseFolderAnswer(deeper);
+             Click(frm, "BtnBrowse");
+             EXPECT_EQ(user.choosers.back().folderStart, books);
+             TFrmCut again;  // a later window of the same tool
+             user.CancelOpen();
+             Click(again, "BtnAddFile");
+             return user.choosers.back().open.initialFolder;
+         },
+         deeper},
+        {"merge: the save chooser after the files",
+         [&] {
+             TFrmMerge frm;
+             user.ChooseFiles({books + "/1.txt", books + "/2.txt"});
+             Click(frm, "BtnAdd");
+             user.CancelSave();
+             Click(frm, "BtnMerge");
+             return user.choosers.back().save.initialFolder;
+         },
+         books},
+        {"the batch list, a second time",
+         [&] {
+             TFrmReplace frm;
+             user.ChooseFiles({deeper + "/3.txt"});
+             Click(frm, "BtnAddFiles");
+             user.CancelOpen();
+             Click(frm, "BtnAddFiles");
+             return user.choosers.back().open.initialFolder;
+         },
+         deeper},
+        {"another tool keeps its own",
+         [&] {
+             TFrmAdd frm;
+             user.CancelOpen();
+             Click(frm, "BtnAddFiles");
+             return user.choosers.back().open.initialFolder;
+         },
+         QStringLiteral(",")},
+        {"a cancelled chooser changes nothing",
+         [&] {
+             TFrmConvert frm;
+             user.ChooseFiles({books + "/2.txt"});
+             Click(frm, "BtnAdd");
+             user.CancelOpen();
+             Click(frm, "BtnAdd");
+             user.CancelOpen();
+             Click(frm, "BtnAdd");
+             return user.choosers.back().open.initialFolder;
+         },
+         books},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.run(), c.expected);
+        EXPECT_TRUE(user.ScriptUsedUp());
+        user.messages.clear();
+    }
+}
+
+TEST_F(DropsAndFoldersTest, OnlyTheFoldersAreStoredAndAFolderGoneSinceIsForgotten) {
+    const test::TempDir settings;
+    const std::string file = settings / "folders.ini";
+    forms::SetRememberedFoldersFile(Q(file));
+    {
+        TFrmCut frm;
+        user.ChooseFiles({At("books/1.txt")});
+        Click(frm, "BtnAddFile");
+    }
+    EXPECT_EQ(test::ReadFile(file), "[folders]\nTFrmCut=" + (dir / "books") + "\n");
+
+    std::filesystem::remove_all(dir / "books");
+    TFrmCut frm;
+    user.CancelOpen();
+    Click(frm, "BtnAddFile");
+    EXPECT_EQ(user.choosers.back().open.initialFolder, QStringLiteral(","));
+}
+
+}  // namespace
+}  // namespace txt
