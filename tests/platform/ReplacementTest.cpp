@@ -41,6 +41,27 @@ struct stat StatOf(const std::string& path) {
     return info;
 }
 
+// An access control list in the system's stored form: the owner may read and write,
+// nobody may read, the group and others may read.
+std::string AccessList() {
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint32_t id;
+    };
+    const std::uint32_t version = 2;
+    const Entry entries[] = {
+        {0x01, 6, UINT32_MAX},  // the owner
+        {0x02, 4, Nobody},      // one named user
+        {0x04, 4, UINT32_MAX},  // the owning group
+        {0x10, 4, UINT32_MAX},  // the mask
+        {0x20, 4, UINT32_MAX},  // others
+    };
+    std::string bytes(reinterpret_cast<const char*>(&version), sizeof version);
+    bytes.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return bytes;
+}
+
 bool Replace(const std::string& target, const std::string& content, bool* inPlace = nullptr) {
     ReplacementFile replacement = ReplacementFile::Begin(FsPath(target), Share::None);
     if (!replacement.IsOpen()) {
@@ -94,6 +115,20 @@ TEST_F(ReplacementTest, ARewriteKeepsWhatTheFileIs) {
              char value[16] = {};
              EXPECT_EQ(::getxattr(target.c_str(), "user.origin", value, sizeof value), 4);
              EXPECT_STREQ(value, "scan");
+         }},
+        {"a file with an access control list keeps it", false,
+         [](const std::string& target) {
+             const std::string acl = AccessList();
+             return ::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(),
+                               0) == 0;
+         },
+         true,
+         [](const std::string& target) {
+             char value[64] = {};
+             ssize_t size =
+                 ::getxattr(target.c_str(), "system.posix_acl_access", value, sizeof value);
+             EXPECT_EQ(std::string(value, size > 0 ? static_cast<std::size_t>(size) : 0),
+                       AccessList());
          }},
         {"the writer's own file of another group is renamed over, its group kept", true,
          [](const std::string& target) { return ::chown(target.c_str(), 0, NoGroup) == 0; }, false,
