@@ -172,8 +172,12 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         // One row per subcommand: {"name", "usage line", RunName}.
         {"split", "split (--size KB | --count N) SOURCE FOLDER", RunSplit},
-        {"chapters", "chapters NOVEL", RunChapters},
-        {"chapter-split", "chapter-split NOVEL FOLDER", RunChapterSplit},
+        {"chapters", "chapters NOVEL [--rule standard|smart | --pattern REGEX] [--details]",
+         RunChapters},
+        {"chapter-split",
+         "chapter-split NOVEL FOLDER [--rule standard|smart | --pattern REGEX] [--pad] "
+         "[--skip N,...]",
+         RunChapterSplit},
         {"merge", "merge --output TARGET FILE...", RunMerge},
         {"convert", "convert SOURCE TARGET", RunConvert},
         {"replace", "replace --find TEXT [--with TEXT] FILE...", RunReplace},
@@ -198,6 +202,18 @@ void PrintHelp(std::ostream& out) {
     out << "  txtsplitter-cli --help | --version\n\n"
            "detect names each file's encoding: ascii, gbk, gb18030, big5, utf-8, utf-16le or\n"
            "utf-16be (a file with a byte-order mark by its mark); --verbose adds how sure.\n\n"
+           "Chapter headings (chapters, chapter-split):\n"
+           "  --rule standard  the fixed pattern 第(.){1,50}章( )+(.)* on the bytes (default)\n"
+           "  --rule smart     heading lines as novels write them: 第十章 标题, 第一回, 第3节,\n"
+           "                   卷一, 序章, 楔子, 番外, 尾声, Chapter 12, 【第一章】, ...; a table\n"
+           "                   of contents and notes such as （第一章完） are no headings\n"
+           "  --pattern REGEX  a PCRE2 pattern in code page 936, \".\" one byte, ^ and $ at each\n"
+           "                   line; one that does not compile is refused (status 1)\n"
+           "  --details        chapters: N, chapter bytes, numbering (ok, backwards, jump),\n"
+           "                   heading; the preface as row 0\n"
+           "  --pad            chapter-split: numbers padded with zeros (01, 02, ... 10)\n"
+           "  --skip N,...     chapter-split: rows (as chapters lists them) that begin no file;\n"
+           "                   their text stays in the chapter before\n\n"
            "Exit status: 0 success, 1 an input refused, 2 the operation failed, 64 wrong usage,\n"
            "130 stopped by an interrupt (files completely written stay, the one being written\n"
            "is removed, a file rewritten in place keeps its old content).\n";

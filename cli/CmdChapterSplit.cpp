@@ -1,3 +1,4 @@
+#include "cli/ChapterOptions.h"
 #include "cli/Commands.h"
 #include "core/UChapterCut.h"
 #include "core/UChapterRequest.h"
@@ -7,21 +8,36 @@ namespace txt::cli {
 // The chapter dialog's checks (no novel, no heading in it), then the folder that the
 // dialog's chooser would have given, then the split.
 int RunChapterSplit(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {});
-    if (args.operands.size() != 2) {
+    ChapterOptions options = ParseChapterOptions(call.Args(), {"--pad"}, true);
+    if (options.args.operands.size() != 2) {
         throw UsageError("expected NOVEL and FOLDER");
     }
-    const FsPath novel = PathOperand(args.operands[0]);
-    const FsPath folder = PathOperand(args.operands[1]);
+    const FsPath novel = PathOperand(options.args.operands[0]);
+    const FsPath folder = PathOperand(options.args.operands[1]);
     ChapterSplitRequest request;
     request.novel = novel;
     request.folder = folder;
-    const Verdict<ChapterFocus> verdict = CheckChapterSplit(request);
+    request.rule = RuleRequest(options);
+    const Verdict<ChapterFocus, ChapterRule> verdict = CheckChapterSplit(request);
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
+    const ChapterRule& rule = verdict.accepted;
+    const bool pad = options.flags.count("--pad") != 0;
     try {
-        TChapterCut::SplitByChapters(novel, folder, call.Meter());
+        if (rule.Kind() == ChapterRuleKind::Standard && !pad && options.skip.empty()) {
+            TChapterCut::SplitByChapters(novel, folder, call.Meter());
+        } else {
+            ChapterList list = TChapterCut::ListChapters(novel, rule);
+            for (int row : options.skip) {
+                if (static_cast<std::size_t>(row) > list.Entries.size()) {
+                    throw UsageError("--skip " + std::to_string(row) + ": the novel has " +
+                                     std::to_string(list.Entries.size()) + " headings");
+                }
+                list.Entries[row - 1].Ticked = false;
+            }
+            TChapterCut::SplitByChapters(novel, folder, list, {.PadNumbers = pad}, call.Meter());
+        }
     } catch (const Cancelled&) {
         return call.Stopped(ChapterMessages::Cancelled);
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/ChapterOptions.h"
 #include "cli/Commands.h"
 #include "core/UChapterCut.h"
 #include "core/UChapterRequest.h"
@@ -39,27 +40,70 @@ std::string EscapeControls(std::string_view text) {
     return escaped;
 }
 
+const char* NumberingWord(ChapterNumbering numbering) {
+    switch (numbering) {
+        case ChapterNumbering::Backwards:
+            return "backwards";
+        case ChapterNumbering::Jump:
+            return "jump";
+        case ChapterNumbering::InOrder:
+            break;
+    }
+    return "ok";
+}
+
 }  // namespace
 
 int RunChapters(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {});
-    if (args.operands.size() != 1) {
+    ChapterOptions options = ParseChapterOptions(call.Args(), {"--details"}, false);
+    if (options.args.operands.size() != 1) {
         throw UsageError("expected NOVEL");
     }
-    std::vector<ChapterHeading> headings =
-        TChapterCut::FindChapterHeadings(PathOperand(args.operands[0]));
-    const Verdict<ChapterFocus> verdict = CheckChapterScan(headings.size());
+    const Verdict<ChapterFocus, ChapterRule> rule = CheckChapterRule(RuleRequest(options));
+    if (!rule.Passed()) {
+        return call.Refuse(rule.refusal->message);
+    }
+    const FsPath novel = PathOperand(options.args.operands[0]);
+    const platform::CodePage& codePage = platform::CodePage::Ansi();
+    const bool terminal = ListsToTerminal(call.Out());
+    auto shown = [&](const CodePageText& heading) {
+        std::string text = codePage.ToUtf8(heading).Bytes();
+        return terminal ? EscapeControls(text) : text;
+    };
+    std::string line;
+    if (options.flags.count("--details") == 0) {
+        std::vector<ChapterHeading> headings =
+            TChapterCut::FindChapterHeadings(novel, rule.accepted);
+        const Verdict<ChapterFocus> verdict = CheckChapterScan(headings.size());
+        if (!verdict.Passed()) {
+            return call.Refuse(verdict.refusal->message);
+        }
+        for (const ChapterHeading& heading : headings) {
+            line = std::to_string(heading.Number);
+            line += '\t';
+            line += shown(heading.Heading);
+            call.List(line);
+        }
+        return StatusSuccess;
+    }
+    // N, the chapter's bytes, how its number follows the last, the heading; the preface
+    // as row 0 when text comes before the first heading.
+    ChapterList list = TChapterCut::ListChapters(novel, rule.accepted);
+    const Verdict<ChapterFocus> verdict = CheckChapterScan(list.Entries.size());
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const platform::CodePage& codePage = platform::CodePage::Ansi();
-    const bool terminal = ListsToTerminal(call.Out());
-    std::string line;
-    for (const ChapterHeading& heading : headings) {
-        line = std::to_string(heading.Number);
+    if (list.PrefaceSize != 0) {
+        call.List("0\t" + std::to_string(list.PrefaceSize) + "\tok\t" + shown(PrefaceHeading));
+    }
+    for (const ChapterEntry& entry : list.Entries) {
+        line = std::to_string(entry.Number);
         line += '\t';
-        std::string text = codePage.ToUtf8(heading.Heading).Bytes();
-        line += terminal ? EscapeControls(text) : text;
+        line += std::to_string(entry.Size);
+        line += '\t';
+        line += NumberingWord(entry.Numbering);
+        line += '\t';
+        line += shown(entry.Heading);
         call.List(line);
     }
     return StatusSuccess;

@@ -198,7 +198,7 @@ Detection DetectEncoding(std::string_view prefix) {
     if (utf8 && !nul && multiByte > 0) {
         // A text in another encoding passes as UTF-8 only by chance, less likely with
         // every character beyond ASCII.
-        return {Encoding::Utf8, std::max(0.5, 1 - std::pow(0.2, multiByte)), 0};
+        return {Encoding::Utf8, std::clamp(1 - std::pow(0.2, multiByte), 0.5, 0.999), 0};
     }
 
     // Candidates in the order that breaks ties: the code page of the tools first.

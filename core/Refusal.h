@@ -6,6 +6,7 @@
 // exits with status 1. A refusal is an answer, never an error.
 
 #include <optional>
+#include <string>
 #include <variant>
 
 namespace txt {
@@ -16,7 +17,7 @@ enum class RefusalIcon { None, Warning, Information };
 /// One refused check. `Focus` names the dialog's controls the focus may go to.
 template <class Focus>
 struct Refusal {
-    const char* message;  ///< UTF-8
+    std::string message;  ///< UTF-8
     RefusalIcon icon;
     Focus focus;
 };

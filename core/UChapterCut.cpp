@@ -15,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
 #include "platform/MappingGuard.h"
+#include "platform/TextCodec.h"
 
 namespace txt {
 
@@ -31,6 +32,31 @@ namespace {
 constexpr std::size_t JitStackStart = 32 * 1024;
 constexpr std::size_t JitStackMax = 64 * 1024 * 1024;
 constexpr std::uint32_t InterpreterHeapLimitKiB = 64 * 1024;
+
+// A custom pattern is matched in multi-line mode: ^ and $ stand at every line, as a user
+// who types "^第.{1,20}章" means.
+constexpr std::uint32_t CustomPatternOptions = PCRE2_MULTILINE;
+// In a Unicode novel (matched as UTF-8) "." is a character; a byte sequence that is no
+// character matches nothing but does not end the search.
+constexpr std::uint32_t CharacterPatternOptions =
+    CustomPatternOptions | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+
+// The characters of code-page `bytes` before byte `offset`, for naming a place in a pattern.
+std::size_t CharactersBefore(std::string_view bytes, std::size_t offset, bool utf8) {
+    const platform::CodePage& codePage = platform::CodePage::Ansi();
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
+        if (utf8) {
+            characters += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
+            continue;
+        }
+        ++characters;
+        if (codePage.IsLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < offset) {
+            ++i;
+        }
+    }
+    return characters;
+}
 
 struct CodeDeleter {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
@@ -53,8 +79,9 @@ struct JitStackDeleter {
 // and "(.)*" then takes the rest of the line. Its frames are bounded (at most 55 bytes).
 constexpr std::string_view HeadingStartPattern{"\xB5\xDA(.){1,50}\xD5\xC2 ", 14};
 
-// Compiles a pattern with the options of the heading pattern.
-pcre2_code* CompileHeadingPattern(std::string_view pattern) {
+// Compiles a pattern with the options of the heading pattern and `options`; raises
+// ChapterPatternError naming where PCRE2 stopped when it does not compile.
+pcre2_code* CompileHeadingPattern(std::string_view pattern, std::uint32_t options = 0) {
     std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compileContext(
         pcre2_compile_context_create(nullptr));
     if (!compileContext) {
@@ -65,12 +92,13 @@ pcre2_code* CompileHeadingPattern(std::string_view pattern) {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                     0, &errorCode, &errorOffset, compileContext.get());
+                                     options, &errorCode, &errorOffset, compileContext.get());
     if (code == nullptr) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(errorCode, message, sizeof message);
-        throw TxtError("Chapter heading pattern: " +
-                       std::string(reinterpret_cast<const char*>(message)));
+        throw ChapterPatternError(
+            reinterpret_cast<const char*>(message),
+            CharactersBefore(pattern, errorOffset, (options & PCRE2_UTF) != 0));
     }
     return code;
 }
@@ -83,8 +111,11 @@ bool EndsLine(unsigned char byte) {
 // The chapter-heading pattern, compiled for one call and released with it.
 class HeadingMatcher {
 public:
-    explicit HeadingMatcher(detail::MatchEngine engine) {
-        code_.reset(CompileHeadingPattern(ChapterHeadingPattern));
+    explicit HeadingMatcher(detail::MatchEngine engine,
+                            std::string_view pattern = ChapterHeadingPattern,
+                            std::uint32_t options = 0)
+        : standard_(pattern == ChapterHeadingPattern && options == 0) {
+        code_.reset(CompileHeadingPattern(pattern, options));
         matchData_.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
         matchContext_.reset(pcre2_match_context_create(nullptr));
         if (!matchData_ || !matchContext_) {
@@ -105,7 +136,8 @@ public:
     // Calls found(start, end) for each successive match of `text`, in order. A match
     // begins the next search at its end, an empty one a byte later. A search that the
     // engine gives up on (a heading line beyond its stack or heap) is made again another
-    // way; one that fails again raises TxtError.
+    // way for the fixed pattern, and one that fails again raises TxtError; for a user's
+    // pattern it ends the search there.
     template <typename Found>
     void ForEach(std::string_view text, Found&& found) {
         static const char empty = 0;
@@ -126,7 +158,8 @@ public:
             if (result > 0) {
                 matchStart = ovector[0];
                 matchEnd = ovector[1];
-            } else if (!Retry(subject, length, start, matchStart, matchEnd)) {
+            } else if (!standard_ || !Retry(subject, length, start, matchStart, matchEnd)) {
+                // A user's pattern that the engine gives up on ends the search there.
                 break;
             }
             found(static_cast<std::size_t>(matchStart), static_cast<std::size_t>(matchEnd));
@@ -148,7 +181,7 @@ public:
         }
         PCRE2_SIZE start = 0;
         PCRE2_SIZE end = 0;
-        return Retry(subject, text.size(), 0, start, end);  // the engine gave up
+        return standard_ && Retry(subject, text.size(), 0, start, end);  // the engine gave up
     }
 
 private:
@@ -183,6 +216,7 @@ private:
         return true;
     }
 
+    bool standard_;  ///< the fixed heading pattern, which Retry knows how to finish
     std::unique_ptr<pcre2_code, CodeDeleter> startCode_;
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> startData_;
     std::unique_ptr<pcre2_code, CodeDeleter> code_;
@@ -305,6 +339,86 @@ std::optional<std::int64_t> LeadingNumber(std::string_view name) {
     return std::stoll(std::string(name.substr(0, digits)));
 }
 
+// A heading in `encoding` as the code page 936 text its file is named after: the preface
+// and headings of GBK novels as they are; others through their characters, a character
+// GBK lacks becoming "?", which the name's cleaning removes.
+CodePageText HeadingInGbk(std::string_view heading, platform::Encoding encoding) {
+    if (encoding == platform::Encoding::Gbk || encoding == platform::Encoding::Ascii ||
+        heading.data() == PrefaceHeading.View().data()) {
+        return CodePageText(heading);
+    }
+    std::size_t replaced = 0;
+    return CodePageText(platform::CodePage::Ansi().FromUtf16(
+        platform::TextCodec::Of(encoding).ToUtf16(heading), replaced));
+}
+
+// Calls chapter(number, heading, begin, end) for each chapter file in order: bytes
+// [begin, end) of `text`, named after `heading`. forEachHeading(add) calls add(start,
+// heading) for each heading in the order of the text, `start` where its chapter begins; a
+// heading where the last chapter began (at byte 0) names that chapter instead, so a text
+// that begins with a heading has no preface file.
+template <class ForEachHeading, class Chapter>
+void ForEachChapter(std::string_view text, ForEachHeading&& forEachHeading, Chapter&& chapter) {
+    std::size_t position = 0;
+    std::int32_t number = 0;
+    std::string_view heading = PrefaceHeading.View();
+    forEachHeading([&](std::size_t start, std::string_view match) {
+        if (start != position) {
+            chapter(number++, heading, position, start);
+            position = start;
+        }
+        heading = match;
+    });
+    chapter(number, heading, position, text.size());
+}
+
+// Writes the chapter files of the novel open as `source`, numbered from 0 and padded to
+// `digits`. A split that would write over the novel is refused before any file is
+// touched. Only a name the folder already gives the novel can be a chapter file's, and
+// only that chapter's name needs to be made: a first pass over the headings then finds it.
+template <class ForEachHeading>
+void WriteChapters(OpenNovel& source, const FsPath& novel, const FsPath& folder,
+                   ForEachHeading&& forEachHeading, std::size_t digits, Progress* progress,
+                   platform::Encoding encoding = platform::Encoding::Gbk) {
+    const std::string_view text = source.Text();
+    auto nameOf = [&](std::int32_t number, std::string_view heading) {
+        return TChapterCut::MakeChapterFileName(folder, number, HeadingInGbk(heading, encoding),
+                                                digits);
+    };
+    std::vector<std::string> novelNames =
+        platform::NamesOfFileIn(folder, source.file, platform::ExtractFileName(novel).View());
+    std::erase_if(novelNames, [](const std::string& name) { return !LeadingNumber(name); });
+    if (!novelNames.empty()) {
+        const std::size_t folderPrefix = folder.Size() + 1;
+        ForEachChapter(
+            text, forEachHeading,
+            [&](std::int32_t number, std::string_view heading, std::size_t, std::size_t) {
+                for (const std::string& name : novelNames) {
+                    if (*LeadingNumber(name) == number &&
+                        nameOf(number, heading).View().substr(folderPrefix) == name) {
+                        throw TxtError(ChapterMessages::ChapterIsNovel);
+                    }
+                }
+            });
+    }
+    if (progress != nullptr) {
+        // The number of files, for "3/10": one more pass over the headings.
+        std::uint64_t files = 0;
+        ForEachChapter(text, forEachHeading,
+                       [&](std::int32_t, std::string_view, std::size_t, std::size_t) { ++files; });
+        progress->Begin(ProgressUnit::Bytes, text.size(), files);
+    }
+    ForEachChapter(
+        text, forEachHeading,
+        [&](std::int32_t number, std::string_view heading, std::size_t begin, std::size_t end) {
+            CheckCancel(progress);
+            const FsPath path = nameOf(number, heading);
+            ProgressFile(progress, path);
+            WriteChapter(path, text.substr(begin, end - begin), source, novel, progress);
+            ProgressFileDone(progress);
+        });
+}
+
 }  // namespace
 
 namespace detail {
@@ -342,65 +456,21 @@ bool TChapterCut::HasChapterHeadings(const FsPath& novel) {
 void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Progress* progress) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
-
-    // Calls chapter(number, heading, begin, end) for each chapter file in order: bytes
-    // [begin, end) of the novel, named after `heading`. A text that begins with a heading
-    // has no preface file.
-    auto forEachChapter = [&](auto&& chapter) {
-        std::size_t position = 0;
-        std::int32_t number = 0;
-        CodePageText heading = PrefaceHeading;
+    auto matches = [&](auto&& add) {
         HeadingMatcher matcher(detail::MatchEngine::Best);
         matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
-            if (start != position) {
-                chapter(number++, heading, position, start);
-                position = start;
-            }
-            heading = CodePageText(text.substr(start, end - start));
+            add(start, text.substr(start, end - start));
         });
-        chapter(number, heading, position, text.size());
     };
-
-    // A split that would write over the novel is refused before any file is touched. Only
-    // a name the folder already gives the novel can be a chapter file's, and only that
-    // chapter's name needs to be made: a first pass over the headings then finds it.
-    std::vector<std::string> novelNames =
-        platform::NamesOfFileIn(folder, source.file, platform::ExtractFileName(novel).View());
-    std::erase_if(novelNames, [](const std::string& name) { return !LeadingNumber(name); });
-    if (!novelNames.empty()) {
-        const std::size_t folderPrefix = folder.Size() + 1;
-        forEachChapter(
-            [&](std::int32_t number, const CodePageText& heading, std::size_t, std::size_t) {
-                for (const std::string& name : novelNames) {
-                    if (*LeadingNumber(name) == number &&
-                        MakeChapterFileName(folder, number, heading).View().substr(folderPrefix) ==
-                            name) {
-                        throw TxtError(ChapterMessages::ChapterIsNovel);
-                    }
-                }
-            });
-    }
-
-    if (progress != nullptr) {
-        // The number of files, for "3/10": one more pass over the headings.
-        std::uint64_t files = 0;
-        forEachChapter(
-            [&](std::int32_t, const CodePageText&, std::size_t, std::size_t) { ++files; });
-        progress->Begin(ProgressUnit::Bytes, text.size(), files);
-    }
-    forEachChapter(
-        [&](std::int32_t number, const CodePageText& heading, std::size_t begin, std::size_t end) {
-            CheckCancel(progress);
-            const FsPath path = MakeChapterFileName(folder, number, heading);
-            ProgressFile(progress, path);
-            WriteChapter(path, text.substr(begin, end - begin), source, novel, progress);
-            ProgressFileDone(progress);
-        });
+    WriteChapters(source, novel, folder, matches, 0, progress);
 }
 
 FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
-                                        const CodePageText& heading) {
-    const std::string numberText = std::to_string(number);
+                                        const CodePageText& heading, std::size_t digits) {
+    std::string numberText = std::to_string(number);
+    if (numberText.size() < digits) {
+        numberText.insert(0, digits - numberText.size(), '0');
+    }
     constexpr std::string_view extension = ".txt";
     const std::string name = FileSystemName(TUtils::CleanFileName(heading));
     const std::size_t room = detail::MaxFileNameBytes - numberText.size() - extension.size();
@@ -412,6 +482,116 @@ FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t numbe
     path += detail::CutAtCharacter(name, room);
     path += extension;
     return FsPath(std::move(path));
+}
+
+namespace detail {
+
+void CheckHeadingPattern(std::string_view pattern, bool characters) {
+    HeadingMatcher matcher(MatchEngine::Interpreter, pattern,
+                           characters ? CharacterPatternOptions : CustomPatternOptions);
+}
+
+std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRule& rule) {
+    const platform::Encoding encoding = rule.Encoding();
+    if (rule.Kind() == ChapterRuleKind::Smart) {
+        return FindSmartHeadings(text, encoding);
+    }
+    if (rule.Kind() == ChapterRuleKind::Custom &&
+        (encoding == platform::Encoding::Utf16LE || encoding == platform::Encoding::Utf16BE)) {
+        return FindInUtf8Copy(text, encoding, [&](std::string_view copy) {
+            return FindRuleHeadings(
+                copy, ChapterRule::Custom(CodePageText(rule.Pattern()), platform::Encoding::Utf8));
+        });
+    }
+    std::vector<RuleHeading> headings;
+    const std::uint32_t options = rule.Kind() != ChapterRuleKind::Custom ? 0
+                                  : rule.MatchesCharacters()             ? CharacterPatternOptions
+                                                                         : CustomPatternOptions;
+    HeadingMatcher matcher(MatchEngine::Best, rule.Pattern(), options);
+    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+        headings.push_back({start, start, end});
+    });
+    return headings;
+}
+
+}  // namespace detail
+
+std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel,
+                                                             const ChapterRule& rule) {
+    if (rule.Kind() == ChapterRuleKind::Standard) {
+        return FindChapterHeadings(novel);
+    }
+    OpenNovel source(novel);
+    std::string_view text = source.Text();
+    std::vector<ChapterHeading> headings;
+    std::int32_t number = 0;
+    for (const detail::RuleHeading& found : detail::FindRuleHeadings(text, rule)) {
+        headings.push_back(
+            {++number, CodePageText(text.substr(found.Start, found.End - found.Start))});
+    }
+    source.CheckIntact(novel);
+    return headings;
+}
+
+ChapterList TChapterCut::ListChapters(const FsPath& novel, const ChapterRule& rule) {
+    OpenNovel source(novel);
+    std::string_view text = source.Text();
+    ChapterList list;
+    list.Rule = rule;
+    list.Length = text.size();
+    std::vector<detail::RuleHeading> found = detail::FindRuleHeadings(text, rule);
+    std::vector<std::string_view> headings;
+    headings.reserve(found.size());
+    for (const detail::RuleHeading& heading : found) {
+        headings.push_back(text.substr(heading.Start, heading.End - heading.Start));
+    }
+    std::vector<ChapterNumbering> numbering = detail::NumberingOf(headings, rule.Encoding());
+    list.PrefaceSize = found.empty() ? text.size() : found.front().ChapterStart;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        std::size_t next = i + 1 < found.size() ? found[i + 1].ChapterStart : text.size();
+        list.Entries.push_back({static_cast<std::int32_t>(i + 1), CodePageText(headings[i]),
+                                found[i].ChapterStart, found[i].Start, found[i].End,
+                                next - found[i].ChapterStart, numbering[i], true});
+    }
+    source.CheckIntact(novel);
+    return list;
+}
+
+void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder,
+                                  const ChapterList& list, const ChapterSplitOptions& options,
+                                  Progress* progress) {
+    OpenNovel source(novel);
+    std::string_view text = source.Text();
+
+    std::vector<std::pair<std::size_t, std::string_view>> unticked;
+    for (const ChapterEntry& entry : list.Entries) {
+        if (!entry.Ticked) {
+            unticked.emplace_back(entry.HeadingStart, entry.Heading.View());
+        }
+    }
+    std::vector<std::pair<std::size_t, std::string_view>> ticked;
+    for (const detail::RuleHeading& found : detail::FindRuleHeadings(text, list.Rule)) {
+        std::string_view heading = text.substr(found.Start, found.End - found.Start);
+        if (std::find(unticked.begin(), unticked.end(), std::make_pair(found.Start, heading)) ==
+            unticked.end()) {
+            ticked.emplace_back(found.ChapterStart, heading);
+        }
+    }
+    auto headings = [&](auto&& add) {
+        for (const auto& [start, heading] : ticked) {
+            add(start, heading);
+        }
+    };
+    std::size_t digits = 0;
+    if (options.PadNumbers) {
+        std::int32_t last = 0;
+        ForEachChapter(text, headings,
+                       [&](std::int32_t number, std::string_view, std::size_t, std::size_t) {
+                           last = number;
+                       });
+        digits = std::to_string(last).size();
+    }
+    WriteChapters(source, novel, folder, headings, digits, progress, list.Rule.Encoding());
 }
 
 }  // namespace txt

@@ -11,6 +11,7 @@
 
 #include "core/Errors.h"
 #include "core/Progress.h"
+#include "core/UChapterRules.h"
 
 namespace txt {
 
@@ -48,11 +49,25 @@ public:
     /// place and the one being written removed.
     static void SplitByChapters(const FsPath& novel, const FsPath& folder,
                                 Progress* progress = nullptr);
+    /// The headings `rule` finds, numbered from 1; the standard rule gives the list above.
+    static std::vector<ChapterHeading> FindChapterHeadings(const FsPath& novel,
+                                                           const ChapterRule& rule);
+    /// The chapter list under `rule`: each heading's bytes, its chapter's start and size,
+    /// and how its number follows the one before; every row ticked.
+    static ChapterList ListChapters(const FsPath& novel, const ChapterRule& rule);
+    /// Writes the chapters of `list`. The novel is read and searched again with the list's
+    /// rule; a heading the list holds unticked (same place, same bytes) begins no file, its
+    /// text staying in the chapter before it. The files still concatenate to the novel.
+    /// `progress` as above.
+    static void SplitByChapters(const FsPath& novel, const FsPath& folder, const ChapterList& list,
+                                const ChapterSplitOptions& options = {},
+                                Progress* progress = nullptr);
     /// <folder> + "/" + number + the cleaned heading as a file-system name + ".txt",
     /// e.g. "out/1第一章 开端.txt". A name too long for the file system is shortened at a
     /// character boundary, keeping the number and ".txt".
+    /// With `digits`, the number is padded with zeros to that many digits ("out/01前言.txt").
     static FsPath MakeChapterFileName(const FsPath& folder, std::int32_t number,
-                                      const CodePageText& heading);
+                                      const CodePageText& heading, std::size_t digits = 0);
 };
 
 namespace detail {

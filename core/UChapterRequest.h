@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/Refusal.h"
+#include "core/UChapterRules.h"
 #include "platform/TextTypes.h"
 
 namespace txt {
@@ -28,7 +29,15 @@ inline constexpr const char* ChapterIsNovel = "章节文件与小说文件同名
 }  // namespace ChapterMessages
 
 /// Where the focus goes after a refusal.
-enum class ChapterFocus { Unchanged, BtnAddFile };
+enum class ChapterFocus { Unchanged, BtnAddFile, TxtPattern };
+
+/// The rule as the user chose it: a custom pattern as typed (UTF-8), for a novel in
+/// `encoding` (detected or chosen).
+struct ChapterRuleRequest {
+    ChapterRuleKind kind = ChapterRuleKind::Standard;
+    Utf8Text pattern;  ///< for ChapterRuleKind::Custom
+    platform::Encoding encoding = platform::Encoding::Gbk;
+};
 
 struct ChapterSplitRequest {
     FsPath novel;  ///< the chosen novel; empty when none was chosen
@@ -37,13 +46,21 @@ struct ChapterSplitRequest {
     std::optional<std::size_t> headingCount;
     /// The output folder, when it was typed rather than chosen (the command line).
     std::optional<FsPath> folder;
+    /// The rule the novel is scanned with when headingCount is not given.
+    ChapterRuleRequest rule;
 };
+
+/// The rule's checks (all warnings, focus to TxtPattern): a custom pattern that is empty,
+/// that the novel's encoding cannot hold, or that does not compile (the message naming
+/// where).
+/// Gives the rule to scan with.
+Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& request);
 
 /// The scan's one check: a novel without headings cannot be split (information icon).
 Verdict<ChapterFocus> CheckChapterScan(std::size_t headingCount);
 
-/// No novel (warning, focus to BtnAddFile), then no headings (warning), then a typed
-/// folder that does not exist.
-Verdict<ChapterFocus> CheckChapterSplit(const ChapterSplitRequest& request);
+/// No novel (warning, focus to BtnAddFile), then the rule's checks, then no headings
+/// (warning), then a typed folder that does not exist. Gives the rule to split with.
+Verdict<ChapterFocus, ChapterRule> CheckChapterSplit(const ChapterSplitRequest& request);
 
 }  // namespace txt

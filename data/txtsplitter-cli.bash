@@ -34,7 +34,7 @@ _txtsplitter_cli() {
             COMPREPLY=($(compgen -W "standard smart" -- "$cur"))
             return
             ;;
-        --size | --count | --find | --with | --head | --tail | --pattern)
+        --size | --count | --find | --with | --head | --tail | --pattern | --skip)
             # A number or a text of the user's own.
             return
             ;;
@@ -58,8 +58,8 @@ _txtsplitter_cli() {
     local progress="--progress --no-progress"
     case $command in
         split) options+=" --size --count --encoding $progress" ;;
-        chapters) options+=" --encoding --rule --pattern" ;;
-        chapter-split) options+=" --encoding --rule --pattern --pad $progress" ;;
+        chapters) options+=" --encoding --rule --pattern --details" ;;
+        chapter-split) options+=" --encoding --rule --pattern --pad --skip $progress" ;;
         merge) options+=" --output $progress" ;;
         convert) options+=" --encoding --to --eol $progress" ;;
         replace) options+=" --find --with --encoding $progress" ;;
@@ -80,7 +80,7 @@ _txtsplitter_cli() {
     for ((i = i + 1; i < cword; i++)); do
         case ${words[i]} in
             --size | --count | --find | --with | --head | --tail | --pattern | --output | \
-                --encoding | --to | --eol | --rule) ((i++)) ;;
+                --encoding | --to | --eol | --rule | --skip) ((i++)) ;;
             -*) ;;
             *) ((operands++)) ;;
         esac

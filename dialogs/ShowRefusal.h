@@ -27,7 +27,7 @@ inline forms::MsgIcon ToMsgIcon(RefusalIcon icon) {
 /// null (the focus stays where it is).
 template <class Focus, class ControlFor>
 void ShowRefusal(QWidget* owner, const Refusal<Focus>& refusal, ControlFor controlFor) {
-    forms::Application::MessageBox(owner, QString::fromUtf8(refusal.message),
+    forms::Application::MessageBox(owner, QString::fromStdString(refusal.message),
                                    ToMsgIcon(refusal.icon));
     if (QWidget* control = controlFor(refusal.focus)) {
         control->setFocus();

@@ -1,8 +1,10 @@
 #include "dialogs/UFrmChapter.h"
 
+#include <QBrush>
 #include <QList>
 #include <QTreeWidgetItem>
 
+#include "core/EncodingDetection.h"
 #include "core/UChapterCut.h"
 #include "core/UChapterRequest.h"
 #include "core/UUtils.h"
@@ -17,6 +19,7 @@
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
+#include "platform/TextCodec.h"
 
 namespace txt {
 
@@ -30,7 +33,50 @@ using forms::MsgResult;
 namespace {
 
 QWidget* Control(Ui::TFrmChapter& ui, ChapterFocus focus) {
-    return focus == ChapterFocus::BtnAddFile ? ui.BtnAddFile : nullptr;
+    switch (focus) {
+        case ChapterFocus::BtnAddFile:
+            return ui.BtnAddFile;
+        case ChapterFocus::TxtPattern:
+            return ui.TxtPattern;
+        case ChapterFocus::Unchanged:
+            break;
+    }
+    return nullptr;
+}
+
+enum RuleChoice { StandardChoice, SmartChoice, CustomChoice };
+
+// The item data of the encoding box's automatic entry; the others hold their Encoding.
+constexpr int AutoEncoding = -1;
+
+// "自动检测", or "自动检测（UTF-8）" with what detection found.
+QString AutoDetectText(std::optional<platform::Encoding> found) {
+    QString text = QStringLiteral("自动检测");
+    if (found) {
+        text += QStringLiteral("（") + QString::fromUtf8(platform::EncodingLabel(*found)) +
+                QStringLiteral("）");
+    }
+    return text;
+}
+
+// A heading as the list shows it: the code page's text, or the characters of its encoding.
+QString HeadingText(const CodePageText& heading, platform::Encoding encoding) {
+    if (encoding == platform::Encoding::Gbk || encoding == platform::Encoding::Ascii) {
+        return forms::FromAnsi(heading);
+    }
+    return QString::fromStdString(platform::TextCodec::Of(encoding).ToUtf8(heading.View()));
+}
+
+// A chapter's size as the merge list writes sizes in KB: "0 KB", "1 KB", "1,235 KB".
+QString ChapterSizeText(std::size_t bytes) {
+    if (bytes == 0) {
+        return QStringLiteral("0 KB");
+    }
+    QString number = QString::number(bytes < 1024 ? 1 : (bytes + 512) / 1024);
+    for (qsizetype at = number.size() - 3; at > 0; at -= 3) {
+        number.insert(at, QLatin1Char(','));
+    }
+    return number + QStringLiteral(" KB");
 }
 
 }  // namespace
@@ -41,6 +87,7 @@ TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChap
     forms::SetCancelButton(*this, *ui->BtnCancel);
     ui->LvChapers->header()->resizeSection(0, 50);
     ui->LvChapers->header()->resizeSection(1, 360);
+    ui->LvChapers->header()->resizeSection(2, 45);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmChapter::BtnAddFileClick);
     forms::AcceptFileDrops(*ui->LvChapers, [this](const QStringList& dropped) {
         forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, true, false,
@@ -50,6 +97,21 @@ TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChap
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmChapter::BtnCancelClick);
     forms::JoinSentence({ui->StaticText1, ui->TxtDevelop, ui->StaticText6});
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmChapter::TxtDevelopClick);
+    forms::Connect(ui->CbRule, &QComboBox::currentIndexChanged, this, &TFrmChapter::CbRuleChange);
+    forms::Connect(ui->TxtPattern, &QLineEdit::editingFinished, this,
+                   &TFrmChapter::TxtPatternEditingFinished);
+    ui->CmbEncoding->addItem(AutoDetectText(std::nullopt), AutoEncoding);
+    for (platform::Encoding encoding : platform::AllEncodings) {
+        // Reading a file as ASCII is reading it as GBK: no entry of its own.
+        if (encoding != platform::Encoding::Ascii) {
+            ui->CmbEncoding->addItem(QString::fromUtf8(platform::EncodingLabel(encoding)),
+                                     static_cast<int>(encoding));
+        }
+    }
+    // The box is narrow: its tip shows the whole choice, "自动检测（GB18030）".
+    ui->CmbEncoding->setToolTip(ui->CmbEncoding->currentText());
+    forms::Connect(ui->CmbEncoding, &QComboBox::currentIndexChanged, this,
+                   &TFrmChapter::CmbEncodingChange);
 }
 
 TFrmChapter::~TFrmChapter() = default;
@@ -68,20 +130,51 @@ void TFrmChapter::TakeNovel(const QString& path) {
     ChapterSourceFile = forms::ToPath(path);
     setWindowTitle(QStringLiteral("章节分割 - ") +
                    forms::FromPath(platform::ExtractFileName(ChapterSourceFile)));
-    ui->LvChapers->clear();
-    {
-        forms::BusyCursor busy;
-        Application::ProcessMessages();
-        const std::vector<ChapterHeading> headings =
-            TChapterCut::FindChapterHeadings(ChapterSourceFile);
-        QList<QTreeWidgetItem*> rows;
-        rows.reserve(static_cast<qsizetype>(headings.size()));
-        for (const ChapterHeading& heading : headings) {
-            rows.append(new QTreeWidgetItem(
-                {QString::number(heading.Number), forms::FromAnsi(heading.Heading)}));
-        }
-        ui->LvChapers->addTopLevelItems(rows);
+    chosen_ = true;
+    detected_.reset();
+    try {
+        detected_ = DetectFileEncodingOf(ChapterSourceFile).encoding;
+    } catch (const std::exception&) {
+        // A novel that cannot be read: the listing reports it as it always did.
     }
+    ui->CmbEncoding->setItemText(0, AutoDetectText(detected_));
+    ui->CmbEncoding->setToolTip(ui->CmbEncoding->currentText());
+    if (ListHeadings()) {
+        ShowScanRefusal();
+    }
+}
+
+bool TFrmChapter::ListHeadings() {
+    ui->LvChapers->clear();
+    list_ = {};
+    std::optional<ChapterRule> rule = ChosenRule();
+    if (!rule) {
+        return false;
+    }
+    forms::BusyCursor busy;
+    Application::ProcessMessages();
+    list_ = TChapterCut::ListChapters(ChapterSourceFile, *rule);
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(list_.Entries.size()));
+    for (const ChapterEntry& entry : list_.Entries) {
+        auto* row = new QTreeWidgetItem({QString::number(entry.Number),
+                                         HeadingText(entry.Heading, list_.Rule.Encoding()),
+                                         ChapterSizeText(entry.Size)});
+        row->setCheckState(0, Qt::Checked);
+        row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        if (entry.Numbering != ChapterNumbering::InOrder) {
+            row->setForeground(0, QBrush(Qt::red));
+            row->setToolTip(0, entry.Numbering == ChapterNumbering::Jump
+                                   ? QStringLiteral("章节编号跳过了")
+                                   : QStringLiteral("章节编号倒退或重复"));
+        }
+        rows.append(row);
+    }
+    ui->LvChapers->addTopLevelItems(rows);
+    return true;
+}
+
+void TFrmChapter::ShowScanRefusal() {
     const Verdict<ChapterFocus> verdict =
         CheckChapterScan(static_cast<std::size_t>(ui->LvChapers->topLevelItemCount()));
     if (!verdict.Passed()) {
@@ -90,11 +183,76 @@ void TFrmChapter::TakeNovel(const QString& path) {
     }
 }
 
+platform::Encoding TFrmChapter::NovelEncoding() const {
+    const int chosen = ui->CmbEncoding->currentData().toInt();
+    if (chosen != AutoEncoding) {
+        return static_cast<platform::Encoding>(chosen);
+    }
+    // ASCII reads as GBK, as every tool always read it.
+    const platform::Encoding found = detected_.value_or(platform::Encoding::Gbk);
+    return found == platform::Encoding::Ascii ? platform::Encoding::Gbk : found;
+}
+
+void TFrmChapter::CmbEncodingChange() {
+    ui->CmbEncoding->setToolTip(ui->CmbEncoding->currentText());
+    if (chosen_ &&
+        !(ui->CbRule->currentIndex() == CustomChoice && ui->TxtPattern->text().isEmpty())) {
+        ListHeadings();
+    }
+}
+
+std::optional<ChapterRule> TFrmChapter::ChosenRule() {
+    ChapterRuleRequest request;
+    request.encoding = NovelEncoding();
+    switch (ui->CbRule->currentIndex()) {
+        case SmartChoice:
+            request.kind = ChapterRuleKind::Smart;
+            break;
+        case CustomChoice:
+            request.kind = ChapterRuleKind::Custom;
+            listedPattern_ = ui->TxtPattern->text();
+            request.pattern = Utf8Text(listedPattern_.toStdString());
+            break;
+        default:
+            break;
+    }
+    Verdict<ChapterFocus, ChapterRule> verdict = CheckChapterRule(request);
+    if (!verdict.Passed()) {
+        ShowRefusal(this, *verdict.refusal,
+                    [this](ChapterFocus focus) { return Control(*ui, focus); });
+        return std::nullopt;
+    }
+    return std::move(verdict.accepted);
+}
+
+void TFrmChapter::CbRuleChange() {
+    const bool custom = ui->CbRule->currentIndex() == CustomChoice;
+    ui->TxtPattern->setEnabled(custom);
+    if (!chosen_) {
+        return;
+    }
+    if (custom && ui->TxtPattern->text().isEmpty()) {
+        // Nothing to list with until a pattern is typed.
+        ui->LvChapers->clear();
+        list_ = {};
+        ui->TxtPattern->setFocus();
+        return;
+    }
+    ListHeadings();
+}
+
+void TFrmChapter::TxtPatternEditingFinished() {
+    if (chosen_ && ui->CbRule->currentIndex() == CustomChoice &&
+        ui->TxtPattern->text() != listedPattern_) {
+        ListHeadings();
+    }
+}
+
 void TFrmChapter::BtnCutClick() {
     ChapterSplitRequest request;
     request.novel = ChapterSourceFile;
     request.headingCount = static_cast<std::size_t>(ui->LvChapers->topLevelItemCount());
-    const Verdict<ChapterFocus> verdict = CheckChapterSplit(request);
+    const Verdict<ChapterFocus, ChapterRule> verdict = CheckChapterSplit(request);
     if (!verdict.Passed()) {
         ShowRefusal(this, *verdict.refusal,
                     [this](ChapterFocus focus) { return Control(*ui, focus); });
@@ -108,9 +266,21 @@ void TFrmChapter::BtnCutClick() {
     // The hourglass stays over the question and returns after it, or with an error.
     forms::BusyCursor busy;
     Application::ProcessMessages();
+    bool allTicked = true;
+    for (int i = 0; i < ui->LvChapers->topLevelItemCount(); ++i) {
+        bool ticked = ui->LvChapers->topLevelItem(i)->checkState(0) == Qt::Checked;
+        list_.Entries[static_cast<std::size_t>(i)].Ticked = ticked;
+        allTicked = allTicked && ticked;
+    }
+    const bool pad = ui->ChkPadNumbers->isChecked();
     const FsPath novel = ChapterSourceFile;
-    const forms::WorkOutcome outcome = forms::RunWithProgress(
-        this, [&](Progress& progress) { TChapterCut::SplitByChapters(novel, folder, &progress); });
+    const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+        if (list_.Rule == ChapterRule::Standard() && allTicked && !pad) {
+            TChapterCut::SplitByChapters(novel, folder, &progress);
+        } else {
+            TChapterCut::SplitByChapters(novel, folder, list_, {.PadNumbers = pad}, &progress);
+        }
+    });
     if (outcome.cancelled) {
         forms::ShowCancelled(this, ChapterMessages::Cancelled, outcome);
         return;

@@ -5,8 +5,11 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 #include "core/Errors.h"
+#include "core/UChapterRules.h"
+#include "platform/Encoding.h"
 
 namespace Ui {
 class TFrmChapter;
@@ -32,13 +35,36 @@ public:
     void BtnCancelClick();
     /// Opens the custom-development notice over this dialog.
     void TxtDevelopClick();
+    /// A rule chosen: the pattern box is for the custom rule; a novel chosen in this
+    /// dialog is listed again under the new rule.
+    void CbRuleChange();
+    /// A custom pattern typed: the novel is listed again with it.
+    void TxtPatternEditingFinished();
+    /// An encoding chosen (or detection): the novel is listed again, read in it.
+    void CmbEncodingChange();
 
 private:
+    /// Lists the headings of ChapterSourceFile under the chosen rule; false when the rule
+    /// was refused (its message shown) and nothing was listed.
+    bool ListHeadings();
+    /// The scan's check on the rows listed: a novel without headings is told so.
+    void ShowScanRefusal();
+    /// The chosen rule; a refused custom pattern is shown with its message (the focus to
+    /// the pattern box) and gives nothing.
+    std::optional<ChapterRule> ChosenRule();
+    /// The encoding the novel is read in: the chosen one, or what detection found (GBK
+    /// when it found nothing).
+    platform::Encoding NovelEncoding() const;
     /// Takes `path` as the novel and lists its headings, as when it is chosen (the chooser
     /// or a drop onto the list).
     void TakeNovel(const QString& path);
 
     std::unique_ptr<Ui::TFrmChapter> ui;
+    ChapterList list_;       ///< what the rows show, ticks aside
+    bool chosen_ = false;    ///< a novel was chosen in this dialog
+    QString listedPattern_;  ///< the custom pattern of the last listing
+    /// What detection found in ChapterSourceFile when it was chosen in this dialog.
+    std::optional<platform::Encoding> detected_;
 };
 
 }  // namespace txt

@@ -57,7 +57,10 @@ protected:
                 }
                 drop->setDropAction(Qt::CopyAction);
                 drop->accept();
-                Guarded([&] { take_(paths); });
+                // The file manager waits until the drop event returns: the files are taken
+                // once it has, so that a scan or a message box does not hold it up.
+                QMetaObject::invokeMethod(
+                    this, [this, paths] { Guarded([&] { take_(paths); }); }, Qt::QueuedConnection);
                 return true;
             }
             default:
@@ -125,8 +128,9 @@ QStringList FilesShownIn(const QString& folder, const QString& filter) {
     const QList<QRegularExpression> patterns = Patterns(filter);
     QStringList files;
     const QDir dir(folder);
+    // Hidden files are left out, as the chooser leaves them out.
     for (const QFileInfo& entry :
-         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+         dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
         if (Shows(patterns, entry)) {
             files.push_back(entry.filePath());
         }
@@ -149,7 +153,12 @@ void TakeDroppedFiles(QWidget* owner, const QStringList& dropped, const QString&
                       const std::function<void(const QStringList& files)>& take) {
     QStringList paths;
     for (const QString& path : dropped) {
-        if (folders && QFileInfo(path).isDir()) {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            // Gone since it was dragged: no file of another kind, and none a chooser offers.
+            continue;
+        }
+        if (folders && info.isDir()) {
             paths += FilesShownIn(path, filter);
         } else {
             paths.push_back(path);

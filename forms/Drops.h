@@ -14,15 +14,15 @@ namespace txt::forms {
 
 /// Makes `target` (a box, or a list: its viewport then takes the drops) take drops of
 /// local files and folders: `take` gets their paths in the order dropped, on the GUI
-/// thread, guarded like a handler. Other drops are refused.
+/// thread, guarded like a handler, once the drop has ended. Other drops are refused.
 void AcceptFileDrops(QWidget& target, std::function<void(const QStringList& paths)> take);
 
 /// Of `paths`, the files that the chooser's `filter` ("文本文档(*.txt)|*.txt") shows: a
 /// file whose name matches one of its patterns, letters compared without regard to case.
 /// The others (folders among them) are added to `refused`.
 QStringList ShownByFilter(const QStringList& paths, const QString& filter, QStringList& refused);
-/// The files of `folder` that the filter shows, sorted by name; its subfolders are not
-/// looked into.
+/// The files of `folder` that the filter shows, sorted by name; hidden files and its
+/// subfolders are left out, as the chooser leaves them out.
 QStringList FilesShownIn(const QString& folder, const QString& filter);
 /// The message for dropped paths the chooser would not have shown:
 /// "以下文件不是文本文档(*.txt)，未添加：a.doc、b.pdf".
@@ -31,6 +31,7 @@ QString NotTakenMessage(const QStringList& refused, const QString& filter);
 /// The common handling of a drop: the shown files go to `take` (all of them, or the first
 /// only with `firstOnly`); then, if any were not taken, the message in a warning box over
 /// `owner`. With `folders`, a dropped folder stands for the files of it the filter shows.
+/// A path gone since it was dragged is passed over.
 void TakeDroppedFiles(QWidget* owner, const QStringList& dropped, const QString& filter,
                       bool firstOnly, bool folders,
                       const std::function<void(const QStringList& files)>& take);

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool preface = matches.empty() || matches.front().Start != 0;
     const std::size_t expected = matches.size() + (preface ? 1 : 0);
 
-    txt::TChapterCut::SplitByChapters(novel.Path(), folder.string());
+    txt::TChapterCut::SplitByChapters(novel.Path(), txt::FsPath(folder.string()));
 
     std::vector<std::pair<unsigned long, fs::path>> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {

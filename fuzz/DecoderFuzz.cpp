@@ -38,7 +38,7 @@ EncodingKind KindOfFirstBytes(std::string_view bytes) {
 std::string AsLines(std::string_view text) {
     LineList lines;
     lines.SetText(text);
-    return lines.Text();
+    return lines.Text().Bytes();
 }
 
 std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EncodingKind kind = txt::ekAnsi;
     const bool loaded = TFileConvert::LoadDecodedText(file.Path(), lines, kind);
     if (!loaded) {
-        Check(lines.Text() == before, "a failed load leaves the lines as they were");
+        Check(lines.Text().Bytes() == before, "a failed load leaves the lines as they were");
     } else {
         Check(kind == expectedKind, "the load tells the file's kind");
     }
@@ -78,12 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const txt::platform::CodePage& page = txt::platform::CodePage::Ansi();
     switch (expectedKind) {
         case txt::ekAnsi:
-            Check(loaded && lines.Text() == AsLines(bytes), "a file without a mark loads as it is");
+            Check(loaded && lines.Text().Bytes() == AsLines(bytes),
+                  "a file without a mark loads as it is");
             break;
         case txt::ekUtf16LE:
         case txt::ekUtf16BE: {
             std::u16string units = Utf16Units(bytes.substr(2), expectedKind == txt::ekUtf16BE);
-            Check(loaded && lines.Text() == AsLines(page.FromUtf16(units)),
+            Check(loaded && lines.Text().Bytes() == AsLines(page.FromUtf16(units)),
                   "UTF-16 decodes as the code page converts its units");
             break;
         }
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           static_cast<int32_t>(body.size()), &status);
             Check(U_SUCCESS(status), "ICU reads well-formed UTF-8");
             units.resize(static_cast<std::size_t>(length));
-            Check(loaded && lines.Text() == AsLines(page.FromUtf16(units)),
+            Check(loaded && lines.Text().Bytes() == AsLines(page.FromUtf16(units)),
                   "well-formed UTF-8 decodes as the code page converts its characters");
             break;
         }

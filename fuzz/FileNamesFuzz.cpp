@@ -28,7 +28,7 @@ bool IsSpaceOrControl(char c) {
 }
 
 void CheckCleaned(std::string_view text) {
-    const std::string cleaned = txt::TUtils::CleanFileName(std::string(text));
+    const std::string cleaned = txt::TUtils::CleanFileName(txt::CodePageText(text)).Bytes();
     Check(cleaned.empty() ||
               (!IsSpaceOrControl(cleaned.front()) && !IsSpaceOrControl(cleaned.back())),
           "a cleaned name is trimmed");
@@ -68,7 +68,8 @@ void CheckCleaned(std::string_view text) {
 }
 
 void CheckPartName(const std::string& source, const std::string& folder, std::int32_t number) {
-    const std::string path = txt::TCommonCut::MakePartName(source, folder, number);
+    const std::string path =
+        txt::TCommonCut::MakePartName(txt::FsPath(source), txt::FsPath(folder), number).Bytes();
     Check(path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
               path[folder.size()] == '/',
           "a part lies in the folder");

@@ -93,7 +93,8 @@ inline bool IsStrictUtf8(std::string_view text) {
 /// UTF-8 without "/" or control bytes, then ".txt".
 inline void CheckChapterFileName(const std::string& folder, std::int32_t number,
                                  std::string_view heading) {
-    const std::string path = TChapterCut::MakeChapterFileName(folder, number, std::string(heading));
+    const std::string path =
+        TChapterCut::MakeChapterFileName(FsPath(folder), number, CodePageText(heading)).Bytes();
     Check(path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
               path[folder.size()] == '/',
           "a chapter file lies in the folder");
@@ -116,13 +117,13 @@ class MemoryFile {
 public:
     MemoryFile() : fd_(memfd_create("txtsplitter-fuzz", MFD_CLOEXEC)) {
         Check(fd_ >= 0, "memfd_create works");
-        path_ = "/proc/self/fd/" + std::to_string(fd_);
+        path_ = FsPath("/proc/self/fd/" + std::to_string(fd_));
     }
     ~MemoryFile() { close(fd_); }
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
 
-    const std::string& Path() const { return path_; }
+    const FsPath& Path() const { return path_; }
 
     void Set(std::string_view bytes) {
         Check(ftruncate(fd_, 0) == 0, "the memory file can be emptied");
@@ -137,7 +138,7 @@ public:
 
 private:
     int fd_;
-    std::string path_;
+    FsPath path_;
 };
 
 }  // namespace txt::fuzz

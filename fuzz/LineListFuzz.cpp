@@ -49,10 +49,10 @@ void CheckLines(const LineList& list, const std::vector<std::string>& expected) 
         joined += expected[i];
         joined += "\r\n";
     }
-    Check(list.Text() == joined, "Text() is the lines each followed by CR LF");
+    Check(list.Text().Bytes() == joined, "Text() is the lines each followed by CR LF");
     Check(list.TextView() == joined, "TextView() is Text()");
     Check(list.Empty() == expected.empty(), "Empty() tells whether there is a line");
-    Check(SplitLines(list.Text()) == expected, "Text() split again gives the same lines");
+    Check(SplitLines(list.Text().View()) == expected, "Text() split again gives the same lines");
 }
 
 // A line as the list's callers give it: bytes without a line break or NUL.

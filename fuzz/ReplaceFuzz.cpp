@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string target = input.ConsumeRandomLengthString(16);
     const std::string text = input.ConsumeRemainingBytesAsString();
 
-    const std::string replaced = txt::TBatchEdit::ReplaceAllIgnoreCase(text, source, target);
+    const std::string replaced =
+        txt::TBatchEdit::ReplaceAllIgnoreCase(text, source, target).Bytes();
     Check(replaced == PlainReplace(text, source, target),
           "the replace gives what the plain definition gives");
     if (txt::fuzz::IsWellFormedGbk(text) && txt::fuzz::IsWellFormedGbk(source) &&
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // A batch asks for one search text in many files: the same search on a second text
     // must not be confused by what the first left behind.
-    const std::string again = txt::TBatchEdit::ReplaceAllIgnoreCase(source + text, source, target);
+    const std::string again =
+        txt::TBatchEdit::ReplaceAllIgnoreCase(source + text, source, target).Bytes();
     Check(again == PlainReplace(source + text, source, target),
           "a second text with the same search text gives the plain result too");
     return 0;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <cstdio>
 #include <deque>
@@ -116,6 +117,10 @@ int main(int argc, char** argv) {
     const QString novel = WriteNovel(samples, "novel.txt", 6);
     const QString second = WriteNovel(samples, "第二部.txt", 3);
 
+    // The sample files chosen for the pictures stay out of the folders the user's own
+    // choosers open in.
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     ToolUser user;
     txt::forms::ScopedUser userGuard(user);
     bool ok = true;

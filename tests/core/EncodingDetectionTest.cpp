@@ -92,6 +92,15 @@ TEST(EncodingDetectionTest, HowSure) {
     EXPECT_GT(DetectEncoding(In(936, Simplified)).confidence, 0.99);
     EXPECT_GT(DetectEncoding(In(950, Traditional)).confidence, 0.99);
     EXPECT_GT(DetectEncoding(Utf8(Simplified)).confidence, 0.99);
+    // Only a mark and ASCII are sure: UTF-8 without a mark, however long, is not.
+    for (std::size_t characters : {1, 30, 1000}) {
+        SCOPED_TRACE(characters);
+        std::string text;
+        for (std::size_t i = 0; i < characters; ++i) {
+            text += "\xE7\xAC\xAC";  // 第
+        }
+        EXPECT_LT(DetectEncoding(text).confidence, 1.0);
+    }
     EXPECT_LT(DetectEncoding(In(936, u"的")).confidence,
               DetectEncoding(In(936, Simplified)).confidence);
 }

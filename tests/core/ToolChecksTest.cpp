@@ -100,6 +100,52 @@ TEST_F(ChapterChecksTest, RefuseInTheDialogsOrder) {
     }
 }
 
+TEST_F(ChapterChecksTest, RuleIsCheckedAfterTheNovelAndBeforeTheHeadings) {
+    // Only the smart rule reads 第一回 as a heading; the standard rule needs 章 and a space.
+    const std::string novel = dir.Write("novel.txt", test::Gbk("序\r\n第一回\r\n正文\r\n"));
+    const char* unclosed = "自定义章节规则有误（在第 4 个字符后）：missing closing parenthesis";
+    struct Case {
+        const char* name;
+        std::string novel;
+        ChapterRuleKind kind;
+        const char* pattern;  ///< UTF-8
+        const char* message;
+        ChapterFocus focus;
+        ChapterRuleKind accepted;
+    } cases[] = {
+        {"no novel before a bad pattern", "", ChapterRuleKind::Custom, "第(.章",
+         "请先选择要分割的小说文件！", ChapterFocus::BtnAddFile, ChapterRuleKind::Standard},
+        {"empty pattern", novel, ChapterRuleKind::Custom, "", "请输入自定义的章节规则！",
+         ChapterFocus::TxtPattern, ChapterRuleKind::Standard},
+        {"pattern outside the code page", novel, ChapterRuleKind::Custom, "第.章\U0001F600",
+         "自定义章节规则含有GBK编码不能表示的字符，请重新输入！", ChapterFocus::TxtPattern,
+         ChapterRuleKind::Standard},
+        {"pattern that does not compile", novel, ChapterRuleKind::Custom, "第(.章", unclosed,
+         ChapterFocus::TxtPattern, ChapterRuleKind::Standard},
+        {"standard rule finds nothing", novel, ChapterRuleKind::Standard, "",
+         "此小说文件不能按章节分割!", ChapterFocus::Unchanged, ChapterRuleKind::Standard},
+        {"smart rule scans with itself", novel, ChapterRuleKind::Smart, "", "",
+         ChapterFocus::Unchanged, ChapterRuleKind::Smart},
+        {"custom pattern scans with itself", novel, ChapterRuleKind::Custom, "^第..回", "",
+         ChapterFocus::Unchanged, ChapterRuleKind::Custom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChapterSplitRequest request;
+        request.novel = FsPath(c.novel);
+        request.rule = {c.kind, Utf8Text(c.pattern)};
+        const Verdict<ChapterFocus, ChapterRule> verdict = CheckChapterSplit(request);
+        Seen<ChapterFocus> seen = See(verdict);
+        EXPECT_EQ(seen.message, c.message);
+        EXPECT_EQ(seen.focus, c.focus);
+        if (*c.message != '\0') {
+            EXPECT_EQ(seen.icon, RefusalIcon::Warning);
+        } else {
+            EXPECT_EQ(verdict.accepted.Kind(), c.accepted);
+        }
+    }
+}
+
 TEST(ChapterScanChecksTest, ANovelWithoutHeadingsIsReportedWithTheInformationIcon) {
     Seen<ChapterFocus> none = See(CheckChapterScan(0));
     EXPECT_EQ(none.message, "此小说文件不能按章节分割!");

@@ -2,15 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QTest>
 #include <QTreeWidget>
-#include <QUrl>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,23 +41,7 @@ void Click(QWidget& dialog, const char* name) {
 
 // Drops `paths` onto `target` as a file manager does: the drag enters, then the drop.
 void Drop(QWidget& target, const QStringList& paths) {
-    QWidget* receiver = &target;
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(&target)) {
-        receiver = area->viewport();
-    }
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& path : paths) {
-        urls.push_back(QUrl::fromLocalFile(path));
-    }
-    data.setUrls(urls);
-    const QPoint at = receiver->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(receiver, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(receiver, &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(test::DropFiles(target, paths));
 }
 
 QStringList Rows(QWidget& dialog, const char* list) {
@@ -185,6 +164,60 @@ TEST_F(DropsAndFoldersTest, DroppedFilesAreTakenAsIfChosen) {
             EXPECT_EQ(user.messages.front().icon, MsgIcon::Warning);
         }
         user.messages.clear();
+    }
+}
+
+// What a dialog shows of the files it took: its boxes, caption and rows, whole.
+QStringList Shown(QDialog& dialog) {
+    QStringList shown{dialog.windowTitle()};
+    for (const QLineEdit* box : dialog.findChildren<QLineEdit*>()) {
+        shown.push_back(box->objectName() + "=" + box->text());
+    }
+    for (const QTreeWidget* list : dialog.findChildren<QTreeWidget*>()) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = list->topLevelItem(i);
+            QStringList fields;
+            for (int column = 0; column < row->columnCount(); ++column) {
+                fields.push_back(row->text(column));
+            }
+            fields.push_back(row->data(0, Qt::UserRole).toString());
+            shown.push_back(list->objectName() + ":" + fields.join(QLatin1Char('|')));
+        }
+    }
+    return shown;
+}
+
+TEST_F(DropsAndFoldersTest, ADropLeavesEachDialogAsTheChooserLeavesIt) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        const char* target;
+        const char* chooserButton;
+        bool takesAll;  // a list, or a box that takes the first
+    };
+    const Case cases[] = {
+        {"split", [] { return std::make_unique<TFrmCut>(); }, "TxtFilePath", "BtnAddFile", false},
+        {"chapters", [] { return std::make_unique<TFrmChapter>(); }, "LvChapers", "BtnAddFile",
+         false},
+        {"merge", [] { return std::make_unique<TFrmMerge>(); }, "LvFiles", "BtnAdd", true},
+        {"convert", [] { return std::make_unique<TFrmConvert>(); }, "TxtFile", "BtnAdd", false},
+        {"replace", [] { return std::make_unique<TFrmReplace>(); }, "LvFiles", "BtnAddFiles", true},
+        {"add", [] { return std::make_unique<TFrmAdd>(); }, "LvFiles", "BtnAddFiles", true},
+    };
+    const QStringList dropped = {At("novel.txt"), At("a.txt"), At("novel.txt")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QDialog> chosenIn = c.make();
+        user.ChooseFiles(c.takesAll ? dropped : dropped.mid(0, 1));
+        Click(*chosenIn, c.chooserButton);
+        const std::size_t choosers = user.choosers.size();
+
+        const std::unique_ptr<QDialog> droppedOn = c.make();
+        Drop(Control<QWidget>(*droppedOn, c.target), dropped);
+        EXPECT_EQ(Shown(*droppedOn), Shown(*chosenIn));
+        EXPECT_NE(Shown(*droppedOn), Shown(*c.make())) << "nothing was taken";
+        EXPECT_EQ(user.choosers.size(), choosers) << "no chooser shows for a drop";
+        EXPECT_TRUE(user.messages.empty());
     }
 }
 

@@ -104,9 +104,10 @@ TEST_F(ChapterDialogTest, HasTheControlsOfTheDesign) {
     }
     QTreeWidget* list = List(dialog);
     EXPECT_EQ(list->geometry(), QRect(20, 20, 475, 285));
-    ASSERT_EQ(list->columnCount(), 2);
+    ASSERT_EQ(list->columnCount(), 3);
     EXPECT_EQ(list->headerItem()->text(0), "序号");
     EXPECT_EQ(list->headerItem()->text(1), "章节名称");
+    EXPECT_EQ(list->headerItem()->text(2), "大小");
     EXPECT_EQ(list->header()->sectionSize(0), 50);
     EXPECT_EQ(list->header()->sectionSize(1), 360);
     EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -114,8 +115,10 @@ TEST_F(ChapterDialogTest, HasTheControlsOfTheDesign) {
     EXPECT_FALSE(list->rootIsDecorated());
     EXPECT_EQ(list->topLevelItemCount(), 0);
 
-    // Tab order: the list, cancel, split, open.
-    EXPECT_EQ(test::TabOrder(*list), QStringLiteral("LvChapers BtnCancel BtnCut BtnAddFile"));
+    // Tab order: the list, cancel, split, open, then the rule, its pattern and the padding.
+    EXPECT_EQ(
+        test::TabOrder(*list),
+        QStringLiteral("LvChapers BtnCancel BtnCut BtnAddFile CbRule TxtPattern ChkPadNumbers"));
 }
 
 TEST_F(ChapterDialogTest, ListsTheHeadingsOfTheChosenNovel) {

@@ -4,10 +4,14 @@
 // focus is tracked.
 
 #include <gtest/gtest.h>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QStringList>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 #include <stdexcept>
@@ -63,6 +67,40 @@ inline QRect JoinedTo(const QLabel& before, QRect formPlace) {
 inline QString FocusName() {
     QWidget* focus = QApplication::focusWidget();
     return focus != nullptr ? focus->objectName() : QString();
+}
+
+/// Drags `urls` onto `target` (a list: onto the viewport its rows are drawn in) and drops
+/// them there, as a file manager does, then lets the target take them. True when the
+/// target accepted the drag and the drop.
+inline bool DropUrls(QWidget& target, const QList<QUrl>& urls) {
+    QWidget* onto = &target;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(&target)) {
+        onto = area->viewport();
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint centre = onto->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+                          Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(onto, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(QPointF(centre), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(onto, &drop);
+    // The target takes the files once the drop has ended.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+/// Drops the local files (or folders) `paths`, in this order, onto `target`.
+inline bool DropFiles(QWidget& target, const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls.push_back(QUrl::fromLocalFile(path));
+    }
+    return DropUrls(target, urls);
 }
 
 }  // namespace txt::test

@@ -1,0 +1,171 @@
+// txtsplitter-cli chapters and chapter-split with a heading rule, padded names and skipped
+// rows, run as the built program.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/RunCli.h"
+#include "tests/support/GbkText.h"
+#include "tests/support/TempDir.h"
+
+namespace txt {
+namespace {
+
+using test::Gbk;
+using test::ListFolder;
+using test::ProgramOutcome;
+using test::ReadFile;
+using test::RunCli;
+
+class CliChapterRulesTest : public test::TempDirTest {
+protected:
+    std::string MakeFolder(const std::string& name) {
+        std::string path = dir / name;
+        EXPECT_EQ(mkdir(path.c_str(), 0777), 0);
+        return path;
+    }
+
+    // Headings only the smart rule reads, then one both rules read.
+    const std::string text =
+        Gbk("序\r\n第一回 风雪\r\n正文一\r\n　　第二回 惊变\r\n正文二\r\n第3章 归来\r\n完");
+};
+
+TEST_F(CliChapterRulesTest, ListsTheHeadingsOfTheChosenRule) {
+    std::string novel = dir.Write("novel.txt", text);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {"default", {}, "1\t第3章 归来\n"},
+        {"standard", {"--rule", "standard"}, "1\t第3章 归来\n"},
+        {"smart", {"--rule=smart"}, "1\t第一回 风雪\n2\t第二回 惊变\n3\t第3章 归来\n"},
+        {"pattern", {"--pattern", "^第.{1,4}回"}, "1\t第一回\n"},
+        {"details",
+         {"--rule", "smart", "--details"},
+         "0\t4\tok\t前言\n1\t21\tok\t第一回 风雪\n2\t25\tok\t第二回 惊变\n3\t14\tok\t第3章 归来\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"chapters"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(novel);
+        ProgramOutcome run = RunCli(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST_F(CliChapterRulesTest, RefusesPatternsAndWrongOptionsWithTheirStatus) {
+    std::string novel = dir.Write("novel.txt", text);
+    std::string out = MakeFolder("out");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;  ///< standard error, or (status 64) a part of it
+    } cases[] = {
+        {"pattern that does not compile",
+         {"chapters", "--pattern", "第(.章", novel},
+         1,
+         "自定义章节规则有误（在第 4 个字符后）：missing closing parenthesis\n"},
+        {"split with that pattern",
+         {"chapter-split", "--pattern", "第(.章", novel, out},
+         1,
+         "自定义章节规则有误（在第 4 个字符后）：missing closing parenthesis\n"},
+        {"empty pattern", {"chapters", "--pattern=", novel}, 1, "请输入自定义的章节规则！\n"},
+        {"pattern outside GBK",
+         {"chapters", "--pattern", "第😀章", novel},
+         1,
+         "自定义章节规则含有GBK编码不能表示的字符，请重新输入！\n"},
+        {"no novel before the pattern",
+         {"chapter-split", "--pattern", "(", "", out},
+         1,
+         "请先选择要分割的小说文件！\n"},
+        {"no match",
+         {"chapters", "--pattern", "^Chapter", novel},
+         1,
+         "此小说文件不能按章节分割!\n"},
+        {"unknown rule",
+         {"chapters", "--rule", "clever", novel},
+         64,
+         "--rule takes standard or smart"},
+        {"rule and pattern",
+         {"chapters", "--rule", "smart", "--pattern", "x", novel},
+         64,
+         "exclude each other"},
+        {"pad is for the split", {"chapters", "--pad", novel}, 64, "unknown option --pad"},
+        {"bad row", {"chapter-split", "--skip", "0", novel, out}, 64, "--skip takes row numbers"},
+        {"row beyond the list",
+         {"chapter-split", "--rule", "smart", "--skip", "4", novel, out},
+         64,
+         "the novel has 3 headings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramOutcome run = RunCli(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        if (c.status == 64) {
+            EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err, c.err);
+        }
+    }
+    EXPECT_TRUE(ListFolder(out).empty());
+}
+
+TEST_F(CliChapterRulesTest, SplitsByTheRuleWithPaddedNamesAndSkippedRows) {
+    std::string novel = dir.Write("novel.txt", text);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"smart",
+         {"--rule", "smart"},
+         {"0前言.txt", "1第一回 风雪.txt", "2第二回 惊变.txt", "3第3章 归来.txt"}},
+        {"smart, second row skipped",
+         {"--rule", "smart", "--skip", "2"},
+         {"0前言.txt", "1第一回 风雪.txt", "2第3章 归来.txt"}},
+        {"standard, padded", {"--pad"}, {"0前言.txt", "1第3章 归来.txt"}},
+        {"standard, its row skipped", {"--skip", "1"}, {"0前言.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir out;
+        std::vector<std::string> args = {"chapter-split"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(novel);
+        args.push_back(out.Path());
+        ProgramOutcome run = RunCli(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "恭喜，小说文件分割完成！\n");
+        ASSERT_EQ(ListFolder(out.Path()), c.files);
+        std::string joined;
+        for (const std::string& name : c.files) {
+            joined += ReadFile(out / name);
+        }
+        EXPECT_EQ(joined, text);
+    }
+
+    std::string eleven;
+    for (int i = 1; i <= 11; ++i) {
+        eleven += Gbk("第" + std::to_string(i) + "章 x\r\n正文\r\n");
+    }
+    std::string many = dir.Write("eleven.txt", eleven);
+    test::TempDir padded;
+    ASSERT_EQ(RunCli({"chapter-split", "--pad", "--quiet", many, padded.Path()}).status, 0);
+    std::vector<std::string> names = ListFolder(padded.Path());
+    ASSERT_EQ(names.size(), 11u);
+    EXPECT_EQ(names.front(), "00第1章 x.txt");
+    EXPECT_EQ(names[1], "01第2章 x.txt");
+    EXPECT_EQ(names.back(), "10第11章 x.txt");
+}
+
+}  // namespace
+}  // namespace txt

@@ -1,0 +1,274 @@
+// The chapter dialog's heading rules, chapter sizes, ticks and padded names, driven
+// headless.
+
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "dialogs/UFrmChapter.h"
+#include "forms/Application.h"
+#include "platform/TextCodec.h"
+#include "tests/support/GbkText.h"
+#include "tests/support/QtPrint.h"
+#include "tests/support/ScriptedUser.h"
+#include "tests/support/TempDir.h"
+
+namespace txt {
+namespace {
+
+using forms::MsgIcon;
+using forms::MsgResult;
+using test::Gbk;
+using test::ListFolder;
+using test::ReadFile;
+
+class ChapterRulesDialogTest : public test::ScriptedUserTest {
+protected:
+    void SetUp() override { ChapterSourceFile = FsPath(); }
+    void TearDown() override {
+        ChapterSourceFile = FsPath();
+        EXPECT_TRUE(user.ScriptUsedUp()) << "answers left unused";
+    }
+
+    template <typename T>
+    T* Control(const char* name) {
+        T* control = dialog.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    QTreeWidget* List() { return Control<QTreeWidget>("LvChapers"); }
+    QComboBox* Rule() { return Control<QComboBox>("CbRule"); }
+    QLineEdit* Pattern() { return Control<QLineEdit>("TxtPattern"); }
+    // Each row as "ticked|number|heading|size".
+    QStringList Rows() {
+        QStringList rows;
+        for (int i = 0; i < List()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = List()->topLevelItem(i);
+            rows << QString(row->checkState(0) == Qt::Checked ? "x" : " ") + "|" + row->text(0) +
+                        "|" + row->text(1) + "|" + row->text(2);
+        }
+        return rows;
+    }
+    void Open(const std::string& path) {
+        user.ChooseFiles({forms::FromPath(FsPath(path))});
+        Control<QPushButton>("BtnAddFile")->click();
+    }
+    void Split(const std::string& folder) {
+        user.ChooseFolderAnswer(forms::FromPath(FsPath(folder)));
+        user.AnswerMessage(MsgResult::No);
+        Control<QPushButton>("BtnCut")->click();
+    }
+
+    TFrmChapter dialog;
+    test::TempDir dir;
+    // Two headings only the smart rule reads, one both rules read; chapters of about
+    // 1,100, 30 and 2,100 bytes.
+    const std::string text = Gbk("序\r\n第一回 风雪\r\n") + std::string(1100, 'a') +
+                             Gbk("\r\n　　第三回 惊变\r\n正文二\r\n第5章 归来\r\n") +
+                             std::string(2100, 'b');
+};
+
+TEST_F(ChapterRulesDialogTest, AddsItsControlsWhereTheLayoutLeavesRoom) {
+    struct Case {
+        const char* name;
+        QRect geometry;
+    } cases[] = {
+        {"CbRule", {505, 124, 75, 22}},        {"TxtPattern", {505, 151, 75, 22}},
+        {"ChkPadNumbers", {505, 178, 75, 20}}, {"LblEncoding", {505, 206, 75, 17}},
+        {"CmbEncoding", {505, 225, 90, 22}},
+    };
+    const char* const existing[] = {"LvChapers",   "BtnAddFile", "BtnCut",     "BtnCancel",
+                                    "StaticText1", "TxtDevelop", "StaticText6"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* control = Control<QWidget>(c.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->geometry(), c.geometry);
+        EXPECT_TRUE(QRect(0, 0, 600, 351).contains(control->geometry()));
+        for (const char* other : existing) {
+            EXPECT_FALSE(control->geometry().intersects(Control<QWidget>(other)->geometry()))
+                << other;
+        }
+        for (const Case& other : cases) {
+            EXPECT_TRUE(&other == &c || !c.geometry.intersects(other.geometry)) << other.name;
+        }
+    }
+    QComboBox* encoding = Control<QComboBox>("CmbEncoding");
+    QStringList choices;
+    for (int i = 0; i < encoding->count(); ++i) {
+        choices << encoding->itemText(i);
+    }
+    EXPECT_EQ(choices,
+              (QStringList{"自动检测", "GBK", "GB18030", "Big5", "UTF-8", "UTF-16LE", "UTF-16BE"}));
+    EXPECT_EQ(encoding->currentIndex(), 0);
+    EXPECT_EQ(Control<QLabel>("LblEncoding")->text(), "文件编码:");
+    EXPECT_EQ(Rule()->currentText(), "标准");
+    EXPECT_EQ(Rule()->count(), 3);
+    EXPECT_EQ(Rule()->itemText(1), "智能");
+    EXPECT_EQ(Rule()->itemText(2), "自定义");
+    EXPECT_FALSE(Pattern()->isEnabled());
+    EXPECT_FALSE(Control<QCheckBox>("ChkPadNumbers")->isChecked());
+    EXPECT_EQ(Control<QCheckBox>("ChkPadNumbers")->text(), "编号补零");
+}
+
+TEST_F(ChapterRulesDialogTest, ListsUnderTheChosenRuleWithSizesAndTicks) {
+    std::string novel = dir.Write("novel.txt", text);
+    Open(novel);
+    EXPECT_EQ(Rows(), (QStringList{"x|1|第5章 归来|2 KB"}));  // the standard pattern
+
+    Rule()->setCurrentIndex(1);  // the list follows the rule at once
+    EXPECT_EQ(Rows(),
+              (QStringList{"x|1|第一回 风雪|1 KB", "x|2|第三回 惊变|1 KB", "x|3|第5章 归来|2 KB"}));
+    // 第三回 follows 第一回: the jump is marked, not dropped.
+    EXPECT_EQ(List()->topLevelItem(1)->foreground(0).color(), QColor(Qt::red));
+    EXPECT_EQ(List()->topLevelItem(1)->toolTip(0), "章节编号跳过了");
+    EXPECT_EQ(List()->topLevelItem(0)->toolTip(0), "");
+    EXPECT_EQ(List()->topLevelItem(2)->toolTip(0), "");
+    EXPECT_TRUE(user.messages.empty());
+
+    // A second novel is listed under the same rule.
+    std::string second = dir.Write("second.txt", Gbk("楔子\r\n正文\r\n第一章开端\r\n正文"));
+    Open(second);
+    EXPECT_EQ(Rows(), (QStringList{"x|1|楔子|1 KB", "x|2|第一章开端|1 KB"}));
+}
+
+TEST_F(ChapterRulesDialogTest, SplitsWhatTheListShows) {
+    std::string novel = dir.Write("novel.txt", text);
+    Rule()->setCurrentIndex(1);
+    Open(novel);
+    ASSERT_EQ(List()->topLevelItemCount(), 3);
+
+    // All ticked, names as always.
+    test::TempDir plain;
+    Split(plain.Path());
+    EXPECT_EQ(ListFolder(plain.Path()),
+              (std::vector<std::string>{"0前言.txt", "1第一回 风雪.txt", "2第三回 惊变.txt",
+                                        "3第5章 归来.txt"}));
+
+    // The second row unticked: its text stays in the first chapter.
+    List()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    test::TempDir out;
+    Split(out.Path());
+    std::vector<std::string> names = {"0前言.txt", "1第一回 风雪.txt", "2第5章 归来.txt"};
+    EXPECT_EQ(ListFolder(out.Path()), names);
+    std::string joined;
+    for (const std::string& name : names) {
+        joined += ReadFile(out / name);
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_NE(ReadFile(out / names[1]).find(Gbk("第三回 惊变")), std::string::npos);
+
+    // Padded numbers, under the standard rule too.
+    std::string eleven;
+    for (int i = 1; i <= 11; ++i) {
+        eleven += Gbk("第" + std::to_string(i) + "章 x\r\n正文\r\n");
+    }
+    Rule()->setCurrentIndex(0);
+    Open(dir.Write("eleven.txt", eleven));
+    Control<QCheckBox>("ChkPadNumbers")->setChecked(true);
+    test::TempDir padded;
+    Split(padded.Path());
+    std::vector<std::string> files = ListFolder(padded.Path());
+    ASSERT_EQ(files.size(), 11u);
+    EXPECT_EQ(files.front(), "00第1章 x.txt");
+    EXPECT_EQ(files.back(), "10第11章 x.txt");
+}
+
+TEST_F(ChapterRulesDialogTest, RefusesACustomPatternThatDoesNotCompile) {
+    std::string novel = dir.Write("novel.txt", text);
+    Rule()->setCurrentIndex(2);
+    EXPECT_TRUE(Pattern()->isEnabled());
+    // No pattern yet: the novel is not listed, the box says what it needs.
+    Open(novel);
+    EXPECT_EQ(user.OnlyMessage().text, "请输入自定义的章节规则！");
+    EXPECT_EQ(user.OnlyMessage().icon, MsgIcon::Warning);
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+
+    user.messages.clear();
+    Pattern()->setText("第(.回");
+    emit Pattern()->editingFinished();
+    EXPECT_EQ(user.OnlyMessage().text,
+              "自定义章节规则有误（在第 4 个字符后）：missing closing parenthesis");
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+
+    // The same pattern again shows nothing twice; a pattern that compiles lists at once.
+    user.messages.clear();
+    emit Pattern()->editingFinished();
+    EXPECT_TRUE(user.messages.empty());
+    Pattern()->setText("^第.{1,4}[回章]");
+    emit Pattern()->editingFinished();
+    EXPECT_EQ(Rows(), (QStringList{"x|1|第一回|1 KB", "x|2|第5章|2 KB"}));
+
+    // Back to the standard rule: the pattern box is off, the list the standard one.
+    Rule()->setCurrentIndex(0);
+    EXPECT_FALSE(Pattern()->isEnabled());
+    EXPECT_EQ(Rows(), (QStringList{"x|1|第5章 归来|2 KB"}));
+}
+
+TEST_F(ChapterRulesDialogTest, ReadsTheNovelInItsDetectedOrChosenEncoding) {
+    QComboBox* encoding = Control<QComboBox>("CmbEncoding");
+    const std::string utf8 = "序\r\n第一回 风雪\r\n" + std::string(1100, 'a') +
+                             "\r\n　　第三回 惊变\r\n正文二\r\n第5章 归来\r\n" +
+                             std::string(2100, 'b');
+    const QStringList rows{"x|1|第一回 风雪|1 KB", "x|2|第三回 惊变|1 KB", "x|3|第5章 归来|2 KB"};
+    Rule()->setCurrentIndex(1);
+    struct Case {
+        const char* name;
+        platform::Encoding encoding;
+        bool mark;
+        const char* shown;
+        QStringList rows;  ///< sizes in the novel's own bytes
+    } cases[] = {
+        {"GBK", platform::Encoding::Gbk, false, "自动检测（GBK）", rows},
+        {"UTF-8", platform::Encoding::Utf8, false, "自动检测（UTF-8）", rows},
+        {"UTF-16LE with a mark",
+         platform::Encoding::Utf16LE,
+         true,
+         "自动检测（UTF-16LE）",
+         {"x|1|第一回 风雪|2 KB", "x|2|第三回 惊变|1 KB", "x|3|第5章 归来|4 KB"}},
+        {"GB18030", platform::Encoding::Gb18030, false, "自动检测（GBK）", rows},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        encoding->setCurrentIndex(0);
+        const platform::TextCodec codec = platform::TextCodec::Of(c.encoding);
+        const std::string bytes = (c.mark ? std::string(codec.ByteOrderMark()) : std::string()) +
+                                  codec.FromUtf8Exact(utf8).value();
+        std::string novel = dir.Write("novel.txt", bytes);
+        Open(novel);
+        EXPECT_EQ(encoding->itemText(0), c.shown);
+        EXPECT_EQ(encoding->toolTip(), c.shown);
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_TRUE(user.messages.empty());
+
+        // The chapters keep the novel's bytes, so its encoding.
+        test::TempDir out;
+        Split(out.Path());
+        std::vector<std::string> names = ListFolder(out.Path());
+        ASSERT_EQ(names.size(), 4u);
+        EXPECT_EQ(names[1], "1第一回 风雪.txt");
+        std::string joined;
+        for (const std::string& name : names) {
+            joined += ReadFile(out / name);
+        }
+        EXPECT_EQ(joined, bytes);
+        user.messages.clear();
+    }
+
+    // Read in an encoding it is not in, the UTF-8 novel lists nothing; chosen right, it
+    // lists its headings again.
+    std::string novel = dir.Write("novel.txt", utf8);
+    Open(novel);
+    ASSERT_EQ(Rows(), rows);
+    encoding->setCurrentIndex(encoding->findText("UTF-16BE"));
+    EXPECT_TRUE(Rows().isEmpty());
+    encoding->setCurrentIndex(encoding->findText("UTF-8"));
+    EXPECT_EQ(Rows(), rows);
+}
+
+}  // namespace
+}  // namespace txt
