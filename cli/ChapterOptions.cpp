@@ -49,8 +49,8 @@ ChapterOptions ParseChapterOptions(const std::vector<std::string>& raw,
         }
         rest.push_back(arg);
     }
-    options.args = withSkip ? ParseArguments(rest, {"--rule", "--pattern", "--skip"})
-                            : ParseArguments(rest, {"--rule", "--pattern"});
+    options.args = withSkip ? ParseArguments(rest, {"--rule", "--pattern", "--skip", "--encoding"})
+                            : ParseArguments(rest, {"--rule", "--pattern", "--encoding"});
     if (options.args.Has("--rule") && options.args.Has("--pattern")) {
         throw UsageError("--rule and --pattern exclude each other");
     }

@@ -162,6 +162,10 @@ int Invocation::Refuse(const std::string& message) {
     return StatusRefused;
 }
 
+void Invocation::Warn(const std::string& message) {
+    err_ << message << '\n';
+}
+
 int Invocation::Fail(const std::string& message) {
     EndProgress();
     err_ << message << '\n';
@@ -207,13 +211,18 @@ void PrintHelp(std::ostream& out) {
            "  --rule smart     heading lines as novels write them: 第十章 标题, 第一回, 第3节,\n"
            "                   卷一, 序章, 楔子, 番外, 尾声, Chapter 12, 【第一章】, ...; a table\n"
            "                   of contents and notes such as （第一章完） are no headings\n"
-           "  --pattern REGEX  a PCRE2 pattern in code page 936, \".\" one byte, ^ and $ at each\n"
-           "                   line; one that does not compile is refused (status 1)\n"
+           "  --pattern REGEX  a PCRE2 pattern in the novel's encoding, \".\" one byte (one\n"
+           "                   character in UTF-8 and UTF-16), ^ and $ at each line; one that\n"
+           "                   does not compile is refused (status 1)\n"
            "  --details        chapters: N, chapter bytes, numbering (ok, backwards, jump),\n"
            "                   heading; the preface as row 0\n"
            "  --pad            chapter-split: numbers padded with zeros (01, 02, ... 10)\n"
            "  --skip N,...     chapter-split: rows (as chapters lists them) that begin no file;\n"
            "                   their text stays in the chapter before\n\n"
+           "split, chapters, chapter-split, convert, replace and add take --encoding NAME: the\n"
+           "text is read in NAME, one of auto (detected, the default), gbk, gb18030, big5,\n"
+           "utf-8, utf-16le, utf-16be. convert also takes --to NAME, one of gbk (the default),\n"
+           "gb18030, utf-8, utf-8-bom, utf-16le, and --eol crlf|lf (crlf the default).\n\n"
            "Exit status: 0 success, 1 an input refused, 2 the operation failed, 64 wrong usage,\n"
            "130 stopped by an interrupt (files completely written stay, the one being written\n"
            "is removed, a file rewritten in place keeps its old content).\n";

@@ -81,6 +81,8 @@ public:
     void List(const std::string& line);
     /// Prints a check's message on standard error; gives StatusRefused.
     int Refuse(const std::string& message);
+    /// Prints a warning on standard error (the run goes on).
+    void Warn(const std::string& message);
     /// Prints a failure on standard error; gives StatusFailed.
     int Fail(const std::string& message);
 

@@ -1,49 +1,50 @@
 #include "cli/Commands.h"
+#include "core/EncodedEdit.h"
 #include "core/UBatchEdit.h"
-#include "core/UBatchList.h"
 #include "core/UBatchRequest.h"
-#include "platform/CodePage.h"
 
 namespace txt::cli {
 
 namespace {
 
-// The text's lines, split at LF, in the code page; nothing when it cannot hold them.
-std::optional<std::vector<CodePageText>> LinesInCodePage(const std::string& typed) {
-    std::optional<CodePageText> text = platform::CodePage::Ansi().FromUtf8Exact(TextOperand(typed));
-    if (!text) {
-        return std::nullopt;
+// The text's lines, split at LF (UTF-8).
+std::vector<Utf8Text> GivenLines(const std::string& typed) {
+    std::vector<Utf8Text> lines;
+    for (const CodePageText& line : TBatchEdit::SplitGivenLines(typed)) {
+        lines.emplace_back(line.View());
     }
-    return TBatchEdit::SplitGivenLines(text->View());
+    return lines;
 }
 
 }  // namespace
 
-// add [--head TEXT] [--tail TEXT] FILE...: the add-text dialog's checks, then the batch
-// walk. The two texts stand for the two memos, their lines split at LF.
+// add [--encoding NAME] [--head TEXT] [--tail TEXT] FILE...: the add-text dialog's checks,
+// then the batch walk, each file in its own encoding. The two texts stand for the two
+// memos, their lines split at LF. Files whose encoding cannot hold the lines are left
+// unchanged and named, as replace does.
 int RunAdd(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {"--head", "--tail"});
-    AddRequest request;
-    request.fileCount = args.operands.size();
-    request.leading = LinesInCodePage(args.Get("--head").value_or(""));
-    request.trailing = LinesInCodePage(args.Get("--tail").value_or(""));
-    const Verdict<AddFocus, AddLines> verdict = CheckAddRequest(request);
+    Arguments args = ParseArguments(call.Args(), {"--head", "--tail", "--encoding"});
+    EncodedAddRequest request;
+    request.files = PathOperands(args.operands);
+    request.leading = GivenLines(args.Get("--head").value_or(""));
+    request.trailing = GivenLines(args.Get("--tail").value_or(""));
+    request.encoding = EncodingOption(args);
+    const Verdict<AddFocus, EncodedAddLines> verdict = CheckEncodedAddRequest(request);
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const AddLines& lines = verdict.accepted;
-    Progress* progress = call.Meter();
+    std::vector<EditRefusal> refusals;
     try {
-        WalkRewrites(
-            PathOperands(args.operands),
-            [&](const FsPath& path) {
-                TBatchEdit::AddTextToFile(path, lines.leading, lines.trailing, progress);
-            },
-            progress);
+        refusals =
+            AddTextToFiles(request.files, verdict.accepted.encodings, verdict.accepted.leading,
+                           verdict.accepted.trailing, call.Meter());
     } catch (const Cancelled&) {
         return call.Stopped(BatchMessages::Cancelled);
     }
-    return call.Done(BatchMessages::AddDone);
+    for (const EditRefusal& refusal : refusals) {
+        call.Refuse(refusal.message);
+    }
+    return refusals.empty() ? call.Done(BatchMessages::AddDone) : StatusRefused;
 }
 
 }  // namespace txt::cli

@@ -1,5 +1,6 @@
 #include "cli/ChapterOptions.h"
 #include "cli/Commands.h"
+#include "core/TextEncodings.h"
 #include "core/UChapterCut.h"
 #include "core/UChapterRequest.h"
 
@@ -18,6 +19,7 @@ int RunChapterSplit(Invocation& call) {
     request.novel = novel;
     request.folder = folder;
     request.rule = RuleRequest(options);
+    request.encoding = EncodingOption(options.args);
     const Verdict<ChapterFocus, ChapterRule> verdict = CheckChapterSplit(request);
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
@@ -26,7 +28,7 @@ int RunChapterSplit(Invocation& call) {
     const bool pad = options.flags.count("--pad") != 0;
     try {
         if (rule.Kind() == ChapterRuleKind::Standard && !pad && options.skip.empty()) {
-            TChapterCut::SplitByChapters(novel, folder, call.Meter());
+            TChapterCut::SplitByChapters(novel, folder, call.Meter(), rule.Encoding());
         } else {
             ChapterList list = TChapterCut::ListChapters(novel, rule);
             for (int row : options.skip) {

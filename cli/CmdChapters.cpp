@@ -7,9 +7,11 @@
 
 #include "cli/ChapterOptions.h"
 #include "cli/Commands.h"
+#include "core/TextEncodings.h"
 #include "core/UChapterCut.h"
 #include "core/UChapterRequest.h"
 #include "platform/CodePage.h"
+#include "platform/TextCodec.h"
 
 namespace txt::cli {
 
@@ -23,18 +25,25 @@ bool ListsToTerminal(std::ostream& out) {
 // A heading (UTF-8) as a terminal may show it: a control byte (below 0x20, and DEL), which
 // could move the cursor, recolour or retitle the terminal or ring its bell, is written as
 // its code, "\x1B"; everything else as it is. (No character of the code page decodes to a
-// C1 control.)
+// C1 control; a heading of a UTF-8 novel may hold one, U+0080 to U+009F, written as
+// "\u0085".)
 std::string EscapeControls(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x20 || byte == 0x7F) {
             char code[5];
             std::snprintf(code, sizeof code, "\\x%02X", byte);
             escaped += code;
+        } else if (byte == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            char code[7];
+            std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned char>(text[++i]));
+            escaped += code;
         } else {
-            escaped += c;
+            escaped += text[i];
         }
     }
     return escaped;
@@ -59,15 +68,22 @@ int RunChapters(Invocation& call) {
     if (options.args.operands.size() != 1) {
         throw UsageError("expected NOVEL");
     }
-    const Verdict<ChapterFocus, ChapterRule> rule = CheckChapterRule(RuleRequest(options));
+    const FsPath novel = PathOperand(options.args.operands[0]);
+    ChapterRuleRequest request = RuleRequest(options);
+    request.encoding = ResolveEncoding(novel, EncodingOption(options.args));
+    const Verdict<ChapterFocus, ChapterRule> rule = CheckChapterRule(request);
     if (!rule.Passed()) {
         return call.Refuse(rule.refusal->message);
     }
-    const FsPath novel = PathOperand(options.args.operands[0]);
-    const platform::CodePage& codePage = platform::CodePage::Ansi();
+    const platform::Encoding encoding = request.encoding;
+    const platform::TextCodec codec =
+        ReadsAsGbk(encoding) ? platform::TextCodec(encoding, &platform::CodePage::Ansi())
+                             : platform::TextCodec::Of(encoding);
     const bool terminal = ListsToTerminal(call.Out());
     auto shown = [&](const CodePageText& heading) {
-        std::string text = codePage.ToUtf8(heading).Bytes();
+        std::string text = heading == PrefaceHeading
+                               ? platform::CodePage::Ansi().ToUtf8(heading.View())
+                               : codec.ToUtf8(heading.View());
         return terminal ? EscapeControls(text) : text;
     };
     std::string line;

@@ -1,38 +1,48 @@
 #include "cli/Commands.h"
-#include "core/LineList.h"
+#include "core/EncodedConvert.h"
 #include "core/UConvertRequest.h"
-#include "core/UFileConvert.h"
 
 namespace txt::cli {
 
-// convert SOURCE TARGET: the conversion dialog's check on the (trimmed) source, then the
-// source decoded and saved to the target. A target that cannot be written is the line
-// list's error, status 2, from Run.
+// convert [--encoding NAME] [--to NAME] [--eol crlf|lf] SOURCE TARGET: the conversion
+// dialog's check on the (trimmed) source, then the source read in its encoding and saved
+// to the target. A source that does not decode, or a target that cannot be written, is a
+// failure (status 2) from Run, with nothing written.
 int RunConvert(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {});
+    Arguments args = ParseArguments(call.Args(), {"--encoding", "--to", "--eol"});
     if (args.operands.size() != 2) {
         throw UsageError("needs SOURCE and TARGET");
+    }
+    ConvertOptions options;
+    options.from = EncodingOption(args);
+    if (std::optional<std::string> to = args.Get("--to")) {
+        std::optional<ConvertTarget> target = ConvertTargetFromName(*to);
+        if (!target) {
+            throw UsageError("unknown target encoding " + *to +
+                             " (gbk, gb18030, utf-8, utf-8-bom, utf-16le)");
+        }
+        options.to = *target;
+    }
+    if (std::optional<std::string> eol = args.Get("--eol")) {
+        std::optional<LineEnding> ending = LineEndingFromName(*eol);
+        if (!ending) {
+            throw UsageError("unknown line end " + *eol + " (crlf, lf)");
+        }
+        options.lineEnding = *ending;
     }
     const Verdict<ConvertFocus, FsPath> verdict =
         CheckConvertRequest({PathOperand(args.operands[0])});
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const FsPath& source = verdict.accepted;
-    const FsPath target = PathOperand(args.operands[1]);
-    LineList lines;
-    EncodingKind kind = ekAnsi;
-    bool loaded = false;
+    ConvertOutcome outcome;
     try {
-        loaded = TFileConvert::LoadDecodedText(source, lines, kind, call.Meter());
+        outcome =
+            ConvertFileTo(verdict.accepted, PathOperand(args.operands[1]), options, call.Meter());
     } catch (const Cancelled&) {
         return call.Stopped(ConvertMessages::Cancelled);
     }
-    if (!loaded) {
-        return call.Fail(ConvertMessages::DecodeFailed);
-    }
-    lines.SaveToFile(target);
-    return call.Done(ConvertMessages::Succeeded);
+    return call.Done(ConvertedMessage(outcome, options.to));
 }
 
 }  // namespace txt::cli

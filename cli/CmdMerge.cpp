@@ -16,8 +16,14 @@ int RunMerge(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
+    // Files in different encodings are merged as they are, as the dialog does when the
+    // user goes on; the warning goes to standard error.
+    const std::vector<FsPath> files = PathOperands(args.operands);
+    if (std::optional<std::string> warning = CheckMergeEncodings(files)) {
+        call.Warn(*warning);
+    }
     try {
-        TFileMerge::MergeFiles(PathOperand(*target), PathOperands(args.operands), call.Meter());
+        TFileMerge::MergeFiles(PathOperand(*target), files, call.Meter());
     } catch (const Cancelled&) {
         return call.Stopped(MergeMessages::Cancelled);
     }

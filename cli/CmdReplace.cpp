@@ -1,47 +1,38 @@
 #include "cli/Commands.h"
-#include "core/UBatchEdit.h"
-#include "core/UBatchList.h"
+#include "core/EncodedEdit.h"
 #include "core/UBatchRequest.h"
-#include "platform/CodePage.h"
 
 namespace txt::cli {
 
-namespace {
-
-std::optional<CodePageText> InCodePage(const std::string& typed) {
-    return platform::CodePage::Ansi().FromUtf8Exact(TextOperand(typed));
-}
-
-}  // namespace
-
-// replace --find TEXT [--with TEXT] FILE...: the replace dialog's checks, then the batch
-// walk over the files in the order given.
+// replace [--encoding NAME] --find TEXT [--with TEXT] FILE...: the replace dialog's
+// checks, then the batch walk over the files in the order given, each file in its own
+// encoding. A file whose encoding cannot hold a text is left unchanged and named on
+// standard error; the run then ends refused (status 1) without the completion message.
 int RunReplace(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {"--find", "--with"});
+    Arguments args = ParseArguments(call.Args(), {"--find", "--with", "--encoding"});
     if (!args.Has("--find")) {
         throw UsageError("missing --find");
     }
-    ReplaceRequest request;
-    request.fileCount = args.operands.size();
-    request.source = InCodePage(*args.Get("--find"));
-    request.target = InCodePage(args.Get("--with").value_or(""));
-    const Verdict<ReplaceFocus, ReplaceTexts> verdict = CheckReplaceRequest(request);
+    EncodedReplaceRequest request;
+    request.files = PathOperands(args.operands);
+    request.source = TextOperand(*args.Get("--find"));
+    request.target = TextOperand(args.Get("--with").value_or(""));
+    request.encoding = EncodingOption(args);
+    const Verdict<ReplaceFocus, EncodedReplaceTexts> verdict = CheckEncodedReplaceRequest(request);
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const ReplaceTexts& texts = verdict.accepted;
-    Progress* progress = call.Meter();
+    std::vector<EditRefusal> refusals;
     try {
-        WalkRewrites(
-            PathOperands(args.operands),
-            [&](const FsPath& path) {
-                TBatchEdit::ReplaceInFile(path, texts.source, texts.target, progress);
-            },
-            progress);
+        refusals = ReplaceInFiles(request.files, verdict.accepted.encodings,
+                                  verdict.accepted.source, verdict.accepted.target, call.Meter());
     } catch (const Cancelled&) {
         return call.Stopped(BatchMessages::Cancelled);
     }
-    return call.Done(BatchMessages::ReplaceDone);
+    for (const EditRefusal& refusal : refusals) {
+        call.Refuse(refusal.message);
+    }
+    return refusals.empty() ? call.Done(BatchMessages::ReplaceDone) : StatusRefused;
 }
 
 }  // namespace txt::cli

@@ -6,7 +6,7 @@ namespace txt::cli {
 
 // split (--size KB | --count N) SOURCE FOLDER: the split dialog's checks, then the split.
 int RunSplit(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {"--size", "--count"});
+    Arguments args = ParseArguments(call.Args(), {"--size", "--count", "--encoding"});
     if (args.Has("--size") == args.Has("--count")) {
         throw UsageError("give exactly one of --size and --count");
     }
@@ -14,6 +14,7 @@ int RunSplit(Invocation& call) {
         throw UsageError("needs SOURCE and FOLDER");
     }
     CutRequest request;
+    request.encoding = EncodingOption(args);
     request.filePath = PathOperand(args.operands[0]);
     request.folderPath = PathOperand(args.operands[1]);
     if (args.Has("--size")) {
@@ -30,7 +31,7 @@ int RunSplit(Invocation& call) {
     bool split = false;
     try {
         split = TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
-                                      verdict.folder, call.Meter());
+                                      verdict.folder, call.Meter(), verdict.encoding);
     } catch (const Cancelled&) {
         return call.Stopped(CutMessages::Cancelled);
     }

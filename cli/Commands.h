@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "platform/Encoding.h"
 #include "platform/TextTypes.h"
 
 namespace txt::cli {
@@ -25,6 +26,20 @@ inline std::vector<FsPath> PathOperands(const std::vector<std::string>& operands
 /// Text given on the command line: UTF-8.
 inline Utf8Text TextOperand(const std::string& operand) {
     return Utf8Text(operand);
+}
+
+/// The value of --encoding (auto when absent); another name is wrong usage.
+inline platform::EncodingChoice EncodingOption(const Arguments& args) {
+    std::optional<std::string> name = args.Get("--encoding");
+    if (!name) {
+        return {};
+    }
+    std::optional<platform::EncodingChoice> choice = platform::ParseEncodingChoice(*name);
+    if (!choice) {
+        throw UsageError("unknown encoding " + *name +
+                         " (auto, gbk, gb18030, big5, utf-8, utf-16le, utf-16be)");
+    }
+    return *choice;
 }
 
 int RunSplit(Invocation& call);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Refusal.h"
+#include "platform/Encoding.h"
 #include "platform/TextTypes.h"
 
 namespace txt {
@@ -55,6 +56,39 @@ struct ReplaceTexts {
 /// page cannot hold: each warns.
 Verdict<ReplaceFocus, ReplaceTexts> CheckReplaceRequest(const ReplaceRequest& request);
 
+/// The replace dialog's inputs with the texts as typed (UTF-8), for files in any encoding.
+struct EncodedReplaceRequest {
+    std::vector<FsPath> files;          ///< the rows of the list, or the files named, in order
+    Utf8Text source;                    ///< TxtSource as typed
+    Utf8Text target;                    ///< TxtTarget as typed
+    platform::EncodingChoice encoding;  ///< every file's: detected unless chosen
+};
+
+/// What the checks accepted: both texts trimmed, still UTF-8; each file gets them in its
+/// own encoding (ReplaceInFiles).
+struct EncodedReplaceTexts {
+    Utf8Text source;
+    Utf8Text target;
+    /// Each listed file's encoding, in list order, as the checks found it (detected once).
+    std::vector<platform::Encoding> encodings;
+};
+
+/// True when every listed file that exists reads as GBK (or ASCII) in `choice`: the
+/// batch then keeps the GBK tool's checks exactly, a typed text that GBK cannot hold
+/// refused before any file is touched.
+bool BatchReadsAsGbk(const std::vector<FsPath>& files, platform::EncodingChoice choice);
+/// Each file's encoding in `choice` (a file that is missing or cannot be read counts as
+/// GBK: the walk passes it over or reports it, as it always did).
+std::vector<platform::Encoding> BatchEncodings(const std::vector<FsPath>& files,
+                                               platform::EncodingChoice choice);
+
+/// CheckReplaceRequest's checks in its order. When the batch reads as GBK, exactly those
+/// (the texts put into GBK first); otherwise a text that is no UTF-8 or holds a NUL is
+/// refused in the same places, and a text that some file's encoding cannot hold is
+/// refused later, for that file alone.
+Verdict<ReplaceFocus, EncodedReplaceTexts> CheckEncodedReplaceRequest(
+    const EncodedReplaceRequest& request);
+
 /// Where the focus goes after a refusal of the add-text dialog.
 enum class AddFocus { Unchanged, BtnAddFiles, Memo1, Memo2 };
 
@@ -73,5 +107,24 @@ struct AddLines {
 /// No files (focus to BtnAddFiles), leading lines the code page cannot hold (focus to
 /// Memo1), trailing lines it cannot hold (focus to Memo2): each warns.
 Verdict<AddFocus, AddLines> CheckAddRequest(const AddRequest& request);
+
+/// The add-text dialog's inputs with the lines as typed (UTF-8), for files in any
+/// encoding.
+struct EncodedAddRequest {
+    std::vector<FsPath> files;
+    std::vector<Utf8Text> leading;   ///< Memo1's lines
+    std::vector<Utf8Text> trailing;  ///< Memo2's lines
+    platform::EncodingChoice encoding;
+};
+
+struct EncodedAddLines {
+    std::vector<Utf8Text> leading;
+    std::vector<Utf8Text> trailing;
+    std::vector<platform::Encoding> encodings;  ///< as EncodedReplaceTexts::encodings
+};
+
+/// CheckAddRequest's checks in its order, as CheckEncodedReplaceRequest keeps those of the
+/// replace dialog.
+Verdict<AddFocus, EncodedAddLines> CheckEncodedAddRequest(const EncodedAddRequest& request);
 
 }  // namespace txt

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "core/EncodedHeadings.h"
+#include "core/TextEncodings.h"
 #include "core/UChapterRequest.h"
 #include "core/UUtils.h"
 #include "platform/CodePage.h"
@@ -339,17 +341,63 @@ std::optional<std::int64_t> LeadingNumber(std::string_view name) {
     return std::stoll(std::string(name.substr(0, digits)));
 }
 
-// A heading in `encoding` as the code page 936 text its file is named after: the preface
-// and headings of GBK novels as they are; others through their characters, a character
-// GBK lacks becoming "?", which the name's cleaning removes.
-CodePageText HeadingInGbk(std::string_view heading, platform::Encoding encoding) {
-    if (encoding == platform::Encoding::Gbk || encoding == platform::Encoding::Ascii ||
-        heading.data() == PrefaceHeading.View().data()) {
-        return CodePageText(heading);
+// The headings of a novel in one encoding: the byte pattern for GBK and ASCII, the same
+// rule on the characters of any other encoding, whose text must decode (checked once, and
+// its matches found once for the passes a split makes).
+class Headings {
+public:
+    Headings(const FsPath& novel, std::string_view text, platform::Encoding encoding)
+        : text_(text) {
+        if (!ReadsAsGbk(encoding)) {
+            RequireDecodable(novel, text, encoding);
+            encoded_ = detail::FindEncodedHeadingMatches(text, encoding);
+        }
     }
-    std::size_t replaced = 0;
-    return CodePageText(platform::CodePage::Ansi().FromUtf16(
-        platform::TextCodec::Of(encoding).ToUtf16(heading), replaced));
+
+    // Calls found(start, end) for each successive heading.
+    template <typename Found>
+    void ForEach(Found&& found) const {
+        if (encoded_) {
+            for (const detail::HeadingMatch& match : *encoded_) {
+                found(match.Start, match.End);
+            }
+            return;
+        }
+        HeadingMatcher matcher(detail::MatchEngine::Best);
+        matcher.ForEach(text_, found);
+    }
+
+    bool Any() const {
+        if (encoded_) {
+            return !encoded_->empty();
+        }
+        HeadingMatcher matcher(detail::MatchEngine::Best);
+        return matcher.Any(text_);
+    }
+
+private:
+    std::string_view text_;
+    std::optional<std::vector<detail::HeadingMatch>> encoded_;
+};
+
+// The heading in the characters of UTF-8 `text` with the bytes no file name may hold
+// removed and the ends trimmed, as CleanFileName does to code-page text.
+std::string CleanUtf8Name(std::string_view text) {
+    std::string cleaned;
+    for (char c : text) {
+        if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos) {
+            cleaned += c;
+        }
+    }
+    std::size_t first = 0;
+    std::size_t last = cleaned.size();
+    while (first < last && static_cast<unsigned char>(cleaned[first]) <= 0x20) {
+        ++first;
+    }
+    while (last > first && static_cast<unsigned char>(cleaned[last - 1]) <= 0x20) {
+        --last;
+    }
+    return cleaned.substr(first, last - first);
 }
 
 // Calls chapter(number, heading, begin, end) for each chapter file in order: bytes
@@ -357,13 +405,16 @@ CodePageText HeadingInGbk(std::string_view heading, platform::Encoding encoding)
 // heading) for each heading in the order of the text, `start` where its chapter begins; a
 // heading where the last chapter began (at byte 0) names that chapter instead, so a text
 // that begins with a heading has no preface file.
+// A heading right after a byte-order mark of `mark` bytes begins the text too: the mark
+// opens its file.
 template <class ForEachHeading, class Chapter>
-void ForEachChapter(std::string_view text, ForEachHeading&& forEachHeading, Chapter&& chapter) {
+void ForEachChapter(std::string_view text, std::size_t mark, ForEachHeading&& forEachHeading,
+                    Chapter&& chapter) {
     std::size_t position = 0;
     std::int32_t number = 0;
     std::string_view heading = PrefaceHeading.View();
     forEachHeading([&](std::size_t start, std::string_view match) {
-        if (start != position) {
+        if (start != position && !(number == 0 && position == 0 && mark != 0 && start == mark)) {
             chapter(number++, heading, position, start);
             position = start;
         }
@@ -379,11 +430,12 @@ void ForEachChapter(std::string_view text, ForEachHeading&& forEachHeading, Chap
 template <class ForEachHeading>
 void WriteChapters(OpenNovel& source, const FsPath& novel, const FsPath& folder,
                    ForEachHeading&& forEachHeading, std::size_t digits, Progress* progress,
-                   platform::Encoding encoding = platform::Encoding::Gbk) {
+                   platform::Encoding encoding) {
     const std::string_view text = source.Text();
+    const std::size_t mark = MarkLengthOf(text, encoding);
     auto nameOf = [&](std::int32_t number, std::string_view heading) {
-        return TChapterCut::MakeChapterFileName(folder, number, HeadingInGbk(heading, encoding),
-                                                digits);
+        return TChapterCut::MakeChapterFileNameIn(folder, number, CodePageText(heading), encoding,
+                                                  digits);
     };
     std::vector<std::string> novelNames =
         platform::NamesOfFileIn(folder, source.file, platform::ExtractFileName(novel).View());
@@ -391,7 +443,7 @@ void WriteChapters(OpenNovel& source, const FsPath& novel, const FsPath& folder,
     if (!novelNames.empty()) {
         const std::size_t folderPrefix = folder.Size() + 1;
         ForEachChapter(
-            text, forEachHeading,
+            text, mark, forEachHeading,
             [&](std::int32_t number, std::string_view heading, std::size_t, std::size_t) {
                 for (const std::string& name : novelNames) {
                     if (*LeadingNumber(name) == number &&
@@ -404,12 +456,12 @@ void WriteChapters(OpenNovel& source, const FsPath& novel, const FsPath& folder,
     if (progress != nullptr) {
         // The number of files, for "3/10": one more pass over the headings.
         std::uint64_t files = 0;
-        ForEachChapter(text, forEachHeading,
+        ForEachChapter(text, mark, forEachHeading,
                        [&](std::int32_t, std::string_view, std::size_t, std::size_t) { ++files; });
         progress->Begin(ProgressUnit::Bytes, text.size(), files);
     }
     ForEachChapter(
-        text, forEachHeading,
+        text, mark, forEachHeading,
         [&](std::int32_t number, std::string_view heading, std::size_t begin, std::size_t end) {
             CheckCancel(progress);
             const FsPath path = nameOf(number, heading);
@@ -434,35 +486,35 @@ std::vector<HeadingMatch> FindHeadingMatches(std::string_view text, MatchEngine 
 
 }  // namespace detail
 
-std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel) {
+std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel,
+                                                             platform::Encoding encoding) {
     std::vector<ChapterHeading> headings;
     OpenNovel source(novel);
     std::string_view text = source.Text();
-    HeadingMatcher matcher(detail::MatchEngine::Best);
     std::int32_t number = 0;
-    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+    Headings(novel, text, encoding).ForEach([&](std::size_t start, std::size_t end) {
         headings.push_back({++number, CodePageText(text.substr(start, end - start))});
     });
     source.CheckIntact(novel);
     return headings;
 }
 
-bool TChapterCut::HasChapterHeadings(const FsPath& novel) {
+bool TChapterCut::HasChapterHeadings(const FsPath& novel, platform::Encoding encoding) {
     OpenNovel source(novel);
-    HeadingMatcher matcher(detail::MatchEngine::Best);
-    return matcher.Any(source.Text());
+    return Headings(novel, source.Text(), encoding).Any();
 }
 
-void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Progress* progress) {
+void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Progress* progress,
+                                  platform::Encoding encoding) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
+    const Headings headings(novel, text, encoding);
     auto matches = [&](auto&& add) {
-        HeadingMatcher matcher(detail::MatchEngine::Best);
-        matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+        headings.ForEach([&](std::size_t start, std::size_t end) {
             add(start, text.substr(start, end - start));
         });
     };
-    WriteChapters(source, novel, folder, matches, 0, progress);
+    WriteChapters(source, novel, folder, matches, 0, progress, encoding);
 }
 
 FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
@@ -484,6 +536,30 @@ FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t numbe
     return FsPath(std::move(path));
 }
 
+FsPath TChapterCut::MakeChapterFileNameIn(const FsPath& folder, std::int32_t number,
+                                          const CodePageText& heading, platform::Encoding encoding,
+                                          std::size_t digits) {
+    if (ReadsAsGbk(encoding) || heading == PrefaceHeading) {
+        return MakeChapterFileName(folder, number, heading, digits);
+    }
+    const platform::TextCodec codec = platform::TextCodec::Of(encoding);
+    const std::u16string characters = codec.ToUtf16(heading.View());
+    if (std::optional<std::string> gbk =
+            platform::TextCodec::Of(platform::Encoding::Gbk).FromUtf16Exact(characters)) {
+        return MakeChapterFileName(folder, number, CodePageText(std::move(*gbk)), digits);
+    }
+    std::string name = CleanUtf8Name(codec.ToUtf8(heading.View()));
+    std::erase(name, '\0');
+    std::string numberText = std::to_string(number);
+    if (numberText.size() < digits) {
+        numberText.insert(0, digits - numberText.size(), '0');
+    }
+    constexpr std::string_view extension = ".txt";
+    const std::size_t room = detail::MaxFileNameBytes - numberText.size() - extension.size();
+    return folder + FsPath("/" + numberText + std::string(detail::CutAtCharacter(name, room)) +
+                           std::string(extension));
+}
+
 namespace detail {
 
 void CheckHeadingPattern(std::string_view pattern, bool characters) {
@@ -495,6 +571,13 @@ std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRu
     const platform::Encoding encoding = rule.Encoding();
     if (rule.Kind() == ChapterRuleKind::Smart) {
         return FindSmartHeadings(text, encoding);
+    }
+    if (rule.Kind() == ChapterRuleKind::Standard && !ReadsAsGbk(encoding)) {
+        std::vector<RuleHeading> headings;
+        for (const HeadingMatch& match : FindEncodedHeadingMatches(text, encoding)) {
+            headings.push_back({match.Start, match.Start, match.End});
+        }
+        return headings;
     }
     if (rule.Kind() == ChapterRuleKind::Custom &&
         (encoding == platform::Encoding::Utf16LE || encoding == platform::Encoding::Utf16BE)) {
@@ -519,10 +602,13 @@ std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRu
 std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel,
                                                              const ChapterRule& rule) {
     if (rule.Kind() == ChapterRuleKind::Standard) {
-        return FindChapterHeadings(novel);
+        return FindChapterHeadings(novel, rule.Encoding());
     }
     OpenNovel source(novel);
     std::string_view text = source.Text();
+    if (!ReadsAsGbk(rule.Encoding())) {
+        RequireDecodable(novel, text, rule.Encoding());
+    }
     std::vector<ChapterHeading> headings;
     std::int32_t number = 0;
     for (const detail::RuleHeading& found : detail::FindRuleHeadings(text, rule)) {
@@ -536,10 +622,18 @@ std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel
 ChapterList TChapterCut::ListChapters(const FsPath& novel, const ChapterRule& rule) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
+    if (!ReadsAsGbk(rule.Encoding())) {
+        RequireDecodable(novel, text, rule.Encoding());
+    }
     ChapterList list;
     list.Rule = rule;
     list.Length = text.size();
     std::vector<detail::RuleHeading> found = detail::FindRuleHeadings(text, rule);
+    // A heading right after a byte-order mark begins the text: the mark opens its chapter.
+    const std::size_t mark = MarkLengthOf(text, rule.Encoding());
+    if (mark != 0 && !found.empty() && found.front().ChapterStart == mark) {
+        found.front().ChapterStart = 0;
+    }
     std::vector<std::string_view> headings;
     headings.reserve(found.size());
     for (const detail::RuleHeading& heading : found) {
@@ -585,7 +679,7 @@ void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder,
     std::size_t digits = 0;
     if (options.PadNumbers) {
         std::int32_t last = 0;
-        ForEachChapter(text, headings,
+        ForEachChapter(text, MarkLengthOf(text, list.Rule.Encoding()), headings,
                        [&](std::int32_t number, std::string_view, std::size_t, std::size_t) {
                            last = number;
                        });

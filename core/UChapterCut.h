@@ -12,6 +12,7 @@
 #include "core/Errors.h"
 #include "core/Progress.h"
 #include "core/UChapterRules.h"
+#include "platform/Encoding.h"
 
 namespace txt {
 
@@ -36,20 +37,27 @@ public:
 
     /// The headings of the novel in the order of the text; empty when there is none.
     /// A novel that cannot be opened or read (not a regular file, shortened by another
-    /// program while it is read) raises TxtError.
-    static std::vector<ChapterHeading> FindChapterHeadings(const FsPath& novel);
+    /// program while it is read) raises TxtError. In an encoding other than GBK (and ASCII)
+    /// the rule applies to its characters, the headings are in that encoding, and a novel
+    /// whose bytes do not decode in it raises TxtError.
+    static std::vector<ChapterHeading> FindChapterHeadings(
+        const FsPath& novel, platform::Encoding encoding = platform::Encoding::Gbk);
     /// Whether FindChapterHeadings would give any heading, found without listing them:
     /// the search stops at the first. Raises as FindChapterHeadings.
-    static bool HasChapterHeadings(const FsPath& novel);
+    static bool HasChapterHeadings(const FsPath& novel,
+                                   platform::Encoding encoding = platform::Encoding::Gbk);
     /// Writes <folder>/0前言.txt (when text comes before the first heading), then one file
     /// per heading, numbered from 0; the files concatenated in number order are the novel.
     /// Refuses, before writing anything, a split in which a chapter file would be the novel.
     /// `progress` counts the novel's bytes and the chapter files (their number known before
     /// the first is written); a stop throws Cancelled with the files written before it in
-    /// place and the one being written removed.
+    /// place and the one being written removed. The chapter files keep the novel's bytes,
+    /// so its encoding; a byte-order mark stays at the start of the first file.
     static void SplitByChapters(const FsPath& novel, const FsPath& folder,
-                                Progress* progress = nullptr);
-    /// The headings `rule` finds, numbered from 1; the standard rule gives the list above.
+                                Progress* progress = nullptr,
+                                platform::Encoding encoding = platform::Encoding::Gbk);
+    /// The headings `rule` finds, numbered from 1, in the rule's encoding; the standard rule
+    /// gives the list above.
     static std::vector<ChapterHeading> FindChapterHeadings(const FsPath& novel,
                                                            const ChapterRule& rule);
     /// The chapter list under `rule`: each heading's bytes, its chapter's start and size,
@@ -68,6 +76,11 @@ public:
     /// With `digits`, the number is padded with zeros to that many digits ("out/01前言.txt").
     static FsPath MakeChapterFileName(const FsPath& folder, std::int32_t number,
                                       const CodePageText& heading, std::size_t digits = 0);
+    /// As above for a heading in `encoding`: a heading GBK can hold gets the name its GBK
+    /// copy gets; any other is cleaned of the same characters as UTF-8.
+    static FsPath MakeChapterFileNameIn(const FsPath& folder, std::int32_t number,
+                                        const CodePageText& heading, platform::Encoding encoding,
+                                        std::size_t digits = 0);
 };
 
 namespace detail {

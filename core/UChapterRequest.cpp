@@ -1,5 +1,6 @@
 #include "core/UChapterRequest.h"
 
+#include "core/TextEncodings.h"
 #include "core/UChapterCut.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
@@ -63,7 +64,13 @@ Verdict<ChapterFocus, ChapterRule> CheckChapterSplit(const ChapterSplitRequest& 
     if (request.novel.Empty()) {
         return Refuse(ChapterMessages::NoNovel, RefusalIcon::Warning, ChapterFocus::BtnAddFile);
     }
-    Verdict<ChapterFocus, ChapterRule> verdict = CheckChapterRule(request.rule);
+    // The rule in the novel's encoding, detected unless chosen (the dialog, which gives the
+    // count of its rows, checked its rule when it listed them).
+    ChapterRuleRequest ruleRequest = request.rule;
+    if (!request.headingCount) {
+        ruleRequest.encoding = ResolveEncoding(request.novel, request.encoding);
+    }
+    Verdict<ChapterFocus, ChapterRule> verdict = CheckChapterRule(ruleRequest);
     if (!verdict.Passed()) {
         return verdict;
     }
@@ -72,7 +79,7 @@ Verdict<ChapterFocus, ChapterRule> CheckChapterSplit(const ChapterSplitRequest& 
     const ChapterRule& rule = verdict.accepted;
     const bool any = request.headingCount ? *request.headingCount != 0
                      : rule.Kind() == ChapterRuleKind::Standard
-                         ? TChapterCut::HasChapterHeadings(request.novel)
+                         ? TChapterCut::HasChapterHeadings(request.novel, rule.Encoding())
                          : !TChapterCut::FindChapterHeadings(request.novel, rule).empty();
     if (!any) {
         return Refuse(ChapterMessages::NotSplittable, RefusalIcon::Warning);

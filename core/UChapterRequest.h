@@ -9,6 +9,7 @@
 
 #include "core/Refusal.h"
 #include "core/UChapterRules.h"
+#include "platform/Encoding.h"
 #include "platform/TextTypes.h"
 
 namespace txt {
@@ -48,6 +49,8 @@ struct ChapterSplitRequest {
     std::optional<FsPath> folder;
     /// The rule the novel is scanned with when headingCount is not given.
     ChapterRuleRequest rule;
+    /// The novel's encoding for the scan of the check: detected unless chosen.
+    platform::EncodingChoice encoding;
 };
 
 /// The rule's checks (all warnings, focus to TxtPattern): a custom pattern that is empty,

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "core/TextEncodings.h"
 #include "core/UChapterCut.h"
 #include "core/UUtils.h"
+#include "platform/CodePage.h"
 #include "platform/FileServices.h"
 
 namespace txt {
@@ -47,8 +50,13 @@ std::string PartNumberText(std::int32_t partNumber) {
 // only the bytes the double-byte rule looks at.
 class Cutter {
 public:
-    Cutter(File& source, std::int64_t size, std::uint64_t partSize)
-        : source_(source), size_(size), partSize_(partSize) {}
+    Cutter(File& source, std::int64_t size, std::uint64_t partSize,
+           platform::Encoding encoding = platform::Encoding::Gbk)
+        : source_(source),
+          size_(size),
+          partSize_(partSize),
+          encoding_(encoding),
+          codec_(platform::TextCodec::Of(encoding)) {}
 
     /// The next block as [offset, offset + count), or nothing at the end of the source.
     std::optional<std::int64_t> Next() {
@@ -57,7 +65,13 @@ public:
         }
         std::int64_t count =
             static_cast<std::int64_t>(std::min<std::uint64_t>(partSize_, size_ - position_));
-        if (count >= 2) {
+        if (count >= 2 && !ReadsAsGbk(encoding_)) {
+            std::optional<std::int64_t> cut = CharacterCut(position_, count);
+            if (!cut) {
+                return std::nullopt;
+            }
+            count = *cut;
+        } else if (count >= 2) {
             std::optional<std::int64_t> run = LeadRun(position_, count);
             if (!run) {
                 return std::nullopt;  // the read failed or yielded nothing: the end
@@ -108,9 +122,53 @@ private:
         return run;
     }
 
+    // The length of the block [start, start + count) shortened to the last character
+    // boundary of the encoding in it; a character longer than the whole block is kept whole.
+    // Only the bytes near the cut are read: back to a byte that stands alone in a code
+    // page, a few bytes in UTF-8 and UTF-16.
+    std::optional<std::int64_t> CharacterCut(std::int64_t start, std::int64_t count) {
+        const std::int64_t end = start + count;
+        if (end >= size_) {
+            return count;
+        }
+        const platform::CodePage* page = codec_.Page();
+        const unsigned char alone = page && page->MaxCharLength() == 4 ? 0x30 : 0x40;
+        std::int64_t back = 4;
+        std::string window;
+        for (;;) {
+            // UTF-16 windows start on a code unit, as the block does.
+            std::int64_t from = std::max(start, end - back);
+            from -= (from - start) % static_cast<std::int64_t>(codec_.UnitSize());
+            std::int64_t to = std::min(size_, end + 4);
+            window.resize(static_cast<std::size_t>(to - from));
+            if (source_.ReadAt(window.data(), window.size(), from) !=
+                static_cast<std::int64_t>(window.size())) {
+                return std::nullopt;
+            }
+            const std::size_t cutAt = static_cast<std::size_t>(end - from);
+            bool anchored = from == start || page == nullptr;
+            for (std::size_t i = 0; !anchored && i < cutAt; ++i) {
+                anchored = static_cast<unsigned char>(window[i]) < alone;
+            }
+            if (!anchored) {
+                back *= 16;
+                continue;
+            }
+            std::int64_t cut = from + static_cast<std::int64_t>(codec_.CharStart(window, cutAt));
+            if (cut <= start) {
+                std::size_t length =
+                    codec_.CharLength(window, static_cast<std::size_t>(start - from));
+                cut = std::min(size_, start + static_cast<std::int64_t>(length));
+            }
+            return cut - start;
+        }
+    }
+
     File& source_;
     std::int64_t size_;
     std::uint64_t partSize_;
+    platform::Encoding encoding_;
+    platform::TextCodec codec_;
     std::int64_t position_ = 0;
     std::int64_t offset_ = 0;
 };
@@ -186,7 +244,7 @@ bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64
 }  // namespace
 
 bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder,
-                           Progress* progress) {
+                           Progress* progress, platform::Encoding encoding) {
     if (!platform::FileExists(source) || partSize == 0) {
         return false;
     }
@@ -205,7 +263,7 @@ bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const F
     std::vector<std::int32_t> clashes = PartsThatAreTheSource(source, folder);
     if (!clashes.empty()) {
         std::int32_t first = *std::min_element(clashes.begin(), clashes.end());
-        Cutter dryRun(file, size, partSize);
+        Cutter dryRun(file, size, partSize, encoding);
         for (std::int32_t number = 1; dryRun.Next(); ++number) {
             if (number == first) {
                 return false;
@@ -215,7 +273,7 @@ bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const F
 
     file.AdviseSequential();
     ProgressBegin(progress, ProgressUnit::Bytes, static_cast<std::uint64_t>(size));
-    Cutter cutter(file, size, partSize);
+    Cutter cutter(file, size, partSize, encoding);
     std::int32_t partNumber = 0;
     while (std::optional<std::int64_t> count = cutter.Next()) {
         CheckCancel(progress);

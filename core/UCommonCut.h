@@ -7,6 +7,7 @@
 
 #include "core/Errors.h"
 #include "core/Progress.h"
+#include "platform/Encoding.h"
 
 namespace txt {
 
@@ -19,9 +20,14 @@ public:
     /// could not be made. A part that cannot be completed is removed and raises TxtError
     /// naming it. Parts written before a failure stay. `progress` counts the source's bytes
     /// and the parts written; a stop throws Cancelled with the parts written before it in
-    /// place and the one being written removed.
+    /// place and the one being written removed. GBK (and ASCII) keep the double-byte rule;
+    /// in any other encoding a part ends at the last character boundary of that encoding
+    /// within the part size (a UTF-8 sequence, a UTF-16 code unit or surrogate pair, a
+    /// GB18030 character of one, two or four bytes, a Big5 pair is never cut). The parts
+    /// joined give back the source byte for byte.
     static bool SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder,
-                          Progress* progress = nullptr);
+                          Progress* progress = nullptr,
+                          platform::Encoding encoding = platform::Encoding::Gbk);
     /// <folder> + "/" + base name + number ("%.2d") + extension. A name too long for the file
     /// system loses the end of its base name at a character boundary, keeping the number
     /// and the extension.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/TextEncodings.h"
 #include "core/UUtils.h"
 #include "platform/FileServices.h"
 #include "platform/WholeNumber.h"
@@ -94,6 +95,7 @@ CutVerdict CheckCutRequest(const CutRequest& request) {
     verdict.source = std::move(source);
     verdict.folder = std::move(folder);
     verdict.partSize = partSize;
+    verdict.encoding = ResolveEncoding(verdict.source, request.encoding);
     return verdict;
 }
 

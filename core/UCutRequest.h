@@ -9,6 +9,7 @@
 
 #include "core/Errors.h"
 #include "core/Refusal.h"
+#include "platform/Encoding.h"
 
 namespace txt {
 
@@ -38,8 +39,9 @@ struct CutRequest {
     FsPath filePath;    ///< TxtFilePath as it stands (the checks trim it)
     FsPath folderPath;  ///< TxtFolderPath as it stands (the checks trim it)
     CutMode mode = CutMode::BySize;
-    CodePageText sizeText{"500"};  ///< TxtSize as typed (not trimmed)
-    CodePageText countText{"3"};   ///< TxtCount as typed (not trimmed)
+    CodePageText sizeText{"500"};       ///< TxtSize as typed (not trimmed)
+    CodePageText countText{"3"};        ///< TxtCount as typed (not trimmed)
+    platform::EncodingChoice encoding;  ///< the source's encoding: detected unless chosen
 };
 
 /// The check that refused a request, in the order they run.
@@ -70,6 +72,9 @@ struct CutVerdict {
     FsPath source;              ///< trimmed TxtFilePath (set when passed)
     FsPath folder;              ///< trimmed TxtFolderPath (set when passed)
     std::int64_t partSize = 0;  ///< bytes (set when passed); smaller than the source size
+    /// The encoding whose characters the parts keep whole (set when passed): the chosen
+    /// one, or what detection found.
+    platform::Encoding encoding = platform::Encoding::Gbk;
 
     bool Passed() const { return check == CutCheck::Passed; }
 };
@@ -87,7 +92,8 @@ std::int64_t ComputePartSize(const CutRequest& request);
 
 /// Runs the eight checks of BtnCutClick in order and stops at the first that fails. Check 7
 /// refuses a source that cannot be opened for reading with no sharing (held open
-/// elsewhere, no permission); no size is refused for being large.
+/// elsewhere, no permission); no size is refused for being large. A request that passes
+/// has its encoding resolved (detection reads the source's first bytes).
 CutVerdict CheckCutRequest(const CutRequest& request);
 
 }  // namespace txt

@@ -4,8 +4,11 @@
 // text and icon, then the focus on the control the refusal names.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <vector>
 
+#include "core/EncodedEdit.h"
 #include "core/Refusal.h"
 #include "forms/Application.h"
 
@@ -32,6 +35,22 @@ void ShowRefusal(QWidget* owner, const Refusal<Focus>& refusal, ControlFor contr
     if (QWidget* control = controlFor(refusal.focus)) {
         control->setFocus();
     }
+}
+
+/// The files a batch left unchanged because their encoding cannot hold a typed text, told
+/// in one warning box, a line for each file (the first few of a long list, then how many
+/// more).
+inline void ShowEditRefusals(QWidget* owner, const std::vector<EditRefusal>& refusals) {
+    constexpr std::size_t Shown = 10;
+    QStringList lines;
+    for (std::size_t i = 0; i < refusals.size() && i < Shown; ++i) {
+        lines.push_back(QString::fromStdString(refusals[i].message));
+    }
+    if (refusals.size() > Shown) {
+        lines.push_back(
+            QStringLiteral("……另有 %1 个文件同样未作修改").arg(refusals.size() - Shown));
+    }
+    forms::Application::MessageBox(owner, lines.join(QLatin1Char('\n')), forms::MsgIcon::Warning);
 }
 
 }  // namespace txt

@@ -7,7 +7,7 @@
 #include <QTextLayout>
 #include <QTreeWidget>
 
-#include "core/UBatchEdit.h"
+#include "core/EncodedEdit.h"
 #include "core/UBatchList.h"
 #include "core/UBatchRequest.h"
 #include "dialogs/ShowRefusal.h"
@@ -15,6 +15,7 @@
 #include "dialogs/ui_UFrmAdd.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/EncodingBox.h"
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 
@@ -25,16 +26,11 @@ using forms::MsgIcon;
 
 namespace {
 
-/// The memo's lines in the code page; nothing when one of them is text the code page
-/// cannot hold.
-std::optional<std::vector<CodePageText>> AnsiLines(QPlainTextEdit& memo) {
-    std::vector<CodePageText> lines;
+/// The memo's lines as typed.
+std::vector<Utf8Text> TypedLines(QPlainTextEdit& memo) {
+    std::vector<Utf8Text> lines;
     for (const QString& line : TFrmAdd::MemoLines(memo)) {
-        std::optional<CodePageText> ansi = forms::ToAnsi(line);
-        if (!ansi) {
-            return std::nullopt;
-        }
-        lines.push_back(std::move(*ansi));
+        lines.emplace_back(line.toUtf8().toStdString());
     }
     return lines;
 }
@@ -98,8 +94,10 @@ void TFrmAdd::BtnAddClick() {
             return nullptr;
         });
     };
-    // Text the code page cannot hold is refused before any file is touched.
-    const Verdict<AddFocus, AddLines> verdict = CheckAddRequest(Request(list_->RowCount()));
+    // Text that every listed file's encoding cannot hold is refused before any file is
+    // touched; text that only some cannot hold is refused for those files alone.
+    const EncodedAddRequest request = Request();
+    const Verdict<AddFocus, EncodedAddLines> verdict = CheckEncodedAddRequest(request);
     if (!verdict.Passed()) {
         show(*verdict.refusal);
         return;
@@ -108,28 +106,29 @@ void TFrmAdd::BtnAddClick() {
     // The memos are read once, here on the GUI thread: they cannot change while the walk
     // runs, so every file gets the lines that were checked.
     forms::BusyCursor busy;
-    const std::vector<FsPath> paths = list_->Paths();
-    const AddLines& lines = verdict.accepted;
+    const EncodedAddLines& lines = verdict.accepted;
+    std::vector<EditRefusal> refusals;
     const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
-        WalkRewrites(
-            paths,
-            [&](const FsPath& path) {
-                TBatchEdit::AddTextToFile(path, lines.leading, lines.trailing, &progress);
-            },
-            &progress);
+        refusals = AddTextToFiles(request.files, lines.encodings, lines.leading, lines.trailing,
+                                  &progress);
     });
     if (outcome.cancelled) {
         forms::ShowCancelled(this, BatchMessages::Cancelled, outcome);
         return;
     }
+    if (!refusals.empty()) {
+        ShowEditRefusals(this, refusals);
+        return;
+    }
     Application::MessageBox(this, QString::fromUtf8(BatchMessages::AddDone), MsgIcon::Warning);
 }
 
-AddRequest TFrmAdd::Request(int rowCount) const {
-    AddRequest request;
-    request.fileCount = static_cast<std::size_t>(rowCount);
-    request.leading = AnsiLines(*ui->Memo1);
-    request.trailing = AnsiLines(*ui->Memo2);
+EncodedAddRequest TFrmAdd::Request() const {
+    EncodedAddRequest request;
+    request.files = list_->Paths();
+    request.leading = TypedLines(*ui->Memo1);
+    request.trailing = TypedLines(*ui->Memo2);
+    request.encoding = ui->CmbEncoding->Choice();
     return request;
 }
 

@@ -27,7 +27,8 @@ public:
     explicit TFrmAdd(QWidget* parent = nullptr);
     ~TFrmAdd() override;
 
-    /// Checks the list, then rewrites every listed file that exists.
+    /// Checks the list, then rewrites every listed file that exists, each in its encoding
+    /// (CmbEncoding's choice, or detected file by file).
     void BtnAddClick();
     /// Closes the dialog.
     void BtbCloseClick();
@@ -40,8 +41,8 @@ public:
     TFrmBatchList& FileList() const { return *list_; }
 
 private:
-    /// The add-text request as the dialog stands, for `rowCount` files.
-    AddRequest Request(int rowCount) const;
+    /// The add-text request as the dialog stands.
+    EncodedAddRequest Request() const;
 
     std::unique_ptr<Ui::TFrmAdd> ui;
     TFrmBatchList* list_;

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QTreeWidgetItem>
 
-#include "core/EncodingDetection.h"
+#include "core/TextEncodings.h"
 #include "core/UChapterCut.h"
 #include "core/UChapterRequest.h"
 #include "core/UUtils.h"
@@ -16,6 +16,7 @@
 #include "forms/Choosers.h"
 #include "forms/DialogLook.h"
 #include "forms/Drops.h"
+#include "forms/EncodingBox.h"
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
@@ -45,19 +46,6 @@ QWidget* Control(Ui::TFrmChapter& ui, ChapterFocus focus) {
 }
 
 enum RuleChoice { StandardChoice, SmartChoice, CustomChoice };
-
-// The item data of the encoding box's automatic entry; the others hold their Encoding.
-constexpr int AutoEncoding = -1;
-
-// "自动检测", or "自动检测（UTF-8）" with what detection found.
-QString AutoDetectText(std::optional<platform::Encoding> found) {
-    QString text = QStringLiteral("自动检测");
-    if (found) {
-        text += QStringLiteral("（") + QString::fromUtf8(platform::EncodingLabel(*found)) +
-                QStringLiteral("）");
-    }
-    return text;
-}
 
 // A heading as the list shows it: the code page's text, or the characters of its encoding.
 QString HeadingText(const CodePageText& heading, platform::Encoding encoding) {
@@ -100,15 +88,8 @@ TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChap
     forms::Connect(ui->CbRule, &QComboBox::currentIndexChanged, this, &TFrmChapter::CbRuleChange);
     forms::Connect(ui->TxtPattern, &QLineEdit::editingFinished, this,
                    &TFrmChapter::TxtPatternEditingFinished);
-    ui->CmbEncoding->addItem(AutoDetectText(std::nullopt), AutoEncoding);
-    for (platform::Encoding encoding : platform::AllEncodings) {
-        // Reading a file as ASCII is reading it as GBK: no entry of its own.
-        if (encoding != platform::Encoding::Ascii) {
-            ui->CmbEncoding->addItem(QString::fromUtf8(platform::EncodingLabel(encoding)),
-                                     static_cast<int>(encoding));
-        }
-    }
-    // The box is narrow: its tip shows the whole choice, "自动检测（GB18030）".
+    // The box is as wide as the room beside the list: its tip shows the whole choice,
+    // "自动检测（GB18030）"; its list opens as wide as its entries.
     ui->CmbEncoding->setToolTip(ui->CmbEncoding->currentText());
     forms::Connect(ui->CmbEncoding, &QComboBox::currentIndexChanged, this,
                    &TFrmChapter::CmbEncodingChange);
@@ -133,11 +114,11 @@ void TFrmChapter::TakeNovel(const QString& path) {
     chosen_ = true;
     detected_.reset();
     try {
-        detected_ = DetectFileEncodingOf(ChapterSourceFile).encoding;
+        detected_ = ResolveEncoding(ChapterSourceFile, {});
     } catch (const std::exception&) {
         // A novel that cannot be read: the listing reports it as it always did.
     }
-    ui->CmbEncoding->setItemText(0, AutoDetectText(detected_));
+    ui->CmbEncoding->ShowDetected(detected_);
     ui->CmbEncoding->setToolTip(ui->CmbEncoding->currentText());
     if (ListHeadings()) {
         ShowScanRefusal();
@@ -184,9 +165,8 @@ void TFrmChapter::ShowScanRefusal() {
 }
 
 platform::Encoding TFrmChapter::NovelEncoding() const {
-    const int chosen = ui->CmbEncoding->currentData().toInt();
-    if (chosen != AutoEncoding) {
-        return static_cast<platform::Encoding>(chosen);
+    if (const platform::EncodingChoice chosen = ui->CmbEncoding->Choice(); chosen.fixed) {
+        return *chosen.fixed;
     }
     // ASCII reads as GBK, as every tool always read it.
     const platform::Encoding found = detected_.value_or(platform::Encoding::Gbk);

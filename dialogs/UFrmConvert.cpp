@@ -1,14 +1,16 @@
 #include "dialogs/UFrmConvert.h"
 
-#include "core/LineList.h"
+#include <string_view>
+
+#include "core/EncodedConvert.h"
 #include "core/UConvertRequest.h"
-#include "core/UFileConvert.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmConvert.h"
 #include "forms/Application.h"
 #include "forms/Choosers.h"
 #include "forms/DialogLook.h"
 #include "forms/Drops.h"
+#include "forms/EncodingBox.h"
 #include "forms/ProgressWindow.h"
 #include "forms/User.h"
 #include "forms/Wiring.h"
@@ -17,6 +19,21 @@ namespace txt {
 
 using forms::Application;
 using forms::MsgIcon;
+
+namespace {
+
+struct TargetEntry {
+    const char* label;
+    ConvertTarget target;
+};
+// GBK first: the conversion's default, as it always wrote.
+constexpr TargetEntry Targets[] = {
+    {"GBK", ConvertTarget::Gbk},          {"GB18030", ConvertTarget::Gb18030},
+    {"UTF-8", ConvertTarget::Utf8},       {"UTF-8 带BOM", ConvertTarget::Utf8Bom},
+    {"UTF-16LE", ConvertTarget::Utf16LE},
+};
+
+}  // namespace
 
 TFrmConvert::TFrmConvert(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmConvert) {
     ui->setupUi(this);
@@ -29,6 +46,12 @@ TFrmConvert::TFrmConvert(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmConv
     });
     forms::Connect(ui->BtnConvert, &QPushButton::clicked, this, &TFrmConvert::BtnConvertClick);
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmConvert::BtnCancelClick);
+    for (const TargetEntry& entry : Targets) {
+        ui->CmbTarget->addItem(QString::fromUtf8(entry.label), static_cast<int>(entry.target));
+    }
+    ui->CmbLineEnd->addItem(QStringLiteral("CR LF"), static_cast<int>(LineEnding::CrLf));
+    ui->CmbLineEnd->addItem(QStringLiteral("LF"), static_cast<int>(LineEnding::Lf));
+    forms::ShowDetectionOfBox(*ui->CmbEncoding, *ui->TxtFile);
 }
 
 TFrmConvert::~TFrmConvert() = default;
@@ -67,15 +90,23 @@ void TFrmConvert::BtnConvertClick() {
     // The source is read whole and closed before the target is written, and an existing
     // target is replaced only once its new content is complete: the source itself may be
     // the target.
+    ConvertOptions options;
+    options.from = ui->CmbEncoding->Choice();
+    options.to = static_cast<ConvertTarget>(ui->CmbTarget->currentData().toInt());
+    options.lineEnding = static_cast<LineEnding>(ui->CmbLineEnd->currentData().toInt());
     const FsPath targetPath(forms::ToPath(*target));
-    bool loaded = false;
+    ConvertOutcome converted;
+    bool loaded = true;
     const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
-        LineList lines;
-        EncodingKind kind = ekAnsi;
-        loaded = TFileConvert::LoadDecodedText(source, lines, kind, &progress);
-        if (loaded) {
-            ProgressFile(&progress, targetPath);
-            lines.SaveToFile(targetPath);
+        try {
+            converted = ConvertFileTo(source, targetPath, options, &progress);
+        } catch (const TxtError& error) {
+            // A source that cannot be read is told in the dialog's own words; every other
+            // error goes to the error report.
+            if (std::string_view(error.what()) != ConvertMessages::DecodeFailed) {
+                throw;
+            }
+            loaded = false;
         }
     });
     if (outcome.cancelled) {
@@ -87,7 +118,8 @@ void TFrmConvert::BtnConvertClick() {
                                 MsgIcon::Warning);
         return;
     }
-    Application::MessageBox(this, QString::fromUtf8(ConvertMessages::Succeeded), MsgIcon::Warning);
+    Application::MessageBox(this, QString::fromStdString(ConvertedMessage(converted, options.to)),
+                            MsgIcon::Warning);
 }
 
 void TFrmConvert::BtnCancelClick() {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The conversion dialog: one text file with a UTF-8 or UTF-16 mark written anew in the
-// ANSI code page, with CR LF line ends and no mark.
+// The conversion dialog: one text file, read in its encoding (detected or chosen), written
+// anew in GBK (the default), GB18030, UTF-8 with or without a mark or UTF-16LE, with CR LF
+// (the default) or LF line ends.
 
 #include <QDialog>
 #include <memory>
@@ -20,7 +21,8 @@ public:
 
     /// Chooses the source file into TxtFile.
     void BtnAddClick();
-    /// Checks the source, asks for the new file, decodes the source and saves it there.
+    /// Checks the source, asks for the new file, converts the source into it and says how
+    /// many characters the target encoding could not hold.
     void BtnConvertClick();
     /// Closes the dialog.
     void BtnCancelClick();

@@ -9,6 +9,7 @@
 #include "forms/Choosers.h"
 #include "forms/DialogLook.h"
 #include "forms/Drops.h"
+#include "forms/EncodingBox.h"
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/FileServices.h"
@@ -44,6 +45,8 @@ TFrmCut::TFrmCut(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmCut) {
     forms::Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmCut::BtnCutClick);
     forms::Connect(ui->BitBtn1, &QPushButton::clicked, this, &TFrmCut::BitBtn1Click);
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmCut::TxtDevelopClick);
+    // The automatic entry names what detection finds in the chosen file.
+    forms::ShowDetectionOfBox(*ui->CmbEncoding, *ui->TxtFilePath);
 }
 
 TFrmCut::~TFrmCut() = default;
@@ -99,6 +102,7 @@ CutRequest TFrmCut::Request() const {
     request.mode = ui->RBtnSplit1->isChecked() ? CutMode::ByCount : CutMode::BySize;
     request.sizeText = Typed(ui->TxtSize->text());
     request.countText = Typed(ui->TxtCount->text());
+    request.encoding = ui->CmbEncoding->Choice();
     return request;
 }
 
@@ -136,7 +140,7 @@ void TFrmCut::BtnCutClick() {
         outcome = forms::RunWithProgress(this, [&](Progress& progress) {
             split =
                 TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
-                                      verdict.folder, &progress);
+                                      verdict.folder, &progress, verdict.encoding);
         });
     }
     if (outcome.cancelled) {

@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,16 +191,25 @@ void TFrmMerge::BtnMergeClick() {
         });
         return;
     }
+    // The merge reads each row's path, whatever its caption was renamed to.
+    std::vector<FsPath> sources;
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        sources.push_back(forms::ToPath(list.topLevelItem(i)->data(0, PathRole).toString()));
+    }
+    // Files in different encodings merge into a file of mixed encodings: the user decides.
+    if (std::optional<std::string> mixed = CheckMergeEncodings(sources)) {
+        const QString question = QString::fromStdString(*mixed) + QLatin1Char('\n') +
+                                 QString::fromUtf8(MergeMessages::MixedQuestion);
+        if (Application::MessageBox(this, question, MsgIcon::Warning, forms::MsgButtons::YesNo) !=
+            forms::MsgResult::Yes) {
+            return;
+        }
+    }
     forms::SaveFileChooser chooser;
     chooser.title = QStringLiteral("文件合并另存为");
     const auto target = forms::ChooseFileToSave(this, chooser);
     if (!target) {
         return;
-    }
-    // The merge reads each row's path, whatever its caption was renamed to.
-    std::vector<FsPath> sources;
-    for (int i = 0; i < list.topLevelItemCount(); ++i) {
-        sources.push_back(forms::ToPath(list.topLevelItem(i)->data(0, PathRole).toString()));
     }
     const FsPath targetPath(forms::ToPath(*target));
     forms::WorkOutcome outcome;

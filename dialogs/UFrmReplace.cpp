@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "core/UBatchEdit.h"
+#include "core/EncodedEdit.h"
 #include "core/UBatchList.h"
 #include "core/UBatchRequest.h"
 #include "dialogs/OpenDialog.h"
@@ -13,6 +13,7 @@
 #include "dialogs/ui_UFrmReplace.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
+#include "forms/EncodingBox.h"
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 
@@ -23,9 +24,8 @@ using forms::MsgIcon;
 
 namespace {
 
-/// Typed text in the code page; nothing when the code page cannot hold it.
-std::optional<CodePageText> Typed(const QString& text) {
-    return forms::ToAnsi(text);
+Utf8Text Typed(const QString& text) {
+    return Utf8Text(text.toUtf8().toStdString());
 }
 
 }  // namespace
@@ -45,11 +45,12 @@ TFrmReplace::TFrmReplace(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmRepl
 TFrmReplace::~TFrmReplace() = default;
 
 void TFrmReplace::BtnReplaceClick() {
-    ReplaceRequest request;
-    request.fileCount = static_cast<std::size_t>(list_->RowCount());
+    EncodedReplaceRequest request;
+    request.files = list_->Paths();
     request.source = Typed(ui->TxtSource->text());
     request.target = Typed(ui->TxtTarget->text());
-    const Verdict<ReplaceFocus, ReplaceTexts> verdict = CheckReplaceRequest(request);
+    request.encoding = ui->CmbEncoding->Choice();
+    const Verdict<ReplaceFocus, EncodedReplaceTexts> verdict = CheckEncodedReplaceRequest(request);
     if (!verdict.Passed()) {
         ShowRefusal(this, *verdict.refusal, [this](ReplaceFocus focus) -> QWidget* {
             switch (focus) {
@@ -66,19 +67,21 @@ void TFrmReplace::BtnReplaceClick() {
         });
         return;
     }
-    const CodePageText& source = verdict.accepted.source;
-    const CodePageText& target = verdict.accepted.target;
+    const Utf8Text& source = verdict.accepted.source;
+    const Utf8Text& target = verdict.accepted.target;
 
     forms::BusyCursor busy;
-    const std::vector<FsPath> paths = list_->Paths();
+    std::vector<EditRefusal> refusals;
     const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
-        WalkRewrites(
-            paths,
-            [&](const FsPath& path) { TBatchEdit::ReplaceInFile(path, source, target, &progress); },
-            &progress);
+        refusals =
+            ReplaceInFiles(request.files, verdict.accepted.encodings, source, target, &progress);
     });
     if (outcome.cancelled) {
         forms::ShowCancelled(this, BatchMessages::Cancelled, outcome);
+        return;
+    }
+    if (!refusals.empty()) {
+        ShowEditRefusals(this, refusals);
         return;
     }
     Application::MessageBox(this, QString::fromUtf8(BatchMessages::ReplaceDone), MsgIcon::Warning);

@@ -22,7 +22,8 @@ public:
     explicit TFrmReplace(QWidget* parent = nullptr);
     ~TFrmReplace() override;
 
-    /// Checks the list and the two texts, then rewrites every listed file that exists.
+    /// Checks the list and the two texts, then rewrites every listed file that exists, each
+    /// in its encoding (CmbEncoding's choice, or detected file by file).
     void BtnReplaceClick();
     /// Opens the custom-development notice over this dialog.
     void TxtDevelopClick();

@@ -108,7 +108,14 @@ File File::Open(const FsPath& path, Access access, Share share, Disposition disp
         flags |= O_NOFOLLOW;
     }
     File file;
-    int fd = OpenRetrying(path, flags);
+    // A file made by this open is a new regular file: nothing to refuse or to empty. A
+    // name that is taken (a file, a folder, a link, a pipe) is opened as it stands.
+    int fd = -1;
+    const bool created =
+        disposition != Disposition::OpenExisting && (fd = OpenRetrying(path, flags | O_EXCL)) >= 0;
+    if (!created && (disposition == Disposition::OpenExisting || errno == EEXIST)) {
+        fd = OpenRetrying(path, flags);
+    }
     if (fd < 0 && errno == ELOOP && disposition == Disposition::CreateReplacingLink) {
         // A link planted under the name: it goes, and the new file takes its place. A link
         // planted again meanwhile fails the second open the same way.
@@ -126,7 +133,7 @@ File File::Open(const FsPath& path, Access access, Share share, Disposition disp
         return file;
     }
     struct stat info {};
-    if (sys::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (!created && sys::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
         if (S_ISDIR(info.st_mode) || special == Special::Refuse) {
             sys::close(fd);
             file.error_ = S_ISDIR(info.st_mode) ? EISDIR : NotRegularFile;
@@ -145,7 +152,9 @@ File File::Open(const FsPath& path, Access access, Share share, Disposition disp
     }
     // Emptied only once the lock is held, so a conflicting open leaves the file alone. A
     // file that is already empty (as one just created) is not truncated: on ext4 a
-    // truncation to zero makes the close wait for the new content's block allocation.
+    // truncation to zero makes the close wait for the new content's block allocation. The
+    // size is asked for even of a file this open made: another handle may have written to
+    // it before the lock was taken.
     if (disposition != Disposition::OpenExisting &&
         (sys::fstat(fd, &info) != 0 || info.st_size != 0) && !Truncate(fd)) {
         file.error_ = errno;

@@ -87,14 +87,15 @@ void Click(QWidget& window, const char* name) {
     }
 }
 
-// A small novel in code page 936 with a preface and a few chapters.
-QString WriteNovel(const QString& folder, const char* name, int chapters) {
-    const auto& gbk = txt::platform::CodePage::Get(936);
-    std::string text = *gbk.FromUtf8Exact("序言\r\n");
+// A small novel with a preface and a few chapters, in code page 936 or (`utf8`) in UTF-8.
+QString WriteNovel(const QString& folder, const char* name, int chapters, bool utf8 = false) {
+    std::string text = "序言\r\n";
     const char* titles[] = {"开端", "风云", "江湖", "重逢", "离别", "归来"};
     for (int i = 0; i < chapters; ++i) {
-        text += *gbk.FromUtf8Exact("第" + std::to_string(i + 1) + "章 " + titles[i % 6] +
-                                   "\r\n正文。\r\n");
+        text += "第" + std::to_string(i + 1) + "章 " + titles[i % 6] + "\r\n正文。\r\n";
+    }
+    if (!utf8) {
+        text = *txt::platform::CodePage::Get(936).FromUtf8Exact(text);
     }
     const QString path = folder + QString::fromUtf8(name);
     std::ofstream(path.toStdString(), std::ios::binary) << text;
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(samples);
     const QString novel = WriteNovel(samples, "novel.txt", 6);
     const QString second = WriteNovel(samples, "第二部.txt", 3);
+    const QString utf8Novel = WriteNovel(samples, "utf8.txt", 6, true);
 
     // The sample files chosen for the pictures stay out of the folders the user's own
     // choosers open in.
@@ -130,6 +132,8 @@ int main(int argc, char** argv) {
     }
     {
         txt::TFrmCut cut;
+        user.files.push_back({utf8Novel});
+        Click(cut, "BtnAddFile");
         ok &= Save(cut, folder + "split-dialog.png");
     }
     {
@@ -146,7 +150,7 @@ int main(int argc, char** argv) {
     }
     {
         txt::TFrmConvert convert;
-        user.files.push_back({novel});
+        user.files.push_back({utf8Novel});
         Click(convert, "BtnAdd");
         ok &= Save(convert, folder + "convert-dialog.png");
     }

@@ -167,5 +167,68 @@ TEST_F(CliChapterRulesTest, SplitsByTheRuleWithPaddedNamesAndSkippedRows) {
     EXPECT_EQ(names.back(), "10第11章 x.txt");
 }
 
+TEST_F(CliChapterRulesTest, ReadsTheNovelInItsEncodingUnderEveryRule) {
+    const std::string utf8 =
+        "序\r\n第一回 风雪\r\n正文一\r\n　　第二回 惊变\r\n正文二\r\n第3章 归来\r\n完";
+    std::string novel = dir.Write("novel.txt", utf8);
+    std::string utf16 = dir.Write(
+        "utf16.txt", std::string("\xFF\xFE") + [&] {
+            std::string units;
+            for (char16_t c : std::u16string(u"第一回 风雪\r\n正文\r\n第二回 惊变\r\n")) {
+                units += static_cast<char>(c & 0xFF);
+                units += static_cast<char>(c >> 8);
+            }
+            return units;
+        }());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"detected, smart",
+         {"chapters", "--rule", "smart", novel},
+         0,
+         "1\t第一回 风雪\n2\t第二回 惊变\n3\t第3章 归来\n",
+         ""},
+        {"detected, standard", {"chapters", novel}, 0, "1\t第3章 归来\n", ""},
+        {"chosen, pattern on characters",
+         {"chapters", "--encoding", "utf-8", "--pattern", "^第.回", novel},
+         0,
+         "1\t第一回\n",
+         ""},
+        {"read as GBK, smart",
+         {"chapters", "--encoding", "gbk", "--rule", "smart", novel},
+         1,
+         "",
+         "此小说文件不能按章节分割!\n"},
+        {"pattern Big5 cannot hold",
+         {"chapters", "--encoding", "big5", "--pattern", "第一回 风雪", novel},
+         1,
+         "",
+         "自定义章节规则含有Big5编码不能表示的字符，请重新输入！\n"},
+        {"UTF-16 with a mark, details",
+         {"chapters", "--rule", "smart", "--details", utf16},
+         0,
+         "1\t26\tok\t第一回 风雪\n2\t16\tok\t第二回 惊变\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramOutcome run = RunCli(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+    // The split keeps the novel's bytes: UTF-8 chapters, named as the GBK copy's.
+    std::string out = MakeFolder("out");
+    ProgramOutcome split = RunCli({"chapter-split", "--rule", "smart", "--pad", novel, out});
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(ListFolder(out), (std::vector<std::string>{"0前言.txt", "1第一回 风雪.txt",
+                                                         "2第二回 惊变.txt", "3第3章 归来.txt"}));
+    EXPECT_EQ(ReadFile(out + "/2第二回 惊变.txt"), "　　第二回 惊变\r\n正文二\r\n");
+}
+
 }  // namespace
 }  // namespace txt

@@ -144,7 +144,7 @@ TEST_F(BatchDialogTest, ReplaceDialogLayout) {
     EXPECT_NE(qobject_cast<forms::LinkLabel*>(&Control(frm, "TxtDevelop")), nullptr);
     EXPECT_EQ(test::TabOrder(Control(frm, "BtnAddFiles")),
               QStringLiteral("BtnAddFiles BtnDelete TxtSource TxtTarget BtnReplace BtbClose "
-                             "LvFiles"));
+                             "LvFiles CmbEncoding"));
 }
 
 TEST_F(BatchDialogTest, AddDialogLayout) {
@@ -188,7 +188,8 @@ TEST_F(BatchDialogTest, AddDialogLayout) {
         EXPECT_TRUE(memo.toPlainText().isEmpty());
     }
     EXPECT_EQ(test::TabOrder(Control(frm, "BtnAddFiles")),
-              QStringLiteral("BtnAddFiles BtnDelete Memo1 Memo2 BtnAdd BtbClose LvFiles"));
+              QStringLiteral("BtnAddFiles BtnDelete Memo1 Memo2 BtnAdd BtbClose LvFiles "
+                             "CmbEncoding"));
 }
 
 TEST_F(BatchDialogTest, TheFocusStartsOnTheFirstControlOfTheTabOrder) {

@@ -81,6 +81,9 @@ struct Tool {
     std::string seen;       // how much of how much the window shows at the slowed file
     std::string cancelled;  // the message after 取消
     Files afterCancel;      // the folder then
+    // Which opening of the slowed file is slowed: a tool that reads the first bytes of its
+    // files for their encoding before the work starts opens each of them once before.
+    int opening = 1;
 };
 
 const std::string Body = "x a x\r\n";
@@ -157,7 +160,8 @@ std::vector<Tool> Tools() {
          {{"a.txt", "AB"}, {"b.txt", "CD"}, {"c.txt", "EF"}, {"merged.txt", "ABCDEF"}},
          "已完成 2 B / 6 B，1/3 个文件",
          "已取消：文件未合并，目标文件未改动。",
-         {{"a.txt", "AB"}, {"b.txt", "CD"}, {"c.txt", "EF"}}},
+         {{"a.txt", "AB"}, {"b.txt", "CD"}, {"c.txt", "EF"}},
+         2},
         {"conversion",
          {{"src.txt",
            "\xEF\xBB\xBF"
@@ -198,7 +202,8 @@ std::vector<Tool> Tools() {
          {{"1.txt", "x b x\r\n"}, {"2.txt", "x b x\r\n"}, {"3.txt", "x b x\r\n"}},
          "已完成 1/3 个文件",
          "已取消：已完成 1/3 个文件，其余文件未改动。",
-         {{"1.txt", "x b x\r\n"}, {"2.txt", Body}, {"3.txt", Body}}},
+         {{"1.txt", "x b x\r\n"}, {"2.txt", Body}, {"3.txt", Body}},
+         2},
         {"add",
          {{"1.txt", Body}, {"2.txt", Body}, {"3.txt", Body}},
          "2.txt",
@@ -215,7 +220,8 @@ std::vector<Tool> Tools() {
          {{"1.txt", "head\r\n" + Body}, {"2.txt", "head\r\n" + Body}, {"3.txt", "head\r\n" + Body}},
          "已完成 1/3 个文件",
          "已取消：已完成 1/3 个文件，其余文件未改动。",
-         {{"1.txt", "head\r\n" + Body}, {"2.txt", Body}, {"3.txt", Body}}},
+         {{"1.txt", "head\r\n" + Body}, {"2.txt", Body}, {"3.txt", Body}},
+         2},
     };
 }
 
@@ -264,7 +270,7 @@ TEST_F(ProgressDialogsTest, SlowWorkShowsTheWindowAndCancelKeepsOnlyWholeFiles) 
             });
         tool.run(user, *dir, true, [&] {
             slow = std::make_unique<FaultScope>(std::initializer_list<Fault>{
-                {.call = Call::Open, .delay = 400ms, .path = tool.slowed}});
+                {.call = Call::Open, .delay = 400ms, .nth = tool.opening, .path = tool.slowed}});
         });
         slow.reset();
         const test::SeenProgress& seen = watch.Seen();
@@ -298,7 +304,7 @@ TEST_F(ProgressDialogsTest, SlowWorkLeftToRunEndsAsItWouldHave) {
         ProgressWatch watch;
         tool.run(user, *dir, false, [&] {
             slow = std::make_unique<FaultScope>(std::initializer_list<Fault>{
-                {.call = Call::Open, .delay = 100ms, .path = tool.slowed}});
+                {.call = Call::Open, .delay = 100ms, .nth = tool.opening, .path = tool.slowed}});
         });
         slow.reset();
         EXPECT_TRUE(watch.Seen().seen);

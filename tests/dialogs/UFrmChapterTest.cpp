@@ -115,10 +115,12 @@ TEST_F(ChapterDialogTest, HasTheControlsOfTheDesign) {
     EXPECT_FALSE(list->rootIsDecorated());
     EXPECT_EQ(list->topLevelItemCount(), 0);
 
-    // Tab order: the list, cancel, split, open, then the rule, its pattern and the padding.
+    // Tab order: the list, cancel, split, open, then the rule, its pattern, the padding and
+    // the encoding.
     EXPECT_EQ(
         test::TabOrder(*list),
-        QStringLiteral("LvChapers BtnCancel BtnCut BtnAddFile CbRule TxtPattern ChkPadNumbers"));
+        QStringLiteral(
+            "LvChapers BtnCancel BtnCut BtnAddFile CbRule TxtPattern ChkPadNumbers CmbEncoding"));
 }
 
 TEST_F(ChapterDialogTest, ListsTheHeadingsOfTheChosenNovel) {

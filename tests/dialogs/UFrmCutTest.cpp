@@ -97,7 +97,7 @@ TEST_F(FrmCutTest, InitialStateLayoutAndTabOrder) {
     EXPECT_EQ(test::TabOrder(Box("TxtFilePath")),
               QStringLiteral("TxtFilePath BtnAddFile TxtFolderPath BtnBrowse "
                              "RBtnSplit2 TxtSize RBtnSplit1 TxtCount BtnCut "
-                             "ChBOpen BitBtn1"));
+                             "ChBOpen BitBtn1 CmbEncoding"));
 }
 
 TEST_F(FrmCutTest, ChecksInOrderWithMessageIconAndFocus) {

@@ -28,6 +28,45 @@ TEST_F(FileServicesTest, CreateAlwaysEmptiesOnlyOnceTheLockIsHeld) {
     EXPECT_EQ(ReadFile(path), "old content");
 }
 
+TEST_F(FileServicesTest, CreateAlwaysMakesANewFileOrEmptiesTheOneOfThatName) {
+    struct Case {
+        const char* name;
+        const char* existing;  // the content of a file already there, or nullptr
+        bool folder;           // a folder of that name is there
+        int error;             // what the open reports, 0 when it succeeds
+    } cases[] = {
+        {"a free name", nullptr, false, 0},
+        {"an empty file", "", false, 0},
+        {"a file with content", "a longer old content", false, 0},
+        {"a folder", nullptr, true, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        if (c.existing) {
+            test::WriteFile(path, c.existing);
+        }
+        if (c.folder) {
+            ASSERT_EQ(mkdir(path.c_str(), 0777), 0);
+        }
+        File file = File::Open(FsPath(path), Access::Write, Share::None, Disposition::CreateAlways);
+        if (c.error != 0) {
+            EXPECT_FALSE(file);
+            EXPECT_EQ(file.Error(), c.error);
+            struct stat info {};
+            EXPECT_TRUE(stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+            continue;
+        }
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file.Size(), 0);
+        ASSERT_TRUE(file.WriteAll("new", 3));
+        ASSERT_TRUE(file.Close());
+        EXPECT_EQ(ReadFile(path), "new");
+    }
+    EXPECT_FALSE(File::Open(FsPath(dir / "missing/a.txt"), Access::Write, Share::None,
+                            Disposition::CreateAlways));
+}
+
 TEST_F(FileServicesTest, OpeningAFolderFails) {
     File folder = File::Open(FsPath(dir.Path()), Access::Read, Share::Read);
     EXPECT_FALSE(folder);

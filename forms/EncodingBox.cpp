@@ -1,0 +1,96 @@
+#include "forms/EncodingBox.h"
+
+#include <QAbstractItemView>
+#include <exception>
+#include <string>
+
+#include "core/TextEncodings.h"
+#include "forms/Application.h"
+#include "platform/FileServices.h"
+
+namespace txt::forms {
+
+namespace {
+
+// The item data of the automatic entry; the others hold their Encoding.
+constexpr int AutoData = -1;
+
+// The path without the bytes of value 0x20 or below at its ends, as the tools trim it.
+FsPath Trimmed(const QString& path) {
+    const std::string bytes = ToPath(path).Bytes();
+    std::size_t begin = 0;
+    std::size_t end = bytes.size();
+    while (begin < end && static_cast<unsigned char>(bytes[begin]) <= 0x20) {
+        ++begin;
+    }
+    while (end > begin && static_cast<unsigned char>(bytes[end - 1]) <= 0x20) {
+        --end;
+    }
+    return FsPath(bytes.substr(begin, end - begin));
+}
+
+}  // namespace
+
+QString AutoDetectLabel(std::optional<platform::Encoding> found) {
+    QString label = QStringLiteral("自动检测");
+    if (found) {
+        label += QStringLiteral("（") + QString::fromUtf8(platform::EncodingLabel(*found)) +
+                 QStringLiteral("）");
+    }
+    return label;
+}
+
+EncodingBox::EncodingBox(QWidget* parent) : QComboBox(parent) {
+    addItem(AutoDetectLabel(std::nullopt), AutoData);
+    for (platform::Encoding encoding : platform::AllEncodings) {
+        // Reading a file as ASCII is reading it as GBK: no entry of its own.
+        if (encoding != platform::Encoding::Ascii) {
+            addItem(QString::fromUtf8(platform::EncodingLabel(encoding)),
+                    static_cast<int>(encoding));
+        }
+    }
+}
+
+platform::EncodingChoice EncodingBox::Choice() const {
+    const int data = currentData().toInt();
+    if (data == AutoData) {
+        return {};
+    }
+    return {static_cast<platform::Encoding>(data)};
+}
+
+void EncodingBox::SetChoice(platform::EncodingChoice choice) {
+    setCurrentIndex(findData(choice.fixed ? static_cast<int>(*choice.fixed) : AutoData));
+}
+
+void EncodingBox::ShowDetected(std::optional<platform::Encoding> found) {
+    setItemText(0, AutoDetectLabel(found));
+}
+
+void EncodingBox::ShowDetectionOf(const QString& path) {
+    const FsPath file = Trimmed(path);
+    std::optional<platform::Encoding> found;
+    // Only a regular file is read: a pipe typed into a box would block the window.
+    if (platform::FileExists(file)) {
+        try {
+            // What the tool will read it in, not only detection's first answer.
+            found = ResolveEncoding(file, {});
+        } catch (const std::exception&) {
+            // No file there, a folder, or one that cannot be read: the tool's own checks
+            // say so when it runs.
+        }
+    }
+    ShowDetected(found);
+}
+
+void EncodingBox::showPopup() {
+    view()->setMinimumWidth(sizeHint().width());
+    QComboBox::showPopup();
+}
+
+void ShowDetectionOfBox(EncodingBox& box, QLineEdit& pathBox) {
+    QObject::connect(&pathBox, &QLineEdit::textChanged, &box,
+                     [&box](const QString& path) { box.ShowDetectionOf(path); });
+}
+
+}  // namespace txt::forms

@@ -1,0 +1,174 @@
+// The command line's encoding options: every subcommand that reads text takes
+// --encoding, convert takes --to and --eol; their statuses and messages.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/TextEncodings.h"
+#include "platform/FileServices.h"
+#include "tests/cli/RunCli.h"
+#include "tests/support/GbkText.h"
+#include "tests/support/TempDir.h"
+
+namespace txt {
+namespace {
+
+using test::Gbk;
+using test::ListFolder;
+using test::ReadFile;
+using test::RunCli;
+
+class EncodingCliTest : public test::TempDirTest {};
+
+TEST_F(EncodingCliTest, WrongNamesAreWrongUsage) {
+    const std::string novel = dir.Write("novel.txt", "第一章 开端\n");
+    const std::string out = dir / "out";
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    const std::vector<std::vector<std::string>> calls = {
+        {"split", "--encoding", "latin1", "--size", "2", novel, out},
+        {"chapters", "--encoding=ascii", novel},  // ASCII is read as GBK: no choice of its own
+        {"chapter-split", "--encoding", "", novel, out},
+        {"convert", "--to", "big5", novel, out + "/c.txt"},
+        {"convert", "--eol", "cr", novel, out + "/c.txt"},
+        {"replace", "--encoding", "utf8", "--find", "a", novel},
+        {"add", "--encoding", "gb2312", "--head", "x", novel},
+    };
+    for (const std::vector<std::string>& call : calls) {
+        SCOPED_TRACE(call[0] + " " + call[1] + " " + call[2]);
+        test::CliResult run = RunCli(call);
+        EXPECT_EQ(run.status, 64);
+        EXPECT_NE(run.err.find("Usage: txtsplitter-cli " + call[0]), std::string::npos);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_TRUE(ListFolder(out).empty());
+    EXPECT_EQ(ReadFile(novel), "第一章 开端\n");
+}
+
+TEST_F(EncodingCliTest, AUtf8NovelIsReadInItsOwnEncoding) {
+    const std::string novel =
+        dir.Write("novel.txt", "序\r\n第一章 开端\r\n正文\r\n第二章 风云\r\n完");
+    test::CliResult listed = RunCli({"chapters", novel});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out, "1\t第一章 开端\n2\t第二章 风云\n");
+
+    const std::string out = dir / "out";
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    test::CliResult split = RunCli({"chapter-split", "--encoding", "utf-8", novel, out});
+    EXPECT_EQ(split.status, 0);
+    EXPECT_EQ(split.out, "恭喜，小说文件分割完成！\n");
+    EXPECT_EQ(ListFolder(out),
+              (std::vector<std::string>{"0前言.txt", "1第一章 开端.txt", "2第二章 风云.txt"}));
+    EXPECT_EQ(ReadFile(out + "/1第一章 开端.txt"), "第一章 开端\r\n正文\r\n");
+
+    // Read as GBK, the same bytes hold no heading, as they always did.
+    test::CliResult asGbk = RunCli({"chapters", "--encoding", "gbk", novel});
+    EXPECT_EQ(asGbk.status, 1);
+    EXPECT_EQ(asGbk.err, "此小说文件不能按章节分割!\n");
+}
+
+TEST_F(EncodingCliTest, ConvertWritesTheChosenTargetAndSaysWhatBecameQuestionMarks) {
+    const std::string source = dir.Write("utf8.txt", "第一章 𠀀𠀁\n");
+    struct Case {
+        std::vector<std::string> options;
+        std::string expected;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, Gbk("第一章 ??\r\n"), "转换成功!有 2 个字符在GBK中没有，已写成“?”。\n"},
+        {{"--to", "gb18030", "--eol", "lf"},
+         "\xB5\xDA\xD2\xBB\xD5\xC2 \x95\x32\x82\x36\x95\x32\x82\x37\n",
+         "转换成功!\n"},
+        {{"--to=utf-8-bom"}, "\xEF\xBB\xBF第一章 𠀀𠀁\r\n", "转换成功!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> call = {"convert"};
+        call.insert(call.end(), c.options.begin(), c.options.end());
+        const std::string target = dir / "target.txt";
+        call.push_back(source);
+        call.push_back(target);
+        test::CliResult run = RunCli(call);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.message);
+        EXPECT_EQ(ReadFile(target), c.expected);
+    }
+}
+
+TEST_F(EncodingCliTest, AnUndecodableByteInAChosenEncodingFailsWithNothingWritten) {
+    const std::string gbk = dir.Write("gbk.txt", Gbk("第一章 开端\r\n"));
+    const std::string message =
+        "文件 \"" + gbk + "\" 不是有效的UTF-8文本（第 1 字节无法解码），未作任何修改.\n";
+    const std::string target = dir / "target.txt";
+    test::CliResult convert = RunCli({"convert", "--encoding", "utf-8", gbk, target});
+    EXPECT_EQ(convert.status, 2);
+    EXPECT_EQ(convert.err, message);
+    EXPECT_EQ(convert.out, "");
+    EXPECT_FALSE(platform::FileExists(FsPath(target)));
+
+    test::CliResult replace =
+        RunCli({"replace", "--encoding", "utf-8", "--find", "开端", "--with", "x", gbk});
+    EXPECT_EQ(replace.status, 2);
+    EXPECT_EQ(replace.err, message);
+    EXPECT_EQ(ReadFile(gbk), Gbk("第一章 开端\r\n"));
+}
+
+TEST_F(EncodingCliTest, AMixedBatchRewritesWhatItCanAndNamesTheRest) {
+    const std::string gbk = dir.Write("gbk.txt", Gbk("第一章 abc"));
+    const std::string utf8 = dir.Write("utf8.txt", "第一章 ABC 𠀀");
+    test::CliResult replace = RunCli({"replace", "--find", "Abc", "--with", "𠀀", gbk, utf8});
+    EXPECT_EQ(replace.status, 1);
+    EXPECT_EQ(replace.out, "");
+    EXPECT_EQ(replace.err, "文件 \"" + gbk + "\" 的编码(GBK)不能表示替换为的字符，未作修改\n");
+    EXPECT_EQ(ReadFile(gbk), Gbk("第一章 abc"));
+    EXPECT_EQ(ReadFile(utf8), "第一章 𠀀 𠀀\r\n");
+
+    // A batch of GBK files alone keeps the check before any file, as it always did.
+    test::CliResult gbkOnly = RunCli({"add", "--head", "𠀀", gbk});
+    EXPECT_EQ(gbkOnly.status, 1);
+    EXPECT_EQ(gbkOnly.err, "文件开头字符含有GBK编码不能表示的字符，请重新输入！\n");
+
+    test::CliResult add = RunCli({"add", "--quiet", "--tail", "完", gbk, utf8});
+    EXPECT_EQ(add.status, 0);
+    EXPECT_EQ(ReadFile(gbk), Gbk("第一章 abc\r\n完"));
+    EXPECT_EQ(ReadFile(utf8), "第一章 𠀀 𠀀\r\n完");
+}
+
+TEST_F(EncodingCliTest, SplitAndMergeOfAUtf8Novel) {
+    std::string novel;
+    while (novel.size() < 10000) {
+        novel += "第一章 开端，正文𠀀\r\n";
+    }
+    const std::string source = dir.Write("novel.txt", novel);
+    const std::string out = dir / "out";
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    test::CliResult split = RunCli({"split", "--size", "2", source, out});
+    EXPECT_EQ(split.status, 0);
+    std::vector<std::string> parts;
+    for (const std::string& name : ListFolder(out)) {
+        parts.push_back(out + "/" + name);
+        const std::string part = ReadFile(parts.back());
+        // Every part is whole UTF-8: it neither begins nor ends inside a character.
+        EXPECT_EQ(FirstUndecodable(part, platform::Encoding::Utf8), std::nullopt) << name;
+    }
+    ASSERT_GE(parts.size(), 5u);
+    std::vector<std::string> merge = {"merge", "--output", dir / "joined.txt"};
+    merge.insert(merge.end(), parts.begin(), parts.end());
+    test::CliResult joined = RunCli(merge);
+    EXPECT_EQ(joined.status, 0);
+    EXPECT_EQ(joined.err, "");
+    EXPECT_EQ(ReadFile(dir / "joined.txt"), novel);
+
+    const std::string gbk = dir.Write("gbk.txt", Gbk("第一章 开端，正文在此"));
+    test::CliResult mixed = RunCli({"merge", "--output", dir / "mixed.txt", parts[0], gbk});
+    EXPECT_EQ(mixed.status, 0);
+    EXPECT_EQ(mixed.out, "恭喜，文件合并成功！\n");
+    EXPECT_EQ(mixed.err, "所选文件的编码不一致(UTF-8、GBK)，合并后的文件将混有不同的编码。\n");
+    EXPECT_EQ(ReadFile(dir / "mixed.txt"), ReadFile(parts[0]) + ReadFile(gbk));
+}
+
+}  // namespace
+}  // namespace txt
