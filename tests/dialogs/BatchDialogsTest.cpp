@@ -37,11 +37,8 @@ using forms::MsgIcon;
 using test::Control;
 using test::FocusName;
 using test::Gbk;
+using test::Q;
 using test::ReadFile;
-
-QString Q(const std::string& path) {
-    return QString::fromStdString(path);
-}
 
 /// The rows of a list as "name|folder", in order.
 QStringList Rows(QDialog& dialog) {

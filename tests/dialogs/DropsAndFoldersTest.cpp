@@ -29,11 +29,8 @@ namespace {
 
 using forms::MsgIcon;
 using test::Control;
+using test::Q;
 using test::ShownChooser;
-
-QString Q(const std::string& path) {
-    return QString::fromStdString(path);
-}
 
 void Click(QWidget& dialog, const char* name) {
     QTest::mouseClick(&Control<QAbstractButton>(dialog, name), Qt::LeftButton);

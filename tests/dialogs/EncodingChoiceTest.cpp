@@ -32,11 +32,8 @@ using forms::MsgIcon;
 using forms::MsgResult;
 using test::Control;
 using test::Gbk;
+using test::Q;
 using test::ReadFile;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 std::string Repeat(const std::string& text, int times) {
     std::string repeated;

@@ -44,12 +44,9 @@ using platform::sys::FaultScope;
 using test::Control;
 using test::Gbk;
 using test::ProgressWatch;
+using test::Q;
 
 using Files = std::map<std::string, std::string>;  // path in the folder -> content
-
-QString Q(const std::string& path) {
-    return QString::fromStdString(path);
-}
 
 void Click(QWidget& dialog, const char* name) {
     QTest::mouseClick(&Control<QAbstractButton>(dialog, name), Qt::LeftButton);

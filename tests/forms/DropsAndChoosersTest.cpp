@@ -37,11 +37,8 @@ class TFrmCut : public QWidget {
 namespace txt::forms {
 namespace {
 
+using test::Q;
 using windows::TFrmCut;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 TEST(Drops, FilesAreTakenOnceTheDropHasEndedAndNotAfterTheTargetIsGone) {
     test::TempDir dir;

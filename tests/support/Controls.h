@@ -19,6 +19,11 @@
 
 namespace txt::test {
 
+/// A UTF-8 string (a path, a text typed in) as Qt takes it.
+inline QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
 /// The child named `name` (the test fails with an exception when there is none).
 template <typename T = QWidget>
 T& Control(QWidget& window, const char* name) {
