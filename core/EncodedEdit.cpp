@@ -7,6 +7,7 @@
 #endif
 
 #include <array>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -219,79 +220,34 @@ std::string ReplaceAll(std::string_view text, std::string_view source, std::stri
     return result;
 }
 
-// Writes a rewrite's pieces into its replacement file, small pieces gathered, the disk
-// started on every slice so that the flush before the rename waits for the last one only.
-class Output {
-public:
-    explicit Output(platform::File& file) : file_(file) { buffer_.reserve(BufferSize); }
-
-    // Every piece goes through the buffer, a long one too: the text comes from a mapping of
-    // the file being replaced, and a write straight from such pages crawls in the kernel.
-    void operator()(std::string_view piece) {
-        while (!piece.empty()) {
-            if (buffer_.size() == BufferSize) {
-                Flush();
-            }
-            std::size_t count = std::min(piece.size(), BufferSize - buffer_.size());
-            buffer_.append(piece.substr(0, count));
-            piece.remove_prefix(count);
-        }
-    }
-
-    void Flush() {
-        Write(buffer_);
-        buffer_.clear();
-    }
-
-private:
-    static constexpr std::size_t BufferSize = 256 * 1024;
-    static constexpr std::size_t Slice = 8 * 1024 * 1024;
-
-    void Write(std::string_view bytes) {
-        if (bytes.empty()) {
-            return;
-        }
-        if (!file_.WriteAll(bytes.data(), bytes.size())) {
-            RaiseWriteError();
-        }
-        written_ += bytes.size();
-        if (written_ - started_ >= Slice) {
-            file_.StartWriteBack(static_cast<std::int64_t>(started_),
-                                 static_cast<std::int64_t>(written_ - started_));
-            started_ = written_;
-        }
-    }
-
-    platform::File& file_;
-    std::string buffer_;
-    std::size_t written_ = 0;
-    std::size_t started_ = 0;
-};
-
-// A file read whole, held open (others may read it, not write it) until its rewrite is
-// done.
-struct HeldFile {
-    platform::File held;
+// A file read whole (held shared with other readers while it is read), and its state then.
+struct ReadFile {
+    platform::FileIdentity identity;
     std::string bytes;
 };
 
-HeldFile ReadHeld(const FsPath& path) {
-    HeldFile file;
-    file.held = platform::File::Open(path, platform::Access::Read, platform::Share::Read);
-    if (!file.held) {
-        RaiseCannotOpen(path, file.held.Error());
+ReadFile ReadWhole(const FsPath& path) {
+    ReadFile file;
+    platform::File held = platform::File::Open(path, platform::Access::Read, platform::Share::Read);
+    if (!held) {
+        RaiseCannotOpen(path, held.Error());
     }
-    std::int64_t size = file.held.Size();
+    std::optional<platform::FileIdentity> identity = platform::IdentityOf(held);
+    if (!identity) {
+        RaiseCannotOpen(path, held.Error());
+    }
+    file.identity = *identity;
+    std::int64_t size = held.Size();
     if (size < 0) {
-        RaiseIoError(file.held.Error());
+        RaiseIoError(held.Error());
     }
     file.bytes.resize(static_cast<std::size_t>(size));
     std::size_t got = 0;
     while (got < file.bytes.size()) {
-        std::int64_t read = file.held.ReadAt(file.bytes.data() + got, file.bytes.size() - got,
-                                             static_cast<std::int64_t>(got));
+        std::int64_t read = held.ReadAt(file.bytes.data() + got, file.bytes.size() - got,
+                                        static_cast<std::int64_t>(got));
         if (read < 0) {
-            RaiseIoError(file.held.Error());
+            RaiseIoError(held.Error());
         }
         if (read == 0) {
             break;
@@ -347,39 +303,31 @@ std::string JoinedLines(const FsPath& path, std::string text) {
     return std::string(lines.TextView());
 }
 
-template <typename Raise>
-void Rewrite(const FsPath& path, std::string_view bytes, const Progress* progress, Raise&& raise) {
-    platform::ReplacementFile replacement = platform::ReplacementFile::Begin(path);
-    if (!replacement.IsOpen()) {
-        raise(replacement.Error());
-    }
-    if (!replacement.Content().WriteAll(bytes.data(), bytes.size())) {
-        RaiseWriteError();
-    }
-    CheckCancel(progress);
-    if (!replacement.Commit()) {
-        if (replacement.Error() == platform::ReplacementFile::ChangedMeanwhile) {
-            RaiseChangedMeanwhile(path);
-        }
-        RaiseIoError(replacement.Error());
-    }
-}
-
 bool IsUtf16(Encoding encoding) {
     return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
 }
 
+using Sink = std::function<void(std::string_view)>;
+
 // Rewrites a file of an encoding whose line ends are single bytes without copying it:
 // its bytes checked where they lie, its lines as the line list reads them, and the new
 // content written piece by piece. `write(mark, body, lastBreak, output)` writes it.
-template <typename Raise, typename Write>
-void StreamRewrite(const FsPath& path, Encoding encoding, const Progress* progress, Raise&& raise,
-                   Write&& write) {
-    platform::File held = platform::File::Open(path, platform::Access::Read, platform::Share::Read);
-    if (!held) {
-        RaiseCannotOpen(path, held.Error());
-    }
+template <typename Write>
+void StreamRewrite(const FsPath& path, Encoding encoding, RewriteErrors errors,
+                   const Progress* progress, Write&& write) {
+    platform::FileIdentity identity;
     {
+        // Shared with other readers while it is read; its rewrite then holds it alone.
+        platform::File held =
+            platform::File::Open(path, platform::Access::Read, platform::Share::Read);
+        if (!held) {
+            RaiseCannotOpen(path, held.Error());
+        }
+        std::optional<platform::FileIdentity> state = platform::IdentityOf(held);
+        if (!state) {
+            RaiseCannotOpen(path, held.Error());
+        }
+        identity = *state;
         platform::FileMapping mapping = platform::FileMapping::Map(held);
         if (!mapping.Valid()) {
             RaiseIoError(mapping.Error());
@@ -393,20 +341,18 @@ void StreamRewrite(const FsPath& path, Encoding encoding, const Progress* progre
     }
     auto [body, lastBreak] = lines.TextPieces();
     const std::size_t mark = MarkLengthOf(body, encoding);
-    platform::ReplacementFile replacement = platform::ReplacementFile::Begin(path);
-    if (!replacement.IsOpen()) {
-        raise(replacement.Error());
-    }
-    Output output(replacement.Content());
-    write(body.substr(0, mark), body.substr(mark), lastBreak, output);
-    output.Flush();
-    CheckCancel(progress);  // the old content stays: the replacement is dropped
-    if (!replacement.Commit()) {
-        if (replacement.Error() == platform::ReplacementFile::ChangedMeanwhile) {
-            RaiseChangedMeanwhile(path);
+    RewriteFile(path, identity, errors, progress, [&](const Sink& output) {
+        write(body.substr(0, mark), body.substr(mark), lastBreak, output);
+        if (!lines.Intact()) {
+            RaiseChangedWhileRead(path);
         }
-        RaiseIoError(replacement.Error());
-    }
+    });
+}
+
+// Rewrites a file read whole (`file`) with its new bytes.
+void RewriteWhole(const FsPath& path, const ReadFile& file, std::string_view bytes,
+                  RewriteErrors errors, const Progress* progress) {
+    RewriteFile(path, file.identity, errors, progress, [&](const Sink& output) { output(bytes); });
 }
 
 }  // namespace
@@ -448,24 +394,23 @@ std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding
     const bool breaks = needle->find_first_of("\r\n") != std::string::npos ||
                         replacement->find_first_of("\r\n") != std::string::npos;
     if (!IsUtf16(encoding) && !breaks) {
-        StreamRewrite(
-            path, encoding, progress, [&](int error) { RaiseCannotCreate(path, error); },
-            [&](std::string_view mark, std::string_view body, std::string_view lastBreak,
-                Output& output) {
-                output(mark);
-                ForEachReplacedPiece(body, *needle, *replacement, working16, output);
-                output(lastBreak);
-            });
+        StreamRewrite(path, encoding, RewriteErrors::Replace, progress,
+                      [&](std::string_view mark, std::string_view body, std::string_view lastBreak,
+                          const Sink& output) {
+                          output(mark);
+                          ForEachReplacedPiece(body, *needle, *replacement, working16, output);
+                          output(lastBreak);
+                      });
         return std::nullopt;
     }
-    HeldFile file = ReadHeld(path);
+    ReadFile file = ReadWhole(path);
     Working working = Prepare(path, encoding, std::move(file.bytes));
     std::string text = JoinedLines(path, std::move(working.text));
     text = ReplaceAll(text, *needle, *replacement, working.codec);
     if (breaks) {
         text = JoinedLines(path, std::move(text));  // as saving through a line list would
     }
-    Rewrite(path, working.Back(text), progress, [&](int error) { RaiseCannotCreate(path, error); });
+    RewriteWhole(path, file, working.Back(text), RewriteErrors::Replace, progress);
     return std::nullopt;
 }
 
@@ -512,27 +457,26 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding
         return EditRefusal{CannotHoldMessage(path, encoding, "文件结尾字符")};
     }
     if (!IsUtf16(encoding)) {
-        StreamRewrite(
-            path, encoding, progress, [](int error) { RaiseIoError(error); },
-            [&](std::string_view mark, std::string_view body, std::string_view lastBreak,
-                Output& output) {
-                output(mark);
-                for (const std::string& line : *head) {
-                    output(line);
-                    output(LineEnd);
-                }
-                output(body);
-                output(lastBreak);
-                for (std::size_t i = 0; i < tail->size(); ++i) {
-                    if (i > 0) {
-                        output(LineEnd);
-                    }
-                    output((*tail)[i]);
-                }
-            });
+        StreamRewrite(path, encoding, RewriteErrors::AddText, progress,
+                      [&](std::string_view mark, std::string_view body, std::string_view lastBreak,
+                          const Sink& output) {
+                          output(mark);
+                          for (const std::string& line : *head) {
+                              output(line);
+                              output(LineEnd);
+                          }
+                          output(body);
+                          output(lastBreak);
+                          for (std::size_t i = 0; i < tail->size(); ++i) {
+                              if (i > 0) {
+                                  output(LineEnd);
+                              }
+                              output((*tail)[i]);
+                          }
+                      });
         return std::nullopt;
     }
-    HeldFile file = ReadHeld(path);
+    ReadFile file = ReadWhole(path);
     Working working = Prepare(path, encoding, std::move(file.bytes));
     std::string body = JoinedLines(path, std::move(working.text));
     std::string text;
@@ -547,7 +491,7 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding
         }
         text += (*tail)[i];
     }
-    Rewrite(path, working.Back(text), progress, [](int error) { RaiseIoError(error); });
+    RewriteWhole(path, file, working.Back(text), RewriteErrors::AddText, progress);
     return std::nullopt;
 }
 

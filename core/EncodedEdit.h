@@ -3,8 +3,9 @@
 // The two batch rewrites for a file in any encoding: the typed texts (UTF-8) are put into
 // the file's encoding first. A GBK or ASCII file goes through TBatchEdit exactly as
 // before; any other keeps its encoding and its byte-order mark, its lines rewritten with
-// CR LF in that encoding. A typed text the file's encoding cannot hold is refused for
-// that file, which is left unchanged.
+// CR LF in that encoding, the file rewritten by the same means as a GBK one (RewriteFile,
+// and in a walk with its group). A typed text the file's encoding cannot hold is refused
+// for that file, which is left unchanged.
 
 #include <optional>
 #include <string>

@@ -465,9 +465,9 @@ LoadedFile Load(const FsPath& path) {
 /// that may not be written, that another handle holds, or that is no longer the file
 /// that was read, is refused before anything is written. `raise` reports the refusal.
 template <typename Raise>
-ReplacementFile BeginRewrite(const FsPath& path, const LoadedFile& file, Raise&& raise) {
-    ReplacementFile replacement =
-        ReplacementFile::Begin(path, platform::Share::None, file.identity);
+ReplacementFile BeginRewrite(const FsPath& path, const platform::FileIdentity& identity,
+                             Raise&& raise) {
+    ReplacementFile replacement = ReplacementFile::Begin(path, platform::Share::None, identity);
     if (!replacement.IsOpen()) {
         if (replacement.Error() == ReplacementFile::ChangedMeanwhile) {
             RaiseChangedMeanwhile(path);
@@ -574,7 +574,7 @@ void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceTex
     }
     LoadedFile file = Load(path);
     ReplacementFile replacement =
-        BeginRewrite(path, file, [&](int error) { RaiseCannotCreate(path, error); });
+        BeginRewrite(path, file.identity, [&](int error) { RaiseCannotCreate(path, error); });
     Output output(replacement.Content(), WriteFailure::StreamWriteError, path, progress);
     if (HoldsBreak(source) || HoldsBreak(target)) {
         // Only a command line can give such texts: the result is split into lines again,
@@ -600,7 +600,7 @@ void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageTex
                                const Progress* progress) {
     LoadedFile file = Load(path);
     ReplacementFile replacement =
-        BeginRewrite(path, file, [&](int error) { RaiseIoError(path, error); });
+        BeginRewrite(path, file.identity, [&](int error) { RaiseIoError(path, error); });
     Output output(replacement.Content(), WriteFailure::IoError, path, progress);
     for (const CodePageText& line : leadingLines) {
         output(line.View());
@@ -619,6 +619,24 @@ void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageTex
     if (!file.lines.Intact()) {
         RaiseChangedWhileRead(path);
     }
+    Finish(std::move(replacement), path);
+}
+
+void RewriteFile(const FsPath& path, const platform::FileIdentity& identity, RewriteErrors errors,
+                 const Progress* progress,
+                 const std::function<void(const std::function<void(std::string_view)>&)>& write) {
+    const bool replacing = errors == RewriteErrors::Replace;
+    ReplacementFile replacement = BeginRewrite(path, identity, [&](int error) {
+        if (replacing) {
+            RaiseCannotCreate(path, error);
+        }
+        RaiseIoError(path, error);
+    });
+    Output output(replacement.Content(),
+                  replacing ? WriteFailure::StreamWriteError : WriteFailure::IoError, path,
+                  progress);
+    write([&](std::string_view piece) { output(piece); });
+    output.Flush();
     Finish(std::move(replacement), path);
 }
 

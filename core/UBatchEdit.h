@@ -12,6 +12,7 @@
 
 #include "core/Errors.h"
 #include "core/Progress.h"
+#include "platform/FileServices.h"
 
 namespace txt {
 
@@ -65,5 +66,21 @@ public:
 /// done, the last of them, and the first that was not.
 void WalkRewrites(const std::vector<FsPath>& paths,
                   const std::function<void(const FsPath&)>& perFile, Progress* progress = nullptr);
+
+/// Which errors a rewrite raises: the replace tool's ("Cannot create file" for a file that may
+/// not be written, "Stream write error" for a failed write) or the add-text tool's (an
+/// input/output error naming its cause for both). Both name the file.
+enum class RewriteErrors { Replace, AddText };
+
+/// Rewrites `path` exactly as ReplaceInFile and AddTextToFile do, for a new content made
+/// another way: held without sharing until the end; refused before anything is written when
+/// it may not be written, another handle holds it, or it is no longer the file whose state
+/// was `identity` when its content was read; rewritten in place where a rename would change
+/// what the file is; and put in place at once, or with its group inside a WalkRewrites.
+/// `write` is handed the function that takes the new content, piece by piece. A stop asked of
+/// `progress` while it is written throws Cancelled and leaves the file exactly as it was.
+void RewriteFile(const FsPath& path, const platform::FileIdentity& identity, RewriteErrors errors,
+                 const Progress* progress,
+                 const std::function<void(const std::function<void(std::string_view)>&)>& write);
 
 }  // namespace txt

@@ -53,6 +53,17 @@ const Rewrite Rewrites[] = {
          return std::vector<std::string>{"add", "--head", "top", target};
      },
      "top\r\nold text\r\n"},
+    {"replace in UTF-8",
+     [](const test::TempDir&, const std::string& target) {
+         return std::vector<std::string>{"replace", "--encoding", "utf-8", "--find",
+                                         "old",     "--with",     "新",    target};
+     },
+     "新 text\r\n"},
+    {"add text in UTF-8",
+     [](const test::TempDir&, const std::string& target) {
+         return std::vector<std::string>{"add", "--encoding", "utf-8", "--head", "顶", target};
+     },
+     "顶\r\nold text\r\n"},
     {"merge onto it",
      [](const test::TempDir& dir, const std::string& target) {
          return std::vector<std::string>{"merge", "--output", target, dir / "a.txt", dir / "b.txt"};
@@ -154,16 +165,19 @@ TEST_F(RewriteCliTest, AFileThatAnotherInstanceHoldsIsRefused) {
         {"held by a reader", Access::Read, Share::Read, "Cannot create file"},
     };
     std::string target = dir.Write("novel.txt", "old text");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        File other = File::Open(FsPath(target), c.access, c.share);
-        ASSERT_TRUE(other.IsOpen());
-        CliResult result = RunCli({"replace", "--find", "old", "--with", "new", target});
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.err, std::string(c.refusal) + " \"" + target + "\". " +
-                                  platform::SystemErrorText(EWOULDBLOCK) + ".\n");
-        EXPECT_EQ(ReadFile(target), "old text");
-        EXPECT_EQ(test::ListFolder(dir.Path()), std::vector<std::string>{"novel.txt"});
+    for (const char* encoding : {"auto", "utf-8"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + encoding);
+            File other = File::Open(FsPath(target), c.access, c.share);
+            ASSERT_TRUE(other.IsOpen());
+            CliResult result = RunCli(
+                {"replace", "--encoding", encoding, "--find", "old", "--with", "new", target});
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.err, std::string(c.refusal) + " \"" + target + "\". " +
+                                      platform::SystemErrorText(EWOULDBLOCK) + ".\n");
+            EXPECT_EQ(ReadFile(target), "old text");
+            EXPECT_EQ(test::ListFolder(dir.Path()), std::vector<std::string>{"novel.txt"});
+        }
     }
 }
 

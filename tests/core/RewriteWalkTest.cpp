@@ -8,12 +8,15 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/EncodedEdit.h"
 #include "core/LineList.h"
 #include "core/UBatchEdit.h"
 #include "core/UFileMerge.h"
@@ -136,6 +139,15 @@ TEST_F(RewriteWalkTest, AFileChangedWhileItIsRewrittenKeepsTheOthersVersion) {
                  TBatchEdit::AddTextToFile(file, {CodePageText("top")}, {});
              });
          }},
+        {"replace in UTF-8",
+         [](const test::TempDir&, const std::string& path) {
+             ReplaceInFiles({FsPath(path)}, {platform::Encoding::Utf8}, Utf8Text("a"),
+                            Utf8Text("b"));
+         }},
+        {"add text in UTF-8",
+         [](const test::TempDir&, const std::string& path) {
+             AddTextToFiles({FsPath(path)}, {platform::Encoding::Utf8}, {Utf8Text("顶")}, {});
+         }},
         {"merge onto it",
          [](const test::TempDir& dir, const std::string& path) {
              TFileMerge::MergeFiles(FsPath(path), {FsPath(dir.Write("s1.txt", "1")),
@@ -177,6 +189,72 @@ TEST_F(RewriteWalkTest, AFileChangedWhileItIsRewrittenKeepsTheOthersVersion) {
                 EXPECT_EQ(name.find(".txtsplitter-"), std::string::npos) << name;
             }
         }
+    }
+}
+
+// A batch in another encoding is kept durable as a GBK one is: no file takes its new content
+// before that content's data has been waited for and a flush has made it durable, with one
+// flush for the group rather than one a file.
+TEST_F(RewriteWalkTest, ABatchReachesTheDiskBeforeItsRenamesWhateverItsEncoding) {
+    using platform::Encoding;
+    struct Case {
+        const char* name;
+        std::function<void(const std::vector<FsPath>&, const std::vector<Encoding>&)> run;
+        Encoding encoding;
+        const char* made;
+    } cases[] = {
+        {"replace in GBK",
+         [](const std::vector<FsPath>& files, const std::vector<Encoding>& encodings) {
+             ReplaceInFiles(files, encodings, Utf8Text("a"), Utf8Text("b"));
+         },
+         Encoding::Gbk, "b\r\n"},
+        {"replace in UTF-8",
+         [](const std::vector<FsPath>& files, const std::vector<Encoding>& encodings) {
+             ReplaceInFiles(files, encodings, Utf8Text("a"), Utf8Text("新"));
+         },
+         Encoding::Utf8, "新\r\n"},
+        {"add text in UTF-8",
+         [](const std::vector<FsPath>& files, const std::vector<Encoding>& encodings) {
+             AddTextToFiles(files, encodings, {Utf8Text("顶")}, {});
+         },
+         Encoding::Utf8, "顶\r\na\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folder;
+        std::vector<std::string> paths;
+        std::vector<FsPath> files;
+        for (int i = 0; i < 5; ++i) {
+            paths.push_back(folder.Write(std::to_string(i + 1) + ".txt", "a"));
+            files.emplace_back(paths.back());
+        }
+        FaultScope scope;
+        c.run(files, std::vector<Encoding>(files.size(), c.encoding));
+        std::map<std::string, int> writeBacks;  // temporary file -> write-back calls so far
+        std::set<std::string> waited;           // written back, not yet flushed
+        std::set<std::string> durable;
+        int flushes = 0;
+        std::vector<std::string> renamed;
+        for (const platform::sys::Event& event : scope.Events()) {
+            if (event.call == Call::SyncFileRange && event.result == 0 &&
+                ++writeBacks[event.path] == 2) {
+                waited.insert(event.path);
+            } else if (event.call == Call::Fsync && event.result == 0) {
+                ++flushes;
+                durable.insert(waited.begin(), waited.end());
+                durable.insert(event.path);
+                waited.clear();
+            } else if (event.call == Call::Rename) {
+                EXPECT_EQ(durable.count(event.path), 1u) << event.path << " renamed unflushed";
+                renamed.push_back(event.to);
+            }
+        }
+        EXPECT_EQ(renamed, paths);
+        EXPECT_EQ(flushes, 1);
+        for (const std::string& path : paths) {
+            EXPECT_EQ(test::ReadFile(path), c.made);
+        }
+        EXPECT_EQ(test::ListFolder(folder.Path()).size(), paths.size());
     }
 }
 
