@@ -32,6 +32,7 @@
 #include "core/UChapterCut.h"
 #include "core/UChapterRules.h"
 #include "platform/CodePage.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -550,6 +551,24 @@ std::set<std::size_t> OurRule(const Prepared& p, const txt::ChapterRule& rule) {
     return lines;
 }
 
+// The heading lines the smart rule finds in the novel's copy in `encoding` (every line
+// encoded, CR LF after each).
+std::set<std::size_t> SmartIn(const Prepared& p, txt::platform::Encoding encoding) {
+    const txt::platform::TextCodec codec = txt::platform::TextCodec::Of(encoding);
+    const std::string lineEnd = codec.FromUtf8Exact("\r\n").value();
+    std::string text;
+    std::vector<std::size_t> starts;
+    for (const std::string& line : p.utf8Lines) {
+        starts.push_back(text.size());
+        text += codec.FromUtf8Exact(line).value() + lineEnd;
+    }
+    std::set<std::size_t> lines;
+    for (const auto& h : txt::detail::FindRuleHeadings(text, txt::ChapterRule::Smart(encoding))) {
+        lines.insert(LineAt(starts, h.Start));
+    }
+    return lines;
+}
+
 std::set<std::size_t> Reader(const Prepared& p, std::string* chosen) {
     static std::vector<std::unique_ptr<Regex>> rules = [] {
         std::vector<std::unique_ptr<Regex>> compiled;
@@ -709,6 +728,11 @@ int main(int argc, char** argv) {
     const char* const names[] = {"标准", "智能", "reader", "converter"};
     Score totals[4];
     bool smartAtLeastPeers = true;
+    // The smart rule on the novel's copies in the encodings that hold simplified Chinese.
+    const txt::platform::Encoding copies[] = {
+        txt::platform::Encoding::Utf8, txt::platform::Encoding::Gb18030,
+        txt::platform::Encoding::Utf16LE, txt::platform::Encoding::Utf16BE};
+    std::string copiesDiffer;
     std::printf(
         "| novel | style | headings | 标准 F1 | 智能 F1 | reader F1 (rule) | converter F1 |\n");
     std::printf("|---|---|---:|---:|---:|---:|---:|\n");
@@ -726,6 +750,13 @@ int main(int argc, char** argv) {
         };
         for (int r = 0; r < 4; ++r) {
             totals[r].Add(scores[r]);
+        }
+        const std::set<std::size_t> smartLines = OurRule(p, txt::ChapterRule::Smart());
+        for (txt::platform::Encoding encoding : copies) {
+            if (SmartIn(p, encoding) != smartLines) {
+                copiesDiffer +=
+                    " " + novel.name + "/" + std::string(txt::platform::EncodingName(encoding));
+            }
         }
         smartAtLeastPeers = smartAtLeastPeers && scores[1].F1() >= scores[2].F1() &&
                             scores[1].F1() >= scores[3].F1();
@@ -754,5 +785,9 @@ int main(int argc, char** argv) {
     }
     std::printf("\n%zu true headings; 智能 at least as good as every peer on every novel: %s\n",
                 totals[0].truth, smartAtLeastPeers ? "yes" : "NO");
+    std::printf(
+        "智能 on the UTF-8, GB18030, UTF-16LE and UTF-16BE copies: the same heading lines as "
+        "in GBK on every novel: %s\n",
+        copiesDiffer.empty() ? "yes" : ("NO:" + copiesDiffer).c_str());
     return 0;
 }

@@ -204,6 +204,7 @@ void PrintHelp(std::ostream& out) {
         out << "  txtsplitter-cli " << command.usage << '\n';
     }
     out << "  txtsplitter-cli --help | --version\n\n"
+           "COMMAND --help prints the usage of that command.\n"
            "detect names each file's encoding: ascii, gbk, gb18030, big5, utf-8, utf-16le or\n"
            "utf-16be (a file with a byte-order mark by its mark); --verbose adds how sure.\n\n"
            "Chapter headings (chapters, chapter-split):\n"
@@ -251,6 +252,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (command == commands.end()) {
         err << "txtsplitter-cli: unknown command " << name << " (try --help)\n";
         return StatusUsage;
+    }
+    // --help or -h among a subcommand's options prints its usage and runs nothing.
+    auto optionsEnd = std::find(args.begin() + 1, args.end(), std::string("--"));
+    if (std::any_of(args.begin() + 1, optionsEnd,
+                    [](const std::string& arg) { return arg == "--help" || arg == "-h"; })) {
+        out << "Usage: txtsplitter-cli " << command->usage << '\n';
+        return StatusSuccess;
     }
     Invocation call({args.begin() + 1, args.end()}, out, err, errStream);
     try {

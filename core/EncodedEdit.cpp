@@ -358,6 +358,9 @@ void Rewrite(const FsPath& path, std::string_view bytes, const Progress* progres
     }
     CheckCancel(progress);
     if (!replacement.Commit()) {
+        if (replacement.Error() == platform::ReplacementFile::ChangedMeanwhile) {
+            RaiseChangedMeanwhile(path);
+        }
         RaiseIoError(replacement.Error());
     }
 }
@@ -399,6 +402,9 @@ void StreamRewrite(const FsPath& path, Encoding encoding, const Progress* progre
     output.Flush();
     CheckCancel(progress);  // the old content stays: the replacement is dropped
     if (!replacement.Commit()) {
+        if (replacement.Error() == platform::ReplacementFile::ChangedMeanwhile) {
+            RaiseChangedMeanwhile(path);
+        }
         RaiseIoError(replacement.Error());
     }
 }
@@ -555,7 +561,7 @@ std::vector<EditRefusal> WalkEncoded(const std::vector<FsPath>& files,
                                      Progress* progress, PerFile&& perFile) {
     std::vector<EditRefusal> refusals;
     std::size_t next = 0;
-    WalkBatch(
+    WalkRewrites(
         files,
         [&](const FsPath& path) {
             while (next < files.size() && !(files[next] == path)) {

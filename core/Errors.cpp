@@ -46,6 +46,11 @@ void RaiseChangedWhileRead(const FsPath& path) {
     throw TxtError("文件 \"" + ShownPath(path) + "\" 在读取期间被其他程序截短，操作已取消");
 }
 
+void RaiseChangedMeanwhile(const FsPath& path) {
+    throw TxtError("文件 \"" + ShownPath(path) +
+                   "\" 在修改期间被其他程序改动，已保留其版本，未作修改");
+}
+
 std::string ErrorReportText(const std::string& what) {
     if (!what.empty() && static_cast<unsigned char>(what.back()) > '.') {
         return what + ".";

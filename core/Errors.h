@@ -28,6 +28,9 @@ public:
 [[noreturn]] void RaiseIoError(const FsPath& path, int error);
 /// A file that another program shortened while it was being read.
 [[noreturn]] void RaiseChangedWhileRead(const FsPath& path);
+/// A rewrite that found its file changed by another program since it was read:
+/// "文件 "<path>" 在修改期间被其他程序改动，已保留其版本，未作修改"
+[[noreturn]] void RaiseChangedMeanwhile(const FsPath& path);
 
 /// A path as an error text shows it: as given, a doubled separator made single
 /// ("/home/a//b.txt" -> "/home/a/b.txt").

@@ -405,6 +405,9 @@ void LineList::SavePieces(const FsPath& path, std::initializer_list<std::string_
         RaiseWriteError(path);
     }
     if (!replacement.Commit()) {
+        if (replacement.Error() == ReplacementFile::ChangedMeanwhile) {
+            RaiseChangedMeanwhile(path);
+        }
         RaiseIoError(path, replacement.Error());
     }
 }

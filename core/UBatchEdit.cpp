@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -12,6 +14,7 @@
 #endif
 
 #include "core/LineList.h"
+#include "core/UBatchList.h"
 #include "core/UBatchRequest.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
@@ -27,8 +30,7 @@ using platform::ReplacementFile;
 
 constexpr std::string_view LineEnd = "\r\n";
 
-// Small pieces (the text between dense occurrences, the added lines) are gathered before
-// they are written; a piece at least this long goes to the file directly.
+// The new content is gathered in a buffer of this size before it is written.
 constexpr std::size_t OutputBufferSize = 256 * 1024;
 // Write-back of the new content starts after every slice of this size.
 constexpr std::size_t WriteBackSlice = 8 * 1024 * 1024;
@@ -379,12 +381,14 @@ public:
     }
 
     void operator()(std::string_view piece) {
-        if (piece.size() >= OutputBufferSize) {
-            Flush();
-            Write(piece);
-            return;
-        }
-        if (buffer_.size() + piece.size() > OutputBufferSize) {
+        // Every piece goes through the buffer, a large one in buffer-sized slices: writing
+        // straight from the mapping of the old file made the kernel's copy into the new
+        // file up to three times slower, and unevenly so, than from a small buffer that
+        // stays in the processor's cache.
+        while (buffer_.size() + piece.size() > OutputBufferSize) {
+            std::size_t room = OutputBufferSize - buffer_.size();
+            buffer_.append(piece.substr(0, room));
+            piece.remove_prefix(room);
             Flush();
         }
         buffer_.append(piece);
@@ -429,20 +433,26 @@ private:
     std::size_t startedBack_ = 0;
 };
 
-/// A file's lines as the line list reads them, the file held open (others may read it,
-/// not write it) until its rewrite is done. A file holding a NUL byte is refused: the list
-/// keeps only what stands before it, and writing that back would lose the rest.
+/// A file's lines as the line list reads them, and the state of the file when they were
+/// read. A file holding a NUL byte is refused: the list keeps only what stands before
+/// it, and writing that back would lose the rest.
 struct LoadedFile {
-    File held;
+    platform::FileIdentity identity;
     LineList lines;
 };
 
 LoadedFile Load(const FsPath& path) {
     LoadedFile loaded;
-    loaded.held = File::Open(path, platform::Access::Read, platform::Share::Read);
-    if (!loaded.held) {
-        RaiseCannotOpen(path, loaded.held.Error());
+    // Shared with other readers while it is read; its rewrite then holds it alone.
+    File held = File::Open(path, platform::Access::Read, platform::Share::Read);
+    if (!held) {
+        RaiseCannotOpen(path, held.Error());
     }
+    std::optional<platform::FileIdentity> identity = platform::IdentityOf(held);
+    if (!identity) {
+        RaiseCannotOpen(path, held.Error());
+    }
+    loaded.identity = *identity;
     loaded.lines.LoadFromFile(path);
     if (loaded.lines.EndedAtNul()) {
         TBatchEdit::RaiseHoldsNul(path);
@@ -451,15 +461,84 @@ LoadedFile Load(const FsPath& path) {
 }
 
 /// Starts the rewrite of `path` (a symbolic link is written through: the file it names is
-/// replaced and the link stays a link). A file that may not be written is refused before
-/// anything is written: a rename must not slip past it. `raise` reports the refusal.
+/// replaced and the link stays a link), holding it without sharing until the end. A file
+/// that may not be written, that another handle holds, or that is no longer the file
+/// that was read, is refused before anything is written. `raise` reports the refusal.
 template <typename Raise>
-ReplacementFile BeginRewrite(const FsPath& path, Raise&& raise) {
-    ReplacementFile replacement = ReplacementFile::Begin(path);
+ReplacementFile BeginRewrite(const FsPath& path, const LoadedFile& file, Raise&& raise) {
+    ReplacementFile replacement =
+        ReplacementFile::Begin(path, platform::Share::None, file.identity);
     if (!replacement.IsOpen()) {
+        if (replacement.Error() == ReplacementFile::ChangedMeanwhile) {
+            RaiseChangedMeanwhile(path);
+        }
         raise(replacement.Error());
     }
     return replacement;
+}
+
+/// The rewrites of a WalkRewrites, put in place in groups.
+struct RewriteWalk {
+    platform::ReplacementBatch batch;
+    std::vector<std::string> added;  // the paths handed to the batch, in order
+    bool reported = false;           // a failure of the batch has been raised
+};
+
+thread_local RewriteWalk* currentWalk = nullptr;
+
+/// What a failed walk has done: the files before `failed` are rewritten, it and the ones
+/// after are as they were.
+std::string DoneNote(const RewriteWalk& walk, const std::string& failed) {
+    std::size_t done = walk.batch.Done();
+    if (done == 0) {
+        return {};
+    }
+    return "\n已修改完成 " + std::to_string(done) + " 个文件（最后一个为 \"" +
+           ShownPath(FsPath(walk.added[done - 1])) + "\"），\"" + ShownPath(FsPath(failed)) +
+           "\" 及其后的文件未作修改";
+}
+
+/// The text of the error that `raise` raises.
+std::string TextOf(const std::function<void()>& raise) {
+    try {
+        raise();
+    } catch (const TxtError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+/// Raises the failure of the batch, and `passedOver` (the list of the files passed over),
+/// if given, on the lines after it.
+[[noreturn]] void RaiseBatchFailure(RewriteWalk& walk, const std::string& passedOver = {}) {
+    walk.reported = true;
+    const FsPath failed(walk.batch.FailedTarget());
+    const int error = walk.batch.Error();
+    std::string text = TextOf([&] {
+        if (error == ReplacementFile::ChangedMeanwhile) {
+            RaiseChangedMeanwhile(failed);
+        }
+        RaiseIoError(failed, error);
+    });
+    text += DoneNote(walk, failed.Bytes());
+    throw TxtError(passedOver.empty() ? text : text + "\n" + passedOver);
+}
+
+/// Puts a written rewrite in place: at once, or with its group inside a WalkRewrites.
+void Finish(ReplacementFile&& replacement, const FsPath& path) {
+    if (RewriteWalk* walk = currentWalk) {
+        walk->added.push_back(path.Bytes());
+        if (!walk->batch.Add(std::move(replacement))) {
+            RaiseBatchFailure(*walk);
+        }
+        return;
+    }
+    if (!replacement.Commit()) {
+        if (replacement.Error() == ReplacementFile::ChangedMeanwhile) {
+            RaiseChangedMeanwhile(path);
+        }
+        RaiseIoError(path, replacement.Error());
+    }
 }
 
 }  // namespace
@@ -495,7 +574,7 @@ void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceTex
     }
     LoadedFile file = Load(path);
     ReplacementFile replacement =
-        BeginRewrite(path, [&](int error) { RaiseCannotCreate(path, error); });
+        BeginRewrite(path, file, [&](int error) { RaiseCannotCreate(path, error); });
     Output output(replacement.Content(), WriteFailure::StreamWriteError, path, progress);
     if (HoldsBreak(source) || HoldsBreak(target)) {
         // Only a command line can give such texts: the result is split into lines again,
@@ -513,16 +592,15 @@ void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceTex
     if (!file.lines.Intact()) {
         RaiseChangedWhileRead(path);
     }
-    if (!replacement.Commit()) {
-        RaiseIoError(path, replacement.Error());
-    }
+    Finish(std::move(replacement), path);
 }
 
 void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageText>& leadingLines,
                                const std::vector<CodePageText>& trailingLines,
                                const Progress* progress) {
     LoadedFile file = Load(path);
-    ReplacementFile replacement = BeginRewrite(path, [&](int error) { RaiseIoError(path, error); });
+    ReplacementFile replacement =
+        BeginRewrite(path, file, [&](int error) { RaiseIoError(path, error); });
     Output output(replacement.Content(), WriteFailure::IoError, path, progress);
     for (const CodePageText& line : leadingLines) {
         output(line.View());
@@ -541,9 +619,7 @@ void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageTex
     if (!file.lines.Intact()) {
         RaiseChangedWhileRead(path);
     }
-    if (!replacement.Commit()) {
-        RaiseIoError(path, replacement.Error());
-    }
+    Finish(std::move(replacement), path);
 }
 
 std::vector<CodePageText> TBatchEdit::SplitGivenLines(std::string_view text) {
@@ -559,6 +635,56 @@ std::vector<CodePageText> TBatchEdit::SplitGivenLines(std::string_view text) {
         }
         lines.emplace_back(text.substr(start, end - start));
         start = end + 1;
+    }
+}
+
+void WalkRewrites(const std::vector<FsPath>& paths,
+                  const std::function<void(const FsPath&)>& perFile, Progress* progress) {
+    RewriteWalk walk;
+    RewriteWalk* outer = std::exchange(currentWalk, &walk);
+    struct Restore {
+        RewriteWalk* outer;
+        ~Restore() { currentWalk = outer; }
+    } restore{outer};
+    std::string failedIn;  // the file whose rewrite ended the walk
+    try {
+        WalkBatch(
+            paths,
+            [&](const FsPath& path) {
+                if (walk.batch.Holds(path.Bytes()) && !walk.batch.PutInPlace()) {
+                    RaiseBatchFailure(walk);  // a file listed twice is read again as rewritten
+                }
+                try {
+                    perFile(path);
+                } catch (const PassedOverError&) {
+                    throw;  // the walk goes on
+                } catch (...) {
+                    failedIn = path.Bytes();
+                    throw;
+                }
+            },
+            progress);
+    } catch (const TxtError& error) {
+        if (walk.reported) {
+            throw;
+        }
+        // The rewrites before the failing file are put in place; it and the rest are not.
+        // (After a whole walk, the list of the files passed over comes here too.)
+        if (!walk.batch.PutInPlace()) {
+            RaiseBatchFailure(walk, failedIn.empty() ? error.what() : "");
+        }
+        if (failedIn.empty()) {
+            throw;
+        }
+        throw TxtError(error.what() + DoneNote(walk, failedIn));
+    } catch (...) {
+        if (!walk.reported && !walk.batch.PutInPlace()) {
+            RaiseBatchFailure(walk);
+        }
+        throw;
+    }
+    if (!walk.batch.PutInPlace()) {
+        RaiseBatchFailure(walk);
     }
 }
 

@@ -5,6 +5,7 @@
 // file in place through a replacement file beside it, so a failure at any point leaves
 // the original whole. Class-level only.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,5 +56,14 @@ public:
     /// The error for a file that holds a NUL byte, which the line list would cut short.
     [[noreturn]] static void RaiseHoldsNul(const FsPath& path);
 };
+
+/// Calls `perFile` as WalkBatch does (files passed over, progress, a stop), and puts the rewrites
+/// that ReplaceInFile and AddTextToFile make meanwhile (on this thread) in place in groups: each
+/// stays durable, its new content on the disk before it takes the file's place, with one wait for
+/// the disk per group. When a file fails, the rewrites before it are put in place and the ones
+/// after are not started: every file is wholly old or wholly new, and the error says how many were
+/// done, the last of them, and the first that was not.
+void WalkRewrites(const std::vector<FsPath>& paths,
+                  const std::function<void(const FsPath&)>& perFile, Progress* progress = nullptr);
 
 }  // namespace txt

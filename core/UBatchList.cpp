@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Errors.h"
 #include "platform/FileServices.h"
 
 namespace txt {
@@ -59,7 +60,7 @@ void WalkBatch(const std::vector<FsPath>& paths, const std::function<void(const 
     ProgressBegin(progress, ProgressUnit::Files, count, count);
     for (std::size_t i = 0; i < count; ++i) {
         CheckCancel(progress);
-        ProgressFile(progress, paths[i]);
+        ProgressFile(progress, FsPath(ShownPath(paths[i])));  // a list row's "//" made single
         if (platform::FileExists(paths[i])) {
             try {
                 perFile(paths[i]);

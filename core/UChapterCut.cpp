@@ -656,6 +656,9 @@ void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder,
                                   Progress* progress) {
     OpenNovel source(novel);
     std::string_view text = source.Text();
+    if (!ReadsAsGbk(list.Rule.Encoding())) {
+        RequireDecodable(novel, text, list.Rule.Encoding());
+    }
 
     std::vector<std::pair<std::size_t, std::string_view>> unticked;
     for (const ChapterEntry& entry : list.Entries) {

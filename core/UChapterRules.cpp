@@ -36,7 +36,9 @@ public:
     explicit LineCodec(platform::Encoding encoding = platform::Encoding::Gbk)
         : byGbk_(encoding == platform::Encoding::Gbk || encoding == platform::Encoding::Ascii),
           codec_(platform::TextCodec::Of(byGbk_ ? platform::Encoding::Gbk : encoding)),
-          page_(byGbk_ ? &platform::CodePage::Ansi() : codec_.Page()) {}
+          page_(byGbk_ ? &platform::CodePage::Ansi() : codec_.Page()) {
+        utf8_ = encoding == platform::Encoding::Utf8;
+    }
 
     std::u16string Decode(std::string_view bytes) const {
         return byGbk_ ? page_->ToUtf16(bytes) : codec_.ToUtf16(bytes);
@@ -57,8 +59,14 @@ public:
     /// The bytes of the character at `pos` (< text.size()); more than are left when the
     /// text ends inside it.
     std::size_t CharacterBytes(std::string_view text, std::size_t pos) const {
+        const auto first = static_cast<unsigned char>(text[pos]);
         if (byGbk_) {
-            return page_->IsLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+            return page_->IsLeadByte(first) ? 2 : 1;
+        }
+        if (utf8_) {
+            // By the lead byte alone: a line's first characters only pick the lines to
+            // decode, and a broken sequence matches no character of the filter.
+            return first < 0xC0 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
         }
         return codec_.CharLength(text, pos);
     }
@@ -89,6 +97,7 @@ public:
 
 private:
     bool byGbk_;
+    bool utf8_ = false;
     platform::TextCodec codec_;
     const platform::CodePage* page_;
 };
@@ -658,8 +667,7 @@ public:
         }
     }
     bool Has(unsigned key) const {
-        return key < 0x10000 ? small_[key]
-                             : std::binary_search(large_.begin(), large_.end(), key);
+        return key < 0x10000 ? small_[key] : std::binary_search(large_.begin(), large_.end(), key);
     }
 
 private:

@@ -99,6 +99,9 @@ void TFileMerge::MergeFiles(const FsPath& target, const std::vector<FsPath>& sou
     // the old file's place; otherwise the merged file is as durable as any file written
     // with plain writes, and waiting for the disk would triple the time of a large merge.
     if (!merged.Commit(targetListed)) {
+        if (merged.Error() == platform::ReplacementFile::ChangedMeanwhile) {
+            RaiseChangedMeanwhile(target);
+        }
         RaiseCannotCreate(target, merged.Error());
     }
 }

@@ -54,7 +54,7 @@ _txtsplitter_cli() {
         return
     fi
 
-    local options="--quiet"
+    local options="--quiet --help"
     local progress="--progress --no-progress"
     case $command in
         split) options+=" --size --count --encoding $progress" ;;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -196,6 +197,10 @@ const char* CallName(Call call) {
             return "mkostemp";
         case Call::Fchmod:
             return "fchmod";
+        case Call::Fchown:
+            return "fchown";
+        case Call::ListXattr:
+            return "flistxattr";
         case Call::RealPath:
             return "realpath";
         case Call::Fadvise:
@@ -325,6 +330,16 @@ int mkostemp(char* pattern, int flags) {
 int fchmod(int fd, mode_t mode) {
     return Through(Call::Fchmod, {.fd = fd}, -1, Negative,
                    [&](std::size_t) { return ::fchmod(fd, mode); });
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+    return Through(Call::Fchown, {.fd = fd}, -1, Negative,
+                   [&](std::size_t) { return ::fchown(fd, owner, group); });
+}
+
+ssize_t flistxattr(int fd, char* list, std::size_t size) {
+    return Through(Call::ListXattr, {.fd = fd}, ssize_t{-1}, Negative,
+                   [&](std::size_t) { return ::flistxattr(fd, list, size); });
 }
 
 char* realpath(const char* path) {

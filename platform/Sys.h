@@ -43,6 +43,8 @@ enum class Call {
     Lseek,
     MakeTemp,  ///< mkostemp
     Fchmod,
+    Fchown,
+    ListXattr,  ///< flistxattr
     RealPath,
     Fadvise,
     SyncFileRange,
@@ -77,6 +79,9 @@ int ftruncate(int fd, off_t length);
 off_t lseek(int fd, off_t offset, int whence);
 int mkostemp(char* pattern, int flags);
 int fchmod(int fd, mode_t mode);
+int fchown(int fd, uid_t owner, gid_t group);
+/// flistxattr: the length of the list of the file's extended attribute names.
+ssize_t flistxattr(int fd, char* list, std::size_t size);
 /// realpath(path, nullptr): the caller frees the result.
 char* realpath(const char* path);
 /// posix_fadvise: gives the error number (0 on success) as the system call does.

@@ -54,11 +54,10 @@ bool TryStrToInt(std::string_view text, std::int32_t& value) {
     }
     std::int64_t result;
     if (hex) {
-        // Eight hex digits fill 32 bits, read as signed: $FFFFFFFF is -1.
-        result = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
-        if (negative) {
-            result = -result;
-        }
+        // Eight hex digits fill 32 bits, read as signed: $FFFFFFFF is -1. A sign negates the
+        // 32 bits as they stand, so -$80000000 is the smallest number, as $80000000 is.
+        const auto bits = static_cast<std::uint32_t>(magnitude);
+        result = static_cast<std::int32_t>(negative ? 0u - bits : bits);
     } else {
         result =
             negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);

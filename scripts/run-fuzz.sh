@@ -3,6 +3,8 @@
 # (fuzz/corpus/<name>), and prints how many inputs each ran. A finding is kept under
 # <build>/fuzz-findings/ and makes the script fail.
 # Usage: scripts/run-fuzz.sh BUILD_DIR SECONDS_PER_TARGET
+# FUZZ_SEED fixes libFuzzer's random seed (0, the default, picks one), so that a brief run
+# in CI tries the same inputs on the same code.
 set -euo pipefail
 build=${1:?build folder}
 seconds=${2:?seconds per target}
@@ -24,7 +26,7 @@ for corpus in "$root"/fuzz/corpus/*/; do
     [ -f "$root/fuzz/dict/$name.dict" ] && dict=("-dict=$root/fuzz/dict/$name.dict")
     echo "== $name: $seconds s"
     status=0
-    "$program" "$work/$name" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
+    "$program" "$work/$name" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -seed="${FUZZ_SEED:-0}" \
         -print_final_stats=1 -artifact_prefix="$findings/$name-" \
         >"$work/$name.log" 2>&1 || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name.log" | tail -1)

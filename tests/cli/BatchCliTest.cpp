@@ -80,7 +80,10 @@ TEST_F(BatchCliTest, AFailureEndsTheWalkWithStatusTwo) {
     CliResult replace = RunCli({"replace", "--find", "a", "--with", "b", first, readOnly, third});
     EXPECT_EQ(replace.status, 2);
     EXPECT_EQ(replace.out, "");
-    EXPECT_EQ(replace.err, "Cannot create file \"" + readOnly + "\". Permission denied.\n");
+    // The message says which files were done and where the walk stopped.
+    EXPECT_EQ(replace.err, "Cannot create file \"" + readOnly +
+                               "\". Permission denied\n已修改完成 1 个文件（最后一个为 \"" + first +
+                               "\"），\"" + readOnly + "\" 及其后的文件未作修改.\n");
     EXPECT_EQ(ReadFile(first), "b\r\n");
     EXPECT_EQ(ReadFile(readOnly), "a");
     EXPECT_EQ(ReadFile(third), "a");

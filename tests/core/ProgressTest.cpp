@@ -311,6 +311,36 @@ TEST_F(ProgressTest, BatchStoppedLeavesTheFilesNotReachedAsTheyWere) {
     }
 }
 
+// A batch list's row gives its path with a doubled separator ("/books//a.txt"); the
+// progress window shows each file with single separators, as the error texts do.
+TEST_F(ProgressTest, BatchShowsEachFileWithSingleSeparators) {
+    test::TempDir folder;
+    const std::string file = folder.Write("1.txt", "x\r\n");
+    struct Case {
+        const char* name;
+        FsPath path;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"a list row", PathOfRow(RowOfPath(FsPath(file))), file},
+        {"a path as given", FsPath(file), file},
+        {"a missing file of a list row", PathOfRow(RowOfPath(FsPath(folder / "gone.txt"))),
+         folder / "gone.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StopWhen progress(Never());
+        std::vector<std::string> shown;
+        WalkBatch(
+            {c.path}, [&](const FsPath&) { shown.push_back(progress.State().currentFile.Bytes()); },
+            &progress);
+        if (std::filesystem::exists(c.shown)) {
+            EXPECT_EQ(shown, std::vector<std::string>{c.shown});
+        }
+        EXPECT_EQ(progress.State().currentFile.Bytes(), c.shown);
+    }
+}
+
 TEST_F(ProgressTest, ConversionStoppedWhileReadingLeavesTheLinesAsTheyWere) {
     struct Case {
         const char* name;

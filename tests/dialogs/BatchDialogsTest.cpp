@@ -448,8 +448,11 @@ TEST_F(BatchDialogTest, AnErrorEndsTheRunAndReachesTheErrorReport) {
     const auto& shown = user.OnlyMessage();
     EXPECT_EQ(shown.caption, QStringLiteral("沐篱分割器"));
     EXPECT_EQ(shown.icon, MsgIcon::Error);
-    // The list's path, "folder//name", is named with a single separator.
-    EXPECT_EQ(shown.text, Q("Cannot create file \"" + readOnly + "\". Permission denied."));
+    // The list's path, "folder//name", is named with a single separator; the message
+    // says which files were done and where the walk stopped.
+    EXPECT_EQ(shown.text, Q("Cannot create file \"" + readOnly +
+                            "\". Permission denied\n已修改完成 1 个文件（最后一个为 \"" + first +
+                            "\"），\"" + readOnly + "\" 及其后的文件未作修改."));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(ReadFile(first), "b\r\n");
     EXPECT_EQ(ReadFile(readOnly), "a");

@@ -33,6 +33,10 @@ TEST(WholeNumberTest, ReadsTheNumberBoxesRules) {
         {"$80000000", INT32_MIN},
         {"$FFFFFFFF", -1},
         {"$ffffffff", -1},
+        // A sign negates the 32 bits read: found by the fuzz target.
+        {" -$0000000080000000", INT32_MIN},
+        {"-X80000000", INT32_MIN},
+        {"-$FFFFFFFF", 1},
         // No number:
         {"", std::nullopt},
         {" ", std::nullopt},
