@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """Detection accuracy, side by side with uchardet, enca and python3-chardet.
 
-Snippets of real Chinese text, 64 B to 16 KiB, in GBK, GB18030, Big5, UTF-8, UTF-16LE and
+Snippets of real Chinese text, 16 B to 16 KiB, in GBK, GB18030, Big5, UTF-8, UTF-16LE and
 UTF-16BE (no byte-order mark), each the first bytes of a text (so a snippet may end inside
-a character). The texts come from packages the frequency tables were not built from, or
-from files held out of them:
+a character). Half the snippets of a cell are runs of lines of real text, half novel-like
+chapters made from the same lines: a heading "第N章 标题", dialogue in full-width
+punctuation, paragraphs indented by tabs or full-width spaces, now and then a control byte
+(a backspace, an escape, DEL). The texts come from packages the frequency tables were not
+built from, or from files held out of them:
   - fortunes-zh (Simplified prose and poems; its "chinese" file holds the characters that
     need GB18030's four bytes: no-break spaces, U+2027, U+30FB),
   - the held-out quarter of manpages-zh's zh_CN and zh_TW pages (scripts/zh_man_text.py).
@@ -29,7 +32,7 @@ import zh_man_text  # noqa: E402
 
 import chardet  # noqa: E402  (python3-chardet)
 
-SIZES = [64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384]
+SIZES = [16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384]
 ENCODINGS = ["gbk", "gb18030", "big5", "utf-8", "utf-16le", "utf-16be"]
 PYTHON_CODEC = {"gbk": "gbk", "gb18030": "gb18030", "big5": "cp950", "utf-8": "utf-8",
                 "utf-16le": "utf-16-le", "utf-16be": "utf-16-be"}
@@ -64,21 +67,61 @@ def pools():
     return simplified, traditional
 
 
-def snippet(rng, lines, encoding, size):
-    """The first `size` bytes of a run of lines from a random place, in `encoding`."""
+CONTROLS = ["\b", "\x1b", "\x7f"]
+PUNCTUATION = re.compile(r"[\s\u3000-\u303f\uff00-\uffef，。、！？：；]+")
+
+
+def novel_lines(rng, lines, traditional, four_byte=False):
+    """A novel-like chapter made of the characters of `lines`: a heading, dialogue and
+    narration, indents of tabs or full-width spaces, a control byte now and then."""
+    def phrase():
+        while True:
+            words = [w for w in PUNCTUATION.split(rng.choice(lines)) if CJK.search(w)]
+            if words:
+                return rng.choice(words)[:rng.randrange(2, 12)]
+    quote = ("「", "」") if traditional else ("“", "”")
+    said = "說" if traditional else "说"
+    out = [f"第{rng.randrange(1, 2000)}章 {phrase()[:rng.randrange(2, 7)]}", ""]
+    for _ in range(rng.randrange(20, 60)):
+        indent = rng.choice(["\u3000\u3000", "\t", ""])
+        if rng.random() < 0.5:
+            line = f"{indent}{quote[0]}{phrase()}，{phrase()}？{quote[1]}他{said}。"
+        else:
+            line = f"{indent}{phrase()}，{phrase()}！{phrase()}。"
+        if rng.random() < 0.15:
+            i = rng.randrange(len(line) + 1)
+            line = line[:i] + rng.choice(CONTROLS) + line[i:]
+        if four_byte and rng.random() < 0.3:
+            i = rng.randrange(len(line) + 1)
+            line = line[:i] + rng.choice(["\u00a0", "\u2027", "\u30fb"]) + line[i:]
+        out.append(line)
+    return out
+
+
+def snippet(rng, lines, encoding, size, novel=False, traditional=False):
+    """The first `size` bytes of a run of lines from a random place, in `encoding`; of
+    novel-like chapters made from them when `novel`."""
     codec = PYTHON_CODEC[encoding]
     eol = "\n" if encoding == "utf-8" else "\r\n"
     while True:
-        i = rng.randrange(len(lines))
         data = b""
-        while len(data) < size and i < len(lines):
-            try:
-                data += (lines[i] + eol).encode(codec)
-            except UnicodeEncodeError:
-                break
-            i += 1
+        if novel:
+            while len(data) < size:
+                chapter = novel_lines(rng, lines, traditional, encoding == "gb18030")
+                # Characters the encoding lacks are left out of a made-up chapter.
+                data += "".join(line + eol for line in chapter).encode(codec, errors="ignore")
+        else:
+            i = rng.randrange(len(lines))
+            while len(data) < size and i < len(lines):
+                try:
+                    data += (lines[i] + eol).encode(codec)
+                except UnicodeEncodeError:
+                    break
+                i += 1
         data = data[:size]
         if len(data) < size or not CJK.search(data.decode(codec, errors="ignore")):
+            continue
+        if novel and encoding == "gb18030" and not has_four_byte(data):
             continue
         return data
 
@@ -112,14 +155,13 @@ def make_corpus(root, per_cell, rng):
             os.makedirs(folder)
             files = []
             for n in range(per_cell):
-                if encoding == "big5":
-                    data = snippet(rng, traditional, encoding, size)
-                elif encoding == "gb18030":
+                novel = n % 2 == 1
+                big5 = encoding == "big5" or (encoding.startswith("utf") and n % 4 >= 2)
+                lines = traditional if big5 else simplified
+                if encoding == "gb18030" and not novel:
                     data = gb18030_snippet(rng, simplified, four, size)
-                elif encoding.startswith("utf"):
-                    data = snippet(rng, simplified if n % 2 == 0 else traditional, encoding, size)
                 else:
-                    data = snippet(rng, simplified, encoding, size)
+                    data = snippet(rng, lines, encoding, size, novel, big5)
                 path = os.path.join(folder, f"{n:04d}.txt")
                 with open(path, "wb") as f:
                     f.write(data)

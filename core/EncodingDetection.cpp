@@ -22,17 +22,37 @@ using platform::Encoding;
 // Costs are ten times the natural logarithm of a character's inverse frequency, so the
 // difference of two candidates' sums, divided by ten, is the log-odds between them.
 constexpr std::uint32_t AsciiCost = 30;
-// Bytes a candidate cannot read (and control characters, user-defined areas) outweigh
-// any run of rare characters: validity comes first.
+// A control character (a backspace, an escape, DEL) turns up in real text now and then:
+// rarer than any character the tables saw, but no proof against the reading.
+constexpr std::uint32_t ControlCost = 100;
+// A character of a script that no Chinese text is written in (Hangul, Indic, Arabic,
+// Yi...): what a code page's pairs of bytes look like when read as UTF-16.
+constexpr std::uint32_t ForeignCost = 200;
+// Bytes a candidate cannot read (NUL, the user-defined areas, the replacement and
+// non-characters) outweigh any run of rare characters: validity comes first.
 constexpr std::uint32_t InvalidCost = 1000;
+
+// The blocks of characters that Chinese text uses: Latin, Greek and Cyrillic, the general
+// punctuation and symbols, the CJK blocks with kana and bopomofo, and the full-width forms.
+bool UsedInChineseText(unsigned u) {
+    return (u >= 0xA0 && u < 0x0500) || (u >= 0x2000 && u < 0x2C00) ||
+           (u >= 0x2E80 && u < 0xA000) || (u >= 0xF900 && u < 0xFB00) ||
+           (u >= 0xFE10 && u < 0xFE20) || (u >= 0xFE30 && u < 0xFE70) ||
+           (u >= 0xFF00 && u < 0xFFF0);
+}
 
 // The cost of every BMP unit, built once from the generated frequencies.
 const std::uint16_t* UnitCosts() {
     static const std::vector<std::uint16_t> table = [] {
-        std::vector<std::uint16_t> costs(65536, detail::UnseenCharCost);
+        std::vector<std::uint16_t> costs(65536, ForeignCost);
+        for (unsigned u = 0; u < 65536; ++u) {
+            if (UsedInChineseText(u)) {
+                costs[u] = detail::UnseenCharCost;
+            }
+        }
         for (unsigned u = 0; u < 0xA0; ++u) {
             bool text = (u >= 0x20 && u < 0x7F) || u == '\t' || u == '\n' || u == '\r' || u == '\f';
-            costs[u] = text ? AsciiCost : InvalidCost;
+            costs[u] = text ? AsciiCost : u == 0 || u >= 0x80 ? InvalidCost : ControlCost;
         }
         // Lone surrogates (a pair is scored apart), the private use area (where the
         // code pages put their user-defined areas), the replacement and non-characters.
@@ -136,12 +156,33 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes, std::size_t& mu
     return units;
 }
 
-Score ScoreUtf16(std::string_view bytes, bool bigEndian) {
+// The reading of the bytes as UTF-16, or nothing when they cannot be UTF-16: an odd
+// length (a prefix of DetectionPrefixSize bytes is even), a surrogate without its other
+// half (but for a high one cut by the end), or a CR or LF byte as the high byte of a unit
+// (a UTF-16 text ends its lines with the units 000A and 000D; a code page's CR LF bytes
+// always put one of them there, in a unit of an Indic script).
+std::optional<Score> ScoreUtf16(std::string_view bytes, bool bigEndian) {
+    if (bytes.size() % 2 != 0) {
+        return std::nullopt;
+    }
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::u16string units(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < units.size(); ++i) {
         unsigned char first = p[2 * i], second = p[2 * i + 1];
+        unsigned char high = bigEndian ? first : second;
+        if (high == '\r' || high == '\n') {
+            return std::nullopt;
+        }
         units[i] = static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    }
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size() &&
+            units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (units[i] >= 0xD800 && units[i] <= 0xDFFF &&
+                   !(i + 1 == units.size() && units[i] <= 0xDBFF)) {
+            return std::nullopt;
+        }
     }
     if (!units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
         units.pop_back();  // the text ends inside a surrogate pair
@@ -175,9 +216,7 @@ struct Candidate {
     Score score;
 };
 
-}  // namespace
-
-Detection DetectEncoding(std::string_view prefix) {
+Detection Detect(std::string_view prefix, bool mayBeUtf16) {
     const auto* p = reinterpret_cast<const unsigned char*>(prefix.data());
     if (prefix.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
         return {Encoding::Utf8, 1, 3};
@@ -221,9 +260,12 @@ Detection DetectEncoding(std::string_view prefix) {
     if (utf8 && multiByte > 0) {
         candidates.push_back({Encoding::Utf8, ScoreOf(*utf8, left)});
     }
-    if (prefix.size() >= 2) {
-        candidates.push_back({Encoding::Utf16LE, ScoreUtf16(prefix, false)});
-        candidates.push_back({Encoding::Utf16BE, ScoreUtf16(prefix, true)});
+    if (mayBeUtf16 && prefix.size() >= 2) {
+        for (bool bigEndian : {false, true}) {
+            if (std::optional<Score> utf16 = ScoreUtf16(prefix, bigEndian)) {
+                candidates.push_back({bigEndian ? Encoding::Utf16BE : Encoding::Utf16LE, *utf16});
+            }
+        }
     }
 
     auto best = std::min_element(
@@ -247,6 +289,12 @@ Detection DetectEncoding(std::string_view prefix) {
     return {encoding, std::clamp(confidence, 0.5, 0.999), 0};
 }
 
+}  // namespace
+
+Detection DetectEncoding(std::string_view prefix) {
+    return Detect(prefix, true);
+}
+
 Detection DetectFileEncodingOf(const FsPath& path) {
     using namespace platform;
     File file = File::Open(path, Access::Read, Share::Read);
@@ -259,7 +307,8 @@ Detection DetectFileEncodingOf(const FsPath& path) {
         RaiseIoError(path, file.Error());
     }
     prefix.resize(static_cast<std::size_t>(read));
-    return DetectEncoding(prefix);
+    // A file of an odd length holds no UTF-16, however even its first bytes.
+    return Detect(prefix, file.Size() % 2 == 0);
 }
 
 }  // namespace txt

@@ -37,13 +37,17 @@ struct Detection {
 /// - strict UTF-8 with some character beyond ASCII and no NUL: Utf8;
 /// - otherwise the best of UTF-16LE, UTF-16BE, GBK, GB18030 (only when the text holds a
 ///   four-byte character) and Big5: bytes a candidate cannot read cost most, then each
-///   character costs by how rare it is in real Chinese text.
+///   character costs by how rare it is in real Chinese text (a control character costs
+///   as a very rare one, a unit of a script Chinese is not written in more). A text is no
+///   UTF-16 when its length is odd, when it holds a surrogate without its other half
+///   (but for a high one cut by the end), or when a CR or LF byte stands as a unit's high
+///   byte (a code page's CR LF always puts one there).
 /// "\xB5\xDA\xD2\xBB\xD5\xC2" (第一章 in GBK) -> Gbk.
 Detection DetectEncoding(std::string_view prefix);
 
 /// DetectEncoding of the first DetectionPrefixSize bytes of the file at `path`, opened for
-/// reading and shared with readers. Raises "Cannot open file ..." when the file cannot be
-/// opened and an I/O error when it cannot be read.
+/// reading and shared with readers; a file of an odd length is no UTF-16. Raises "Cannot open file
+/// ..." when the file cannot be opened and an I/O error when it cannot be read.
 Detection DetectFileEncodingOf(const FsPath& path);
 
 }  // namespace txt

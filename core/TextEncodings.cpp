@@ -151,33 +151,6 @@ std::optional<std::size_t> FirstBadInCodePage(std::string_view text,
     return std::nullopt;
 }
 
-// Whether the file's first bytes can be UTF-16 without a mark as detection says: an even
-// length, and every CR or LF byte one half of a CR or LF code unit (a text in GBK holds
-// CR LF as two bytes of its own, which UTF-16 never does).
-bool PlausibleUtf16(const FsPath& path, bool big) {
-    platform::File file = platform::File::Open(path, platform::Access::Read, platform::Share::Read);
-    if (!file || file.Size() % 2 != 0) {
-        return false;
-    }
-    std::string prefix(DetectionPrefixSize, '\0');
-    std::int64_t got = file.ReadAt(prefix.data(), prefix.size(), 0);
-    if (got < 0) {
-        return false;
-    }
-    prefix.resize(static_cast<std::size_t>(got));
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (prefix[i] != '\r' && prefix[i] != '\n') {
-            continue;
-        }
-        const bool highHalf = (i % 2 == 0) == big;  // the unit's high byte, not CR or LF
-        const std::size_t other = i % 2 == 0 ? i + 1 : i - 1;
-        if (highHalf || (other < prefix.size() && prefix[other] != '\0')) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 platform::Encoding ResolveEncoding(const FsPath& path, platform::EncodingChoice choice) {
@@ -188,14 +161,7 @@ platform::Encoding ResolveEncoding(const FsPath& path, platform::EncodingChoice 
         // A pipe or a device is not read ahead of the tool: its bytes are the GBK rules'.
         return Encoding::Gbk;
     }
-    Detection found = DetectFileEncodingOf(path);
-    if ((found.encoding == Encoding::Utf16LE || found.encoding == Encoding::Utf16BE) &&
-        found.markLength == 0 && !PlausibleUtf16(path, found.encoding == Encoding::Utf16BE)) {
-        // Half a code unit at the end, or line ends of single bytes: no UTF-16 text, but
-        // bytes the GBK rules keep as they are.
-        return Encoding::Gbk;
-    }
-    return found.encoding;
+    return DetectFileEncodingOf(path).encoding;
 }
 
 std::size_t MarkLengthOf(std::string_view text, platform::Encoding encoding) {

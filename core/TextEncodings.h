@@ -25,9 +25,7 @@ inline bool ReadsAsGbk(platform::Encoding encoding) {
 
 /// The encoding a tool reads the file at `path` in: the chosen one, or what detection
 /// finds in the file's first bytes. Raises "Cannot open file ..." when detection cannot
-/// open the file. A file that detection takes for UTF-16 without a mark is read as GBK
-/// when it cannot be UTF-16 (an odd length, a CR or LF byte that is no half of a line-end
-/// code unit); a pipe or a device is read as GBK without reading it ahead.
+/// open the file. A pipe or a device is read as GBK without reading it ahead.
 platform::Encoding ResolveEncoding(const FsPath& path, platform::EncodingChoice choice);
 
 /// The length of the byte-order mark of `encoding` that `text` starts with (3 for UTF-8,

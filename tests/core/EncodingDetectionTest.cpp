@@ -70,8 +70,8 @@ TEST(EncodingDetectionTest, TellsEachEncoding) {
         {"UTF-8 and one bad byte is not UTF-8", utf8 + "\xB5", Encoding::Gbk, 0},
         {"UTF-16LE", Utf16(Simplified, false), Encoding::Utf16LE, 0},
         {"UTF-16BE", Utf16(Simplified, true), Encoding::Utf16BE, 0},
-        {"UTF-16LE cut to an odd length", Utf16(Traditional, false).substr(0, 41),
-         Encoding::Utf16LE, 0},
+        {"UTF-16LE of an odd length is no UTF-16", Utf16(Traditional, false).substr(0, 41),
+         Encoding::Gbk, 0},
         {"UTF-16LE of ASCII", Utf16(u"Chapter 1\r\n", false), Encoding::Utf16LE, 0},
         {"UTF-16BE of ASCII", Utf16(u"Chapter 1\r\n", true), Encoding::Utf16BE, 0},
     };
@@ -82,6 +82,73 @@ TEST(EncodingDetectionTest, TellsEachEncoding) {
         EXPECT_EQ(found.markLength, c.markLength);
         EXPECT_GE(found.confidence, 0.5);
         EXPECT_LE(found.confidence, 1.0);
+    }
+}
+
+// Short texts as novels hold them: headings with digits, tabs, control bytes and line
+// ends, in each code page, and UTF-16 without a mark that is mostly ASCII or mostly CJK.
+TEST(EncodingDetectionTest, TellsShortTexts) {
+    const std::u16string heading = u"第1章 a\tb\bc\x7F\r\n正文";
+    const std::u16string dialogue = u"第12章 重逢\r\n\t“你来了？”她问。\x1B\r\n";
+    const std::u16string traditional = u"第3章 歸來\r\n\t「你來了？」她問。\b\r\n";
+    const std::u16string fourByte = u"第7章\u00A0序\t\x7F\r\n";
+    // 上 is U+4E0A: an LF byte in the low half of a unit is part of a character.
+    const std::u16string up = u"第一章 上山\r\n上去了";
+    std::u16string longCjk, longAscii;
+    for (int i = 0; i < 40; ++i) {
+        longCjk += u"他说：“上山吧。”\r\n";
+        longAscii += u"Chapter 12\tThe end.\r\n";
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Encoding encoding;
+    } cases[] = {
+        {"GBK heading with control bytes", In(936, heading), Encoding::Gbk},
+        {"GBK dialogue with an escape", In(936, dialogue), Encoding::Gbk},
+        {"GBK CR LF alone after a character", In(936, u"章\r\n"), Encoding::Gbk},
+        {"GBK of an even dozen bytes", In(936, u"第1章\t正文\r\n\b"), Encoding::Gbk},
+        {"Big5 heading with control bytes", In(950, traditional), Encoding::Big5},
+        {"Big5 heading", In(950, u"第3章 歸來\r\n"), Encoding::Big5},
+        {"GB18030 heading with control bytes", In(54936, fourByte), Encoding::Gb18030},
+        {"GB18030 text without four bytes", In(54936, heading), Encoding::Gbk},
+        {"ASCII with control bytes", "Chapter 1\ta\bb\x7F\x1B\r\n", Encoding::Ascii},
+        {"UTF-8 heading with control bytes", Utf8(heading), Encoding::Utf8},
+        {"UTF-8 of one character", "\xE7\xAC\xAC", Encoding::Utf8},
+        {"UTF-16LE heading", Utf16(heading, false), Encoding::Utf16LE},
+        {"UTF-16BE heading", Utf16(heading, true), Encoding::Utf16BE},
+        {"UTF-16LE with LF in a character", Utf16(up, false), Encoding::Utf16LE},
+        {"UTF-16BE with LF in a character", Utf16(up, true), Encoding::Utf16BE},
+        {"UTF-16LE of two CJK characters", Utf16(u"正文", false), Encoding::Utf16LE},
+        {"UTF-16BE of two CJK characters", Utf16(u"正文", true), Encoding::Utf16BE},
+        {"UTF-16LE mostly CJK", Utf16(longCjk, false), Encoding::Utf16LE},
+        {"UTF-16BE mostly CJK", Utf16(longCjk, true), Encoding::Utf16BE},
+        {"UTF-16LE mostly ASCII", Utf16(longAscii + heading, false), Encoding::Utf16LE},
+        {"UTF-16BE mostly ASCII", Utf16(longAscii + heading, true), Encoding::Utf16BE},
+        {"UTF-16BE of an odd length", Utf16(dialogue, true) + "\n", Encoding::Gbk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::EncodingName(DetectEncoding(c.bytes).encoding),
+                  platform::EncodingName(c.encoding));
+    }
+    // Texts that cannot be the UTF-16 they otherwise look like: a code page's CR LF bytes,
+    // whichever byte they start at, and a surrogate without its other half.
+    const struct {
+        const char* name;
+        std::string bytes;
+        Encoding never;
+    } impossible[] = {
+        {"CR LF bytes at an even place, LE", In(936, u"正文\r\n第二章"), Encoding::Utf16LE},
+        {"CR LF bytes at an even place, BE", In(936, u"正文\r\n第二章"), Encoding::Utf16BE},
+        {"CR LF bytes at an odd place, LE", In(936, u"a正文\r\n第二章 "), Encoding::Utf16LE},
+        {"CR LF bytes at an odd place, BE", In(936, u"a正文\r\n第二章 "), Encoding::Utf16BE},
+        {"a lone low surrogate", Utf16(u"第1章\xDC00正文", false), Encoding::Utf16LE},
+        {"a lone high surrogate", Utf16(u"第1章\xD800正文", true), Encoding::Utf16BE},
+    };
+    for (const auto& c : impossible) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(DetectEncoding(c.bytes).encoding, c.never);
     }
 }
 
@@ -118,6 +185,15 @@ TEST(EncodingDetectionTest, ReadsOnlyTheFirstBytesOfAFile) {
 
     EXPECT_EQ(DetectFileEncodingOf(FsPath(dir.Write("big5.txt", In(950, Traditional)))).encoding,
               Encoding::Big5);
+    // Even first bytes of an odd-length file: UTF-16 of itself, but for the last byte.
+    std::string utf16(DetectionPrefixSize, '\0');
+    for (std::size_t i = 0; i < utf16.size(); i += 2) {
+        utf16[i] = 'a';
+    }
+    EXPECT_EQ(DetectFileEncodingOf(FsPath(dir.Write("even.txt", utf16))).encoding,
+              Encoding::Utf16LE);
+    EXPECT_NE(DetectFileEncodingOf(FsPath(dir.Write("odd.txt", utf16 + "a"))).encoding,
+              Encoding::Utf16LE);
     EXPECT_THROW(DetectFileEncodingOf(FsPath(dir / "missing.txt")), TxtError);
     EXPECT_THROW(DetectFileEncodingOf(FsPath(dir.Path())), TxtError);
 }

@@ -489,6 +489,11 @@ TEST_F(EveryEncodingTest, AFileIsReadInTheEncodingItCanBe) {
         {"gbk with control characters", *In(Encoding::Gbk, "第1章 a\tb\bc\x7F\r\n正文"),
          Encoding::Gbk},
         {"half a code unit", *In(Encoding::Utf16LE, "第一章 开端") + "x", Encoding::Gbk},
+        // 上 (U+4E0A) puts an LF byte in the low half of its unit.
+        {"utf-16le with an LF byte in a character", *In(Encoding::Utf16LE, "第一章 上山\r\n上"),
+         Encoding::Utf16LE},
+        {"utf-16be with an LF byte in a character", *In(Encoding::Utf16BE, "第一章 上山\r\n上"),
+         Encoding::Utf16BE},
         {"utf-8", "第一章 开端\r\n", Encoding::Utf8},
     };
     for (const Case& c : cases) {
