@@ -339,7 +339,11 @@ void StreamRewrite(const FsPath& path, Encoding encoding, RewriteErrors errors,
     if (lines.EndedAtNul()) {
         TBatchEdit::RaiseHoldsNul(path);
     }
-    auto [body, lastBreak] = lines.TextPieces();
+    // Named pieces, not a structured binding: the lambda below captures them, and clang
+    // (the fuzz build's compiler) does not capture a binding.
+    const std::pair<std::string_view, std::string_view> pieces = lines.TextPieces();
+    const std::string_view body = pieces.first;
+    const std::string_view lastBreak = pieces.second;
     const std::size_t mark = MarkLengthOf(body, encoding);
     RewriteFile(path, identity, errors, progress, [&](const Sink& output) {
         write(body.substr(0, mark), body.substr(mark), lastBreak, output);
