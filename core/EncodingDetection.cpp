@@ -11,6 +11,7 @@
 #include "core/Errors.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
+#include "platform/Utf8.h"
 
 namespace txt {
 
@@ -113,35 +114,15 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes, std::size_t& mu
             ++i;
             continue;
         }
-        std::size_t length;
-        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-        std::uint32_t code;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-            code = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            code = b & 0x0F;
-            low = b == 0xE0 ? 0xA0 : 0x80;
-            high = b == 0xED ? 0x9F : 0xBF;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            code = b & 0x07;
-            low = b == 0xF0 ? 0x90 : 0x80;
-            high = b == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return std::nullopt;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if (i + k >= n) {
+        char32_t code = 0;
+        bool valid = false;
+        const std::size_t length = platform::utf8::SequenceAt(p, n, i, code, valid);
+        if (!valid) {
+            if (i + length > n) {
                 left = n - i;  // the text ends inside this character
                 return units;
             }
-            unsigned char c = p[i + k];
-            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) {
-                return std::nullopt;
-            }
-            code = code << 6 | (c & 0x3F);
+            return std::nullopt;
         }
         if (code >= 0x10000) {
             code -= 0x10000;

@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "platform/CodePage.h"
 #include "platform/FileServices.h"
+#include "platform/Utf8.h"
 
 namespace txt {
 
@@ -19,40 +20,9 @@ constexpr char16_t Replacement = u'\uFFFD';
 // The UTF-8 sequence at `i` when it is well formed (no over-long form, surrogate or code
 // point beyond U+10FFFF, not cut by the end): its length; 0 otherwise.
 std::size_t WellFormedUtf8(const unsigned char* p, std::size_t n, std::size_t i, char32_t& code) {
-    unsigned char b = p[i];
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b < 0x80) {
-        code = b;
-        return 1;
-    }
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-        code = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        code = b & 0x0F;
-        low = b == 0xE0 ? 0xA0 : 0x80;
-        high = b == 0xED ? 0x9F : 0xBF;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        code = b & 0x07;
-        low = b == 0xF0 ? 0x90 : 0x80;
-        high = b == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + length > n) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        unsigned char c = p[i + k];
-        if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) {
-            return 0;
-        }
-        code = code << 6 | (c & 0x3F);
-    }
-    return length;
+    bool valid = false;
+    const std::size_t length = platform::utf8::SequenceAt(p, n, i, code, valid);
+    return valid ? length : 0;
 }
 
 std::optional<std::size_t> FirstBadUtf8(std::string_view text) {

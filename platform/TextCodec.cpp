@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/Utf8.h"
 
 namespace txt::platform {
 
@@ -11,9 +12,7 @@ namespace {
 
 constexpr char16_t Replacement = u'\uFFFD';
 
-bool IsContinuation(unsigned char byte) {
-    return byte >= 0x80 && byte <= 0xBF;
-}
+using utf8::IsContinuation;
 
 bool IsHigh(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
@@ -21,61 +20,6 @@ bool IsHigh(char16_t unit) {
 
 bool IsLow(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-// The length a UTF-8 lead byte announces and the range of the byte after it (which rules
-// out over-long forms, surrogates and code points beyond U+10FFFF); 0 for no lead byte.
-struct Utf8Lead {
-    std::size_t length;
-    unsigned char low, high;
-};
-
-Utf8Lead LeadOf(unsigned char b) {
-    if (b < 0x80) {
-        return {1, 0, 0};
-    }
-    if (b >= 0xC2 && b <= 0xDF) {
-        return {2, 0x80, 0xBF};
-    }
-    if (b >= 0xE0 && b <= 0xEF) {
-        return {3, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80),
-                static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF)};
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        return {4, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80),
-                static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF)};
-    }
-    return {0, 0, 0};
-}
-
-// The UTF-8 sequence at `i`: its length as CharLength gives it, and its code point, or
-// nothing for a bad or cut sequence.
-std::size_t Utf8At(const unsigned char* p, std::size_t n, std::size_t i, char32_t& code,
-                   bool& valid) {
-    Utf8Lead lead = LeadOf(p[i]);
-    valid = false;
-    if (lead.length == 0) {
-        return 1;
-    }
-    if (lead.length == 1) {
-        code = p[i];
-        valid = true;
-        return 1;
-    }
-    code = p[i] & (0x7F >> lead.length);
-    for (std::size_t k = 1; k < lead.length; ++k) {
-        if (i + k >= n) {
-            return lead.length;  // cut by the end of the text
-        }
-        unsigned char c = p[i + k];
-        bool fits = k == 1 ? c >= lead.low && c <= lead.high : IsContinuation(c);
-        if (!fits) {
-            return k;
-        }
-        code = code << 6 | (c & 0x3F);
-    }
-    valid = true;
-    return lead.length;
 }
 
 void AppendUtf8(std::string& out, char32_t code) {
@@ -151,7 +95,7 @@ std::size_t TextCodec::CharLength(std::string_view bytes, std::size_t position) 
     if (encoding_ == Encoding::Utf8) {
         char32_t code;
         bool valid;
-        return Utf8At(p, n, position, code, valid);
+        return utf8::SequenceAt(p, n, position, code, valid);
     }
     if (position + 1 >= n) {
         return 2;
@@ -223,7 +167,7 @@ std::u16string TextCodec::ToUtf16(std::string_view bytes) const {
             }
             char32_t code;
             bool valid;
-            i += Utf8At(p, n, i, code, valid);
+            i += utf8::SequenceAt(p, n, i, code, valid);
             if (!valid) {
                 text.push_back(Replacement);
             } else if (code >= 0x10000) {
@@ -259,7 +203,7 @@ std::string TextCodec::ToUtf8(std::string_view bytes) const {
         for (std::size_t i = 0; i < bytes.size();) {
             char32_t code;
             bool valid;
-            std::size_t length = Utf8At(p, bytes.size(), i, code, valid);
+            std::size_t length = utf8::SequenceAt(p, bytes.size(), i, code, valid);
             length = std::min(length, bytes.size() - i);
             if (valid) {
                 out.append(bytes.substr(i, length));
@@ -322,7 +266,7 @@ std::optional<std::string> TextCodec::FromUtf8Exact(std::string_view text) const
     for (std::size_t i = 0; i < text.size();) {
         char32_t code;
         bool valid;
-        std::size_t length = Utf8At(p, text.size(), i, code, valid);
+        std::size_t length = utf8::SequenceAt(p, text.size(), i, code, valid);
         if (!valid || i + length > text.size()) {
             return std::nullopt;  // not UTF-8
         }
@@ -351,7 +295,7 @@ std::string TextCodec::ToUpper(std::string_view bytes) const {
             }
             char32_t code;
             bool valid;
-            std::size_t length = Utf8At(p, n, i, code, valid);
+            std::size_t length = utf8::SequenceAt(p, n, i, code, valid);
             if (valid && code < 0x10000 && folds[code] != code &&
                 Utf8Length(folds[code]) == length) {
                 std::string folded;
