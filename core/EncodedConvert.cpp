@@ -179,37 +179,12 @@ const std::vector<char16_t>& PairTable(const TextCodec& codec) {
     return table;
 }
 
-// The converted file, written as it is made through a buffer: a new file directly, an
-// existing one through a replacement renamed over it (as the line list saves), a device
-// or a pipe as it is. A file cut short by a failure is removed.
+// The converted file, written as it is made through a buffer into the line list's save
+// target (a new file directly, an existing one through a replacement, a device or a pipe
+// as it is; a file cut short by a failure is removed).
 class StreamedTarget {
 public:
-    StreamedTarget(const StreamedTarget&) = delete;
-    StreamedTarget& operator=(const StreamedTarget&) = delete;
-    /// A target given up (an error on the way) is removed; a replaced one stays whole.
-    ~StreamedTarget() {
-        if (!finished_ && direct_.IsOpen()) {
-            direct_.Close();
-            Remove();
-        }
-    }
-
-    explicit StreamedTarget(const FsPath& path) : path_(path), buffer_(BufferSize) {
-        using namespace platform;
-        PathKind kind = KindOf(path);
-        if (kind == PathKind::Regular) {
-            replacement_ = ReplacementFile::Begin(path, Share::None);
-            if (!replacement_.IsOpen()) {
-                RaiseCannotCreate(path, replacement_.Error());
-            }
-        } else {
-            special_ = kind == PathKind::Other;
-            direct_ = File::Open(path, Access::Write, Share::None,
-                                 special_ ? Disposition::OpenExisting : Disposition::CreateAlways);
-            if (!direct_) {
-                RaiseCannotCreate(path, direct_.Error());
-            }
-        }
+    explicit StreamedTarget(const FsPath& path) : target_(path), buffer_(BufferSize) {
         at_ = buffer_.data();
     }
 
@@ -234,17 +209,7 @@ public:
 
     void Finish() {
         Flush();
-        finished_ = true;
-        if (replacement_.IsOpen()) {
-            if (!replacement_.Commit()) {
-                RaiseIoError(replacement_.Error());
-            }
-            return;
-        }
-        if (!direct_.Close()) {
-            Remove();
-            RaiseIoError(direct_.Error());
-        }
+        target_.Finish();
     }
 
 private:
@@ -253,29 +218,14 @@ private:
     void Flush() {
         const std::size_t count = static_cast<std::size_t>(at_ - buffer_.data());
         at_ = buffer_.data();
-        platform::File& file = replacement_.IsOpen() ? replacement_.Content() : direct_;
-        if (count != 0 && !file.WriteAll(buffer_.data(), count)) {
-            if (!replacement_.IsOpen()) {
-                direct_.Close();
-                Remove();
-            }
-            RaiseWriteError();
+        if (count != 0 && !target_.Content().WriteAll(buffer_.data(), count)) {
+            target_.WriteFailed();
         }
     }
 
-    void Remove() {
-        if (!special_) {
-            platform::RemoveFile(path_);
-        }
-    }
-
-    FsPath path_;
+    SaveTarget target_;
     std::vector<char> buffer_;
     char* at_ = nullptr;
-    platform::ReplacementFile replacement_;
-    platform::File direct_;
-    bool special_ = false;
-    bool finished_ = false;
 };
 
 // The bytes a run of characters may write into the target's buffer at once.

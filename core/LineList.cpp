@@ -338,58 +338,80 @@ void LineList::SaveBytesToFile(const FsPath& path, std::string_view bytes) {
 }
 
 void LineList::SavePieces(const FsPath& path, std::initializer_list<std::string_view> pieces) {
+    SaveTarget target(path);
+    for (std::string_view bytes : pieces) {
+        if (!target.Content().WriteAll(bytes.data(), bytes.size())) {
+            target.WriteFailed();
+        }
+    }
+    target.Finish();
+}
+
+SaveTarget::SaveTarget(const FsPath& path) : path_(path) {
     using namespace platform;
-    auto writeAll = [&](File& file) {
-        for (std::string_view bytes : pieces) {
-            if (!file.WriteAll(bytes.data(), bytes.size())) {
-                return false;
-            }
-        }
-        return true;
-    };
     PathKind kind = KindOf(path);
-    if (kind != PathKind::Regular) {
-        // A new file is created; a device or a pipe (which cannot be emptied) is written as
-        // it is; a folder is refused by the open.
-        bool special = kind == PathKind::Other;
-        File file = File::Open(path, Access::Write, Share::None,
-                               special ? Disposition::OpenExisting : Disposition::CreateAlways,
-                               Special::Allow);
-        if (!file) {
-            RaiseCannotCreate(path, file.Error());
-        }
-        // A new file cut short by a failure is removed, as a replaced one is left whole.
-        bool written = writeAll(file);
-        bool closed = file.Close();
-        if (!written || !closed) {
-            if (!special) {
-                RemoveFile(path);
-            }
-            if (!written) {
-                RaiseWriteError(path);
-            }
-            RaiseIoError(path, file.Error());
+    if (kind == PathKind::Regular) {
+        // An existing file: the new content is written beside it and renamed over it, so a
+        // failure on the way leaves the old content whole (and a list that maps the old
+        // file, perhaps this one, keeps reading it). A symbolic link stays a link: the file
+        // it names is replaced. The file is held open for writing without sharing until the
+        // end, as a direct write would hold it: a file that may not be written, or that
+        // another handle holds, is refused before anything is written.
+        replacement_ = ReplacementFile::Begin(path, Share::None);
+        if (!replacement_.IsOpen()) {
+            RaiseCannotCreate(path, replacement_.Error());
         }
         return;
     }
-    // An existing file: the new content is written beside it and renamed over it, so a
-    // failure on the way leaves the old content whole (and a list that maps the old file,
-    // perhaps this one, keeps reading it). A symbolic link stays a link: the file it names
-    // is replaced. The file is held open for writing without sharing until the end, as a
-    // direct write would hold it: a file that may not be written, or that another handle
-    // holds, is refused before anything is written.
-    ReplacementFile replacement = ReplacementFile::Begin(path, Share::None);
-    if (!replacement.IsOpen()) {
-        RaiseCannotCreate(path, replacement.Error());
+    // A new file is created; a device or a pipe (which cannot be emptied) is written as it
+    // is; a folder is refused by the open.
+    special_ = kind == PathKind::Other;
+    direct_ = File::Open(path, Access::Write, Share::None,
+                         special_ ? Disposition::OpenExisting : Disposition::CreateAlways,
+                         Special::Allow);
+    if (!direct_) {
+        RaiseCannotCreate(path, direct_.Error());
     }
-    if (!writeAll(replacement.Content())) {
-        RaiseWriteError(path);
+}
+
+SaveTarget::~SaveTarget() {
+    if (!finished_ && direct_.IsOpen()) {
+        direct_.Close();
+        Remove();
     }
-    if (!replacement.Commit()) {
-        if (replacement.Error() == ReplacementFile::ChangedMeanwhile) {
-            RaiseChangedMeanwhile(path);
+}
+
+void SaveTarget::Remove() {
+    // A new file cut short is removed, as a replaced one is left whole; a device stays.
+    if (!special_) {
+        platform::RemoveFile(path_);
+    }
+}
+
+void SaveTarget::WriteFailed() {
+    finished_ = true;
+    if (direct_.IsOpen()) {
+        direct_.Close();
+        Remove();
+    }
+    RaiseWriteError(path_);
+}
+
+void SaveTarget::Finish() {
+    using platform::ReplacementFile;
+    finished_ = true;
+    if (replacement_.IsOpen()) {
+        if (!replacement_.Commit()) {
+            if (replacement_.Error() == ReplacementFile::ChangedMeanwhile) {
+                RaiseChangedMeanwhile(path_);
+            }
+            RaiseIoError(path_, replacement_.Error());
         }
-        RaiseIoError(path, replacement.Error());
+        return;
+    }
+    if (!direct_.Close()) {
+        Remove();
+        RaiseIoError(path_, direct_.Error());
     }
 }
 

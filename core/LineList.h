@@ -139,4 +139,34 @@ private:
     LineList& list_;
 };
 
+/// The file a save writes, as SaveBytesToFile chooses it: a missing file created, an
+/// existing regular file replaced through a temporary file renamed over it at Finish()
+/// (held without sharing meanwhile, its old content whole until then), a device or a pipe
+/// written as it is. Given up before Finish(), a new file is removed and a replaced one
+/// stays as it was. Raises "Cannot create file ..." when the file cannot be opened.
+class SaveTarget {
+public:
+    explicit SaveTarget(const FsPath& path);
+    ~SaveTarget();
+    SaveTarget(const SaveTarget&) = delete;
+    SaveTarget& operator=(const SaveTarget&) = delete;
+
+    /// Where the new content goes.
+    platform::File& Content() { return replacement_.IsOpen() ? replacement_.Content() : direct_; }
+    /// Raises the error of a failed write to Content(), a new file removed first.
+    [[noreturn]] void WriteFailed();
+    /// Closes the content and puts it in place; raises an input/output error naming the
+    /// file, or that another program changed it meanwhile.
+    void Finish();
+
+private:
+    void Remove();
+
+    FsPath path_;
+    platform::ReplacementFile replacement_;
+    platform::File direct_;
+    bool special_ = false;
+    bool finished_ = false;
+};
+
 }  // namespace txt
