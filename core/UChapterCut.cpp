@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/EncodedHeadings.h"
+#include "core/NewFileWriter.h"
 #include "core/TextEncodings.h"
 #include "core/UChapterRequest.h"
 #include "core/UUtils.h"
@@ -278,57 +279,6 @@ std::string FileSystemName(const CodePageText& cleaned) {
     return name.substr(first, name.find_last_not_of(' ') + 1 - first);
 }
 
-// Writes `bytes` to `out`, in slices between safe points when there is progress to report.
-bool WriteSlices(platform::File& out, std::string_view bytes, Progress* progress) {
-    if (progress == nullptr) {
-        return out.WriteAll(bytes.data(), bytes.size());
-    }
-    while (!bytes.empty()) {
-        std::size_t slice = std::min(bytes.size(), static_cast<std::size_t>(ProgressSlice));
-        if (!out.WriteAll(bytes.data(), slice)) {
-            return false;
-        }
-        bytes.remove_prefix(slice);
-        progress->Advance(slice);
-        if (!bytes.empty()) {
-            progress->CheckCancel();
-        }
-    }
-    return true;
-}
-
-// Writes one chapter file. A link planted under the chapter's name is replaced, never
-// written through. A chapter file cut short by a failure, or made of a novel that another
-// program shortened meanwhile, is removed: it would pass for the chapter.
-void WriteChapter(const FsPath& path, std::string_view bytes, OpenNovel& source,
-                  const FsPath& novel, Progress* progress) {
-    platform::File out = platform::File::Open(path, platform::Access::Write, platform::Share::None,
-                                              platform::Disposition::CreateReplacingLink);
-    if (!out) {
-        RaiseCannotCreate(path, out.Error());
-    }
-    bool written = true;
-    try {
-        written = bytes.empty() || WriteSlices(out, bytes, progress);
-    } catch (const Cancelled&) {
-        out.Close();
-        platform::RemoveFile(path);  // stopped halfway: the chapter would look whole
-        throw;
-    }
-    bool closed = out.Close();
-    if (!platform::MappedBytesIntact(bytes) || !source.Intact()) {
-        platform::RemoveFile(path);
-        RaiseChangedWhileRead(novel);
-    }
-    if (!written || !closed) {
-        platform::RemoveFile(path);
-        if (out.Error() != 0) {
-            RaiseIoError(path, out.Error());
-        }
-        RaiseWriteError(path);
-    }
-}
-
 // The leading decimal number of a name, or nothing.
 std::optional<std::int64_t> LeadingNumber(std::string_view name) {
     std::size_t digits = 0;
@@ -440,15 +390,17 @@ void WriteChapters(OpenNovel& source, const FsPath& novel, const FsPath& folder,
                        [&](std::int32_t, std::string_view, std::size_t, std::size_t) { ++files; });
         progress->Begin(ProgressUnit::Bytes, text.size(), files);
     }
+    NewFileWriter writer(folder, progress, [&](std::string_view bytes) {
+        if (!platform::MappedBytesIntact(bytes) || !source.Intact()) {
+            RaiseChangedWhileRead(novel);
+        }
+    });
     ForEachChapter(
         text, mark, forEachHeading,
         [&](std::int32_t number, std::string_view heading, std::size_t begin, std::size_t end) {
-            CheckCancel(progress);
-            const FsPath path = nameOf(number, heading);
-            ProgressFile(progress, path);
-            WriteChapter(path, text.substr(begin, end - begin), source, novel, progress);
-            ProgressFileDone(progress);
+            writer.Add(nameOf(number, heading), text.substr(begin, end - begin));
         });
+    writer.Finish();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +164,49 @@ File File::Open(const FsPath& path, Access access, Share share, Disposition disp
     }
     file.fd_ = fd;
     return file;
+}
+
+File File::CreateUnnamed(const FsPath& folder) {
+    File file;
+    file.fd_ = OpenRetrying(folder, O_WRONLY | O_TMPFILE | O_CLOEXEC);
+    if (file.fd_ < 0) {
+        file.error_ = errno;
+    }
+    return file;
+}
+
+namespace {
+
+// Whether linkat(2) links an open file given only its descriptor (AT_EMPTY_PATH). Kernels
+// before 6.10 allow that to privileged callers only and report ENOENT to others; the file's
+// entry in /proc/self/fd then serves, at the cost of resolving that path.
+std::atomic<bool> linksByDescriptor{true};
+
+int LinkThroughProc(int fd, const char* path) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    return sys::linkat(AT_FDCWD, link, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+}
+
+}  // namespace
+
+bool File::LinkAs(const FsPath& path) {
+    if (linksByDescriptor.load(std::memory_order_relaxed)) {
+        if (sys::linkat(fd_, "", AT_FDCWD, path.CStr(), AT_EMPTY_PATH) == 0) {
+            return true;
+        }
+        if (errno == EEXIST || LinkThroughProc(fd_, path.CStr()) != 0) {
+            error_ = errno;
+            return false;
+        }
+        linksByDescriptor.store(false, std::memory_order_relaxed);
+        return true;
+    }
+    if (LinkThroughProc(fd_, path.CStr()) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
 }
 
 std::int64_t File::Size() {

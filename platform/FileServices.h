@@ -62,6 +62,17 @@ public:
                      Disposition disposition = Disposition::OpenExisting,
                      Special special = Special::Refuse);
 
+    /// Creates a regular file in `folder` that has no name (O_TMPFILE): nothing shows in
+    /// the folder until LinkAs() names it, and it vanishes when closed without a name, or
+    /// when the program ends anyhow. Created as an open with CreateAlways would create it
+    /// (mode 0666 less the umask, the folder's default ACL). Not open where the file system
+    /// makes no such files (error() EOPNOTSUPP, or EISDIR from an old kernel) or the
+    /// folder refuses a new file.
+    static File CreateUnnamed(const FsPath& folder);
+    /// Gives a file made by CreateUnnamed its name `path`, in the folder it was made in.
+    /// Never replaces what stands at `path` (EEXIST). False on failure (error() set).
+    bool LinkAs(const FsPath& path);
+
     bool IsOpen() const { return fd_ >= 0; }
     explicit operator bool() const { return IsOpen(); }
     int Error() const { return error_; }

@@ -213,6 +213,8 @@ const char* CallName(Call call) {
             return "readdir";
         case Call::Fcntl:
             return "fcntl";
+        case Call::Link:
+            return "linkat";
     }
     return "?";
 }
@@ -260,6 +262,14 @@ int fdatasync(int fd) {
 int rename(const char* from, const char* to) {
     return Through(Call::Rename, {.path = from, .path2 = to}, -1, Negative,
                    [&](std::size_t) { return ::rename(from, to); });
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    // A link of an open file is recorded under the path it was opened with.
+    const Subject subject =
+        *from == '\0' ? Subject{.fd = fromDir, .path2 = to} : Subject{.path = from, .path2 = to};
+    return Through(Call::Link, subject, -1, Negative,
+                   [&](std::size_t) { return ::linkat(fromDir, from, toDir, to, flags); });
 }
 
 int unlink(const char* path) {

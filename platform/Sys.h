@@ -51,6 +51,7 @@ enum class Call {
     OpenDir,
     ReadDir,
     Fcntl,
+    Link,  ///< linkat
 };
 
 /// The call's name as in its manual page ("copy_file_range").
@@ -65,6 +66,8 @@ ssize_t pwrite(int fd, const void* data, std::size_t count, off_t offset);
 int fsync(int fd);
 int fdatasync(int fd);
 int rename(const char* from, const char* to);
+/// linkat; with AT_EMPTY_PATH and an empty `from`, the file open as `fromDir` is linked.
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
 int unlink(const char* path);
 ssize_t copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t count,
                         unsigned flags);
@@ -113,7 +116,7 @@ struct Fault {
     int nth = 1;
     int times = 1;
     /// When not empty, only calls on a path containing this text count: a path call's
-    /// path (either path of a rename), or for a descriptor the path it was opened with
+    /// path (either path of a rename or a link), or for a descriptor the path it was opened with
     /// (either side of copy_file_range). Descriptors opened before the scope have no path.
     std::string path{};
 };

@@ -13,11 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/NewFileWriter.h"
 #include "core/UBatchEdit.h"
 #include "core/UChapterCut.h"
 #include "platform/Sys.h"
@@ -112,7 +114,8 @@ TEST_F(ShortenedSourceTest, EachToolFailsNamingTheFileAndLeavesNothingBehind) {
         std::function<void(const std::string& novel, const std::string& out)> run;
         Fault hold;  // holds the tool where the file is to be shortened
         std::chrono::milliseconds pause;
-        std::vector<std::string> written;  // what stays in out/
+        std::map<std::string, std::string> written;  // what stays in out/
+        std::size_t workers = 2;                     // for the chapter files (0: direct)
     } cases[] = {
         {"chapters, while searching",
          [](const std::string& path, const std::string&) {
@@ -129,13 +132,22 @@ TEST_F(ShortenedSourceTest, EachToolFailsNamingTheFileAndLeavesNothingBehind) {
          0ms,
          {}},
         // The preface was written whole before; the chapter being written is removed.
-        {"chapter split, while writing the chapters",
+        {"chapter split, while writing a chapter file directly",
          [](const std::string& path, const std::string& out) {
              TChapterCut::SplitByChapters(FsPath(path), FsPath(out));
          },
          {.call = Call::Open, .delay = 1000ms, .path = "/out/1"},
          200ms,
-         {"0前言.txt"}},
+         {{"0前言.txt", Gbk("序\r\n")}},
+         0},
+        // The first chapter was written whole before, and is named; the next is never named.
+        {"chapter split, while naming a chapter file",
+         [](const std::string& path, const std::string& out) {
+             TChapterCut::SplitByChapters(FsPath(path), FsPath(out));
+         },
+         {.call = Call::Link, .delay = 1000ms, .path = "/out/1"},
+         200ms,
+         {{"0前言.txt", Gbk("序\r\n")}, {"1第一章 开端.txt", Chapter("第一章 开端")}}},
         {"replace, while loading",
          [](const std::string& path, const std::string&) {
              TBatchEdit::ReplaceInFile(FsPath(path), CodePageText("line"), CodePageText("LINE"));
@@ -165,6 +177,7 @@ TEST_F(ShortenedSourceTest, EachToolFailsNamingTheFileAndLeavesNothingBehind) {
         std::filesystem::remove_all(dir / "out");
         std::filesystem::create_directory(dir / "out");
         std::string told;
+        const std::size_t workers = detail::SetNewFileWorkers(c.workers);
         Shortener shortener(novel, c.pause);
         {
             FaultScope scope{c.hold};
@@ -174,15 +187,17 @@ TEST_F(ShortenedSourceTest, EachToolFailsNamingTheFileAndLeavesNothingBehind) {
                 told = error.what();
             }
         }
+        detail::SetNewFileWorkers(workers);
         ASSERT_TRUE(shortener.Cut());
         EXPECT_EQ(told, "文件 \"" + novel + "\" 在读取期间被其他程序截短，操作已取消");
         // The other program's version stays, with nothing beside it.
         EXPECT_EQ(test::ReadFile(novel), Novel.substr(0, ShortenedSize));
         EXPECT_EQ(test::ListFolder(dir / "in"), std::vector<std::string>{"novel.txt"});
-        EXPECT_EQ(test::ListFolder(dir / "out"), c.written);
-        for (const std::string& name : c.written) {
-            EXPECT_EQ(test::ReadFile(dir / "out/" + name), Gbk("序\r\n")) << name;
+        std::map<std::string, std::string> written;
+        for (const std::string& name : test::ListFolder(dir / "out")) {
+            written[name] = test::ReadFile(dir / "out/" + name);
         }
+        EXPECT_TRUE(written == c.written) << written.size() << " files";
     }
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/LineList.h"
+#include "core/NewFileWriter.h"
 #include "core/UBatchEdit.h"
 #include "core/UChapterCut.h"
 #include "core/UCommonCut.h"
@@ -92,6 +93,18 @@ const std::vector<Tool>& Tools() {
              return Told([&] {
                  TChapterCut::SplitByChapters(FsPath(dir / "in/novel.txt"), FsPath(dir / "out"));
              });
+         },
+         "out"},
+        // The same where each file is made under its name and then written (a file system
+        // without unnamed files, one processor).
+        {"chapter split, made directly",
+         [](const test::TempDir& dir) {
+             const std::size_t workers = detail::SetNewFileWorkers(0);
+             std::string told = Told([&] {
+                 TChapterCut::SplitByChapters(FsPath(dir / "in/novel.txt"), FsPath(dir / "out"));
+             });
+             detail::SetNewFileWorkers(workers);
+             return told;
          },
          "out"},
         {"merge into a new file",
@@ -259,6 +272,7 @@ TEST_F(WriteFailureTest, AFailedWriteIsReportedAndLeavesTheOriginalAndOnlyWholeF
     const std::map<std::string, std::function<std::string(int)>> told = {
         {"split", IoError},
         {"chapter split", IoError},
+        {"chapter split, made directly", IoError},
         {"merge into a new file", IoError},
         {"merge into one of its sources", IoError},
         {"conversion into a new file", [](int) { return std::string("Stream write error"); }},
@@ -271,6 +285,7 @@ TEST_F(WriteFailureTest, AFailedWriteIsReportedAndLeavesTheOriginalAndOnlyWholeF
     const std::map<std::string, std::string> named = {
         {"split", ""},
         {"chapter split", ""},
+        {"chapter split, made directly", ""},
         {"merge into a new file", "out/merged.txt"},
         {"merge into one of its sources", "in/novel.txt"},
         {"conversion into a new file", "out/converted.txt"},

@@ -67,8 +67,10 @@ Files Contents(const std::string& folder) {
 // One tool, set up in `dir` and driven through its dialog up to the end of its work.
 struct Tool {
     const char* name;
-    Files before;        // the folder before
-    const char* slowed;  // the file whose opening is slowed (relative to the folder)
+    Files before;  // the folder before
+    // The file whose making is slowed (relative to the folder): its opening, or the naming
+    // of a file made unnamed.
+    const char* slowed;
     // Drives the dialog; `start` is called just before the click that starts the work.
     std::function<void(test::ScriptedUser&, const test::TempDir& dir, bool stopped,
                        const std::function<void()>& start)>
@@ -253,7 +255,7 @@ TEST_F(ProgressDialogsTest, WorkThatEndsSoonShowsNoWindowAndTheToolsMessage) {
 }
 
 TEST_F(ProgressDialogsTest, SlowWorkShowsTheWindowAndCancelKeepsOnlyWholeFiles) {
-    // The window shows soon after the work starts; the slowed opening outlasts that by far.
+    // The window shows soon after the work starts; the slowed file outlasts that by far.
     forms::SetProgressDelay(20ms);
     for (const Tool& tool : Tools()) {
         SCOPED_TRACE(tool.name);
@@ -267,7 +269,8 @@ TEST_F(ProgressDialogsTest, SlowWorkShowsTheWindowAndCancelKeepsOnlyWholeFiles) 
             });
         tool.run(user, *dir, true, [&] {
             slow = std::make_unique<FaultScope>(std::initializer_list<Fault>{
-                {.call = Call::Open, .delay = 400ms, .nth = tool.opening, .path = tool.slowed}});
+                {.call = Call::Open, .delay = 400ms, .nth = tool.opening, .path = tool.slowed},
+                {.call = Call::Link, .delay = 400ms, .nth = tool.opening, .path = tool.slowed}});
         });
         slow.reset();
         const test::SeenProgress& seen = watch.Seen();
@@ -301,7 +304,8 @@ TEST_F(ProgressDialogsTest, SlowWorkLeftToRunEndsAsItWouldHave) {
         ProgressWatch watch;
         tool.run(user, *dir, false, [&] {
             slow = std::make_unique<FaultScope>(std::initializer_list<Fault>{
-                {.call = Call::Open, .delay = 100ms, .nth = tool.opening, .path = tool.slowed}});
+                {.call = Call::Open, .delay = 100ms, .nth = tool.opening, .path = tool.slowed},
+                {.call = Call::Link, .delay = 100ms, .nth = tool.opening, .path = tool.slowed}});
         });
         slow.reset();
         EXPECT_TRUE(watch.Seen().seen);
