@@ -35,11 +35,26 @@ echo "  headings: $headings listed, grep counted $(cat "$work/grep.txt")"
 verdict "chapters: ours / grep -c -P" "$(ratio "$ours" "$peer")" 1.0
 verdict "chapters: our peak memory (MiB)" "$peak_mib" "$(printf '%.0f' "$memory_limit_mib")"
 
-measure "csplit -z" fresh csplit -z -s -n 5 -f "$work/csplit/xx" "$corpus" "/$basic_pattern/" '{*}'
-peer=$MEDIAN_SECONDS
-measure "txtsplitter-cli chapter-split" fresh "$cli" chapter-split --quiet "$corpus" "$work/ours"
-ours=$MEDIAN_SECONDS
-peak_mib="$(echo "$PEAK_KIB / 1024" | bc -l)"
+# The two splits take turns, run by run. Each run begins by deleting the files of the one
+# before, and ext4 passes over the inodes freed in the last minutes when it picks one for a
+# new file: every run pays for the deletions before it, and more of them the more runs came
+# shortly before. Taking turns puts the same state before either tool.
+peer_times=()
+ours_times=()
+peak_kib=0
+for ((turn = 0; turn < RUNS; turn++)); do
+    RUNS=1 measure "csplit -z (run $((turn + 1)))" fresh \
+        csplit -z -s -n 5 -f "$work/csplit/xx" "$corpus" "/$basic_pattern/" '{*}'
+    peer_times+=("$MEDIAN_SECONDS")
+    RUNS=1 measure "txtsplitter-cli chapter-split (run $((turn + 1)))" fresh \
+        "$cli" chapter-split --quiet "$corpus" "$work/ours"
+    ours_times+=("$MEDIAN_SECONDS")
+    ((PEAK_KIB > peak_kib)) && peak_kib=$PEAK_KIB
+done
+peer="$(median "${peer_times[@]}")"
+ours="$(median "${ours_times[@]}")"
+echo "  chapter-split medians: csplit -z $peer s, ours $ours s"
+peak_mib="$(echo "$peak_kib / 1024" | bc -l)"
 verdict "chapter-split: ours / csplit -z" "$(ratio "$ours" "$peer")" 1.0
 verdict "chapter-split: our peak memory (MiB)" "$peak_mib" "$(printf '%.0f' "$memory_limit_mib")"
 

@@ -27,9 +27,14 @@ measure() {
         ((kib > peak)) && peak=$kib
     done
     rm -f "$report"
-    MEDIAN_SECONDS="$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')"
+    MEDIAN_SECONDS="$(median "${times[@]}")"
     PEAK_KIB=$peak
     printf '  %-44s median %6.3f s   peak %7.1f MiB\n' "$name" "$MEDIAN_SECONDS" "$(echo "$PEAK_KIB / 1024" | bc -l)"
+}
+
+# median SECONDS...: the middle value (the lower middle of an even count).
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }
 
 # ratio A B: A / B with three decimals.

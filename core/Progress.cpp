@@ -20,6 +20,11 @@ void Progress::Begin(ProgressUnit unit, std::uint64_t total, std::uint64_t files
     Changed();
 }
 
+void Progress::SetFilesTotal(std::uint64_t filesTotal) {
+    std::lock_guard lock(mutex_);
+    state_.filesTotal = filesTotal;
+}
+
 void Progress::SetCurrentFile(const FsPath& path) {
     {
         std::lock_guard lock(mutex_);

@@ -78,6 +78,9 @@ public:
 
     /// Asks the operation to stop at its next safe point.
     void Cancel();
+    /// The number of files the operation writes, found out after Begin (by a count made
+    /// beside the work). Shows with the next change the operation reports.
+    void SetFilesTotal(std::uint64_t filesTotal);
     bool CancelRequested() const { return cancel_.load(std::memory_order_relaxed); }
     ProgressState State() const;
 

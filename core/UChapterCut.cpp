@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/EncodedHeadings.h"
 #include "core/NewFileWriter.h"
@@ -279,6 +280,9 @@ std::string FileSystemName(const CodePageText& cleaned) {
     return name.substr(first, name.find_last_not_of(' ') + 1 - first);
 }
 
+// The size of novel from which its chapter files are counted beside the writing.
+constexpr std::size_t CountBesideFrom = 16 << 20;
+
 // The leading decimal number of a name, or nothing.
 std::optional<std::int64_t> LeadingNumber(std::string_view name) {
     std::size_t digits = 0;
@@ -383,12 +387,27 @@ void WriteChapters(OpenNovel& source, const FsPath& novel, const FsPath& folder,
                 }
             });
     }
-    if (progress != nullptr) {
-        // The number of files, for "3/10": one more pass over the headings.
+    // The number of files, for "3/10": one more pass over the headings, made first for a
+    // small novel and beside the writing for a large one (where it takes as long as the
+    // first few hundred files; the count shows once made).
+    auto countFiles = [&] {
         std::uint64_t files = 0;
         ForEachChapter(text, mark, forEachHeading,
                        [&](std::int32_t, std::string_view, std::size_t, std::size_t) { ++files; });
-        progress->Begin(ProgressUnit::Bytes, text.size(), files);
+        return files;
+    };
+    std::jthread counter;
+    if (progress != nullptr && text.size() < CountBesideFrom) {
+        progress->Begin(ProgressUnit::Bytes, text.size(), countFiles());
+    } else if (progress != nullptr) {
+        progress->Begin(ProgressUnit::Bytes, text.size());
+        counter = std::jthread([&] {
+            try {
+                progress->SetFilesTotal(countFiles());
+            } catch (const std::exception&) {
+                // The writing's own pass meets the same failure and reports it.
+            }
+        });
     }
     NewFileWriter writer(folder, progress, [&](std::string_view bytes) {
         if (!platform::MappedBytesIntact(bytes) || !source.Intact()) {

@@ -204,6 +204,26 @@ TEST_F(ProgressTest, ChapterSplitStoppedKeepsTheWholeChaptersOnly) {
     }
 }
 
+TEST_F(ProgressTest, ChapterSplitCountsTheFilesOfANovelOfAnySize) {
+    // A large novel's files are counted beside the writing; the count is there at the end.
+    for (std::size_t body : {std::size_t{100}, std::size_t{18} << 20}) {
+        SCOPED_TRACE(body);
+        std::string text = Gbk("序\r\n");
+        for (const char* heading : {"第一章 开端", "第二章 发展", "第三章 结局"}) {
+            text += Gbk(heading) + "\r\n" + std::string(body / 3, 'x') + "\r\n";
+        }
+        const std::string novel = dir.Write("novel.txt", text);
+        const std::string out = Folder("out " + std::to_string(body));
+        StopWhen progress(Never());
+        TChapterCut::SplitByChapters(FsPath(novel), FsPath(out), &progress);
+        const ProgressState state = progress.State();
+        EXPECT_EQ(state.filesTotal, 4u);
+        EXPECT_EQ(state.filesDone, 4u);
+        EXPECT_EQ(state.done, text.size());
+        EXPECT_EQ(ListFolder(out).size(), 4u);
+    }
+}
+
 TEST_F(ProgressTest, MergeStoppedLeavesTheTargetAsItWas) {
     struct Case {
         const char* name;
