@@ -11,13 +11,18 @@ namespace txt {
 
 namespace {
 
-// Files written ahead of the one to be put in place next: enough to keep the workers busy
-// while the folder takes a name, few enough that the open files stay few.
-constexpr std::size_t FilesAhead = 64;
-// The workers are woken when this many files wait for them (or the next one to be put in
-// place does): a wake-up costs a system call on each side, several for every file if each
-// were woken alone.
-constexpr std::size_t WakeAfter = 16;
+// Files written ahead of the one to be put in place next, each an open file: enough to
+// keep the workers busy while the folder takes a name and to wake them seldom, and a
+// quarter at most of the open files the process may have. The workers are woken when a
+// quarter of that many files wait for them (or the next one to be put in place does): a
+// wake-up costs a system call on each side, dear on a virtual machine. Measured at 160,000
+// files of 6.7 KB, alternating runs: 64 files ahead, woken by 16, 6.9 s; 128 by 32,
+// 5.4-6.0 s; 256 by 64, 5.1-5.3 s; 512 by 128, 4.8-5.3 s.
+constexpr std::size_t MostFilesAhead = 256;
+
+std::size_t FilesAheadAllowed() {
+    return std::clamp<std::size_t>(platform::OpenFilesAllowed() / 4, 8, MostFilesAhead);
+}
 
 // The workers: two keep the folder's new names coming one after another (measured on ext4:
 // 160,000 chapter files of 6.7 KB, 2.9 s with two, 3.3 s with one, no faster with more),
@@ -55,7 +60,9 @@ NewFileWriter::NewFileWriter(const FsPath& folder, Progress* progress,
     : folder_(folder),
       progress_(progress),
       checkRead_(std::move(checkRead)),
-      workerCount_(workerCount.load()) {
+      workerCount_(workerCount.load()),
+      filesAhead_(FilesAheadAllowed()),
+      wakeAfter_(filesAhead_ / 4) {
     for (std::string& name : platform::FolderEntries(folder)) {
         existing_.insert(std::move(name));
     }
@@ -81,7 +88,7 @@ void NewFileWriter::Add(FsPath path, std::string_view bytes) {
         direct = direct || !unnamedWorks_;
         jobs_.push_back(Job{.path = std::move(path), .bytes = bytes, .direct = direct, .file = {}});
         ++added_;
-        wake = added_ - std::max(taken_, placed_) >= WakeAfter;
+        wake = added_ - std::max(taken_, placed_) >= wakeAfter_;
     }
     if (!direct && workers_.empty()) {
         StartWorkers();
@@ -89,7 +96,7 @@ void NewFileWriter::Add(FsPath path, std::string_view bytes) {
     if (wake) {
         work_.notify_all();
     }
-    while (jobs_.size() > FilesAhead) {
+    while (jobs_.size() > filesAhead_) {
         PutOldestInPlace();
     }
 }

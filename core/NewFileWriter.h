@@ -74,6 +74,8 @@ private:
     const std::function<void(std::string_view)> checkRead_;
     std::unordered_set<std::string> existing_;  ///< the names the folder held
     std::size_t workerCount_;
+    const std::size_t filesAhead_;  ///< files written ahead of the next to be put in place
+    const std::size_t wakeAfter_;   ///< files waiting for the workers before they are woken
 
     std::mutex mutex_;
     std::condition_variable work_;     ///< a job was added, or the workers are to stop

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -993,6 +994,14 @@ std::vector<std::string> NamesOfFileIn(const FsPath& folder, File& file, std::st
         }
     }
     return names;
+}
+
+std::size_t OpenFilesAllowed() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return 1024;
+    }
+    return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 bool RemoveFile(const FsPath& path) {

@@ -309,6 +309,9 @@ std::vector<std::string> FolderEntries(const FsPath& folder);
 /// read (creating a file in it will report that).
 std::vector<std::string> NamesOfFileIn(const FsPath& folder, File& file, std::string_view ownName);
 
+/// How many files the process may have open at once (its soft limit).
+std::size_t OpenFilesAllowed();
+
 /// Removes a file (unlink); false on failure.
 bool RemoveFile(const FsPath& path);
 

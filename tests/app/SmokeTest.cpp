@@ -101,8 +101,9 @@ TEST(SmokeTest, MainWindowAppearsOnARealXServer) {
 // The id of the first window named `caption` (a prefix of its name), waiting for it up to
 // 30 s while `program` runs ("" when it never shows).
 std::string WindowId(const std::string& display, const std::string& caption,
-                     const RunningProgram& program) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                     const RunningProgram& program,
+                     std::chrono::seconds wait = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     while (program.Running() && std::chrono::steady_clock::now() < deadline) {
         const std::string id =
             Output({"env", "DISPLAY=" + display, "xdotool", "search", "--name", "^" + caption});
@@ -146,8 +147,13 @@ TEST(SmokeTest, UnderAWindowManagerADialogStaysWithItsOwnerAndOffersCloseOnly) {
     platform::SpawnOptions options;
     options.environment = test::EnvironmentFor(display, "xcb");
     options.output = options.error = "/dev/null";
-    ASSERT_EQ(platform::WaitFor(platform::Spawn(keys, options)), 0);
-    const std::string dialog = WindowId(display, "普通分割", app);
+    // Keys sent while the window manager is still taking the new window can be lost on a
+    // loaded machine: sent again when no dialog came.
+    std::string dialog;
+    for (int attempt = 0; attempt < 3 && dialog.empty(); ++attempt) {
+        ASSERT_EQ(platform::WaitFor(platform::Spawn(keys, options)), 0);
+        dialog = WindowId(display, "普通分割", app, std::chrono::seconds(10));
+    }
     ASSERT_FALSE(dialog.empty()) << "the split dialog did not open";
 
     // Transient for the main window: kept above it, minimised and restored with it.

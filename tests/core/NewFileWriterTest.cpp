@@ -39,7 +39,7 @@ private:
 
 // File i is "<i>.txt", its content i % 7 * 1000 bytes of one letter (an empty file among
 // them): more files than are ever written ahead of the one named next.
-std::vector<std::pair<std::string, std::string>> ManyFiles(std::size_t count = 300) {
+std::vector<std::pair<std::string, std::string>> ManyFiles(std::size_t count = 600) {
     std::vector<std::pair<std::string, std::string>> files;
     for (std::size_t i = 0; i < count; ++i) {
         files.emplace_back(std::to_string(i) + ".txt",
