@@ -222,8 +222,10 @@ void NewFileWriter::WriteDirect(const FsPath& path, std::string_view bytes) {
 
 namespace detail {
 
-std::size_t SetNewFileWorkers(std::size_t workers) {
-    return workerCount.exchange(workers);
+NewFileWorkers::NewFileWorkers(std::size_t workers) : before_(workerCount.exchange(workers)) {}
+
+NewFileWorkers::~NewFileWorkers() {
+    workerCount.store(before_);
 }
 
 }  // namespace detail

@@ -73,7 +73,7 @@ private:
     Progress* const progress_;
     const std::function<void(std::string_view)> checkRead_;
     std::unordered_set<std::string> existing_;  ///< the names the folder held
-    std::size_t workerCount_;
+    const std::size_t workerCount_;
     const std::size_t filesAhead_;  ///< files written ahead of the next to be put in place
     const std::size_t wakeAfter_;   ///< files waiting for the workers before they are woken
 
@@ -92,9 +92,18 @@ private:
 
 namespace detail {
 
-/// How many worker threads each NewFileWriter starts: two by default, none on a single
-/// processor. A test sets 0 to send every file the direct way; gives the count before.
-std::size_t SetNewFileWorkers(std::size_t workers);
+/// While it lives, each NewFileWriter made starts `workers` worker threads instead of the
+/// default (two, none on a single processor); 0 sends every file the direct way. For tests.
+class NewFileWorkers {
+public:
+    explicit NewFileWorkers(std::size_t workers);
+    ~NewFileWorkers();
+    NewFileWorkers(const NewFileWorkers&) = delete;
+    NewFileWorkers& operator=(const NewFileWorkers&) = delete;
+
+private:
+    std::size_t before_;
+};
 
 }  // namespace detail
 

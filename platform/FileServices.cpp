@@ -196,17 +196,16 @@ bool File::LinkAs(const FsPath& path) {
         if (sys::linkat(fd_, "", AT_FDCWD, path.CStr(), AT_EMPTY_PATH) == 0) {
             return true;
         }
-        if (errno == EEXIST || LinkThroughProc(fd_, path.CStr()) != 0) {
+        if (errno == EEXIST) {
             error_ = errno;
             return false;
         }
-        linksByDescriptor.store(false, std::memory_order_relaxed);
-        return true;
     }
     if (LinkThroughProc(fd_, path.CStr()) != 0) {
         error_ = errno;
         return false;
     }
+    linksByDescriptor.store(false, std::memory_order_relaxed);
     return true;
 }
 

@@ -27,16 +27,6 @@ using platform::sys::FaultScope;
 
 using Files = std::map<std::string, std::string>;  // name -> content
 
-// Runs with `workers` worker threads, restoring the count after.
-class Workers {
-public:
-    explicit Workers(std::size_t workers) : before_(detail::SetNewFileWorkers(workers)) {}
-    ~Workers() { detail::SetNewFileWorkers(before_); }
-
-private:
-    std::size_t before_;
-};
-
 // File i is "<i>.txt", its content i % 7 * 1000 bytes of one letter (an empty file among
 // them): more files than are ever written ahead of the one named next.
 std::vector<std::pair<std::string, std::string>> ManyFiles(std::size_t count = 600) {
@@ -86,7 +76,7 @@ TEST_F(NewFileWriterTest, EveryFileIsWholeAndNamedInOrderEitherWay) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         std::filesystem::remove_all(dir.Path());
         std::filesystem::create_directory(dir.Path());
-        Workers way(workers);
+        const detail::NewFileWorkers way(workers);
         FaultScope scope;
         EXPECT_EQ(WriteAll(files), "");
         EXPECT_TRUE(Folder() == First(files, files.size()));
@@ -158,7 +148,7 @@ TEST_F(NewFileWriterTest, AStopOrAFailureLeavesExactlyTheFilesBeforeIt) {
     };
     for (std::size_t workers : {2u, 0u}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
-        Workers way(workers);
+        const detail::NewFileWorkers way(workers);
         {
             SCOPED_TRACE("stopped after 150 files");
             std::filesystem::remove_all(dir.Path());
@@ -188,7 +178,7 @@ TEST_F(NewFileWriterTest, AReadThatWasNotTheSourceKeepsItsFileUnnamed) {
     const auto files = ManyFiles(10);
     for (std::size_t workers : {2u, 0u}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
-        Workers way(workers);
+        const detail::NewFileWorkers way(workers);
         std::filesystem::remove_all(dir.Path());
         std::filesystem::create_directory(dir.Path());
         std::size_t checked = 0;

@@ -36,17 +36,8 @@ using platform::sys::Fault;
 using platform::sys::FaultScope;
 using test::Gbk;
 
-// Three chapters of about 120 KB each, every line ended by CR LF: many pages to lose.
-std::string Chapter(const char* heading) {
-    std::string text = Gbk(heading) + "\r\n";
-    while (text.size() < 120 * 1024) {
-        text += "a line of the chapter's text\r\n";
-    }
-    return text;
-}
-
-const std::string Novel =
-    Gbk("序\r\n") + Chapter("第一章 开端") + Chapter("第二章 风云") + Chapter("第三章 结局");
+// Three chapters of about 120 KB each: many pages to lose, more than one buffer to write.
+const std::string Novel = test::LongNovel();
 constexpr off_t ShortenedSize = 10;
 
 // Whether /proc/<pid>/maps names `path`. Only system calls and a static buffer: it runs in
@@ -147,7 +138,7 @@ TEST_F(ShortenedSourceTest, EachToolFailsNamingTheFileAndLeavesNothingBehind) {
          },
          {.call = Call::Link, .delay = 1000ms, .path = "/out/1"},
          200ms,
-         {{"0前言.txt", Gbk("序\r\n")}, {"1第一章 开端.txt", Chapter("第一章 开端")}}},
+         {{"0前言.txt", Gbk("序\r\n")}, {"1第一章 开端.txt", test::LongChapter("第一章 开端")}}},
         {"replace, while loading",
          [](const std::string& path, const std::string&) {
              TBatchEdit::ReplaceInFile(FsPath(path), CodePageText("line"), CodePageText("LINE"));
@@ -177,9 +168,9 @@ TEST_F(ShortenedSourceTest, EachToolFailsNamingTheFileAndLeavesNothingBehind) {
         std::filesystem::remove_all(dir / "out");
         std::filesystem::create_directory(dir / "out");
         std::string told;
-        const std::size_t workers = detail::SetNewFileWorkers(c.workers);
         Shortener shortener(novel, c.pause);
         {
+            const detail::NewFileWorkers workers(c.workers);
             FaultScope scope{c.hold};
             try {
                 c.run(novel, dir / "out");
@@ -187,7 +178,6 @@ TEST_F(ShortenedSourceTest, EachToolFailsNamingTheFileAndLeavesNothingBehind) {
                 told = error.what();
             }
         }
-        detail::SetNewFileWorkers(workers);
         ASSERT_TRUE(shortener.Cut());
         EXPECT_EQ(told, "文件 \"" + novel + "\" 在读取期间被其他程序截短，操作已取消");
         // The other program's version stays, with nothing beside it.

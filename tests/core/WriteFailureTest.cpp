@@ -31,21 +31,11 @@ namespace {
 using platform::sys::Call;
 using platform::sys::Fault;
 using platform::sys::FaultScope;
-using test::Gbk;
 
 using Files = std::map<std::string, std::string>;  // name -> content, in one folder
 
-// Three chapters of about 120 KB each: every tool writes more than one buffer.
-std::string Chapter(const char* heading) {
-    std::string text = Gbk(heading) + "\r\n";
-    while (text.size() < 120 * 1024) {
-        text += "a line of the chapter's text\r\n";
-    }
-    return text;
-}
-
-const std::string Novel =
-    Gbk("序\r\n") + Chapter("第一章 开端") + Chapter("第二章 风云") + Chapter("第三章 结局");
+// Three chapters of about 120 KB each: many pages to lose, more than one buffer to write.
+const std::string Novel = test::LongNovel();
 constexpr std::uint64_t PartSize = 128 * 1024;
 
 std::string IoError(int error) {
@@ -75,6 +65,16 @@ std::string Told(const std::function<void()>& call) {
     }
 }
 
+// The novel read as text and saved to `target` (relative to the folder).
+std::string Converted(const test::TempDir& dir, const char* target) {
+    return Told([&] {
+        LineList lines;
+        EncodingKind kind = ekAnsi;
+        ASSERT_TRUE(TFileConvert::LoadDecodedText(FsPath(dir / "in/novel.txt"), lines, kind));
+        lines.SaveToFile(FsPath(dir / target));
+    });
+}
+
 const std::vector<Tool>& Tools() {
     static const std::vector<Tool> tools = {
         {"split",
@@ -99,12 +99,10 @@ const std::vector<Tool>& Tools() {
         // without unnamed files, one processor).
         {"chapter split, made directly",
          [](const test::TempDir& dir) {
-             const std::size_t workers = detail::SetNewFileWorkers(0);
-             std::string told = Told([&] {
+             const detail::NewFileWorkers direct(0);
+             return Told([&] {
                  TChapterCut::SplitByChapters(FsPath(dir / "in/novel.txt"), FsPath(dir / "out"));
              });
-             detail::SetNewFileWorkers(workers);
-             return told;
          },
          "out"},
         {"merge into a new file",
@@ -126,27 +124,9 @@ const std::vector<Tool>& Tools() {
          },
          "in"},
         {"conversion into a new file",
-         [](const test::TempDir& dir) {
-             return Told([&] {
-                 LineList lines;
-                 EncodingKind kind = ekAnsi;
-                 ASSERT_TRUE(
-                     TFileConvert::LoadDecodedText(FsPath(dir / "in/novel.txt"), lines, kind));
-                 lines.SaveToFile(FsPath(dir / "out/converted.txt"));
-             });
-         },
-         "out"},
+         [](const test::TempDir& dir) { return Converted(dir, "out/converted.txt"); }, "out"},
         {"conversion over its source",
-         [](const test::TempDir& dir) {
-             return Told([&] {
-                 LineList lines;
-                 EncodingKind kind = ekAnsi;
-                 ASSERT_TRUE(
-                     TFileConvert::LoadDecodedText(FsPath(dir / "in/novel.txt"), lines, kind));
-                 lines.SaveToFile(FsPath(dir / "in/novel.txt"));
-             });
-         },
-         "in"},
+         [](const test::TempDir& dir) { return Converted(dir, "in/novel.txt"); }, "in"},
         {"replace",
          [](const test::TempDir& dir) {
              return Told([&] {

@@ -47,4 +47,17 @@ std::string RandomGbk(std::mt19937& random, std::size_t length, bool broken) {
     return text;
 }
 
+std::string LongChapter(std::string_view heading) {
+    std::string text = Gbk(heading) + "\r\n";
+    while (text.size() < 120 * 1024) {
+        text += "a line of the chapter's text\r\n";
+    }
+    return text;
+}
+
+std::string LongNovel() {
+    return Gbk("序\r\n") + LongChapter("第一章 开端") + LongChapter("第二章 风云") +
+           LongChapter("第三章 结局");
+}
+
 }  // namespace txt::test
