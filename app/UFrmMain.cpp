@@ -7,8 +7,8 @@
 
 #include "app/ProgramIcon.h"
 #include "app/ui_UFrmMain.h"
-#include "core/Constants.h"
-#include "core/UUtils.h"
+#include "core/common/Constants.h"
+#include "core/common/UUtils.h"
 #include "dialogs/OpenDialog.h"
 #include "dialogs/UFrmAdd.h"
 #include "dialogs/UFrmChapter.h"

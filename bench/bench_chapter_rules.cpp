@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "core/UChapterCut.h"
-#include "core/UChapterRules.h"
-#include "platform/CodePage.h"
+#include "core/chapters/UChapterCut.h"
+#include "core/chapters/UChapterRules.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <unistd.h>
 #include <string>
 
-#include "core/LineList.h"
-#include "core/UFileConvert.h"
-#include "platform/CodePage.h"
+#include "core/convert/UFileConvert.h"
+#include "core/files/LineList.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/EncodingDetection.h"
-#include "platform/CodePage.h"
+#include "core/encodings/EncodingDetection.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

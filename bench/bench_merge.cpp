@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/UFileMerge.h"
+#include "core/merge/UFileMerge.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "core/UBatchEdit.h"
-#include "platform/CodePage.h"
+#include "core/batch/UBatchEdit.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "core/UCommonCut.h"
+#include "core/split/UCommonCut.h"
 
 namespace {
 

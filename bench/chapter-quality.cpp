@@ -29,10 +29,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/UChapterCut.h"
-#include "core/UChapterRules.h"
-#include "platform/CodePage.h"
-#include "platform/TextCodec.h"
+#include "core/chapters/UChapterCut.h"
+#include "core/chapters/UChapterRules.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/TextCodec.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/LineList.h"
+#include "core/files/LineList.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "core/UChapterRequest.h"
+#include "core/chapters/UChapterRequest.h"
 
 namespace txt::cli {
 

@@ -9,8 +9,8 @@
 
 #include "cli/Commands.h"
 #include "cli/ProgressLine.h"
-#include "core/Constants.h"
-#include "core/Errors.h"
+#include "core/common/Constants.h"
+#include "core/common/Errors.h"
 
 namespace txt::cli {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Progress.h"
+#include "core/common/Progress.h"
 
 namespace txt::cli {
 

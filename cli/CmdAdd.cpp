@@ -1,7 +1,7 @@
 #include "cli/Commands.h"
-#include "core/EncodedEdit.h"
-#include "core/UBatchEdit.h"
-#include "core/UBatchRequest.h"
+#include "core/batch/EncodedEdit.h"
+#include "core/batch/UBatchEdit.h"
+#include "core/batch/UBatchRequest.h"
 
 namespace txt::cli {
 

@@ -1,8 +1,8 @@
 #include "cli/ChapterOptions.h"
 #include "cli/Commands.h"
-#include "core/TextEncodings.h"
-#include "core/UChapterCut.h"
-#include "core/UChapterRequest.h"
+#include "core/chapters/UChapterCut.h"
+#include "core/chapters/UChapterRequest.h"
+#include "core/encodings/TextEncodings.h"
 
 namespace txt::cli {
 

@@ -7,11 +7,11 @@
 
 #include "cli/ChapterOptions.h"
 #include "cli/Commands.h"
-#include "core/TextEncodings.h"
-#include "core/UChapterCut.h"
-#include "core/UChapterRequest.h"
-#include "platform/CodePage.h"
-#include "platform/TextCodec.h"
+#include "core/chapters/UChapterCut.h"
+#include "core/chapters/UChapterRequest.h"
+#include "core/encodings/TextEncodings.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/TextCodec.h"
 
 namespace txt::cli {
 

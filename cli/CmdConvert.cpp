@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
-#include "core/EncodedConvert.h"
-#include "core/UConvertRequest.h"
+#include "core/convert/EncodedConvert.h"
+#include "core/convert/UConvertRequest.h"
 
 namespace txt::cli {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "core/EncodingDetection.h"
+#include "core/encodings/EncodingDetection.h"
 
 namespace txt::cli {
 

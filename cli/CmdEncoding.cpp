@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "core/UFileConvert.h"
+#include "core/convert/UFileConvert.h"
 
 namespace txt::cli {
 

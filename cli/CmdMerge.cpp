@@ -1,8 +1,8 @@
 // txtsplitter-cli merge --output TARGET FILE...
 
 #include "cli/Commands.h"
-#include "core/UFileMerge.h"
-#include "core/UMergeRequest.h"
+#include "core/merge/UFileMerge.h"
+#include "core/merge/UMergeRequest.h"
 
 namespace txt::cli {
 

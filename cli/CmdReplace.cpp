@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
-#include "core/EncodedEdit.h"
-#include "core/UBatchRequest.h"
+#include "core/batch/EncodedEdit.h"
+#include "core/batch/UBatchRequest.h"
 
 namespace txt::cli {
 

@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "core/UUtils.h"
-#include "platform/CodePage.h"
-#include "platform/FileServices.h"
+#include "core/common/UUtils.h"
+#include "platform/files/FileServices.h"
+#include "platform/text/CodePage.h"
 
 namespace txt::cli {
 

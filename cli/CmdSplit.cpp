@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
-#include "core/UCommonCut.h"
-#include "core/UCutRequest.h"
+#include "core/split/UCommonCut.h"
+#include "core/split/UCutRequest.h"
 
 namespace txt::cli {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "platform/Encoding.h"
-#include "platform/TextTypes.h"
+#include "platform/text/Encoding.h"
+#include "platform/text/TextTypes.h"
 
 namespace txt::cli {
 

@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "core/Progress.h"
+#include "core/common/Progress.h"
 
 namespace txt::cli {
 

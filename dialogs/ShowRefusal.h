@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "core/EncodedEdit.h"
-#include "core/Refusal.h"
+#include "core/batch/EncodedEdit.h"
+#include "core/common/Refusal.h"
 #include "forms/Application.h"
 
 namespace txt {

@@ -7,9 +7,9 @@
 #include <QTextLayout>
 #include <QTreeWidget>
 
-#include "core/EncodedEdit.h"
-#include "core/UBatchList.h"
-#include "core/UBatchRequest.h"
+#include "core/batch/EncodedEdit.h"
+#include "core/batch/UBatchList.h"
+#include "core/batch/UBatchRequest.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmBatchList.h"
 #include "dialogs/ui_UFrmAdd.h"

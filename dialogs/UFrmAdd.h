@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/Errors.h"
-#include "core/UBatchRequest.h"
+#include "core/batch/UBatchRequest.h"
+#include "core/common/Errors.h"
 
 class QPlainTextEdit;
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "core/UBatchList.h"
+#include "core/batch/UBatchList.h"
 #include "forms/Application.h"
 #include "forms/Choosers.h"
 #include "forms/Drops.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TextTypes.h"
+#include "platform/text/TextTypes.h"
 
 class QDialog;
 class QPushButton;

@@ -4,10 +4,10 @@
 #include <QList>
 #include <QTreeWidgetItem>
 
-#include "core/TextEncodings.h"
-#include "core/UChapterCut.h"
-#include "core/UChapterRequest.h"
-#include "core/UUtils.h"
+#include "core/chapters/UChapterCut.h"
+#include "core/chapters/UChapterRequest.h"
+#include "core/common/UUtils.h"
+#include "core/encodings/TextEncodings.h"
 #include "dialogs/OpenDialog.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmDevelop.h"
@@ -19,8 +19,8 @@
 #include "forms/EncodingBox.h"
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
-#include "platform/FileServices.h"
-#include "platform/TextCodec.h"
+#include "platform/files/FileServices.h"
+#include "platform/text/TextCodec.h"
 
 namespace txt {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "core/Errors.h"
-#include "core/UChapterRules.h"
-#include "platform/Encoding.h"
+#include "core/chapters/UChapterRules.h"
+#include "core/common/Errors.h"
+#include "platform/text/Encoding.h"
 
 namespace Ui {
 class TFrmChapter;

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "core/EncodedConvert.h"
-#include "core/UConvertRequest.h"
+#include "core/convert/EncodedConvert.h"
+#include "core/convert/UConvertRequest.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmConvert.h"
 #include "forms/Application.h"

@@ -1,7 +1,7 @@
 #include "dialogs/UFrmCut.h"
 
-#include "core/UCommonCut.h"
-#include "core/UUtils.h"
+#include "core/common/UUtils.h"
+#include "core/split/UCommonCut.h"
 #include "dialogs/OpenDialog.h"
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/ui_UFrmCut.h"
@@ -12,7 +12,7 @@
 #include "forms/EncodingBox.h"
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
 
 namespace txt {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/UCutRequest.h"
+#include "core/split/UCutRequest.h"
 
 namespace Ui {
 class TFrmCut;

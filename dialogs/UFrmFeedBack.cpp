@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/Constants.h"
-#include "core/UUtils.h"
+#include "core/common/Constants.h"
+#include "core/common/UUtils.h"
 #include "dialogs/ui_UFrmFeedBack.h"
 #include "forms/DialogLook.h"
 #include "forms/Wiring.h"

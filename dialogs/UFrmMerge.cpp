@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/UFileMerge.h"
-#include "core/UMergeRequest.h"
-#include "core/UUtils.h"
+#include "core/common/UUtils.h"
+#include "core/merge/UFileMerge.h"
+#include "core/merge/UMergeRequest.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmMerge.h"
 #include "forms/Application.h"
@@ -20,7 +20,7 @@
 #include "forms/ProgressWindow.h"
 #include "forms/ReportView.h"
 #include "forms/Wiring.h"
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
 
 // Resources of a static library are registered by hand, from the global namespace.
 static void InitMergeResources() {

@@ -3,9 +3,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "core/EncodedEdit.h"
-#include "core/UBatchList.h"
-#include "core/UBatchRequest.h"
+#include "core/batch/EncodedEdit.h"
+#include "core/batch/UBatchList.h"
+#include "core/batch/UBatchRequest.h"
 #include "dialogs/OpenDialog.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmBatchList.h"

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "core/Errors.h"
+#include "core/common/Errors.h"
 
 namespace Ui {
 class TFrmReplace;

@@ -4,8 +4,8 @@
 #include <QCursor>
 #include <QWidget>
 
-#include "core/Errors.h"
-#include "platform/CodePage.h"
+#include "core/common/Errors.h"
+#include "platform/text/CodePage.h"
 
 namespace txt::forms {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "forms/User.h"
-#include "platform/TextTypes.h"
+#include "platform/text/TextTypes.h"
 
 class QWidget;
 

@@ -4,9 +4,9 @@
 #include <exception>
 #include <string>
 
-#include "core/TextEncodings.h"
+#include "core/encodings/TextEncodings.h"
 #include "forms/Application.h"
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
 
 namespace txt::forms {
 

@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <optional>
 
-#include "platform/Encoding.h"
-#include "platform/TextTypes.h"
+#include "platform/text/Encoding.h"
+#include "platform/text/TextTypes.h"
 
 namespace txt::forms {
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <functional>
 
-#include "core/Progress.h"
+#include "core/common/Progress.h"
 
 class QLabel;
 class QProgressBar;

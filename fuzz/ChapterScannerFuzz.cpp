@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/EncodedHeadings.h"
-#include "core/UChapterCut.h"
+#include "core/chapters/EncodedHeadings.h"
+#include "core/chapters/UChapterCut.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/TextCodec.h"
+#include "platform/text/TextCodec.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/UChapterCut.h"
+#include "core/chapters/UChapterCut.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

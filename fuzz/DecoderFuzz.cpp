@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/LineList.h"
-#include "core/UFileConvert.h"
+#include "core/convert/UFileConvert.h"
+#include "core/files/LineList.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

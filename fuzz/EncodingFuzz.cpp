@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/EncodingDetection.h"
+#include "core/encodings/EncodingDetection.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/CodePage.h"
-#include "platform/TextCodec.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/TextCodec.h"
 
 namespace {
 

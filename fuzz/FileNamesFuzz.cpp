@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/UCommonCut.h"
-#include "core/UUtils.h"
+#include "core/common/UUtils.h"
+#include "core/split/UCommonCut.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

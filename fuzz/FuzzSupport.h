@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/UChapterCut.h"
+#include "core/chapters/UChapterCut.h"
 
 namespace txt::fuzz {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/LineList.h"
+#include "core/files/LineList.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/UBatchEdit.h"
+#include "core/batch/UBatchEdit.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

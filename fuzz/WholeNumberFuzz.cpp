@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/WholeNumber.h"
+#include "platform/text/WholeNumber.h"
 
 namespace {
 

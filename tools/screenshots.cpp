@@ -32,7 +32,7 @@
 #include "dialogs/UFrmReplace.h"
 #include "forms/Application.h"
 #include "forms/User.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

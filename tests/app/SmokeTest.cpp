@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Constants.h"
+#include "core/common/Constants.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 

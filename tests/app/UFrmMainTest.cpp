@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-#include "core/Constants.h"
+#include "core/common/Constants.h"
 #include "forms/LinkLabel.h"
 #include "tests/support/Controls.h"
 #include "tests/support/QtPrint.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
 #include "tests/cli/RunCli.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "tests/cli/RunCli.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/TextEncodings.h"
-#include "platform/FileServices.h"
+#include "core/encodings/TextEncodings.h"
+#include "platform/files/FileServices.h"
 #include "tests/cli/RunCli.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"

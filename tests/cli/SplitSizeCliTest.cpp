@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "core/Constants.h"
-#include "platform/FileServices.h"
+#include "core/common/Constants.h"
+#include "platform/files/FileServices.h"
 #include "tests/cli/RunCli.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"

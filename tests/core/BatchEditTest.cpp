@@ -1,4 +1,4 @@
-#include "core/UBatchEdit.h"
+#include "core/batch/UBatchEdit.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/UBatchList.h"
-#include "platform/CodePage.h"
-#include "platform/Sys.h"
+#include "core/batch/UBatchList.h"
+#include "platform/files/Sys.h"
+#include "platform/text/CodePage.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextTypesTesting.h"

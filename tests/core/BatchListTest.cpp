@@ -1,4 +1,4 @@
-#include "core/UBatchList.h"
+#include "core/batch/UBatchList.h"
 
 #include <gtest/gtest.h>
 

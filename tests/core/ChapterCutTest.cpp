@@ -1,4 +1,4 @@
-#include "core/UChapterCut.h"
+#include "core/chapters/UChapterCut.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextTypesTesting.h"

@@ -1,4 +1,4 @@
-#include "core/UChapterRules.h"
+#include "core/chapters/UChapterRules.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/EncodedHeadings.h"
-#include "core/UChapterCut.h"
-#include "core/UChapterRequest.h"
-#include "platform/CodePage.h"
-#include "platform/TextCodec.h"
+#include "core/chapters/EncodedHeadings.h"
+#include "core/chapters/UChapterCut.h"
+#include "core/chapters/UChapterRequest.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/TextCodec.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 

@@ -1,11 +1,11 @@
-#include "core/EncodingDetection.h"
+#include "core/encodings/EncodingDetection.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "core/Errors.h"
-#include "platform/CodePage.h"
+#include "core/common/Errors.h"
+#include "platform/text/CodePage.h"
 #include "tests/support/TempDir.h"
 
 namespace txt {

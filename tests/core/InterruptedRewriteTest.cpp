@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/LineList.h"
-#include "core/UBatchEdit.h"
-#include "platform/Sys.h"
+#include "core/batch/UBatchEdit.h"
+#include "core/files/LineList.h"
+#include "platform/files/Sys.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextTypesTesting.h"

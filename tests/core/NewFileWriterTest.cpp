@@ -2,7 +2,7 @@
 // made (unnamed and then named, or directly), and exactly the files before a stop or a
 // failure left behind.
 
-#include "core/NewFileWriter.h"
+#include "core/files/NewFileWriter.h"
 
 #include <sys/stat.h>
 
@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Errors.h"
-#include "platform/Sys.h"
+#include "core/common/Errors.h"
+#include "platform/files/Sys.h"
 #include "tests/support/TempDir.h"
 
 namespace txt {

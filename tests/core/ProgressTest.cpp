@@ -1,4 +1,4 @@
-#include "core/Progress.h"
+#include "core/common/Progress.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/LineList.h"
-#include "core/UBatchEdit.h"
-#include "core/UBatchList.h"
-#include "core/UChapterCut.h"
-#include "core/UCommonCut.h"
-#include "core/UFileConvert.h"
-#include "core/UFileMerge.h"
+#include "core/batch/UBatchEdit.h"
+#include "core/batch/UBatchList.h"
+#include "core/chapters/UChapterCut.h"
+#include "core/convert/UFileConvert.h"
+#include "core/files/LineList.h"
+#include "core/merge/UFileMerge.h"
+#include "core/split/UCommonCut.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextTypesTesting.h"

@@ -16,12 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/EncodedEdit.h"
-#include "core/LineList.h"
-#include "core/UBatchEdit.h"
-#include "core/UFileMerge.h"
-#include "platform/FileServices.h"
-#include "platform/Sys.h"
+#include "core/batch/EncodedEdit.h"
+#include "core/batch/UBatchEdit.h"
+#include "core/files/LineList.h"
+#include "core/merge/UFileMerge.h"
+#include "platform/files/FileServices.h"
+#include "platform/files/Sys.h"
 #include "tests/support/TempDir.h"
 
 namespace txt {

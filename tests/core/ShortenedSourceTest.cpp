@@ -19,10 +19,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/NewFileWriter.h"
-#include "core/UBatchEdit.h"
-#include "core/UChapterCut.h"
-#include "platform/Sys.h"
+#include "core/batch/UBatchEdit.h"
+#include "core/chapters/UChapterCut.h"
+#include "core/files/NewFileWriter.h"
+#include "platform/files/Sys.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextTypesTesting.h"

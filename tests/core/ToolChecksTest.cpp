@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/UBatchRequest.h"
-#include "core/UChapterRequest.h"
-#include "core/UConvertRequest.h"
-#include "core/UMergeRequest.h"
+#include "core/batch/UBatchRequest.h"
+#include "core/chapters/UChapterRequest.h"
+#include "core/convert/UConvertRequest.h"
+#include "core/merge/UMergeRequest.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 

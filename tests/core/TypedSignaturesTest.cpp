@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "core/LineList.h"
-#include "core/UBatchEdit.h"
-#include "core/UChapterCut.h"
-#include "core/UCommonCut.h"
-#include "core/UUtils.h"
+#include "core/batch/UBatchEdit.h"
+#include "core/chapters/UChapterCut.h"
+#include "core/common/UUtils.h"
+#include "core/files/LineList.h"
+#include "core/split/UCommonCut.h"
 
 namespace txt {
 namespace {

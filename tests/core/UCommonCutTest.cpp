@@ -1,4 +1,4 @@
-#include "core/UCommonCut.h"
+#include "core/split/UCommonCut.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/CodePage.h"
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
+#include "platform/text/CodePage.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextTypesTesting.h"

@@ -1,11 +1,11 @@
-#include "core/UCutRequest.h"
+#include "core/split/UCutRequest.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextTypesTesting.h"
 

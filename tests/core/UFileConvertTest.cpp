@@ -1,12 +1,12 @@
-#include "core/UFileConvert.h"
+#include "core/convert/UFileConvert.h"
 
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "platform/CodePage.h"
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
+#include "platform/text/CodePage.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextTypesTesting.h"

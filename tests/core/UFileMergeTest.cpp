@@ -1,4 +1,4 @@
-#include "core/UFileMerge.h"
+#include "core/merge/UFileMerge.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileServices.h"
-#include "platform/Sys.h"
+#include "platform/files/FileServices.h"
+#include "platform/files/Sys.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextTypesTesting.h"

@@ -1,14 +1,14 @@
-#include "core/UUtils.h"
+#include "core/common/UUtils.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <stdexcept>
 
-#include "core/Constants.h"
-#include "platform/CodePage.h"
-#include "platform/Desktop.h"
-#include "platform/FileServices.h"
+#include "core/common/Constants.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/files/FileServices.h"
+#include "platform/text/CodePage.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextTypesTesting.h"

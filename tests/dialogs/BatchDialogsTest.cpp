@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/UBatchList.h"
+#include "core/batch/UBatchList.h"
 #include "dialogs/UFrmAdd.h"
 #include "dialogs/UFrmBatchList.h"
 #include "dialogs/UFrmReplace.h"

@@ -11,7 +11,7 @@
 
 #include "dialogs/UFrmChapter.h"
 #include "forms/Application.h"
-#include "platform/TextCodec.h"
+#include "platform/text/TextCodec.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/UBatchList.h"
+#include "core/batch/UBatchList.h"
 #include "dialogs/UFrmAdd.h"
 #include "dialogs/UFrmChapter.h"
 #include "dialogs/UFrmConvert.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "core/UBatchList.h"
+#include "core/batch/UBatchList.h"
 #include "dialogs/UFrmAdd.h"
 #include "dialogs/UFrmChapter.h"
 #include "dialogs/UFrmConvert.h"
@@ -23,7 +23,7 @@
 #include "dialogs/UFrmMerge.h"
 #include "dialogs/UFrmReplace.h"
 #include "forms/ProgressWindow.h"
-#include "platform/Sys.h"
+#include "platform/files/Sys.h"
 #include "tests/support/Controls.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/ProgressWatch.h"

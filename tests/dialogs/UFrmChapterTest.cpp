@@ -11,9 +11,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "core/UChapterCut.h"
+#include "core/chapters/UChapterCut.h"
 #include "forms/Application.h"
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
 #include "tests/support/Controls.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/QtPrint.h"

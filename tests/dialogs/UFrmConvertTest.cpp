@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
 #include "tests/support/Controls.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/QtPrint.h"

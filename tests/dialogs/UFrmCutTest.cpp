@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "forms/LinkLabel.h"
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
 #include "tests/support/Controls.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"

@@ -17,7 +17,7 @@
 #include <vector>
 #include "dialogs/UFrmMerge.h"
 
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
 #include "tests/support/Controls.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"

@@ -6,7 +6,7 @@
 #include <QCursor>
 #include <QPushButton>
 
-#include "core/Errors.h"
+#include "core/common/Errors.h"
 #include "forms/Application.h"
 #include "forms/Wiring.h"
 #include "tests/support/GbkText.h"

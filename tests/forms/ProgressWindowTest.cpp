@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/Errors.h"
+#include "core/common/Errors.h"
 #include "tests/support/ProgressWatch.h"
 #include "tests/support/QtPrint.h"
 

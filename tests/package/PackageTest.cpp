@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "core/Constants.h"
+#include "core/common/Constants.h"
 #include "tests/package/Installed.h"
 
 namespace txt::test {

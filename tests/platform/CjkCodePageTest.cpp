@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/CodePage.h"
-#include "platform/Encoding.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Encoding.h"
 
 namespace txt::platform {
 namespace {

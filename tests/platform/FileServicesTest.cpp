@@ -1,4 +1,4 @@
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

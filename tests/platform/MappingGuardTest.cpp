@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileServices.h"
-#include "platform/MappingGuard.h"
+#include "platform/files/FileServices.h"
+#include "platform/files/MappingGuard.h"
 #include "tests/support/TempDir.h"
 
 namespace txt::platform {

@@ -1,6 +1,6 @@
 // Child processes: started without a shell, their output where asked, their status.
 
-#include "platform/Process.h"
+#include "platform/desktop/Process.h"
 
 #include <gtest/gtest.h>
 #include <cerrno>

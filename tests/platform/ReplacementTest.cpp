@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileServices.h"
-#include "platform/Sys.h"
+#include "platform/files/FileServices.h"
+#include "platform/files/Sys.h"
 #include "tests/support/TempDir.h"
 
 namespace txt::platform {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
 #include "tests/support/TempDir.h"
 
 namespace txt::platform {

@@ -1,4 +1,4 @@
-#include "platform/Sys.h"
+#include "platform/files/Sys.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
 #include "tests/support/TempDir.h"
 
 namespace txt::platform {

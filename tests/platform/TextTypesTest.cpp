@@ -1,12 +1,12 @@
-#include "platform/TextTypes.h"
+#include "platform/text/TextTypes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <type_traits>
 
-#include "platform/CodePage.h"
-#include "platform/FileServices.h"
+#include "platform/files/FileServices.h"
+#include "platform/text/CodePage.h"
 #include "tests/support/GbkText.h"
 
 namespace txt {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace txt::test {
 

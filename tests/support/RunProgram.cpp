@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/Process.h"
+#include "platform/desktop/Process.h"
 
 extern char** environ;
 

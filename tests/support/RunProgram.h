@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Process.h"
+#include "platform/desktop/Process.h"
 #include "tests/support/TempDir.h"
 
 namespace txt::test {

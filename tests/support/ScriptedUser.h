@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/User.h"
-#include "platform/Desktop.h"
+#include "platform/desktop/Desktop.h"
 #include "tests/support/TempDir.h"
 
 namespace txt::test {

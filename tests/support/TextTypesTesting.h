@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/TextTypes.h"
+#include "platform/text/TextTypes.h"
 
 namespace txt {
 

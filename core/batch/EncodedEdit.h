@@ -1,0 +1,62 @@
+#pragma once
+
+// The two batch rewrites for a file in any encoding: the typed texts (UTF-8) are put into
+// the file's encoding first. A GBK or ASCII file goes through TBatchEdit exactly as
+// before; any other keeps its encoding and its byte-order mark, its lines rewritten with
+// CR LF in that encoding, the file rewritten by the same means as a GBK one (RewriteFile,
+// and in a walk with its group). A typed text the file's encoding cannot hold is refused
+// for that file, which is left unchanged.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/common/Errors.h"
+#include "core/common/Progress.h"
+#include "platform/text/Encoding.h"
+
+namespace txt {
+
+/// Why a file was left unchanged: a typed text its encoding cannot hold (UTF-8 message
+/// naming the file and the encoding).
+struct EditRefusal {
+    std::string message;
+};
+
+/// Replaces every occurrence of `source` by `target` (both typed, trimmed, UTF-8) in the
+/// file read in `encoding`, letters compared by the case rules of the GBK tool applied to
+/// that encoding's characters, never from inside a character. Nothing when the file was
+/// rewritten; a refusal when its encoding cannot hold a text. Raises what
+/// TBatchEdit::ReplaceInFile raises, and an error naming the file when its bytes do not
+/// decode in `encoding` (the file then unchanged).
+std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, platform::Encoding encoding,
+                                           const Utf8Text& source, const Utf8Text& target,
+                                           const Progress* progress = nullptr);
+
+/// Adds the typed lines (UTF-8) before and after the file's own lines, as
+/// TBatchEdit::AddTextToFile does, in the file's encoding (after its byte-order mark).
+/// Nothing when rewritten; a refusal when its encoding cannot hold a line.
+std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, platform::Encoding encoding,
+                                           const std::vector<Utf8Text>& leading,
+                                           const std::vector<Utf8Text>& trailing,
+                                           const Progress* progress = nullptr);
+
+/// The batch walk of the replace tool over `files` (those that no longer exist passed
+/// over), each file read in its encoding (`encodings[i]` for `files[i]`, as the checks
+/// found them). The refusals of the files left unchanged, in order; an error ends the
+/// walk as TBatchEdit's do, and so does a stop (Cancelled) asked of `progress`.
+std::vector<EditRefusal> ReplaceInFiles(const std::vector<FsPath>& files,
+                                        const std::vector<platform::Encoding>& encodings,
+                                        const Utf8Text& source, const Utf8Text& target,
+                                        Progress* progress = nullptr);
+/// The batch walk of the add-text tool, as ReplaceInFiles.
+std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
+                                        const std::vector<platform::Encoding>& encodings,
+                                        const std::vector<Utf8Text>& leading,
+                                        const std::vector<Utf8Text>& trailing,
+                                        Progress* progress = nullptr);
+
+/// "文件 "<path>" 的编码(GBK)不能表示<what>，未作修改": the refusal's text.
+std::string CannotHoldMessage(const FsPath& path, platform::Encoding encoding, const char* what);
+
+}  // namespace txt

@@ -1,0 +1,130 @@
+#pragma once
+
+// The checks of the two batch dialogs, for the dialogs (TFrmReplace::BtnReplaceClick,
+// TFrmAdd::BtnAddClick) and the command line (txtsplitter-cli replace and add), and the
+// texts they show. Typed text reaches the checks already converted to the code page, or
+// as nothing when the code page cannot hold it.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "core/common/Refusal.h"
+#include "platform/text/Encoding.h"
+#include "platform/text/TextTypes.h"
+
+namespace txt {
+
+/// The texts the batch dialogs and the command line show (UTF-8).
+namespace BatchMessages {
+inline constexpr const char* NoFiles = "请先添加文件！";
+inline constexpr const char* EmptySource = "原字符不能为空，请重新输入！";
+inline constexpr const char* ReplaceDone = "替换字符成功！";
+inline constexpr const char* AddDone = "添加字符成功！";
+/// After a stop, for both tools (see CancelledMessage).
+inline constexpr const char* Cancelled = "已取消：已完成 %done/%total 个文件，其余文件未改动。";
+/// Typed text that code page 936 cannot hold is refused instead of turned into "?".
+inline constexpr const char* SourceNotAnsi = "原字符含有GBK编码不能表示的字符，请重新输入！";
+inline constexpr const char* TargetNotAnsi = "替换为的字符含有GBK编码不能表示的字符，请重新输入！";
+inline constexpr const char* LeadingNotAnsi = "文件开头字符含有GBK编码不能表示的字符，请重新输入！";
+inline constexpr const char* TrailingNotAnsi =
+    "文件结尾字符含有GBK编码不能表示的字符，请重新输入！";
+/// Errors of the rewrites: a target text holding a NUL (only a command line can give one),
+/// and a file holding a NUL, named between the two halves.
+inline constexpr const char* TargetHoldsNul = "替换为的字符含有空字符(NUL)，未作修改";
+inline constexpr const char* HoldsNulBefore = "文件 \"";
+inline constexpr const char* HoldsNulAfter = "\" 含有空字符(NUL)，为避免丢失内容未作修改";
+}  // namespace BatchMessages
+
+/// Where the focus goes after a refusal of the replace dialog.
+enum class ReplaceFocus { Unchanged, BtnAddFiles, TxtSource, TxtTarget };
+
+struct ReplaceRequest {
+    std::size_t fileCount = 0;           ///< rows of the list, or files named
+    std::optional<CodePageText> source;  ///< TxtSource in the code page, as typed
+    std::optional<CodePageText> target;  ///< TxtTarget in the code page, as typed
+};
+
+/// What the replace checks accepted: both texts trimmed.
+struct ReplaceTexts {
+    CodePageText source;
+    CodePageText target;
+};
+
+/// No files (focus to BtnAddFiles), a source the code page cannot hold (a NUL counts as
+/// such, a rewritten file would end at it), an empty trimmed source, a target the code
+/// page cannot hold: each warns.
+Verdict<ReplaceFocus, ReplaceTexts> CheckReplaceRequest(const ReplaceRequest& request);
+
+/// The replace dialog's inputs with the texts as typed (UTF-8), for files in any encoding.
+struct EncodedReplaceRequest {
+    std::vector<FsPath> files;          ///< the rows of the list, or the files named, in order
+    Utf8Text source;                    ///< TxtSource as typed
+    Utf8Text target;                    ///< TxtTarget as typed
+    platform::EncodingChoice encoding;  ///< every file's: detected unless chosen
+};
+
+/// What the checks accepted: both texts trimmed, still UTF-8; each file gets them in its
+/// own encoding (ReplaceInFiles).
+struct EncodedReplaceTexts {
+    Utf8Text source;
+    Utf8Text target;
+    /// Each listed file's encoding, in list order, as the checks found it (detected once).
+    std::vector<platform::Encoding> encodings;
+};
+
+/// True when every listed file that exists reads as GBK (or ASCII) in `choice`: the
+/// batch then keeps the GBK tool's checks exactly, a typed text that GBK cannot hold
+/// refused before any file is touched.
+bool BatchReadsAsGbk(const std::vector<FsPath>& files, platform::EncodingChoice choice);
+/// Each file's encoding in `choice` (a file that is missing or cannot be read counts as
+/// GBK: the walk passes it over or reports it, as it always did).
+std::vector<platform::Encoding> BatchEncodings(const std::vector<FsPath>& files,
+                                               platform::EncodingChoice choice);
+
+/// CheckReplaceRequest's checks in its order. When the batch reads as GBK, exactly those
+/// (the texts put into GBK first); otherwise a text that is no UTF-8 or holds a NUL is
+/// refused in the same places, and a text that some file's encoding cannot hold is
+/// refused later, for that file alone.
+Verdict<ReplaceFocus, EncodedReplaceTexts> CheckEncodedReplaceRequest(
+    const EncodedReplaceRequest& request);
+
+/// Where the focus goes after a refusal of the add-text dialog.
+enum class AddFocus { Unchanged, BtnAddFiles, Memo1, Memo2 };
+
+struct AddRequest {
+    std::size_t fileCount = 0;                          ///< rows of the list, or files named
+    std::optional<std::vector<CodePageText>> leading;   ///< Memo1's lines in the code page
+    std::optional<std::vector<CodePageText>> trailing;  ///< Memo2's lines in the code page
+};
+
+/// What the add-text checks accepted: the lines to put before and after each file.
+struct AddLines {
+    std::vector<CodePageText> leading;
+    std::vector<CodePageText> trailing;
+};
+
+/// No files (focus to BtnAddFiles), leading lines the code page cannot hold (focus to
+/// Memo1), trailing lines it cannot hold (focus to Memo2): each warns.
+Verdict<AddFocus, AddLines> CheckAddRequest(const AddRequest& request);
+
+/// The add-text dialog's inputs with the lines as typed (UTF-8), for files in any
+/// encoding.
+struct EncodedAddRequest {
+    std::vector<FsPath> files;
+    std::vector<Utf8Text> leading;   ///< Memo1's lines
+    std::vector<Utf8Text> trailing;  ///< Memo2's lines
+    platform::EncodingChoice encoding;
+};
+
+struct EncodedAddLines {
+    std::vector<Utf8Text> leading;
+    std::vector<Utf8Text> trailing;
+    std::vector<platform::Encoding> encodings;  ///< as EncodedReplaceTexts::encodings
+};
+
+/// CheckAddRequest's checks in its order, as CheckEncodedReplaceRequest keeps those of the
+/// replace dialog.
+Verdict<AddFocus, EncodedAddLines> CheckEncodedAddRequest(const EncodedAddRequest& request);
+
+}  // namespace txt

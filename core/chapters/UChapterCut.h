@@ -1,0 +1,111 @@
+#pragma once
+
+// Finds the chapter headings of a novel in code page 936 and writes the novel out as one
+// file per chapter. Headings are the matches of one fixed pattern on the raw bytes of the
+// file. Class-level only.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/chapters/UChapterRules.h"
+#include "core/common/Errors.h"
+#include "core/common/Progress.h"
+#include "platform/text/Encoding.h"
+
+namespace txt {
+
+/// "第(.){1,50}章( )+(.)*" in code page 936, matched byte by byte: 第, 1 to 50 bytes that
+/// are no line end, 章, one or more ASCII spaces, the rest of the line.
+inline constexpr std::string_view ChapterHeadingPattern{"\xB5\xDA(.){1,50}\xD5\xC2( )+(.)*", 21};
+
+/// "前言": names the file that holds the text before the first heading.
+inline const CodePageText PrefaceHeading{"\xC7\xB0\xD1\xD4"};
+
+/// One heading found in a novel.
+struct ChapterHeading {
+    std::int32_t Number;   ///< place in the text, from 1
+    CodePageText Heading;  ///< the bytes of the whole match, unchanged
+
+    bool operator==(const ChapterHeading&) const = default;
+};
+
+class TChapterCut {
+public:
+    TChapterCut() = delete;
+
+    /// The headings of the novel in the order of the text; empty when there is none.
+    /// A novel that cannot be opened or read (not a regular file, shortened by another
+    /// program while it is read) raises TxtError. In an encoding other than GBK (and ASCII)
+    /// the rule applies to its characters, the headings are in that encoding, and a novel
+    /// whose bytes do not decode in it raises TxtError.
+    static std::vector<ChapterHeading> FindChapterHeadings(
+        const FsPath& novel, platform::Encoding encoding = platform::Encoding::Gbk);
+    /// Whether FindChapterHeadings would give any heading, found without listing them:
+    /// the search stops at the first. Raises as FindChapterHeadings.
+    static bool HasChapterHeadings(const FsPath& novel,
+                                   platform::Encoding encoding = platform::Encoding::Gbk);
+    /// Writes <folder>/0前言.txt (when text comes before the first heading), then one file
+    /// per heading, numbered from 0; the files concatenated in number order are the novel.
+    /// Refuses, before writing anything, a split in which a chapter file would be the novel.
+    /// `progress` counts the novel's bytes and the chapter files (their number known before
+    /// the first is written); a stop throws Cancelled with the files written before it in
+    /// place and the one being written removed. The chapter files keep the novel's bytes,
+    /// so its encoding; a byte-order mark stays at the start of the first file.
+    static void SplitByChapters(const FsPath& novel, const FsPath& folder,
+                                Progress* progress = nullptr,
+                                platform::Encoding encoding = platform::Encoding::Gbk);
+    /// The headings `rule` finds, numbered from 1, in the rule's encoding; the standard rule
+    /// gives the list above.
+    static std::vector<ChapterHeading> FindChapterHeadings(const FsPath& novel,
+                                                           const ChapterRule& rule);
+    /// The chapter list under `rule`: each heading's bytes, its chapter's start and size,
+    /// and how its number follows the one before; every row ticked.
+    static ChapterList ListChapters(const FsPath& novel, const ChapterRule& rule);
+    /// Writes the chapters of `list`. The novel is read and searched again with the list's
+    /// rule; a heading the list holds unticked (same place, same bytes) begins no file, its
+    /// text staying in the chapter before it. The files still concatenate to the novel.
+    /// `progress` as above.
+    static void SplitByChapters(const FsPath& novel, const FsPath& folder, const ChapterList& list,
+                                const ChapterSplitOptions& options = {},
+                                Progress* progress = nullptr);
+    /// <folder> + "/" + number + the cleaned heading as a file-system name + ".txt",
+    /// e.g. "out/1第一章 开端.txt". A name too long for the file system is shortened at a
+    /// character boundary, keeping the number and ".txt".
+    /// With `digits`, the number is padded with zeros to that many digits ("out/01前言.txt").
+    static FsPath MakeChapterFileName(const FsPath& folder, std::int32_t number,
+                                      const CodePageText& heading, std::size_t digits = 0);
+    /// As above for a heading in `encoding`: a heading GBK can hold gets the name its GBK
+    /// copy gets; any other is cleaned of the same characters as UTF-8.
+    static FsPath MakeChapterFileNameIn(const FsPath& folder, std::int32_t number,
+                                        const CodePageText& heading, platform::Encoding encoding,
+                                        std::size_t digits = 0);
+};
+
+namespace detail {
+
+/// Bytes [Start, End) of the text that one match covers.
+struct HeadingMatch {
+    std::size_t Start;
+    std::size_t End;
+
+    bool operator==(const HeadingMatch&) const = default;
+};
+
+enum class MatchEngine {
+    Best,         ///< the JIT compiler where the library has one, else the interpreter
+    Interpreter,  ///< never the JIT compiler
+};
+
+/// The successive matches of ChapterHeadingPattern in `text`, in order, never
+/// overlapping, on heading lines of any length.
+std::vector<HeadingMatch> FindHeadingMatches(std::string_view text,
+                                             MatchEngine engine = MatchEngine::Best);
+
+/// The longest file name the file system takes, in bytes.
+inline constexpr std::size_t MaxFileNameBytes = 255;
+
+}  // namespace detail
+
+}  // namespace txt

@@ -1,0 +1,69 @@
+#pragma once
+
+// The chapter dialog's checks, for the dialog (TFrmChapter::BtnAddFileClick and
+// BtnCutClick) and the command line (txtsplitter-cli chapters and chapter-split), and the
+// texts both show.
+
+#include <cstddef>
+#include <optional>
+
+#include "core/chapters/UChapterRules.h"
+#include "core/common/Refusal.h"
+#include "platform/text/Encoding.h"
+#include "platform/text/TextTypes.h"
+
+namespace txt {
+
+/// The texts the chapter dialog and the command line show (UTF-8).
+namespace ChapterMessages {
+inline constexpr const char* NoNovel = "请先选择要分割的小说文件！";
+inline constexpr const char* NotSplittable = "此小说文件不能按章节分割!";
+/// The command line's output folder is missing (the text of the split's check).
+inline constexpr const char* NoFolder = "输出的文件夹不存在!";
+inline constexpr const char* Split = "恭喜，小说文件分割完成！";
+/// The dialog's closing question: Split followed by the question itself.
+inline constexpr const char* SplitQuestion = "恭喜，小说文件分割完成！是否要加开目录";
+/// After a stop (see CancelledMessage).
+inline constexpr const char* Cancelled = "已取消：已完成 %done/%total 个章节文件，其余章节未写入。";
+/// The error of a split in which a chapter file would be the novel itself.
+inline constexpr const char* ChapterIsNovel = "章节文件与小说文件同名，不能覆盖小说文件!";
+}  // namespace ChapterMessages
+
+/// Where the focus goes after a refusal.
+enum class ChapterFocus { Unchanged, BtnAddFile, TxtPattern };
+
+/// The rule as the user chose it: a custom pattern as typed (UTF-8), for a novel in
+/// `encoding` (detected or chosen).
+struct ChapterRuleRequest {
+    ChapterRuleKind kind = ChapterRuleKind::Standard;
+    Utf8Text pattern;  ///< for ChapterRuleKind::Custom
+    platform::Encoding encoding = platform::Encoding::Gbk;
+};
+
+struct ChapterSplitRequest {
+    FsPath novel;  ///< the chosen novel; empty when none was chosen
+    /// Headings found in the novel (the rows of LvChapers); when not given, the check
+    /// scans the novel itself.
+    std::optional<std::size_t> headingCount;
+    /// The output folder, when it was typed rather than chosen (the command line).
+    std::optional<FsPath> folder;
+    /// The rule the novel is scanned with when headingCount is not given.
+    ChapterRuleRequest rule;
+    /// The novel's encoding for the scan of the check: detected unless chosen.
+    platform::EncodingChoice encoding;
+};
+
+/// The rule's checks (all warnings, focus to TxtPattern): a custom pattern that is empty,
+/// that the novel's encoding cannot hold, or that does not compile (the message naming
+/// where).
+/// Gives the rule to scan with.
+Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& request);
+
+/// The scan's one check: a novel without headings cannot be split (information icon).
+Verdict<ChapterFocus> CheckChapterScan(std::size_t headingCount);
+
+/// No novel (warning, focus to BtnAddFile), then the rule's checks, then no headings
+/// (warning), then a typed folder that does not exist. Gives the rule to split with.
+Verdict<ChapterFocus, ChapterRule> CheckChapterSplit(const ChapterSplitRequest& request);
+
+}  // namespace txt

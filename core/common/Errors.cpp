@@ -1,0 +1,61 @@
+#include "core/common/Errors.h"
+
+#include "platform/files/FileServices.h"
+
+namespace txt {
+
+std::string ShownPath(const FsPath& path) {
+    std::string shown;
+    shown.reserve(path.Size());
+    for (char c : path.View()) {
+        if (c != '/' || shown.empty() || shown.back() != '/') {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+void RaiseCannotOpen(const FsPath& path, int error) {
+    throw TxtError("Cannot open file \"" + ShownPath(path) + "\". " +
+                   platform::SystemErrorText(error));
+}
+
+void RaiseCannotCreate(const FsPath& path, int error) {
+    throw TxtError("Cannot create file \"" + ShownPath(path) + "\". " +
+                   platform::SystemErrorText(error));
+}
+
+void RaiseWriteError() {
+    throw TxtError("Stream write error");
+}
+
+void RaiseIoError(int error) {
+    throw TxtError("I/O error " + std::to_string(error) + ": " + platform::SystemErrorText(error));
+}
+
+void RaiseWriteError(const FsPath& path) {
+    throw TxtError("File \"" + ShownPath(path) + "\": Stream write error");
+}
+
+void RaiseIoError(const FsPath& path, int error) {
+    throw TxtError("File \"" + ShownPath(path) + "\": I/O error " + std::to_string(error) + ": " +
+                   platform::SystemErrorText(error));
+}
+
+void RaiseChangedWhileRead(const FsPath& path) {
+    throw TxtError("文件 \"" + ShownPath(path) + "\" 在读取期间被其他程序截短，操作已取消");
+}
+
+void RaiseChangedMeanwhile(const FsPath& path) {
+    throw TxtError("文件 \"" + ShownPath(path) +
+                   "\" 在修改期间被其他程序改动，已保留其版本，未作修改");
+}
+
+std::string ErrorReportText(const std::string& what) {
+    if (!what.empty() && static_cast<unsigned char>(what.back()) > '.') {
+        return what + ".";
+    }
+    return what;
+}
+
+}  // namespace txt

@@ -1,0 +1,324 @@
+#include "core/split/UCommonCut.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/chapters/UChapterCut.h"
+#include "core/common/UUtils.h"
+#include "core/encodings/TextEncodings.h"
+#include "platform/files/FileServices.h"
+#include "platform/text/CodePage.h"
+
+namespace txt {
+
+namespace {
+
+using platform::File;
+
+// The run of lead bytes before a cut is read backwards in windows of this size: a run
+// longer than a few bytes only occurs in broken text, so one window nearly always does.
+constexpr std::size_t RunWindow = 4096;
+
+// A file name's bytes before its last dot and from it on.
+struct PartNameParts {
+    std::string base;
+    std::string extension;
+};
+
+PartNameParts SplitName(const FsPath& source) {
+    std::string name = platform::ExtractFileName(source).Bytes();
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) {
+        return {name, {}};
+    }
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
+std::string PartNumberText(std::int32_t partNumber) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%.2d", partNumber);
+    return number;
+}
+
+// Walks the source block by block as the one-buffer algorithm does (read up to part size,
+// give the last byte back when the block ends inside a double-byte character), but reads
+// only the bytes the double-byte rule looks at.
+class Cutter {
+public:
+    Cutter(File& source, std::int64_t size, std::uint64_t partSize,
+           platform::Encoding encoding = platform::Encoding::Gbk)
+        : source_(source),
+          size_(size),
+          partSize_(partSize),
+          encoding_(encoding),
+          codec_(platform::TextCodec::Of(encoding)) {}
+
+    /// The next block as [offset, offset + count), or nothing at the end of the source.
+    std::optional<std::int64_t> Next() {
+        if (position_ >= size_) {
+            return std::nullopt;
+        }
+        std::int64_t count =
+            static_cast<std::int64_t>(std::min<std::uint64_t>(partSize_, size_ - position_));
+        if (count >= 2 && !ReadsAsGbk(encoding_)) {
+            std::optional<std::int64_t> cut = CharacterCut(position_, count);
+            if (!cut) {
+                return std::nullopt;
+            }
+            count = *cut;
+        } else if (count >= 2) {
+            std::optional<std::int64_t> run = LeadRun(position_, count);
+            if (!run) {
+                return std::nullopt;  // the read failed or yielded nothing: the end
+            }
+            if (*run % 2 == 1) {
+                --count;  // the last byte starts a character that goes on beyond the block
+            }
+        } else if (!ByteAt(position_)) {
+            return std::nullopt;
+        }
+        offset_ = position_;
+        position_ += count;
+        return count;
+    }
+
+    std::int64_t Offset() const { return offset_; }
+
+private:
+    // Reads the byte at `offset`; nothing when it cannot be read (the file shrank).
+    std::optional<unsigned char> ByteAt(std::int64_t offset) {
+        unsigned char byte = 0;
+        if (source_.ReadAt(&byte, 1, offset) != 1) {
+            return std::nullopt;
+        }
+        return byte;
+    }
+
+    // The number of lead bytes that end the block [start, start + count), the last byte
+    // included, stopping at the block's first byte.
+    std::optional<std::int64_t> LeadRun(std::int64_t start, std::int64_t count) {
+        std::int64_t end = start + count;
+        std::int64_t run = 0;
+        unsigned char window[RunWindow];
+        while (end - run > start) {
+            std::int64_t length = std::min<std::int64_t>(RunWindow, end - run - start);
+            std::int64_t from = end - run - length;
+            std::int64_t read = source_.ReadAt(window, static_cast<std::size_t>(length), from);
+            if (read != length) {
+                return std::nullopt;
+            }
+            for (std::int64_t i = length - 1; i >= 0; --i) {
+                if (!TUtils::IsLeadByte(window[i])) {
+                    return run;
+                }
+                ++run;
+            }
+        }
+        return run;
+    }
+
+    // The length of the block [start, start + count) shortened to the last character
+    // boundary of the encoding in it; a character longer than the whole block is kept whole.
+    // Only the bytes near the cut are read: back to a byte that stands alone in a code
+    // page, a few bytes in UTF-8 and UTF-16.
+    std::optional<std::int64_t> CharacterCut(std::int64_t start, std::int64_t count) {
+        const std::int64_t end = start + count;
+        if (end >= size_) {
+            return count;
+        }
+        const platform::CodePage* page = codec_.Page();
+        const unsigned char alone = page && page->MaxCharLength() == 4 ? 0x30 : 0x40;
+        std::int64_t back = 4;
+        std::string window;
+        for (;;) {
+            // UTF-16 windows start on a code unit, as the block does.
+            std::int64_t from = std::max(start, end - back);
+            from -= (from - start) % static_cast<std::int64_t>(codec_.UnitSize());
+            std::int64_t to = std::min(size_, end + 4);
+            window.resize(static_cast<std::size_t>(to - from));
+            if (source_.ReadAt(window.data(), window.size(), from) !=
+                static_cast<std::int64_t>(window.size())) {
+                return std::nullopt;
+            }
+            const std::size_t cutAt = static_cast<std::size_t>(end - from);
+            bool anchored = from == start || page == nullptr;
+            for (std::size_t i = 0; !anchored && i < cutAt; ++i) {
+                anchored = static_cast<unsigned char>(window[i]) < alone;
+            }
+            if (!anchored) {
+                back *= 16;
+                continue;
+            }
+            std::int64_t cut = from + static_cast<std::int64_t>(codec_.CharStart(window, cutAt));
+            if (cut <= start) {
+                std::size_t length =
+                    codec_.CharLength(window, static_cast<std::size_t>(start - from));
+                cut = std::min(size_, start + static_cast<std::int64_t>(length));
+            }
+            return cut - start;
+        }
+    }
+
+    File& source_;
+    std::int64_t size_;
+    std::uint64_t partSize_;
+    platform::Encoding encoding_;
+    platform::TextCodec codec_;
+    std::int64_t position_ = 0;
+    std::int64_t offset_ = 0;
+};
+
+// The part numbers whose part name (shortened or not) is `name`: every run of digits in it
+// that reads as a part number is tried against the name that number gives.
+std::vector<std::int32_t> PartNumbersNamed(std::string_view name, const FsPath& source) {
+    std::vector<std::int32_t> numbers;
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t begin = 0; begin < name.size(); ++begin) {
+        for (std::size_t end = begin;
+             end < name.size() && end - begin < 10 && isDigit(name[end]);) {
+            ++end;
+            std::string_view digits = name.substr(begin, end - begin);
+            if (digits.size() < 2) {
+                continue;
+            }
+            long long number = std::stoll(std::string(digits));
+            if (number < 1 || number > INT32_MAX ||
+                PartNumberText(static_cast<std::int32_t>(number)) != digits) {
+                continue;
+            }
+            auto partNumber = static_cast<std::int32_t>(number);
+            if (TCommonCut::MakePartName(source, FsPath(), partNumber).View().substr(1) == name) {
+                numbers.push_back(partNumber);
+            }
+        }
+    }
+    return numbers;
+}
+
+// The numbers of the parts whose path names the source itself (a link in the output
+// folder), found by name before anything is written.
+std::vector<std::int32_t> PartsThatAreTheSource(const FsPath& source, const FsPath& folder) {
+    std::vector<std::int32_t> numbers;
+    for (const std::string& entry : platform::FolderEntries(folder)) {
+        std::string_view name = entry;
+        std::vector<std::int32_t> named = PartNumbersNamed(name, source);
+        if (!named.empty() && platform::SameFile(folder + FsPath("/" + entry), source)) {
+            numbers.insert(numbers.end(), named.begin(), named.end());
+        }
+    }
+    return numbers;
+}
+
+// Writes one part; false when it cannot be made. A link planted under the part's name is
+// replaced, never written through. A part that cannot be completed is removed and raises
+// an error naming it.
+bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64_t count,
+               Progress* progress) {
+    File part = File::Open(path, platform::Access::Write, platform::Share::None,
+                           platform::Disposition::CreateReplacingLink);
+    if (!part) {
+        return false;
+    }
+    int error = 0;
+    bool copied = false;
+    try {
+        copied = CopyBytesWithProgress(source, offset, count, part, progress, &error);
+    } catch (const Cancelled&) {
+        part.Close();
+        platform::RemoveFile(path);  // stopped halfway: the part would look whole
+        throw;
+    }
+    bool closed = part.Close();
+    if (!closed || !copied) {
+        platform::RemoveFile(path);  // a part cut short is no part of the source
+        RaiseIoError(path, !copied && error != 0 ? error : part.Error() != 0 ? part.Error() : EIO);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder,
+                           Progress* progress, platform::Encoding encoding) {
+    if (!platform::FileExists(source) || partSize == 0) {
+        return false;
+    }
+    File file = File::Open(source, platform::Access::Read, platform::Share::None);
+    if (!file) {
+        return false;
+    }
+    std::int64_t size = file.Size();
+    if (size < 0 || partSize > static_cast<std::uint64_t>(size)) {
+        return false;
+    }
+
+    // A part whose path is the source itself (a link to it in the output folder) would
+    // destroy the source: refuse the whole split before any part is written, when the
+    // split reaches that part.
+    std::vector<std::int32_t> clashes = PartsThatAreTheSource(source, folder);
+    if (!clashes.empty()) {
+        std::int32_t first = *std::min_element(clashes.begin(), clashes.end());
+        Cutter dryRun(file, size, partSize, encoding);
+        for (std::int32_t number = 1; dryRun.Next(); ++number) {
+            if (number == first) {
+                return false;
+            }
+        }
+    }
+
+    file.AdviseSequential();
+    ProgressBegin(progress, ProgressUnit::Bytes, static_cast<std::uint64_t>(size));
+    Cutter cutter(file, size, partSize, encoding);
+    std::int32_t partNumber = 0;
+    while (std::optional<std::int64_t> count = cutter.Next()) {
+        CheckCancel(progress);
+        ++partNumber;
+        const FsPath part = MakePartName(source, folder, partNumber);
+        ProgressFile(progress, part);
+        if (!WritePart(part, file, cutter.Offset(), *count, progress)) {
+            return false;
+        }
+        ProgressFileDone(progress);
+    }
+    return true;
+}
+
+FsPath TCommonCut::MakePartName(const FsPath& source, const FsPath& folder,
+                                std::int32_t partNumber) {
+    PartNameParts parts = SplitName(source);
+    const std::string number = PartNumberText(partNumber);
+    // A name too long for the file system loses the end of its base name, at a character
+    // boundary, as a chapter name does; the number and the extension stay (the extension
+    // is cut only when it alone leaves no room).
+    constexpr std::size_t limit = detail::MaxFileNameBytes;
+    if (parts.base.size() + number.size() + parts.extension.size() > limit) {
+        if (number.size() + parts.extension.size() <= limit) {
+            parts.base =
+                detail::CutAtCharacter(parts.base, limit - number.size() - parts.extension.size());
+        } else {
+            parts.base.clear();
+            parts.extension = detail::CutAtCharacter(parts.extension, limit - number.size());
+        }
+    }
+    return folder + FsPath("/" + parts.base + number + parts.extension);
+}
+
+bool TCommonCut::WriteBlock(const FsPath& path, const char* bytes, std::int64_t count) {
+    if (bytes == nullptr || count <= 0) {
+        return false;
+    }
+    File file = File::Open(path, platform::Access::Write, platform::Share::None,
+                           platform::Disposition::CreateAlways);
+    if (!file) {
+        return false;
+    }
+    bool written = file.WriteAll(bytes, static_cast<std::size_t>(count));
+    return file.Close() && written;
+}
+
+}  // namespace txt
