@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/Commands.h"
@@ -8,14 +9,15 @@ namespace txt::cli {
 
 namespace {
 
-const char* KindName(EncodingKind kind) {
+// The encoding's own name for a marked file; "ansi" for one without a mark.
+std::string_view KindName(EncodingKind kind) {
     switch (kind) {
         case ekUtf8:
-            return "utf-8";
+            return platform::EncodingName(platform::Encoding::Utf8);
         case ekUtf16LE:
-            return "utf-16le";
+            return platform::EncodingName(platform::Encoding::Utf16LE);
         case ekUtf16BE:
-            return "utf-16be";
+            return platform::EncodingName(platform::Encoding::Utf16BE);
         case ekAnsi:
             break;
     }
@@ -32,12 +34,12 @@ int RunEncoding(Invocation& call) {
     if (args.operands.empty()) {
         throw UsageError("needs at least one FILE");
     }
-    std::vector<const char*> kinds;
+    std::vector<std::string_view> kinds;
     for (const FsPath& path : PathOperands(args.operands)) {
         kinds.push_back(KindName(TFileConvert::DetectFileEncoding(path)));
     }
-    for (const char* kind : kinds) {
-        call.List(kind);
+    for (std::string_view kind : kinds) {
+        call.List(std::string(kind));
     }
     return StatusSuccess;
 }

@@ -36,8 +36,7 @@ inline platform::EncodingChoice EncodingOption(const Arguments& args) {
     }
     std::optional<platform::EncodingChoice> choice = platform::ParseEncodingChoice(*name);
     if (!choice) {
-        throw UsageError("unknown encoding " + *name +
-                         " (auto, gbk, gb18030, big5, utf-8, utf-16le, utf-16be)");
+        throw UsageError("unknown encoding " + *name + " (" + platform::EncodingChoiceList() + ")");
     }
     return *choice;
 }

@@ -49,7 +49,7 @@ enum RuleChoice { StandardChoice, SmartChoice, CustomChoice };
 
 // A heading as the list shows it: the code page's text, or the characters of its encoding.
 QString HeadingText(const CodePageText& heading, platform::Encoding encoding) {
-    if (encoding == platform::Encoding::Gbk || encoding == platform::Encoding::Ascii) {
+    if (ReadsAsGbk(encoding)) {
         return forms::FromAnsi(heading);
     }
     return QString::fromStdString(platform::TextCodec::Of(encoding).ToUtf8(heading.View()));

@@ -42,11 +42,10 @@ QString AutoDetectLabel(std::optional<platform::Encoding> found) {
 
 EncodingBox::EncodingBox(QWidget* parent) : QComboBox(parent) {
     addItem(AutoDetectLabel(std::nullopt), AutoData);
-    for (platform::Encoding encoding : platform::AllEncodings) {
+    for (const platform::EncodingInfo& row : platform::Encodings) {
         // Reading a file as ASCII is reading it as GBK: no entry of its own.
-        if (encoding != platform::Encoding::Ascii) {
-            addItem(QString::fromUtf8(platform::EncodingLabel(encoding)),
-                    static_cast<int>(encoding));
+        if (row.choosable) {
+            addItem(QString::fromUtf8(row.label), static_cast<int>(row.encoding));
         }
     }
 }

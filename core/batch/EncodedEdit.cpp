@@ -258,6 +258,12 @@ ReadFile ReadWhole(const FsPath& path) {
     return file;
 }
 
+// True for the encodings whose line ends are not single bytes (UTF-16): they are worked on
+// as UTF-8.
+bool IsUtf16(Encoding encoding) {
+    return platform::InfoOf(encoding).unitSize != 1;
+}
+
 // How one file is worked on: its text after the mark in an encoding whose line ends are
 // single bytes (UTF-16 is worked on as UTF-8), and the way back to the file's bytes.
 struct Working {
@@ -283,7 +289,7 @@ Working Prepare(const FsPath& path, Encoding encoding, std::string bytes) {
     Working working{encoding, {}, {}, TextCodec::Of(encoding)};
     const std::size_t mark = MarkLengthOf(bytes, encoding);
     working.mark = bytes.substr(0, mark);
-    if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE) {
+    if (IsUtf16(encoding)) {
         working.codec = TextCodec::Of(Encoding::Utf8);
         working.text = TextCodec::Of(encoding).ToUtf8(std::string_view(bytes).substr(mark));
     } else {
@@ -301,10 +307,6 @@ std::string JoinedLines(const FsPath& path, std::string text) {
         TBatchEdit::RaiseHoldsNul(path);
     }
     return std::string(lines.TextView());
-}
-
-bool IsUtf16(Encoding encoding) {
-    return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
 }
 
 using Sink = std::function<void(std::string_view)>;

@@ -199,14 +199,8 @@ struct Candidate {
 
 Detection Detect(std::string_view prefix, bool mayBeUtf16) {
     const auto* p = reinterpret_cast<const unsigned char*>(prefix.data());
-    if (prefix.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
-        return {Encoding::Utf8, 1, 3};
-    }
-    if (prefix.size() >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        return {Encoding::Utf16LE, 1, 2};
-    }
-    if (prefix.size() >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
-        return {Encoding::Utf16BE, 1, 2};
+    if (std::optional<Encoding> marked = platform::EncodingOfMark(prefix)) {
+        return {*marked, 1, platform::ByteOrderMarkOf(*marked).size()};
     }
     const bool nul = std::memchr(prefix.data(), 0, prefix.size()) != nullptr;
     const bool high = std::any_of(p, p + prefix.size(), [](unsigned char b) { return b >= 0x80; });

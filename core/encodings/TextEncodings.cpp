@@ -1,8 +1,5 @@
 #include "core/encodings/TextEncodings.h"
 
-#include <bit>
-#include <cstring>
-
 #include "core/common/Errors.h"
 #include "core/encodings/EncodingDetection.h"
 #include "platform/files/FileServices.h"
@@ -16,59 +13,6 @@ namespace {
 using platform::Encoding;
 
 constexpr char16_t Replacement = u'\uFFFD';
-
-// The UTF-8 sequence at `i` when it is well formed (no over-long form, surrogate or code
-// point beyond U+10FFFF, not cut by the end): its length; 0 otherwise.
-std::size_t WellFormedUtf8(const unsigned char* p, std::size_t n, std::size_t i, char32_t& code) {
-    bool valid = false;
-    const std::size_t length = platform::utf8::SequenceAt(p, n, i, code, valid);
-    return valid ? length : 0;
-}
-
-std::optional<std::size_t> FirstBadUtf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        // Runs of ASCII, eight bytes at a time.
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            if ((word & 0x8080808080808080ull) != 0) {
-                break;
-            }
-            i += 8;
-        }
-        // Runs of three-byte characters (the body of a Chinese text), four bytes loaded at
-        // a time: E1..EC and EE..EF take any two continuation bytes, E0 a second byte from
-        // A0 (no over-long form), ED one below A0 (no surrogate).
-        while (i + 4 <= n) {
-            std::uint32_t w;
-            std::memcpy(&w, p + i, 4);
-            if constexpr (std::endian::native == std::endian::big) {
-                w = __builtin_bswap32(w);
-            }
-            if ((w & 0xC0C0F0) != 0x8080E0) {
-                break;
-            }
-            const unsigned first = w & 0xFF, second = w >> 8 & 0xFF;
-            if (first == 0xE0 ? second < 0xA0 : first == 0xED && second > 0x9F) {
-                return i;
-            }
-            i += 3;
-        }
-        if (i >= n) {
-            break;
-        }
-        char32_t code;
-        std::size_t length = WellFormedUtf8(p, n, i, code);
-        if (length == 0) {
-            return i;
-        }
-        i += length;
-    }
-    return std::nullopt;
-}
 
 std::optional<std::size_t> FirstBadUtf16(std::string_view text, bool big) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -134,18 +78,13 @@ platform::Encoding ResolveEncoding(const FsPath& path, platform::EncodingChoice 
     return DetectFileEncodingOf(path).encoding;
 }
 
-std::size_t MarkLengthOf(std::string_view text, platform::Encoding encoding) {
-    std::string_view mark = platform::TextCodec::Of(encoding).ByteOrderMark();
-    return !mark.empty() && text.starts_with(mark) ? mark.size() : 0;
-}
-
 std::optional<std::size_t> FirstUndecodable(std::string_view text, platform::Encoding encoding) {
     switch (encoding) {
         case Encoding::Ascii:
         case Encoding::Gbk:
             return std::nullopt;
         case Encoding::Utf8:
-            return FirstBadUtf8(text);
+            return platform::utf8::FirstInvalid(text);
         case Encoding::Utf16LE:
         case Encoding::Utf16BE:
             return FirstBadUtf16(text, encoding == Encoding::Utf16BE);
@@ -172,72 +111,7 @@ void RequireDecodable(const FsPath& path, std::string_view text, platform::Encod
 CharReader::CharReader(platform::Encoding encoding) : codec_(platform::TextCodec::Of(encoding)) {}
 
 TextChar CharReader::At(std::string_view text, std::size_t position) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    TextChar c;
-    switch (codec_.GetEncoding()) {
-        case Encoding::Utf8: {
-            if (p[position] < 0x80) {
-                c.code = p[position];
-                return c;
-            }
-            std::size_t length = WellFormedUtf8(p, n, position, c.code);
-            if (length == 0) {
-                c.code = Replacement;
-                c.length = std::min(codec_.CharLength(text, position), n - position);
-                return c;
-            }
-            c.length = length;
-            return c;
-        }
-        case Encoding::Utf16LE:
-        case Encoding::Utf16BE: {
-            const bool big = codec_.GetEncoding() == Encoding::Utf16BE;
-            if (position + 1 >= n) {
-                c.length = n - position;
-                c.code = Replacement;
-                return c;
-            }
-            auto unit = [&](std::size_t i) {
-                return static_cast<char16_t>(big ? p[i] << 8 | p[i + 1] : p[i + 1] << 8 | p[i]);
-            };
-            char16_t u = unit(position);
-            c.length = 2;
-            c.code = u;
-            if (u >= 0xD800 && u <= 0xDBFF && position + 3 < n) {
-                char16_t low = unit(position + 2);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    c.length = 4;
-                    c.code = 0x10000 + ((u - 0xD800u) << 10) + (low - 0xDC00u);
-                }
-            }
-            return c;
-        }
-        default: {
-            if (p[position] < 0x80) {
-                c.code = p[position];
-                return c;
-            }
-            c.length = std::min(codec_.CharLength(text, position), n - position);
-            for (std::size_t k = 1; k < c.length; ++k) {
-                if (p[position + k] >= 0x0A && p[position + k] <= 0x0D) {
-                    // A lead byte cut off by a line end: it stands alone, the line end
-                    // after it is read as one.
-                    c.length = 1;
-                    c.code = Replacement;
-                    return c;
-                }
-            }
-            std::u16string units = codec_.ToUtf16(text.substr(position, c.length));
-            c.code = units.empty() ? Replacement : units[0];
-            if (units.size() == 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF) {
-                c.code = 0x10000 + ((units[0] - 0xD800u) << 10) + (units[1] - 0xDC00u);
-            } else if (units.size() != 1) {
-                c.code = Replacement;
-            }
-            return c;
-        }
-    }
+    return codec_.CharAt(text, position);
 }
 
 bool CharReader::EndsLine(char32_t code) {

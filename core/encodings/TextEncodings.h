@@ -30,7 +30,7 @@ platform::Encoding ResolveEncoding(const FsPath& path, platform::EncodingChoice 
 
 /// The length of the byte-order mark of `encoding` that `text` starts with (3 for UTF-8,
 /// 2 for UTF-16), 0 when it starts with none or the encoding has none.
-std::size_t MarkLengthOf(std::string_view text, platform::Encoding encoding);
+using platform::MarkLengthOf;
 
 /// The position of the first byte of `text` that begins no character of `encoding`
 /// (a bad or cut UTF-8 sequence, a lone surrogate or odd last byte of UTF-16, a GB18030
@@ -45,10 +45,7 @@ std::string UndecodableMessage(const FsPath& path, platform::Encoding encoding,
 void RequireDecodable(const FsPath& path, std::string_view text, platform::Encoding encoding);
 
 /// One character of a text, as the heading rule and its relatives look at it.
-struct TextChar {
-    std::size_t length = 1;  ///< its bytes (at least 1)
-    char32_t code = 0;       ///< the code point; U+FFFD for bytes that decode to none
-};
+using platform::TextChar;
 
 /// Walks a text in one encoding character by character.
 class CharReader {
@@ -58,7 +55,8 @@ public:
     platform::Encoding GetEncoding() const { return codec_.GetEncoding(); }
     const platform::TextCodec& Codec() const { return codec_; }
 
-    /// The character at `position` (< text.size(), a character boundary).
+    /// The character at `position` (< text.size(), a character boundary): the codec's
+    /// CharAt.
     TextChar At(std::string_view text, std::size_t position) const;
 
     /// True for a character that ends a line: CR, LF, VT, FF, U+0085, U+2028, U+2029, and

@@ -1,5 +1,7 @@
 #include "platform/text/CodePage.h"
 
+#include "platform/text/Encoding.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -21,20 +23,26 @@ constexpr std::uint16_t Unmappable = 0xFFFF;  // in the encode table: the code p
 
 std::atomic<const CodePage*> overrideAnsi{nullptr};
 
-const char* IcuName(int number) {
+// The converter of a code page: the table's for the encodings' code pages; 1252 (single
+// bytes) and 964 (EUC-TW, whose converter has characters of four bytes that are not
+// GB18030's) for tests.
+std::string_view IcuName(int number) {
+    for (const EncodingInfo& row : Encodings) {
+        if (row.codePage == number) {
+            return row.icuName;
+        }
+    }
     switch (number) {
-        // "windows-936" is an ambiguous alias in ICU 72; this name is the Windows table.
-        case 936:
-            return "windows-936-2000";
-        case 54936:
-            return "gb18030";
-        case 950:
-            return "windows-950-2000";
         case 1252:
             return "windows-1252";
+        case 964:
+            return "ibm-964";
     }
     throw std::invalid_argument("unsupported code page " + std::to_string(number));
 }
+
+// The code page whose four-byte characters (lead, digit, lead, digit) the tables read.
+constexpr int Gb18030Number = 54936;
 
 bool IsTrailByte(unsigned char byte) {
     return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
@@ -71,7 +79,8 @@ std::uint32_t FourCode(std::uint32_t index) {
 // Everything the conversions need, read off ICU once.
 struct CodePage::Tables {
     int number = 0;
-    int maxLength = 1;  // bytes of the longest character: 1, 2 or 4 (GB18030)
+    int maxLength = 1;      // bytes of the longest character read: 1, 2 or 4 (GB18030)
+    bool fourByte = false;  // GB18030: lead, digit, lead, digit is a character
     bool lead[256] = {};
     bool trail[256] = {};                   // second bytes of a two-byte character
     char16_t single[256] = {};              // byte -> unit (U+FFFD: no character)
@@ -90,10 +99,11 @@ std::unique_ptr<CodePage::Tables> BuildTables(int number) {
     auto tables = std::make_unique<CodePage::Tables>();
     tables->number = number;
     UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open(IcuName(number), &status);
+    const std::string icuName(IcuName(number));
+    UConverter* converter = ucnv_open(icuName.c_str(), &status);
     if (U_FAILURE(status)) {
-        throw std::runtime_error(std::string("cannot open the converter for code page ") +
-                                 IcuName(number) + ": " + u_errorName(status));
+        throw std::runtime_error("cannot open the converter for code page " + icuName + ": " +
+                                 u_errorName(status));
     }
     ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -105,7 +115,10 @@ std::unique_ptr<CodePage::Tables> BuildTables(int number) {
         for (int b = 0; b < 256; ++b) {
             tables->lead[b] = starters[b] != 0;
         }
-        tables->maxLength = ucnv_getMaxCharSize(converter) >= 4 ? 4 : 2;
+        // Only GB18030's characters of four bytes are read as such, known by its number:
+        // another code page's longer characters (EUC-TW's 8E A2 ..) are not GB18030's.
+        tables->fourByte = number == Gb18030Number;
+        tables->maxLength = tables->fourByte ? 4 : 2;
     }
     for (int b = 0; b < 256; ++b) {
         // Big5 has no second bytes 80..A0; the GB tables take 40..FE but 7F.
@@ -136,7 +149,7 @@ std::unique_ptr<CodePage::Tables> BuildTables(int number) {
         }
     }
 
-    if (tables->maxLength == 4) {
+    if (tables->fourByte) {
         tables->four.assign(FourBmpCount, Replacement);
         for (std::uint32_t index = 0; index < FourBmpCount; ++index) {
             std::uint32_t code = FourCode(index);
@@ -247,7 +260,7 @@ int CodePage::Number() const {
 }
 
 std::u16string CodePage::ToUtf16(std::string_view bytes) const {
-    return tables_->maxLength == 4 ? Decode<true>(bytes) : Decode<false>(bytes);
+    return tables_->fourByte ? Decode<true>(bytes) : Decode<false>(bytes);
 }
 
 // One loop for both kinds of code page; the four-byte branch is compiled only for GB18030,
@@ -297,7 +310,7 @@ std::size_t CodePage::CharLength(std::string_view bytes, std::size_t position) c
     if (!lead_[p[position]]) {
         return 1;
     }
-    if (tables_->maxLength < 4) {
+    if (!tables_->fourByte) {
         return 2;
     }
     std::size_t n = bytes.size();
@@ -315,6 +328,10 @@ std::size_t CodePage::CharLength(std::string_view bytes, std::size_t position) c
 
 int CodePage::MaxCharLength() const {
     return tables_->maxLength;
+}
+
+bool CodePage::HasFourByteCharacters() const {
+    return tables_->fourByte;
 }
 
 std::string CodePage::ToUtf8(std::string_view bytes) const {
@@ -335,7 +352,7 @@ namespace {
 // Shared by the lenient and the exact conversion: the number of characters that became '?'.
 std::size_t Encode(const CodePage::Tables& tables, std::u16string_view text, std::string& out) {
     std::size_t replaced = 0;
-    const bool four = tables.maxLength == 4;
+    const bool four = tables.fourByte;
     out.clear();
     out.reserve(text.size() * 2);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -437,7 +454,7 @@ std::string CodePage::ToUpper(std::string_view bytes) const {
     std::string upper(bytes);
     auto* p = reinterpret_cast<unsigned char*>(upper.data());
     std::size_t n = upper.size();
-    const bool four = tables_->maxLength == 4;
+    const bool four = tables_->fourByte;
     for (std::size_t i = 0; i < n;) {
         unsigned char b = p[i];
         if (lead_[b] && i + 1 < n) {

@@ -22,7 +22,8 @@ class CodePage {
 public:
     /// The process's ANSI code page (936 unless a test overrides it).
     static const CodePage& Ansi();
-    /// Code page 936, 54936, 950 or 1252; built on first use and kept for the run.
+    /// Code page 936, 54936, 950, or 1252 and 964 (EUC-TW) for tests; built on first use
+    /// and kept for the run.
     static const CodePage& Get(int number);
 
     int Number() const;
@@ -37,8 +38,12 @@ public:
     /// bytes. May exceed the bytes left when the text ends inside the character
     /// ("\x81" -> 2, GB18030 "\x81\x30" -> 4).
     std::size_t CharLength(std::string_view bytes, std::size_t position) const;
-    /// 1, 2 or 4: the longest character of the code page.
+    /// 1, 2 or 4: the longest character of the code page as it is read (4 only for
+    /// GB18030; another code page's longer characters are not read as such).
     int MaxCharLength() const;
+    /// True for GB18030 (54936), the one code page read with characters of four bytes:
+    /// known by its number, not by the length of its converter's characters.
+    bool HasFourByteCharacters() const;
 
     /// Code-page bytes to UTF-16 / UTF-8. Bytes that form no character become U+FFFD.
     std::u16string ToUtf16(std::string_view bytes) const;

@@ -1,6 +1,8 @@
 #include "platform/text/TextCodec.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/text/CodePage.h"
@@ -20,6 +22,10 @@ bool IsHigh(char16_t unit) {
 
 bool IsLow(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+char32_t CombinePair(char16_t high, char16_t low) {
+    return 0x10000 + ((high - 0xD800u) << 10) + (low - 0xDC00u);
 }
 
 void AppendUtf8(std::string& out, char32_t code) {
@@ -76,60 +82,79 @@ const std::vector<char16_t>& Folds() {
     return folds;
 }
 
-}  // namespace
+// The codec of a code page: CodePage's answers, byte for byte.
+struct CodePageForm {
+    const CodePage& page;
 
-TextCodec TextCodec::Of(Encoding encoding) {
-    return TextCodec(encoding, CodePageOf(encoding));
-}
-
-std::size_t TextCodec::UnitSize() const {
-    return encoding_ == Encoding::Utf16LE || encoding_ == Encoding::Utf16BE ? 2 : 1;
-}
-
-std::size_t TextCodec::CharLength(std::string_view bytes, std::size_t position) const {
-    if (page_) {
-        return page_->CharLength(bytes, position);
+    std::size_t CharLength(std::string_view bytes, std::size_t position) const {
+        return page.CharLength(bytes, position);
     }
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    if (encoding_ == Encoding::Utf8) {
+
+    // From the last byte before `position` that is a character of its own (below 0x40; in
+    // GB18030, whose four-byte characters hold digits, below 0x30), walk forward by
+    // characters.
+    std::size_t CharStart(std::string_view bytes, std::size_t position) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const unsigned char alone = page.HasFourByteCharacters() ? 0x30 : 0x40;
+        std::size_t from = position;
+        while (from > 0 && p[from - 1] >= alone) {
+            --from;
+        }
+        for (std::size_t next; (next = from + CharLength(bytes, from)) <= position;) {
+            from = next;
+        }
+        return from;
+    }
+
+    TextChar CharAt(std::string_view bytes, std::size_t position) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        TextChar c;
+        if (p[position] < 0x80) {
+            c.code = p[position];
+            return c;
+        }
+        c.length = std::min(CharLength(bytes, position), bytes.size() - position);
+        for (std::size_t k = 1; k < c.length; ++k) {
+            if (p[position + k] >= 0x0A && p[position + k] <= 0x0D) {
+                // A lead byte cut off by a line end: it stands alone, the line end after
+                // it is read as one.
+                c.length = 1;
+                c.code = Replacement;
+                return c;
+            }
+        }
+        const std::u16string units = page.ToUtf16(bytes.substr(position, c.length));
+        c.code = units.empty() ? Replacement : units[0];
+        if (units.size() == 2 && IsHigh(units[0])) {
+            c.code = CombinePair(units[0], units[1]);
+        } else if (units.size() != 1) {
+            c.code = Replacement;
+        }
+        return c;
+    }
+
+    std::u16string ToUtf16(std::string_view bytes) const { return page.ToUtf16(bytes); }
+    std::string ToUtf8(std::string_view bytes) const { return page.ToUtf8(bytes); }
+    std::string FromUtf16(std::u16string_view text, std::size_t& replaced) const {
+        return page.FromUtf16(text, replaced);
+    }
+    std::string ToUpper(std::string_view bytes) const { return page.ToUpper(bytes); }
+};
+
+// The codec of UTF-8.
+struct Utf8Form {
+    static std::size_t CharLength(std::string_view bytes, std::size_t position) {
         char32_t code;
         bool valid;
-        return utf8::SequenceAt(p, n, position, code, valid);
+        return utf8::SequenceAt(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                position, code, valid);
     }
-    if (position + 1 >= n) {
-        return 2;
-    }
-    const bool big = encoding_ == Encoding::Utf16BE;
-    auto unitAt = [&](std::size_t i) {
-        return static_cast<char16_t>(big ? p[i] << 8 | p[i + 1] : p[i + 1] << 8 | p[i]);
-    };
-    if (!IsHigh(unitAt(position))) {
-        return 2;
-    }
-    if (position + 3 >= n || IsLow(unitAt(position + 2))) {
-        return 4;
-    }
-    return 2;
-}
 
-std::size_t TextCodec::CharStart(std::string_view bytes, std::size_t position) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    if (position == 0 || position >= n) {
-        return std::min(position, n);
-    }
-    if (encoding_ == Encoding::Utf16LE || encoding_ == Encoding::Utf16BE) {
-        std::size_t start = position & ~std::size_t{1};
-        if (start >= 2 && CharLength(bytes, start - 2) == 4) {
-            return start - 2;  // the low half of a surrogate pair
-        }
-        return start;
-    }
-    std::size_t start = position;
-    if (encoding_ == Encoding::Utf8) {
-        // Back over continuation bytes to a byte that may begin a character, then check
-        // that the character there reaches `position`.
+    // Back over continuation bytes to a byte that may begin a character, then check that
+    // the character there reaches `position`.
+    static std::size_t CharStart(std::string_view bytes, std::size_t position) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::size_t start = position;
         while (start > 0 && position - start < 3 && IsContinuation(p[start])) {
             --start;
         }
@@ -138,27 +163,29 @@ std::size_t TextCodec::CharStart(std::string_view bytes, std::size_t position) c
         }
         return start;
     }
-    // Code pages: from the last byte before `position` that is a character of its own,
-    // walk forward by characters.
-    const unsigned char alone = page_->MaxCharLength() == 4 ? 0x30 : 0x40;
-    std::size_t from = position;
-    while (from > 0 && p[from - 1] >= alone) {
-        --from;
-    }
-    for (std::size_t next; (next = from + CharLength(bytes, from)) <= position;) {
-        from = next;
-    }
-    return from;
-}
 
-std::u16string TextCodec::ToUtf16(std::string_view bytes) const {
-    if (page_) {
-        return page_->ToUtf16(bytes);
+    static TextChar CharAt(std::string_view bytes, std::size_t position) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        TextChar c;
+        if (p[position] < 0x80) {
+            c.code = p[position];
+            return c;
+        }
+        bool valid = false;
+        const std::size_t length = utf8::SequenceAt(p, bytes.size(), position, c.code, valid);
+        if (!valid) {
+            c.code = Replacement;
+            c.length = std::min(length, bytes.size() - position);
+            return c;
+        }
+        c.length = length;
+        return c;
     }
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::u16string text;
-    if (encoding_ == Encoding::Utf8) {
+
+    static std::u16string ToUtf16(std::string_view bytes) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t n = bytes.size();
+        std::u16string text;
         text.reserve(n);
         for (std::size_t i = 0; i < n;) {
             if (p[i] < 0x80) {
@@ -179,28 +206,17 @@ std::u16string TextCodec::ToUtf16(std::string_view bytes) const {
         }
         return text;
     }
-    const bool big = encoding_ == Encoding::Utf16BE;
-    text.resize(n / 2);
-    for (std::size_t i = 0; i < n / 2; ++i) {
-        unsigned char first = p[2 * i], second = p[2 * i + 1];
-        text[i] = static_cast<char16_t>(big ? first << 8 | second : second << 8 | first);
-    }
-    if (n % 2 != 0) {
-        text.push_back(Replacement);
-    }
-    return text;
-}
 
-std::string TextCodec::ToUtf8(std::string_view bytes) const {
-    if (page_) {
-        return page_->ToUtf8(bytes);
-    }
-    if (encoding_ == Encoding::Utf8) {
-        // Valid text is its own UTF-8; only bad sequences need a rewrite.
-        std::string out;
+    // Valid text is its own UTF-8; only bad sequences need a rewrite, from the first on.
+    static std::string ToUtf8(std::string_view bytes) {
+        const std::optional<std::size_t> bad = utf8::FirstInvalid(bytes);
+        if (!bad) {
+            return std::string(bytes);
+        }
+        std::string out(bytes.substr(0, *bad));
         out.reserve(bytes.size());
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-        for (std::size_t i = 0; i < bytes.size();) {
+        for (std::size_t i = *bad; i < bytes.size();) {
             char32_t code;
             bool valid;
             std::size_t length = utf8::SequenceAt(p, bytes.size(), i, code, valid);
@@ -214,24 +230,16 @@ std::string TextCodec::ToUtf8(std::string_view bytes) const {
         }
         return out;
     }
-    std::size_t replaced = 0;
-    return Of(Encoding::Utf8).FromUtf16(ToUtf16(bytes), replaced);
-}
 
-std::string TextCodec::FromUtf16(std::u16string_view text, std::size_t& replaced) const {
-    replaced = 0;
-    if (page_) {
-        return page_->FromUtf16(text, replaced);
-    }
-    std::string out;
-    if (encoding_ == Encoding::Utf8) {
+    static std::string FromUtf16(std::u16string_view text, std::size_t& replaced) {
+        std::string out;
         out.reserve(text.size() * 3);
         for (std::size_t i = 0; i < text.size(); ++i) {
             char16_t unit = text[i];
             if (unit < 0x80) {
                 out.push_back(static_cast<char>(unit));
             } else if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
-                AppendUtf8(out, 0x10000 + ((unit - 0xD800u) << 10) + (text[i + 1] - 0xDC00u));
+                AppendUtf8(out, CombinePair(unit, text[i + 1]));
                 ++i;
             } else if (IsHigh(unit) || IsLow(unit)) {
                 out.push_back('?');
@@ -242,51 +250,12 @@ std::string TextCodec::FromUtf16(std::u16string_view text, std::size_t& replaced
         }
         return out;
     }
-    const bool big = encoding_ == Encoding::Utf16BE;
-    out.resize(text.size() * 2);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char high = static_cast<char>(text[i] >> 8), low = static_cast<char>(text[i] & 0xFF);
-        out[2 * i] = big ? high : low;
-        out[2 * i + 1] = big ? low : high;
-    }
-    return out;
-}
 
-std::optional<std::string> TextCodec::FromUtf16Exact(std::u16string_view text) const {
-    std::size_t replaced = 0;
-    std::string out = FromUtf16(text, replaced);
-    if (replaced != 0) {
-        return std::nullopt;
-    }
-    return out;
-}
-
-std::optional<std::string> TextCodec::FromUtf8Exact(std::string_view text) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t code;
-        bool valid;
-        std::size_t length = utf8::SequenceAt(p, text.size(), i, code, valid);
-        if (!valid || i + length > text.size()) {
-            return std::nullopt;  // not UTF-8
-        }
-        i += length;
-    }
-    if (encoding_ == Encoding::Utf8) {
-        return std::string(text);
-    }
-    return FromUtf16Exact(Of(Encoding::Utf8).ToUtf16(text));
-}
-
-std::string TextCodec::ToUpper(std::string_view bytes) const {
-    if (page_) {
-        return page_->ToUpper(bytes);
-    }
-    const std::vector<char16_t>& folds = Folds();
-    std::string upper(bytes);
-    auto* p = reinterpret_cast<unsigned char*>(upper.data());
-    const std::size_t n = upper.size();
-    if (encoding_ == Encoding::Utf8) {
+    static std::string ToUpper(std::string_view bytes) {
+        const std::vector<char16_t>& folds = Folds();
+        std::string upper(bytes);
+        auto* p = reinterpret_cast<unsigned char*>(upper.data());
+        const std::size_t n = upper.size();
         for (std::size_t i = 0; i < n;) {
             if (p[i] < 0x80) {
                 p[i] = static_cast<unsigned char>(folds[p[i]]);
@@ -306,27 +275,195 @@ std::string TextCodec::ToUpper(std::string_view bytes) const {
         }
         return upper;
     }
-    const bool big = encoding_ == Encoding::Utf16BE;
-    for (std::size_t i = 0; i + 1 < n; i += 2) {
-        char16_t unit = static_cast<char16_t>(big ? p[i] << 8 | p[i + 1] : p[i + 1] << 8 | p[i]);
-        char16_t folded = folds[unit];  // surrogates map to themselves
-        p[i] = static_cast<unsigned char>(big ? folded >> 8 : folded & 0xFF);
-        p[i + 1] = static_cast<unsigned char>(big ? folded & 0xFF : folded >> 8);
+};
+
+// The codec of UTF-16 in one byte order.
+template <bool Big>
+struct Utf16Form {
+    static char16_t UnitAt(const unsigned char* p, std::size_t i) {
+        return static_cast<char16_t>(Big ? p[i] << 8 | p[i + 1] : p[i + 1] << 8 | p[i]);
     }
-    return upper;
+    static void PutUnit(unsigned char* p, char16_t unit) {
+        p[Big ? 0 : 1] = static_cast<unsigned char>(unit >> 8);
+        p[Big ? 1 : 0] = static_cast<unsigned char>(unit & 0xFF);
+    }
+
+    static std::size_t CharLength(std::string_view bytes, std::size_t position) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t n = bytes.size();
+        if (position + 1 >= n || !IsHigh(UnitAt(p, position))) {
+            return 2;
+        }
+        if (position + 3 >= n || IsLow(UnitAt(p, position + 2))) {
+            return 4;
+        }
+        return 2;
+    }
+
+    static std::size_t CharStart(std::string_view bytes, std::size_t position) {
+        std::size_t start = position & ~std::size_t{1};
+        if (start >= 2 && CharLength(bytes, start - 2) == 4) {
+            return start - 2;  // the low half of a surrogate pair
+        }
+        return start;
+    }
+
+    static TextChar CharAt(std::string_view bytes, std::size_t position) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t n = bytes.size();
+        TextChar c;
+        if (position + 1 >= n) {
+            c.length = n - position;
+            c.code = Replacement;
+            return c;
+        }
+        const char16_t unit = UnitAt(p, position);
+        c.length = 2;
+        c.code = unit;
+        if (IsHigh(unit) && position + 3 < n) {
+            const char16_t low = UnitAt(p, position + 2);
+            if (IsLow(low)) {
+                c.length = 4;
+                c.code = CombinePair(unit, low);
+            }
+        }
+        return c;
+    }
+
+    static std::u16string ToUtf16(std::string_view bytes) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t n = bytes.size();
+        std::u16string text(n / 2, u'\0');
+        for (std::size_t i = 0; i < n / 2; ++i) {
+            text[i] = UnitAt(p, 2 * i);
+        }
+        if (n % 2 != 0) {
+            text.push_back(Replacement);
+        }
+        return text;
+    }
+
+    static std::string ToUtf8(std::string_view bytes) {
+        std::size_t replaced = 0;
+        return Utf8Form::FromUtf16(ToUtf16(bytes), replaced);
+    }
+
+    static std::string FromUtf16(std::u16string_view text, std::size_t&) {
+        std::string out(text.size() * 2, '\0');
+        auto* p = reinterpret_cast<unsigned char*>(out.data());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            PutUnit(p + 2 * i, text[i]);
+        }
+        return out;
+    }
+
+    static std::string ToUpper(std::string_view bytes) {
+        const std::vector<char16_t>& folds = Folds();
+        std::string upper(bytes);
+        auto* p = reinterpret_cast<unsigned char*>(upper.data());
+        for (std::size_t i = 0; i + 1 < upper.size(); i += 2) {
+            PutUnit(p + i, folds[UnitAt(p, i)]);  // surrogates map to themselves
+        }
+        return upper;
+    }
+};
+
+bool FitsShape(EncodingShape shape, const CodePage* page) {
+    switch (shape) {
+        case EncodingShape::AnsiCodePage:
+        case EncodingShape::CodePage:
+            return page != nullptr;
+        case EncodingShape::Utf8:
+        case EncodingShape::Utf16LE:
+        case EncodingShape::Utf16BE:
+            return page == nullptr;
+    }
+    return false;
 }
 
-std::string_view TextCodec::ByteOrderMark() const {
-    switch (encoding_) {
-        case Encoding::Utf8:
-            return "\xEF\xBB\xBF";
-        case Encoding::Utf16LE:
-            return "\xFF\xFE";
-        case Encoding::Utf16BE:
-            return "\xFE\xFF";
-        default:
-            return "";
+}  // namespace
+
+TextCodec::TextCodec(Encoding encoding, const CodePage* page)
+    : encoding_(encoding), shape_(InfoOf(encoding).shape), page_(page) {
+    if (!FitsShape(shape_, page_)) {
+        throw std::invalid_argument("a code page for " + std::string(EncodingName(encoding)) +
+                                    " does not fit its shape");
     }
+}
+
+template <typename Op>
+decltype(auto) TextCodec::Visit(Op&& op) const {
+    switch (shape_) {
+        case EncodingShape::AnsiCodePage:
+        case EncodingShape::CodePage:
+            return op(CodePageForm{*page_});
+        case EncodingShape::Utf8:
+            return op(Utf8Form{});
+        case EncodingShape::Utf16LE:
+            return op(Utf16Form<false>{});
+        case EncodingShape::Utf16BE:
+            return op(Utf16Form<true>{});
+    }
+    throw std::invalid_argument("unknown shape of encoding");
+}
+
+TextCodec TextCodec::Of(Encoding encoding) {
+    return TextCodec(encoding, CodePageOf(encoding));
+}
+
+std::size_t TextCodec::UnitSize() const {
+    return InfoOf(encoding_).unitSize;
+}
+
+std::size_t TextCodec::CharLength(std::string_view bytes, std::size_t position) const {
+    return Visit([&](const auto& form) { return form.CharLength(bytes, position); });
+}
+
+std::size_t TextCodec::CharStart(std::string_view bytes, std::size_t position) const {
+    if (position == 0 || position >= bytes.size()) {
+        return std::min(position, bytes.size());
+    }
+    return Visit([&](const auto& form) { return form.CharStart(bytes, position); });
+}
+
+TextChar TextCodec::CharAt(std::string_view bytes, std::size_t position) const {
+    return Visit([&](const auto& form) { return form.CharAt(bytes, position); });
+}
+
+std::u16string TextCodec::ToUtf16(std::string_view bytes) const {
+    return Visit([&](const auto& form) { return form.ToUtf16(bytes); });
+}
+
+std::string TextCodec::ToUtf8(std::string_view bytes) const {
+    return Visit([&](const auto& form) { return form.ToUtf8(bytes); });
+}
+
+std::string TextCodec::FromUtf16(std::u16string_view text, std::size_t& replaced) const {
+    replaced = 0;
+    return Visit([&](const auto& form) { return form.FromUtf16(text, replaced); });
+}
+
+std::optional<std::string> TextCodec::FromUtf16Exact(std::u16string_view text) const {
+    std::size_t replaced = 0;
+    std::string out = FromUtf16(text, replaced);
+    if (replaced != 0) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<std::string> TextCodec::FromUtf8Exact(std::string_view text) const {
+    if (utf8::FirstInvalid(text)) {
+        return std::nullopt;  // not UTF-8
+    }
+    if (shape_ == EncodingShape::Utf8) {
+        return std::string(text);
+    }
+    return FromUtf16Exact(Utf8Form::ToUtf16(text));
+}
+
+std::string TextCodec::ToUpper(std::string_view bytes) const {
+    return Visit([&](const auto& form) { return form.ToUpper(bytes); });
 }
 
 }  // namespace txt::platform

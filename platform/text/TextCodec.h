@@ -4,7 +4,8 @@
 // the Unicode forms (UTF-8, UTF-16LE/BE): what a tool needs to work on a file in the
 // file's own encoding: character boundaries, decoding, encoding typed text into the file's
 // encoding, and the upper-case rules of code page 936 applied to that encoding's
-// characters. The code pages' answers are CodePage's, byte for byte.
+// characters. The code pages' answers are CodePage's, byte for byte. There is one codec
+// for each shape of the table of encodings (code page, UTF-8, UTF-16LE, UTF-16BE).
 
 #include <cstddef>
 #include <optional>
@@ -17,13 +18,21 @@ namespace txt::platform {
 
 class CodePage;
 
+/// One character of a text, as the heading rule and its relatives look at it.
+struct TextChar {
+    std::size_t length = 1;  ///< its bytes (at least 1)
+    char32_t code = 0;       ///< the code point; U+FFFD for bytes that decode to none
+};
+
 class TextCodec {
 public:
     /// The codec of `encoding`; a small value (its code page's tables are built once).
-    /// Ascii reads as the ANSI code page (936) always did, Gbk as 936.
+    /// Ascii reads as the ANSI code page (936) always did, Gbk as 936. Raises
+    /// std::invalid_argument for a value that is no encoding of the table.
     static TextCodec Of(Encoding encoding);
 
     Encoding GetEncoding() const { return encoding_; }
+    EncodingShape Shape() const { return shape_; }
     /// The code page of a byte encoding; nullptr for UTF-8 and UTF-16.
     const CodePage* Page() const { return page_; }
 
@@ -46,6 +55,12 @@ public:
     /// bytes are followed by a byte that can be their second (a broken pair such as GBK
     /// "\x81\n" counts as one character walking forward).
     std::size_t CharStart(std::string_view bytes, std::size_t position) const;
+    /// The character at `position` (< bytes.size(), a character boundary), its length
+    /// within the bytes left. What decodes to no character is U+FFFD: a bad UTF-8
+    /// sequence (as long as CharLength says), the odd last byte of UTF-16, a code-page
+    /// pair the code page lacks, and a lead byte cut off by a line end (alone, so that the
+    /// line end after it is read as one); a lone surrogate of UTF-16 is its own code.
+    TextChar CharAt(std::string_view bytes, std::size_t position) const;
 
     /// The text's characters as UTF-16. What forms no character becomes U+FFFD (one per
     /// bad UTF-8 sequence, one for the odd last byte of UTF-16); lone surrogates of a
@@ -71,13 +86,21 @@ public:
     std::string ToUpper(std::string_view bytes) const;
 
     /// The byte-order mark of the Unicode forms ("\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF");
-    /// empty for the byte encodings.
-    std::string_view ByteOrderMark() const;
+    /// empty for the byte encodings (ByteOrderMarkOf).
+    std::string_view ByteOrderMark() const { return ByteOrderMarkOf(encoding_); }
 
-    TextCodec(Encoding encoding, const CodePage* page) : encoding_(encoding), page_(page) {}
+    /// The codec of `encoding` reading its bytes with `page` (a code-page encoding only;
+    /// nullptr for the Unicode forms). Raises std::invalid_argument for a value that is no
+    /// encoding of the table or a page that does not fit its shape.
+    TextCodec(Encoding encoding, const CodePage* page);
 
 private:
+    /// Calls `op` with the codec of this encoding's shape.
+    template <typename Op>
+    decltype(auto) Visit(Op&& op) const;
+
     Encoding encoding_;
+    EncodingShape shape_;
     const CodePage* page_;
 };
 

@@ -5,6 +5,8 @@
 // over-long forms, surrogates and code points beyond U+10FFFF.
 
 #include <cstddef>
+#include <optional>
+#include <string_view>
 
 namespace txt::platform::utf8 {
 
@@ -68,5 +70,14 @@ inline std::size_t SequenceAt(const unsigned char* p, std::size_t n, std::size_t
     valid = true;
     return lead.length;
 }
+
+/// The end of the run of ASCII bytes at `i` of the `n` bytes at `p` (read eight at a time).
+std::size_t AsciiRunEnd(const unsigned char* p, std::size_t n, std::size_t i);
+
+/// The position of the first byte of `text` that begins no well-formed sequence (a bad
+/// byte, an over-long form, a surrogate, a code point beyond U+10FFFF, a sequence cut by
+/// the end), or nothing for valid UTF-8. The check every UTF-8 reader shares: runs of
+/// ASCII and of three-byte characters (the body of a Chinese text) are taken whole.
+std::optional<std::size_t> FirstInvalid(std::string_view text);
 
 }  // namespace txt::platform::utf8

@@ -44,6 +44,11 @@ TEST_F(EncodingCliTest, WrongNamesAreWrongUsage) {
         EXPECT_NE(run.err.find("Usage: txtsplitter-cli " + call[0]), std::string::npos);
         EXPECT_EQ(run.out, "");
     }
+    // The names it takes, listed as they always were.
+    EXPECT_EQ(RunCli(calls[0]).err.rfind("txtsplitter-cli split: unknown encoding latin1 (auto, "
+                                         "gbk, gb18030, big5, utf-8, utf-16le, utf-16be)\n",
+                                         0),
+              0u);
     EXPECT_TRUE(ListFolder(out).empty());
     EXPECT_EQ(ReadFile(novel), "第一章 开端\n");
 }

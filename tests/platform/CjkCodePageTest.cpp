@@ -203,5 +203,27 @@ TEST(EncodingTest, NamesAndChoices) {
     EXPECT_EQ(CodePageOf(Encoding::Ascii)->Number(), 1252);
 }
 
+TEST(CjkCodePageTest, OnlyGb18030IsReadWithFourByteCharacters) {
+    // EUC-TW's converter has characters of four bytes too (8E A2 ..), but they are not
+    // GB18030's: lead, digit, lead, digit is no character of it.
+    const CodePage& eucTw = CodePage::Get(964);
+    EXPECT_TRUE(eucTw.IsLeadByte(0xA1));
+    EXPECT_FALSE(eucTw.HasFourByteCharacters());
+    EXPECT_EQ(eucTw.MaxCharLength(), 2);
+    const std::string digits = "\xA1\x30\xA1\x30";
+    EXPECT_EQ(eucTw.CharLength(digits, 0), 2u);
+    EXPECT_EQ(eucTw.ToUtf16(digits), u"\uFFFD0\uFFFD0");
+    // A character beyond U+FFFF is not written in GB18030's four bytes either.
+    std::size_t replaced = 0;
+    EXPECT_EQ(eucTw.FromUtf16(u"\U00020000", replaced), "?");
+    EXPECT_EQ(replaced, 1u);
+
+    EXPECT_TRUE(Gb18030().HasFourByteCharacters());
+    EXPECT_EQ(Gb18030().MaxCharLength(), 4);
+    EXPECT_EQ(Gb18030().CharLength("\x81\x30\x81\x30", 0), 4u);
+    EXPECT_FALSE(Big5().HasFourByteCharacters());
+    EXPECT_FALSE(CodePage::Get(936).HasFourByteCharacters());
+}
+
 }  // namespace
 }  // namespace txt::platform

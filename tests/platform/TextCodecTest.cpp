@@ -1,6 +1,8 @@
 #include "platform/text/TextCodec.h"
 
+#include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,103 @@ TEST(TextCodecTest, MarksAndUnits) {
     EXPECT_EQ(TextCodec::Of(Encoding::Gb18030).UnitSize(), 1u);
     EXPECT_EQ(TextCodec::Of(Encoding::Big5).Page(), &CodePage::Get(950));
     EXPECT_EQ(TextCodec::Of(Encoding::Utf8).Page(), nullptr);
+}
+
+TEST(TextCodecTest, AValueThatIsNoEncodingIsRefusedNotReadAsUtf16) {
+    // A number cast to Encoding (a UTF-32 form the table does not hold, say) has no codec:
+    // reading its bytes two at a time would decode them silently as the wrong text.
+    const auto unknown = static_cast<Encoding>(EncodingCount);
+    EXPECT_THROW(TextCodec::Of(unknown), std::invalid_argument);
+    EXPECT_THROW(TextCodec(unknown, nullptr), std::invalid_argument);
+    EXPECT_THROW(EncodingName(unknown), std::invalid_argument);
+    EXPECT_THROW(IsUnicode(unknown), std::invalid_argument);
+    EXPECT_THROW(ByteOrderMarkOf(unknown), std::invalid_argument);
+    // Nor is a codec put together from a page that does not fit the encoding's shape.
+    EXPECT_THROW(TextCodec(Encoding::Utf16LE, &CodePage::Get(936)), std::invalid_argument);
+    EXPECT_THROW(TextCodec(Encoding::Gbk, nullptr), std::invalid_argument);
+}
+
+TEST(TextCodecTest, EveryCodecAgreesWithItsRow) {
+    for (const EncodingInfo& row : Encodings) {
+        SCOPED_TRACE(Name(row.encoding));
+        const TextCodec codec = TextCodec::Of(row.encoding);
+        EXPECT_EQ(codec.GetEncoding(), row.encoding);
+        EXPECT_EQ(codec.Shape(), row.shape);
+        EXPECT_EQ(codec.UnitSize(), row.unitSize);
+        EXPECT_EQ(codec.ByteOrderMark(), row.mark);
+        EXPECT_EQ(codec.Page() != nullptr, row.codePage != 0);
+        if (row.shape == EncodingShape::CodePage) {
+            EXPECT_EQ(codec.Page()->Number(), row.codePage);
+        }
+        EXPECT_EQ(IsUnicode(row.encoding), codec.Page() == nullptr);
+        // The mark is the encoding's own form of U+FEFF, and it alone names the encoding.
+        if (!row.mark.empty()) {
+            EXPECT_EQ(codec.FromUtf16Exact(u"\uFEFF"), std::string(row.mark));
+            EXPECT_EQ(EncodingOfMark(std::string(row.mark) + "text"), row.encoding);
+            EXPECT_EQ(MarkLengthOf(std::string(row.mark) + "text", row.encoding), row.mark.size());
+        }
+        EXPECT_EQ(MarkLengthOf("text", row.encoding), 0u);
+    }
+    EXPECT_EQ(EncodingOfMark("\xFF\xFE\0\0"), Encoding::Utf16LE);
+    EXPECT_EQ(EncodingOfMark("\xEF\xBB"), std::nullopt);
+    EXPECT_EQ(EncodingOfMark(""), std::nullopt);
+}
+
+TEST(TextCodecTest, CharAtReadsEachShapesCharacters) {
+    struct Case {
+        const char* name;
+        Encoding encoding;
+        std::string bytes;
+        std::size_t position;
+        TextChar expected;
+    } cases[] = {
+        {"GBK pair", Encoding::Gbk, "\xB5\xDA", 0, {2, U'第'}},
+        {"GBK lead cut by a line end", Encoding::Gbk, "\xB5\n", 0, {1, U'\uFFFD'}},
+        {"GBK lead cut by the end", Encoding::Gbk, "a\xB5", 1, {1, U'\uFFFD'}},
+        {"GB18030 four bytes", Encoding::Gb18030, "\x95\x32\x82\x36", 0, {4, U'\U00020000'}},
+        {"Big5 pair", Encoding::Big5, "\xB2\xC4", 0, {2, U'第'}},
+        {"UTF-8 three bytes", Encoding::Utf8, "\xE7\xAC\xAC", 0, {3, U'第'}},
+        {"UTF-8 cut by the end", Encoding::Utf8, "\xE7\xAC", 0, {2, U'\uFFFD'}},
+        {"UTF-8 broken after two",
+         Encoding::Utf8,
+         "\xE7\xAC"
+         "A",
+         0,
+         {2, U'\uFFFD'}},
+        {"UTF-16LE unit", Encoding::Utf16LE, "\x2C\x7B", 0, {2, U'第'}},
+        {"UTF-16BE pair",
+         Encoding::Utf16BE,
+         std::string("\xD8\x40\xDC\x00", 4),
+         0,
+         {4, U'\U00020000'}},
+        {"UTF-16LE lone high",
+         Encoding::Utf16LE,
+         std::string("\x40\xD8"
+                     "A\0",
+                     4),
+         0,
+         {2, 0xD840}},
+        {"UTF-16LE odd last byte", Encoding::Utf16LE, std::string("A\0B", 3), 2, {1, U'\uFFFD'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextChar got = TextCodec::Of(c.encoding).CharAt(c.bytes, c.position);
+        EXPECT_EQ(got.length, c.expected.length);
+        EXPECT_EQ(got.code, c.expected.code);
+    }
+}
+
+TEST(EncodingTableTest, ChoiceNamesAreTheChoosableRowsAfterAuto) {
+    EXPECT_EQ(EncodingChoiceList(), "auto, gbk, gb18030, big5, utf-8, utf-16le, utf-16be");
+    for (std::string_view name : EncodingChoiceNames()) {
+        SCOPED_TRACE(std::string(name));
+        EXPECT_TRUE(ParseEncodingChoice(name));
+    }
+    for (const EncodingInfo& row : Encodings) {
+        const std::vector<std::string_view> names = EncodingChoiceNames();
+        EXPECT_EQ(std::find(names.begin(), names.end(), row.name) != names.end(), row.choosable);
+        EXPECT_EQ(ParseEncodingChoice(row.name).has_value(), row.choosable);
+    }
 }
 
 }  // namespace
