@@ -17,6 +17,10 @@
 #include "platform/text/CodePage.h"
 #include "platform/text/TextCodec.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace txt {
 
 namespace {
@@ -268,9 +272,10 @@ void CodePageToUtf8(std::string_view text, const TextCodec& from, Lines& lines,
 // Well-formed UTF-8 in a code page: three-byte characters the table holds as two bytes,
 // ASCII as it is, anything else by the code page's encoder (which counts what becomes
 // '?'). A byte that does not decode is handed to `fail`, which does not return.
+// Kept out of its caller: inlined there, its loop ran at half the speed.
 template <typename Fail>
-void Utf8ToCodePage(std::string_view text, const TextCodec& to, Lines& lines,
-                    StreamedTarget& target, std::size_t& replaced, Fail&& fail) {
+[[gnu::noinline]] void Utf8ToCodePage(std::string_view text, const TextCodec& to, Lines& lines,
+                                      StreamedTarget& target, std::size_t& replaced, Fail&& fail) {
     const std::uint16_t* table = to.Page()->EncodeTable();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
@@ -347,33 +352,72 @@ void Utf8ToCodePage(std::string_view text, const TextCodec& to, Lines& lines,
     lines.End(target);
 }
 
-// The line list's rules on decoded UTF-8 that comes in pieces: CR LF, CR and LF each end
-// a line and become `lineEnd`, a NUL ends the text, a last line without a break gets one.
-class Utf8Lines {
+// The position of the first CR, LF or NUL of `text` at or after `from`, or npos: the bytes
+// above CR are passed over 16 at a time.
+std::size_t NextLineByte(std::string_view text, std::size_t from) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    while (from < n) {
+#if defined(__SSE2__)
+        const __m128i cr = _mm_set1_epi8('\r');
+        while (from + 16 <= n) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, cr), block)) != 0) {
+                break;  // a byte up to CR: the block is looked at byte by byte
+            }
+            from += 16;
+        }
+#endif
+        for (const std::size_t end = std::min(n, from + 16); from < end; ++from) {
+            const unsigned char b = p[from];
+            if (b == '\r' || b == '\n' || b == 0) {
+                return from;
+            }
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The first CR, LF or NUL unit of UTF-16 `text` at or after `from`, or npos.
+std::size_t NextLineByte(std::u16string_view text, std::size_t from) {
+    for (; from < text.size(); ++from) {
+        const char16_t unit = text[from];
+        if (unit <= u'\r' && (unit == u'\r' || unit == u'\n' || unit == 0)) {
+            return from;
+        }
+    }
+    return std::u16string_view::npos;
+}
+
+// The line list's rules on decoded text (UTF-8 or UTF-16) that comes in pieces: CR LF, CR
+// and LF each end a line and become `lineEnd`, a NUL ends the text, a last line without a
+// break gets one.
+template <typename Char>
+class DecodedLines {
 public:
-    explicit Utf8Lines(std::string_view lineEnd) : lineEnd_(lineEnd) {}
+    using View = std::basic_string_view<Char>;
+    explicit DecodedLines(View lineEnd) : lineEnd_(lineEnd) {}
 
     /// Appends `piece` under the rules to `out`; false once the text has ended at a NUL
     /// (the rest of it then unread).
-    bool Put(std::string_view piece, std::string& out) {
-        static constexpr std::string_view Special("\r\n\0", 3);
+    bool Put(View piece, std::basic_string<Char>& out) {
         std::size_t i = 0;
         if (afterCr_ && !piece.empty() && piece.front() == '\n') {
             i = 1;  // the LF of a CR LF cut in two
         }
         afterCr_ = false;
         while (i < piece.size()) {
-            const std::size_t at = piece.find_first_of(Special, i);
+            const std::size_t at = NextLineByte(piece, i);
             if (at != i) {
                 const std::size_t end = std::min(at, piece.size());
                 out.append(piece.substr(i, end - i));
                 open_ = true;
                 i = end;
-                if (at == std::string_view::npos) {
+                if (at == View::npos) {
                     break;
                 }
             }
-            const char c = piece[at];
+            const Char c = piece[at];
             if (c == '\0') {
                 return false;
             }
@@ -392,7 +436,7 @@ public:
     }
 
     /// The break after a last line that has none.
-    void Finish(std::string& out) {
+    void Finish(std::basic_string<Char>& out) {
         if (open_) {
             out.append(lineEnd_);
             open_ = false;
@@ -400,7 +444,7 @@ public:
     }
 
 private:
-    std::string_view lineEnd_;
+    View lineEnd_;
     bool open_ = false;
     bool afterCr_ = false;
 };
@@ -433,9 +477,40 @@ std::size_t PieceEnd(std::string_view text, std::size_t from, const TextCodec& c
     return start > from ? start : limit;
 }
 
+// The source's text (after its mark) decoded piece by piece by `decode` (to UTF-8 or UTF-16),
+// under the line rules, handed to `pass`; gives the bytes of `text` it has counted in
+// `progress`.
+template <typename Char, typename Decode, typename Pass>
+std::uint64_t DecodeInPieces(std::string_view text, const TextCodec& from, LineEnding ending,
+                             Progress* progress, Decode&& decode, Pass&& pass) {
+    const Char crLf[] = {'\r', '\n'};
+    DecodedLines<Char> lines(std::basic_string_view<Char>(
+        ending == LineEnding::CrLf ? crLf : crLf + 1, ending == LineEnding::CrLf ? 2 : 1));
+    std::basic_string<Char> ruled;
+    std::uint64_t advanced = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        CheckCancel(progress);
+        const std::size_t end = PieceEnd(text, at, from);
+        ruled.clear();
+        const bool goesOn = lines.Put(decode(text.substr(at, end - at)), ruled);
+        pass(std::basic_string_view<Char>(ruled));
+        ProgressAdvance(progress, end - at);
+        advanced += end - at;
+        at = end;
+        if (!goesOn) {
+            break;
+        }
+    }
+    ruled.clear();
+    lines.Finish(ruled);
+    pass(std::basic_string_view<Char>(ruled));
+    return advanced;
+}
+
 // The pipeline every conversion can take: the source's text (after its mark, every byte of
-// it known to decode) decoded piece by piece to UTF-8, the line rules, the transform if
-// any, the target's encoding, and the target written as it is made.
+// it known to decode) decoded piece by piece, the line rules, the transform if any (on
+// UTF-8), the target's encoding, and the target written as it is made. The text between is
+// UTF-8, or UTF-16 when neither a transform nor either side is UTF-8 (a step less).
 // Gives the bytes of `text` it has counted in `progress`.
 std::uint64_t ConvertInPieces(std::string_view text, const TextCodec& from,
                               const ConvertOptions& options, StreamedTarget& target,
@@ -444,6 +519,17 @@ std::uint64_t ConvertInPieces(std::string_view text, const TextCodec& from,
     const TextCodec utf8 = TextCodec::Of(Encoding::Utf8);
     if (options.to.mark) {
         target.Put(to.ByteOrderMark());
+    }
+    if (options.transform == nullptr && from.GetEncoding() != Encoding::Utf8 &&
+        to.GetEncoding() != Encoding::Utf8) {
+        std::u16string decoded;
+        return DecodeInPieces<char16_t>(
+            text, from, options.lineEnding, progress,
+            [&](std::string_view piece) {
+                decoded = from.ToUtf16(piece);
+                return std::u16string_view(decoded);
+            },
+            [&](std::u16string_view lines) { target.Put(to.FromUtf16(lines, replaced)); });
     }
     auto encode = [&](std::string_view transformed) {
         if (to.GetEncoding() == Encoding::Utf8) {
@@ -456,39 +542,23 @@ std::uint64_t ConvertInPieces(std::string_view text, const TextCodec& from,
     if (options.transform != nullptr) {
         transformed.emplace(*options.transform, encode);
     }
-    auto pass = [&](std::string_view lines) {
-        if (transformed) {
-            transformed->Put(lines);
-        } else {
-            encode(lines);
-        }
-    };
-    Utf8Lines lines(options.lineEnding == LineEnding::CrLf ? "\r\n" : "\n");
     std::string decoded;
-    std::string ruled;
-    std::uint64_t advanced = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        CheckCancel(progress);
-        const std::size_t end = PieceEnd(text, at, from);
-        const std::string_view piece = text.substr(at, end - at);
-        std::string_view utf8Piece = piece;
-        if (from.GetEncoding() != Encoding::Utf8) {
+    const std::uint64_t advanced = DecodeInPieces<char>(
+        text, from, options.lineEnding, progress,
+        [&](std::string_view piece) {
+            if (from.GetEncoding() == Encoding::Utf8) {
+                return piece;
+            }
             decoded = from.ToUtf8(piece);
-            utf8Piece = decoded;
-        }
-        ruled.clear();
-        const bool goesOn = lines.Put(utf8Piece, ruled);
-        pass(ruled);
-        ProgressAdvance(progress, end - at);
-        advanced += end - at;
-        at = end;
-        if (!goesOn) {
-            break;
-        }
-    }
-    ruled.clear();
-    lines.Finish(ruled);
-    pass(ruled);
+            return std::string_view(decoded);
+        },
+        [&](std::string_view lines) {
+            if (transformed) {
+                transformed->Put(lines);
+            } else {
+                encode(lines);
+            }
+        });
     if (transformed) {
         transformed->Finish();
     }
