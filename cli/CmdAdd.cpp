@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "core/batch/BatchMessages.h"
 #include "core/batch/EncodedEdit.h"
 #include "core/batch/UBatchEdit.h"
 #include "core/batch/UBatchRequest.h"

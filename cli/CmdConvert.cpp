@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "core/convert/ConvertMessages.h"
 #include "core/convert/EncodedConvert.h"
 #include "core/convert/UConvertRequest.h"
 
@@ -18,8 +19,7 @@ int RunConvert(Invocation& call) {
     if (std::optional<std::string> to = args.Get("--to")) {
         std::optional<ConvertTarget> target = ConvertTargetFromName(*to);
         if (!target) {
-            throw UsageError("unknown target encoding " + *to +
-                             " (gbk, gb18030, utf-8, utf-8-bom, utf-16le)");
+            throw UsageError("unknown target encoding " + *to + " (" + ConvertTargetNames() + ")");
         }
         options.to = *target;
     }

@@ -1,7 +1,9 @@
 #include "dialogs/UFrmConvert.h"
 
+#include <iterator>
 #include <string_view>
 
+#include "core/convert/ConvertMessages.h"
 #include "core/convert/EncodedConvert.h"
 #include "core/convert/UConvertRequest.h"
 #include "dialogs/ShowRefusal.h"
@@ -20,21 +22,6 @@ namespace txt {
 using forms::Application;
 using forms::MsgIcon;
 
-namespace {
-
-struct TargetEntry {
-    const char* label;
-    ConvertTarget target;
-};
-// GBK first: the conversion's default, as it always wrote.
-constexpr TargetEntry Targets[] = {
-    {"GBK", ConvertTarget::Gbk},          {"GB18030", ConvertTarget::Gb18030},
-    {"UTF-8", ConvertTarget::Utf8},       {"UTF-8 带BOM", ConvertTarget::Utf8Bom},
-    {"UTF-16LE", ConvertTarget::Utf16LE},
-};
-
-}  // namespace
-
 TFrmConvert::TFrmConvert(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmConvert) {
     ui->setupUi(this);
     forms::ApplyDialogLook(*this);
@@ -46,8 +33,11 @@ TFrmConvert::TFrmConvert(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmConv
     });
     forms::Connect(ui->BtnConvert, &QPushButton::clicked, this, &TFrmConvert::BtnConvertClick);
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmConvert::BtnCancelClick);
-    for (const TargetEntry& entry : Targets) {
-        ui->CmbTarget->addItem(QString::fromUtf8(entry.label), static_cast<int>(entry.target));
+    for (std::size_t i = 0; i < std::size(ConvertTargets); ++i) {
+        const std::string_view label = ConvertTargets[i].label;
+        ui->CmbTarget->addItem(
+            QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())),
+            static_cast<int>(i));
     }
     ui->CmbLineEnd->addItem(QStringLiteral("CR LF"), static_cast<int>(LineEnding::CrLf));
     ui->CmbLineEnd->addItem(QStringLiteral("LF"), static_cast<int>(LineEnding::Lf));
@@ -92,7 +82,8 @@ void TFrmConvert::BtnConvertClick() {
     // the target.
     ConvertOptions options;
     options.from = ui->CmbEncoding->Choice();
-    options.to = static_cast<ConvertTarget>(ui->CmbTarget->currentData().toInt());
+    options.to =
+        ConvertTargets[static_cast<std::size_t>(ui->CmbTarget->currentData().toInt())].target;
     options.lineEnding = static_cast<LineEnding>(ui->CmbLineEnd->currentData().toInt());
     const FsPath targetPath(forms::ToPath(*target));
     ConvertOutcome converted;

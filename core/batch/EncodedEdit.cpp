@@ -11,9 +11,11 @@
 #include <string_view>
 #include <utility>
 
+#include "core/batch/BatchMessages.h"
 #include "core/batch/UBatchEdit.h"
 #include "core/batch/UBatchList.h"
 #include "core/batch/UBatchRequest.h"
+#include "core/convert/TextTransform.h"
 #include "core/encodings/TextEncodings.h"
 #include "core/files/LineList.h"
 #include "platform/files/FileServices.h"
@@ -355,34 +357,127 @@ void StreamRewrite(const FsPath& path, Encoding encoding, RewriteErrors errors,
     });
 }
 
-// Rewrites a file read whole (`file`) with its new bytes.
-void RewriteWhole(const FsPath& path, const ReadFile& file, std::string_view bytes,
-                  RewriteErrors errors, const Progress* progress) {
-    RewriteFile(path, file.identity, errors, progress, [&](const Sink& output) { output(bytes); });
+// A character of the transformed text that the file's encoding cannot hold: the rewrite
+// ends there and the file stays as it was.
+struct TransformedNotHeld {};
+
+// Takes a file's new content in the working encoding, piece by piece, and hands `output`
+// its text transformed, in the file's encoding: the working bytes cut after line ends (a
+// LF ends a character in every working encoding), or in a line too long between
+// characters, decoded to UTF-8, transformed whole lines at a time, and encoded in the
+// file's encoding, where a character it cannot hold raises TransformedNotHeld.
+class TransformedOutput {
+public:
+    TransformedOutput(const TextTransform& transform, const TextCodec& working,
+                      Encoding fileEncoding, const Sink& output)
+        : working_(working),
+          file_(TextCodec::Of(fileEncoding)),
+          output_(output),
+          lines_(transform, [this](std::string_view text) { Encode(text); }) {}
+    TransformedOutput(const TransformedOutput&) = delete;
+    TransformedOutput& operator=(const TransformedOutput&) = delete;
+
+    void operator()(std::string_view piece) {
+        if (working_.GetEncoding() == Encoding::Utf8) {
+            lines_.Put(piece);  // already whole characters of UTF-8 in the end
+            return;
+        }
+        held_.append(piece);
+        std::size_t cut = held_.rfind('\n');
+        cut = cut == std::string::npos ? 0 : cut + 1;
+        if (cut == 0 && held_.size() > TransformedLines::MaxPiece) {
+            cut = working_.CharStart(held_, held_.size() - 1);
+        }
+        if (cut != 0) {
+            lines_.Put(working_.ToUtf8(std::string_view(held_).substr(0, cut)));
+            held_.erase(0, cut);
+        }
+    }
+
+    void Finish() {
+        if (!held_.empty()) {
+            lines_.Put(working_.ToUtf8(held_));
+            held_.clear();
+        }
+        lines_.Finish();
+    }
+
+private:
+    void Encode(std::string_view text) {
+        if (file_.GetEncoding() == Encoding::Utf8) {
+            output_(text);
+            return;
+        }
+        std::optional<std::string> bytes = file_.FromUtf8Exact(text);
+        if (!bytes) {
+            throw TransformedNotHeld{};
+        }
+        output_(*bytes);
+    }
+
+    TextCodec working_;
+    TextCodec file_;
+    const Sink& output_;
+    TransformedLines lines_;
+    std::string held_;
+};
+
+// Writes `mark` and then what `body` hands its sink: as it is, or through `transform`
+// (working in `working`, the file in `fileEncoding`).
+void WriteBody(const Sink& output, std::string_view mark, const TextTransform* transform,
+               const TextCodec& working, Encoding fileEncoding,
+               const std::function<void(const Sink&)>& body) {
+    output(mark);
+    if (transform == nullptr) {
+        body(output);
+        return;
+    }
+    TransformedOutput transformed(*transform, working, fileEncoding, output);
+    body([&](std::string_view piece) { transformed(piece); });
+    transformed.Finish();
 }
 
+// Rewrites a file read whole (`file`) with its new text in the working encoding (`worked`),
+// put back into the file's encoding after its mark, through `transform` if one is given.
+void RewriteWorked(const FsPath& path, const ReadFile& file, const Working& working,
+                   std::string_view worked, RewriteErrors errors, const Progress* progress,
+                   const TextTransform* transform) {
+    if (transform == nullptr) {
+        const std::string bytes = working.Back(worked);
+        RewriteFile(path, file.identity, errors, progress,
+                    [&](const Sink& output) { output(bytes); });
+        return;
+    }
+    RewriteFile(path, file.identity, errors, progress, [&](const Sink& output) {
+        WriteBody(output, working.mark, transform, working.codec, working.fileEncoding,
+                  [&](const Sink& out) { out(worked); });
+    });
+}
 }  // namespace
 
 std::string CannotHoldMessage(const FsPath& path, Encoding encoding, const char* what) {
-    return "文件 \"" + path.Bytes() + "\" 的编码(" +
-           std::string(platform::EncodingLabel(encoding)) + ")不能表示" + what + "，未作修改";
+    return BatchMessages::CannotHold(path.Bytes(), platform::EncodingLabel(encoding), what);
 }
 
 std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding,
                                            const Utf8Text& source, const Utf8Text& target,
-                                           const Progress* progress) {
-    if (ReadsAsGbk(encoding)) {
+                                           const Progress* progress,
+                                           const TextTransform* transform) {
+    if (ReadsAsGbk(encoding) && transform == nullptr) {
         const platform::CodePage& page = platform::CodePage::Ansi();
         std::optional<CodePageText> gbkSource = page.FromUtf8Exact(source);
         if (!gbkSource) {
-            return EditRefusal{CannotHoldMessage(path, Encoding::Gbk, "原字符")};
+            return EditRefusal{CannotHoldMessage(path, Encoding::Gbk, BatchMessages::WhatSource)};
         }
         std::optional<CodePageText> gbkTarget = page.FromUtf8Exact(target);
         if (!gbkTarget) {
-            return EditRefusal{CannotHoldMessage(path, Encoding::Gbk, "替换为的字符")};
+            return EditRefusal{CannotHoldMessage(path, Encoding::Gbk, BatchMessages::WhatTarget)};
         }
         TBatchEdit::ReplaceInFile(path, *gbkSource, *gbkTarget, progress);
         return std::nullopt;
+    }
+    if (ReadsAsGbk(encoding)) {
+        encoding = Encoding::Gbk;  // a transformed GBK file takes the way of the other encodings
     }
     if (target.View().find('\0') != std::string_view::npos) {
         throw TxtError(BatchMessages::TargetHoldsNul);
@@ -391,39 +486,46 @@ std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding
     const TextCodec working16 = TextCodec::Of(IsUtf16(encoding) ? Encoding::Utf8 : encoding);
     std::optional<std::string> needle = working16.FromUtf8Exact(source.View());
     if (!needle) {
-        return EditRefusal{CannotHoldMessage(path, encoding, "原字符")};
+        return EditRefusal{CannotHoldMessage(path, encoding, BatchMessages::WhatSource)};
     }
     std::optional<std::string> replacement = working16.FromUtf8Exact(target.View());
     if (!replacement) {
-        return EditRefusal{CannotHoldMessage(path, encoding, "替换为的字符")};
+        return EditRefusal{CannotHoldMessage(path, encoding, BatchMessages::WhatTarget)};
     }
     const bool breaks = needle->find_first_of("\r\n") != std::string::npos ||
                         replacement->find_first_of("\r\n") != std::string::npos;
-    if (!IsUtf16(encoding) && !breaks) {
-        StreamRewrite(path, encoding, RewriteErrors::Replace, progress,
-                      [&](std::string_view mark, std::string_view body, std::string_view lastBreak,
-                          const Sink& output) {
-                          output(mark);
-                          ForEachReplacedPiece(body, *needle, *replacement, working16, output);
-                          output(lastBreak);
-                      });
-        return std::nullopt;
+    try {
+        if (!IsUtf16(encoding) && !breaks) {
+            StreamRewrite(
+                path, encoding, RewriteErrors::Replace, progress,
+                [&](std::string_view mark, std::string_view body, std::string_view lastBreak,
+                    const Sink& output) {
+                    WriteBody(output, mark, transform, working16, encoding, [&](const Sink& out) {
+                        ForEachReplacedPiece(body, *needle, *replacement, working16, out);
+                        out(lastBreak);
+                    });
+                });
+            return std::nullopt;
+        }
+        ReadFile file = ReadWhole(path);
+        Working working = Prepare(path, encoding, std::move(file.bytes));
+        std::string text = JoinedLines(path, std::move(working.text));
+        text = ReplaceAll(text, *needle, *replacement, working.codec);
+        if (breaks) {
+            text = JoinedLines(path, std::move(text));  // as saving through a line list would
+        }
+        RewriteWorked(path, file, working, text, RewriteErrors::Replace, progress, transform);
+    } catch (const TransformedNotHeld&) {
+        return EditRefusal{CannotHoldMessage(path, encoding, BatchMessages::WhatTransformed)};
     }
-    ReadFile file = ReadWhole(path);
-    Working working = Prepare(path, encoding, std::move(file.bytes));
-    std::string text = JoinedLines(path, std::move(working.text));
-    text = ReplaceAll(text, *needle, *replacement, working.codec);
-    if (breaks) {
-        text = JoinedLines(path, std::move(text));  // as saving through a line list would
-    }
-    RewriteWhole(path, file, working.Back(text), RewriteErrors::Replace, progress);
     return std::nullopt;
 }
 
 std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding,
                                            const std::vector<Utf8Text>& leading,
                                            const std::vector<Utf8Text>& trailing,
-                                           const Progress* progress) {
+                                           const Progress* progress,
+                                           const TextTransform* transform) {
     auto inEncoding = [](const std::vector<Utf8Text>& lines,
                          const TextCodec& codec) -> std::optional<std::vector<std::string>> {
         std::vector<std::string> converted;
@@ -436,11 +538,11 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding
         }
         return converted;
     };
-    if (ReadsAsGbk(encoding)) {
+    if (ReadsAsGbk(encoding) && transform == nullptr) {
         const platform::CodePage& page = platform::CodePage::Ansi();
         std::vector<CodePageText> lines[2];
         const std::vector<Utf8Text>* typed[2] = {&leading, &trailing};
-        const char* what[2] = {"文件开头字符", "文件结尾字符"};
+        const char* what[2] = {BatchMessages::WhatLeading, BatchMessages::WhatTrailing};
         for (int k = 0; k < 2; ++k) {
             for (const Utf8Text& line : *typed[k]) {
                 std::optional<CodePageText> bytes = page.FromUtf8Exact(line);
@@ -453,51 +555,52 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding
         TBatchEdit::AddTextToFile(path, lines[0], lines[1], progress);
         return std::nullopt;
     }
+    if (ReadsAsGbk(encoding)) {
+        encoding = Encoding::Gbk;  // a transformed GBK file takes the way of the other encodings
+    }
     const TextCodec working16 = TextCodec::Of(IsUtf16(encoding) ? Encoding::Utf8 : encoding);
     std::optional<std::vector<std::string>> head = inEncoding(leading, working16);
     if (!head) {
-        return EditRefusal{CannotHoldMessage(path, encoding, "文件开头字符")};
+        return EditRefusal{CannotHoldMessage(path, encoding, BatchMessages::WhatLeading)};
     }
     std::optional<std::vector<std::string>> tail = inEncoding(trailing, working16);
     if (!tail) {
-        return EditRefusal{CannotHoldMessage(path, encoding, "文件结尾字符")};
+        return EditRefusal{CannotHoldMessage(path, encoding, BatchMessages::WhatTrailing)};
     }
-    if (!IsUtf16(encoding)) {
-        StreamRewrite(path, encoding, RewriteErrors::AddText, progress,
-                      [&](std::string_view mark, std::string_view body, std::string_view lastBreak,
-                          const Sink& output) {
-                          output(mark);
-                          for (const std::string& line : *head) {
-                              output(line);
-                              output(LineEnd);
-                          }
-                          output(body);
-                          output(lastBreak);
-                          for (std::size_t i = 0; i < tail->size(); ++i) {
-                              if (i > 0) {
-                                  output(LineEnd);
-                              }
-                              output((*tail)[i]);
-                          }
-                      });
-        return std::nullopt;
-    }
-    ReadFile file = ReadWhole(path);
-    Working working = Prepare(path, encoding, std::move(file.bytes));
-    std::string body = JoinedLines(path, std::move(working.text));
-    std::string text;
-    for (const std::string& line : *head) {
-        text += line;
-        text += LineEnd;
-    }
-    text += body;
-    for (std::size_t i = 0; i < tail->size(); ++i) {
-        if (i > 0) {
-            text += LineEnd;
+    // The new content around the file's own lines (`body` and the break after the last).
+    auto added = [&](std::string_view body, std::string_view lastBreak, const Sink& out) {
+        for (const std::string& line : *head) {
+            out(line);
+            out(LineEnd);
         }
-        text += (*tail)[i];
+        out(body);
+        out(lastBreak);
+        for (std::size_t i = 0; i < tail->size(); ++i) {
+            if (i > 0) {
+                out(LineEnd);
+            }
+            out((*tail)[i]);
+        }
+    };
+    try {
+        if (!IsUtf16(encoding)) {
+            StreamRewrite(path, encoding, RewriteErrors::AddText, progress,
+                          [&](std::string_view mark, std::string_view body,
+                              std::string_view lastBreak, const Sink& output) {
+                              WriteBody(output, mark, transform, working16, encoding,
+                                        [&](const Sink& out) { added(body, lastBreak, out); });
+                          });
+            return std::nullopt;
+        }
+        ReadFile file = ReadWhole(path);
+        Working working = Prepare(path, encoding, std::move(file.bytes));
+        const std::string body = JoinedLines(path, std::move(working.text));
+        std::string text;
+        added(body, {}, [&](std::string_view piece) { text.append(piece); });
+        RewriteWorked(path, file, working, text, RewriteErrors::AddText, progress, transform);
+    } catch (const TransformedNotHeld&) {
+        return EditRefusal{CannotHoldMessage(path, encoding, BatchMessages::WhatTransformed)};
     }
-    RewriteWhole(path, file, working.Back(text), RewriteErrors::AddText, progress);
     return std::nullopt;
 }
 
@@ -532,18 +635,19 @@ std::vector<EditRefusal> WalkEncoded(const std::vector<FsPath>& files,
 std::vector<EditRefusal> ReplaceInFiles(const std::vector<FsPath>& files,
                                         const std::vector<platform::Encoding>& encodings,
                                         const Utf8Text& source, const Utf8Text& target,
-                                        Progress* progress) {
+                                        Progress* progress, const TextTransform* transform) {
     return WalkEncoded(files, encodings, progress, [&](const FsPath& path, Encoding encoding) {
-        return ReplaceInFileIn(path, encoding, source, target, progress);
+        return ReplaceInFileIn(path, encoding, source, target, progress, transform);
     });
 }
 
 std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
                                         const std::vector<platform::Encoding>& encodings,
                                         const std::vector<Utf8Text>& leading,
-                                        const std::vector<Utf8Text>& trailing, Progress* progress) {
+                                        const std::vector<Utf8Text>& trailing, Progress* progress,
+                                        const TextTransform* transform) {
     return WalkEncoded(files, encodings, progress, [&](const FsPath& path, Encoding encoding) {
-        return AddTextToFileIn(path, encoding, leading, trailing, progress);
+        return AddTextToFileIn(path, encoding, leading, trailing, progress, transform);
     });
 }
 

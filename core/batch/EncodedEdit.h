@@ -6,6 +6,11 @@
 // CR LF in that encoding, the file rewritten by the same means as a GBK one (RewriteFile,
 // and in a walk with its group). A typed text the file's encoding cannot hold is refused
 // for that file, which is left unchanged.
+//
+// A transform, when one is given, is applied to each file's new content (after the
+// replacement, or with the added lines) between its decoding and its encoding, a GBK file
+// then taking the way of the other encodings; a file whose encoding cannot hold what the
+// transform gives is refused and left unchanged.
 
 #include <optional>
 #include <string>
@@ -13,6 +18,7 @@
 
 #include "core/common/Errors.h"
 #include "core/common/Progress.h"
+#include "core/convert/TextTransform.h"
 #include "platform/text/Encoding.h"
 
 namespace txt {
@@ -31,7 +37,8 @@ struct EditRefusal {
 /// decode in `encoding` (the file then unchanged).
 std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, platform::Encoding encoding,
                                            const Utf8Text& source, const Utf8Text& target,
-                                           const Progress* progress = nullptr);
+                                           const Progress* progress = nullptr,
+                                           const TextTransform* transform = nullptr);
 
 /// Adds the typed lines (UTF-8) before and after the file's own lines, as
 /// TBatchEdit::AddTextToFile does, in the file's encoding (after its byte-order mark).
@@ -39,7 +46,8 @@ std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, platform::Encodin
 std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, platform::Encoding encoding,
                                            const std::vector<Utf8Text>& leading,
                                            const std::vector<Utf8Text>& trailing,
-                                           const Progress* progress = nullptr);
+                                           const Progress* progress = nullptr,
+                                           const TextTransform* transform = nullptr);
 
 /// The batch walk of the replace tool over `files` (those that no longer exist passed
 /// over), each file read in its encoding (`encodings[i]` for `files[i]`, as the checks
@@ -48,15 +56,17 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, platform::Encodin
 std::vector<EditRefusal> ReplaceInFiles(const std::vector<FsPath>& files,
                                         const std::vector<platform::Encoding>& encodings,
                                         const Utf8Text& source, const Utf8Text& target,
-                                        Progress* progress = nullptr);
+                                        Progress* progress = nullptr,
+                                        const TextTransform* transform = nullptr);
 /// The batch walk of the add-text tool, as ReplaceInFiles.
 std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
                                         const std::vector<platform::Encoding>& encodings,
                                         const std::vector<Utf8Text>& leading,
                                         const std::vector<Utf8Text>& trailing,
-                                        Progress* progress = nullptr);
+                                        Progress* progress = nullptr,
+                                        const TextTransform* transform = nullptr);
 
-/// "文件 "<path>" 的编码(GBK)不能表示<what>，未作修改": the refusal's text.
+/// The refusal's text (BatchMessages::CannotHold; `what` one of its What texts).
 std::string CannotHoldMessage(const FsPath& path, platform::Encoding encoding, const char* what);
 
 }  // namespace txt

@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/batch/BatchMessages.h"
 #include "core/batch/UBatchList.h"
 #include "core/batch/UBatchRequest.h"
 #include "core/files/LineList.h"
@@ -493,9 +494,8 @@ std::string DoneNote(const RewriteWalk& walk, const std::string& failed) {
     if (done == 0) {
         return {};
     }
-    return "\n已修改完成 " + std::to_string(done) + " 个文件（最后一个为 \"" +
-           ShownPath(FsPath(walk.added[done - 1])) + "\"），\"" + ShownPath(FsPath(failed)) +
-           "\" 及其后的文件未作修改";
+    return BatchMessages::DoneBeforeFailure(done, ShownPath(FsPath(walk.added[done - 1])),
+                                            ShownPath(FsPath(failed)));
 }
 
 /// The text of the error that `raise` raises.

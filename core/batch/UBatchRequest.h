@@ -1,40 +1,21 @@
 #pragma once
 
 // The checks of the two batch dialogs, for the dialogs (TFrmReplace::BtnReplaceClick,
-// TFrmAdd::BtnAddClick) and the command line (txtsplitter-cli replace and add), and the
-// texts they show. Typed text reaches the checks already converted to the code page, or
-// as nothing when the code page cannot hold it.
+// TFrmAdd::BtnAddClick) and the command line (txtsplitter-cli replace and add). The
+// dialogs and the command line hand the Encoded checks the texts as typed (UTF-8); those
+// put them into GBK and run the GBK checks when every file reads as GBK, and otherwise
+// run the same checks on the UTF-8 texts. The texts they show: BatchMessages.h.
 
 #include <cstddef>
 #include <optional>
 #include <vector>
 
+#include "core/batch/BatchMessages.h"
 #include "core/common/Refusal.h"
 #include "platform/text/Encoding.h"
 #include "platform/text/TextTypes.h"
 
 namespace txt {
-
-/// The texts the batch dialogs and the command line show (UTF-8).
-namespace BatchMessages {
-inline constexpr const char* NoFiles = "请先添加文件！";
-inline constexpr const char* EmptySource = "原字符不能为空，请重新输入！";
-inline constexpr const char* ReplaceDone = "替换字符成功！";
-inline constexpr const char* AddDone = "添加字符成功！";
-/// After a stop, for both tools (see CancelledMessage).
-inline constexpr const char* Cancelled = "已取消：已完成 %done/%total 个文件，其余文件未改动。";
-/// Typed text that code page 936 cannot hold is refused instead of turned into "?".
-inline constexpr const char* SourceNotAnsi = "原字符含有GBK编码不能表示的字符，请重新输入！";
-inline constexpr const char* TargetNotAnsi = "替换为的字符含有GBK编码不能表示的字符，请重新输入！";
-inline constexpr const char* LeadingNotAnsi = "文件开头字符含有GBK编码不能表示的字符，请重新输入！";
-inline constexpr const char* TrailingNotAnsi =
-    "文件结尾字符含有GBK编码不能表示的字符，请重新输入！";
-/// Errors of the rewrites: a target text holding a NUL (only a command line can give one),
-/// and a file holding a NUL, named between the two halves.
-inline constexpr const char* TargetHoldsNul = "替换为的字符含有空字符(NUL)，未作修改";
-inline constexpr const char* HoldsNulBefore = "文件 \"";
-inline constexpr const char* HoldsNulAfter = "\" 含有空字符(NUL)，为避免丢失内容未作修改";
-}  // namespace BatchMessages
 
 /// Where the focus goes after a refusal of the replace dialog.
 enum class ReplaceFocus { Unchanged, BtnAddFiles, TxtSource, TxtTarget };
@@ -51,9 +32,9 @@ struct ReplaceTexts {
     CodePageText target;
 };
 
-/// No files (focus to BtnAddFiles), a source the code page cannot hold (a NUL counts as
-/// such, a rewritten file would end at it), an empty trimmed source, a target the code
-/// page cannot hold: each warns.
+/// No files (focus to BtnAddFiles), a source the code page cannot hold, an empty trimmed
+/// source, a target the code page cannot hold: each warns. A NUL in either text counts as
+/// a character the code page cannot hold (a rewritten file would end at it).
 Verdict<ReplaceFocus, ReplaceTexts> CheckReplaceRequest(const ReplaceRequest& request);
 
 /// The replace dialog's inputs with the texts as typed (UTF-8), for files in any encoding.
@@ -73,12 +54,13 @@ struct EncodedReplaceTexts {
     std::vector<platform::Encoding> encodings;
 };
 
-/// True when every listed file that exists reads as GBK (or ASCII) in `choice`: the
-/// batch then keeps the GBK tool's checks exactly, a typed text that GBK cannot hold
-/// refused before any file is touched.
+/// True when every listed file reads as GBK (or ASCII) in `choice`, each counted as
+/// BatchEncodings counts it: the batch then keeps the GBK tool's checks exactly, a typed
+/// text that GBK cannot hold refused before any file is touched.
 bool BatchReadsAsGbk(const std::vector<FsPath>& files, platform::EncodingChoice choice);
-/// Each file's encoding in `choice` (a file that is missing or cannot be read counts as
-/// GBK: the walk passes it over or reports it, as it always did).
+/// Each file's encoding in `choice`: the chosen one for every file, or what detection finds;
+/// under detection a file that is missing or cannot be read counts as GBK (the walk passes
+/// it over or reports it, as it always did).
 std::vector<platform::Encoding> BatchEncodings(const std::vector<FsPath>& files,
                                                platform::EncodingChoice choice);
 

@@ -6,15 +6,20 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
-#include "core/convert/UConvertRequest.h"
+#include "core/convert/ConvertMessages.h"
 #include "core/convert/UFileConvert.h"
 #include "core/encodings/TextEncodings.h"
 #include "core/files/LineList.h"
 #include "platform/files/FileServices.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/TextCodec.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace txt {
 
@@ -28,21 +33,6 @@ std::string Lower(std::string_view text) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lower;
-}
-
-Encoding EncodingOf(ConvertTarget target) {
-    switch (target) {
-        case ConvertTarget::Gbk:
-            return Encoding::Gbk;
-        case ConvertTarget::Gb18030:
-            return Encoding::Gb18030;
-        case ConvertTarget::Utf8:
-        case ConvertTarget::Utf8Bom:
-            return Encoding::Utf8;
-        case ConvertTarget::Utf16LE:
-            return Encoding::Utf16LE;
-    }
-    return Encoding::Gbk;
 }
 
 // The source mapped whole.
@@ -66,58 +56,6 @@ MappedSource MapWhole(const FsPath& path) {
     source.file.Unlock();
     source.file.Close();
     return source;
-}
-
-[[maybe_unused]] std::string ReadWhole(const FsPath& path) {
-    platform::File file = platform::File::Open(path, platform::Access::Read, platform::Share::Read);
-    if (!file) {
-        RaiseCannotOpen(path, file.Error());
-    }
-    std::int64_t size = file.Size();
-    if (size < 0) {
-        RaiseIoError(file.Error());
-    }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        std::int64_t read =
-            file.ReadAt(bytes.data() + got, bytes.size() - got, static_cast<std::int64_t>(got));
-        if (read < 0) {
-            RaiseIoError(file.Error());
-        }
-        if (read == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(read);
-    }
-    bytes.resize(got);
-    return bytes;
-}
-
-// The line list's rules on UTF-16 units: CR LF, CR and LF end a line, every line is
-// followed by `lineEnd`, a NUL ends the text.
-std::u16string JoinLines(std::u16string_view text, std::u16string_view lineEnd) {
-    std::u16string out;
-    out.reserve(text.size() + text.size() / 16);
-    std::size_t start = 0;
-    const std::size_t n = std::min(text.size(), text.find(u'\0'));
-    for (std::size_t i = 0; i < n; ++i) {
-        char16_t unit = text[i];
-        if (unit != u'\r' && unit != u'\n') {
-            continue;
-        }
-        out.append(text.substr(start, i - start));
-        out.append(lineEnd);
-        if (unit == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
-            ++i;
-        }
-        start = i + 1;
-    }
-    if (start < n) {
-        out.append(text.substr(start, n - start));
-        out.append(lineEnd);
-    }
-    return out;
 }
 
 // The line list's joined text with LF instead of CR LF after every line.
@@ -334,9 +272,10 @@ void CodePageToUtf8(std::string_view text, const TextCodec& from, Lines& lines,
 // Well-formed UTF-8 in a code page: three-byte characters the table holds as two bytes,
 // ASCII as it is, anything else by the code page's encoder (which counts what becomes
 // '?'). A byte that does not decode is handed to `fail`, which does not return.
+// Kept out of its caller: inlined there, its loop ran at half the speed.
 template <typename Fail>
-void Utf8ToCodePage(std::string_view text, const TextCodec& to, Lines& lines,
-                    StreamedTarget& target, std::size_t& replaced, Fail&& fail) {
+[[gnu::noinline]] void Utf8ToCodePage(std::string_view text, const TextCodec& to, Lines& lines,
+                                      StreamedTarget& target, std::size_t& replaced, Fail&& fail) {
     const std::uint16_t* table = to.Page()->EncodeTable();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
@@ -413,26 +352,275 @@ void Utf8ToCodePage(std::string_view text, const TextCodec& to, Lines& lines,
     lines.End(target);
 }
 
+// The position of the first CR, LF or NUL of `text` at or after `from`, or npos: the bytes
+// above CR are passed over 16 at a time.
+std::size_t NextLineByte(std::string_view text, std::size_t from) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    while (from < n) {
+#if defined(__SSE2__)
+        const __m128i cr = _mm_set1_epi8('\r');
+        while (from + 16 <= n) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, cr), block)) != 0) {
+                break;  // a byte up to CR: the block is looked at byte by byte
+            }
+            from += 16;
+        }
+#endif
+        for (const std::size_t end = std::min(n, from + 16); from < end; ++from) {
+            const unsigned char b = p[from];
+            if (b == '\r' || b == '\n' || b == 0) {
+                return from;
+            }
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The first CR, LF or NUL unit of UTF-16 `text` at or after `from`, or npos.
+std::size_t NextLineByte(std::u16string_view text, std::size_t from) {
+    for (; from < text.size(); ++from) {
+        const char16_t unit = text[from];
+        if (unit <= u'\r' && (unit == u'\r' || unit == u'\n' || unit == 0)) {
+            return from;
+        }
+    }
+    return std::u16string_view::npos;
+}
+
+// The line list's rules on decoded text (UTF-8 or UTF-16) that comes in pieces: CR LF, CR
+// and LF each end a line and become `lineEnd`, a NUL ends the text, a last line without a
+// break gets one.
+template <typename Char>
+class DecodedLines {
+public:
+    using View = std::basic_string_view<Char>;
+    explicit DecodedLines(View lineEnd) : lineEnd_(lineEnd) {}
+
+    /// Appends `piece` under the rules to `out`; false once the text has ended at a NUL
+    /// (the rest of it then unread).
+    bool Put(View piece, std::basic_string<Char>& out) {
+        std::size_t i = 0;
+        if (afterCr_ && !piece.empty() && piece.front() == '\n') {
+            i = 1;  // the LF of a CR LF cut in two
+        }
+        afterCr_ = false;
+        while (i < piece.size()) {
+            const std::size_t at = NextLineByte(piece, i);
+            if (at != i) {
+                const std::size_t end = std::min(at, piece.size());
+                out.append(piece.substr(i, end - i));
+                open_ = true;
+                i = end;
+                if (at == View::npos) {
+                    break;
+                }
+            }
+            const Char c = piece[at];
+            if (c == '\0') {
+                return false;
+            }
+            out.append(lineEnd_);
+            open_ = false;
+            i = at + 1;
+            if (c == '\r') {
+                if (i == piece.size()) {
+                    afterCr_ = true;
+                } else if (piece[i] == '\n') {
+                    ++i;
+                }
+            }
+        }
+        return true;
+    }
+
+    /// The break after a last line that has none.
+    void Finish(std::basic_string<Char>& out) {
+        if (open_) {
+            out.append(lineEnd_);
+            open_ = false;
+        }
+    }
+
+private:
+    View lineEnd_;
+    bool open_ = false;
+    bool afterCr_ = false;
+};
+
+// Source bytes are decoded this many at a time (a piece ends after a line end where one is
+// near): large enough to amortise each step's set-up, small enough to stay in the cache.
+constexpr std::size_t PieceSize = 256 * 1024;
+
+// The end of the piece of `text` that starts at `from`: after the last LF in the next
+// PieceSize bytes (a byte, or for UTF-16 a unit, that ends a character in every encoding),
+// else at the start of the character that holds the limit.
+std::size_t PieceEnd(std::string_view text, std::size_t from, const TextCodec& codec) {
+    const std::size_t limit = from + PieceSize;
+    if (limit >= text.size()) {
+        return text.size();
+    }
+    const std::size_t unit = codec.UnitSize();
+    const Encoding encoding = codec.GetEncoding();
+    for (std::size_t at = limit - (limit - from) % unit; at > from + unit; at -= unit) {
+        const std::size_t first = at - unit;
+        const bool lf = unit == 1 ? text[first] == '\n'
+                        : encoding == Encoding::Utf16LE
+                            ? text[first] == '\n' && text[first + 1] == '\0'
+                            : text[first] == '\0' && text[first + 1] == '\n';
+        if (lf) {
+            return at;
+        }
+    }
+    const std::size_t start = from + codec.CharStart(text.substr(from), limit - from);
+    return start > from ? start : limit;
+}
+
+// The source's text (after its mark) decoded piece by piece by `decode` (to UTF-8 or UTF-16),
+// under the line rules, handed to `pass`; gives the bytes of `text` it has counted in
+// `progress`.
+template <typename Char, typename Decode, typename Pass>
+std::uint64_t DecodeInPieces(std::string_view text, const TextCodec& from, LineEnding ending,
+                             Progress* progress, Decode&& decode, Pass&& pass) {
+    const Char crLf[] = {'\r', '\n'};
+    DecodedLines<Char> lines(std::basic_string_view<Char>(
+        ending == LineEnding::CrLf ? crLf : crLf + 1, ending == LineEnding::CrLf ? 2 : 1));
+    std::basic_string<Char> ruled;
+    std::uint64_t advanced = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        CheckCancel(progress);
+        const std::size_t end = PieceEnd(text, at, from);
+        ruled.clear();
+        const bool goesOn = lines.Put(decode(text.substr(at, end - at)), ruled);
+        pass(std::basic_string_view<Char>(ruled));
+        ProgressAdvance(progress, end - at);
+        advanced += end - at;
+        at = end;
+        if (!goesOn) {
+            break;
+        }
+    }
+    ruled.clear();
+    lines.Finish(ruled);
+    pass(std::basic_string_view<Char>(ruled));
+    return advanced;
+}
+
+// The pipeline every conversion can take: the source's text (after its mark, every byte of
+// it known to decode) decoded piece by piece, the line rules, the transform if any (on
+// UTF-8), the target's encoding, and the target written as it is made. The text between is
+// UTF-8, or UTF-16 when neither a transform nor either side is UTF-8 (a step less).
+// Gives the bytes of `text` it has counted in `progress`.
+std::uint64_t ConvertInPieces(std::string_view text, const TextCodec& from,
+                              const ConvertOptions& options, StreamedTarget& target,
+                              std::size_t& replaced, Progress* progress) {
+    const TextCodec to = TextCodec::Of(options.to.encoding);
+    const TextCodec utf8 = TextCodec::Of(Encoding::Utf8);
+    if (options.to.mark) {
+        target.Put(to.ByteOrderMark());
+    }
+    if (options.transform == nullptr && from.GetEncoding() != Encoding::Utf8 &&
+        to.GetEncoding() != Encoding::Utf8) {
+        std::u16string decoded;
+        return DecodeInPieces<char16_t>(
+            text, from, options.lineEnding, progress,
+            [&](std::string_view piece) {
+                decoded = from.ToUtf16(piece);
+                return std::u16string_view(decoded);
+            },
+            [&](std::u16string_view lines) { target.Put(to.FromUtf16(lines, replaced)); });
+    }
+    auto encode = [&](std::string_view transformed) {
+        if (to.GetEncoding() == Encoding::Utf8) {
+            target.Put(transformed);
+        } else {
+            target.Put(to.FromUtf16(utf8.ToUtf16(transformed), replaced));
+        }
+    };
+    std::optional<TransformedLines> transformed;
+    if (options.transform != nullptr) {
+        transformed.emplace(*options.transform, encode);
+    }
+    std::string decoded;
+    const std::uint64_t advanced = DecodeInPieces<char>(
+        text, from, options.lineEnding, progress,
+        [&](std::string_view piece) {
+            if (from.GetEncoding() == Encoding::Utf8) {
+                return piece;
+            }
+            decoded = from.ToUtf8(piece);
+            return std::string_view(decoded);
+        },
+        [&](std::string_view lines) {
+            if (transformed) {
+                transformed->Put(lines);
+            } else {
+                encode(lines);
+            }
+        });
+    if (transformed) {
+        transformed->Finish();
+    }
+    return advanced;
+}
+
+// The ways a conversion can take, the same bytes by each: the pipeline, and for the pairs
+// of encodings that need less and no transform, the shorter ways.
+enum class Route {
+    LineRules,       ///< GBK to GBK: the bytes as they are but for the line rules
+    Utf8ToCodePage,  ///< one pass of tables, the bytes checked on the way
+    CodePageToUtf8,  ///< one pass of tables
+    Lenient,         ///< a marked file read as the conversion always read it
+    Pipeline,
+};
+
+// The way from `from` with `options`; `bad` is the first byte of the source that does not
+// decode in it, asked for only when the choice depends on it.
+template <typename FirstBad>
+Route ChooseRoute(Encoding from, std::size_t mark, const ConvertOptions& options, FirstBad&& bad) {
+    if (options.transform != nullptr) {
+        return Route::Pipeline;
+    }
+    const Encoding to = options.to.encoding;
+    const bool toCodePage = !platform::IsUnicode(to);
+    if (ReadsAsGbk(from) && to == Encoding::Gbk) {
+        return Route::LineRules;
+    }
+    // A marked file with the default choices is read as the conversion always read it,
+    // leniently (a lone surrogate or half a code unit passes as before), when it must be.
+    const bool lenient = !options.from.fixed && options.to == ConvertTarget::Gbk &&
+                         options.lineEnding == LineEnding::CrLf && mark != 0;
+    if (lenient && bad()) {
+        return Route::Lenient;
+    }
+    if (from == Encoding::Utf8 && toCodePage) {
+        return Route::Utf8ToCodePage;
+    }
+    if (!platform::IsUnicode(from) && to == Encoding::Utf8) {
+        return Route::CodePageToUtf8;
+    }
+    return Route::Pipeline;
+}
 }  // namespace
 
 std::optional<ConvertTarget> ConvertTargetFromName(std::string_view name) {
     const std::string lower = Lower(name);
-    if (lower == "gbk") {
-        return ConvertTarget::Gbk;
-    }
-    if (lower == "gb18030") {
-        return ConvertTarget::Gb18030;
-    }
-    if (lower == "utf-8") {
-        return ConvertTarget::Utf8;
-    }
-    if (lower == "utf-8-bom") {
-        return ConvertTarget::Utf8Bom;
-    }
-    if (lower == "utf-16le") {
-        return ConvertTarget::Utf16LE;
+    for (const ConvertTargetEntry& entry : ConvertTargets) {
+        if (entry.name == lower) {
+            return entry.target;
+        }
     }
     return std::nullopt;
+}
+
+std::string ConvertTargetNames() {
+    std::string names;
+    for (const ConvertTargetEntry& entry : ConvertTargets) {
+        names += names.empty() ? "" : ", ";
+        names += entry.name;
+    }
+    return names;
 }
 
 std::optional<LineEnding> LineEndingFromName(std::string_view name) {
@@ -459,99 +647,87 @@ ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
         throw TxtError(ConvertMessages::DecodeFailed);
     }
     // The source is read whole before the target is written: its bytes are the amount.
-    const std::uint64_t size = mapped.mapping.Bytes().size();
+    const std::string_view bytes = mapped.mapping.Bytes();
+    const std::uint64_t size = bytes.size();
     ProgressBegin(progress, ProgressUnit::Bytes, size, 1);
-    if (ReadsAsGbk(outcome.from) && options.to == ConvertTarget::Gbk) {
-        // GBK to GBK: the bytes pass unchanged but for the line rules, as they always did.
-        LineList lines;
-        lines.SetText(std::string(mapped.mapping.Bytes()));
-        if (options.lineEnding == LineEnding::CrLf) {
+    const std::size_t mark = MarkLengthOf(bytes, outcome.from);
+    std::optional<std::optional<std::size_t>> firstBad;
+    auto bad = [&]() -> std::optional<std::size_t> {
+        if (!firstBad) {
+            firstBad = FirstUndecodable(bytes, outcome.from);
+        }
+        return *firstBad;
+    };
+    const std::string_view lineEnd = options.lineEnding == LineEnding::CrLf ? "\r\n" : "\n";
+    const Route route = ChooseRoute(outcome.from, mark, options, bad);
+    switch (route) {
+        case Route::LineRules: {
+            // The bytes pass unchanged but for the line rules, as they always did.
+            LineList lines;
+            lines.SetText(std::string(bytes));
+            CheckCancel(progress);
+            ProgressAdvance(progress, size);
+            if (options.lineEnding == LineEnding::CrLf) {
+                lines.SaveToFile(target);
+            } else {
+                LineList::SaveBytesToFile(target, WithLf(lines.TextView()));
+            }
+            return outcome;
+        }
+        case Route::Utf8ToCodePage: {
+            // The target is removed, or left as it was, when a byte does not decode.
+            Lines lines(lineEnd);
+            StreamedTarget out(target);
+            Utf8ToCodePage(
+                bytes.substr(mark), TextCodec::Of(options.to.encoding), lines, out,
+                outcome.replaced, [&](std::size_t position) {
+                    throw TxtError(UndecodableMessage(source, outcome.from, mark + position));
+                });
+            CheckCancel(progress);  // the target is then removed, or left as it was
+            ProgressAdvance(progress, size);
+            out.Finish();
+            return outcome;
+        }
+        case Route::Lenient: {
+            LineList lines;
+            EncodingKind kind = ekAnsi;
+            if (!TFileConvert::LoadDecodedText(source, lines, kind, progress)) {
+                throw TxtError(ConvertMessages::DecodeFailed);
+            }
             CheckCancel(progress);
             ProgressAdvance(progress, size);
             lines.SaveToFile(target);
-        } else {
-            CheckCancel(progress);
-            ProgressAdvance(progress, size);
-            LineList::SaveBytesToFile(target, WithLf(lines.TextView()));
+            return outcome;
         }
-        return outcome;
+        case Route::CodePageToUtf8:
+        case Route::Pipeline:
+            break;
     }
-    const std::string_view bytes = mapped.mapping.Bytes();
+    if (std::optional<std::size_t> position = bad()) {
+        throw TxtError(UndecodableMessage(source, outcome.from, *position));
+    }
     const TextCodec from = TextCodec::Of(outcome.from);
-    const std::size_t mark = MarkLengthOf(bytes, outcome.from);
-    const bool toCodePage =
-        options.to == ConvertTarget::Gbk || options.to == ConvertTarget::Gb18030;
-    const bool toUtf8 = options.to == ConvertTarget::Utf8 || options.to == ConvertTarget::Utf8Bom;
-    const bool lenient = !options.from.fixed && options.to == ConvertTarget::Gbk &&
-                         options.lineEnding == LineEnding::CrLf && mark != 0;
-    if (outcome.from == Encoding::Utf8 && toCodePage && !lenient) {
-        // The fast path from UTF-8, its bytes checked on the way: one pass of tables, the
-        // line rules on the way, the target written as it is made (and removed, or left
-        // as it was, when a byte does not decode).
-        Lines lines(options.lineEnding == LineEnding::CrLf ? "\r\n" : "\n");
-        StreamedTarget out(target);
-        Utf8ToCodePage(
-            bytes.substr(mark), TextCodec::Of(EncodingOf(options.to)), lines, out, outcome.replaced,
-            [&](std::size_t position) {
-                throw TxtError(UndecodableMessage(source, outcome.from, mark + position));
-            });
-        CheckCancel(progress);  // the target is then removed, or left as it was
-        ProgressAdvance(progress, size);
-        out.Finish();
-        return outcome;
-    }
-    const std::optional<std::size_t> bad = FirstUndecodable(bytes, outcome.from);
-    if (bad && lenient) {
-        // A marked file with the default choices is read as the conversion always read
-        // it, leniently (a lone surrogate or half a code unit passes as before).
-        LineList lines;
-        EncodingKind kind = ekAnsi;
-        if (!TFileConvert::LoadDecodedText(source, lines, kind, progress)) {
-            throw TxtError(ConvertMessages::DecodeFailed);
-        }
-        CheckCancel(progress);
-        ProgressAdvance(progress, size);
-        lines.SaveToFile(target);
-        return outcome;
-    }
-    if (bad) {
-        throw TxtError(UndecodableMessage(source, outcome.from, *bad));
-    }
-    if (from.Page() && toUtf8) {
-        // The fast path from a code page: one pass of tables over the text, the line rules
-        // on the way, the target written as it is made.
-        std::string_view text = bytes.substr(mark);
-        Lines lines(options.lineEnding == LineEnding::CrLf ? "\r\n" : "\n");
-        StreamedTarget out(target);
-        if (options.to == ConvertTarget::Utf8Bom) {
+    StreamedTarget out(target);
+    std::uint64_t advanced = 0;
+    if (route == Route::CodePageToUtf8) {
+        Lines lines(lineEnd);
+        if (options.to.mark) {
             out.Put("\xEF\xBB\xBF");
         }
-        CodePageToUtf8(text, from, lines, out);
-        CheckCancel(progress);  // the target is then removed, or left as it was
-        ProgressAdvance(progress, size);
-        out.Finish();
-        return outcome;
+        CodePageToUtf8(bytes.substr(mark), from, lines, out);
+    } else {
+        advanced =
+            ConvertInPieces(bytes.substr(mark), from, options, out, outcome.replaced, progress);
     }
-    std::u16string units = from.ToUtf16(bytes.substr(mark));
-    units = JoinLines(units, options.lineEnding == LineEnding::CrLf ? u"\r\n" : u"\n");
-    const TextCodec to = TextCodec::Of(EncodingOf(options.to));
-    std::string out;
-    if (options.to == ConvertTarget::Utf8Bom || options.to == ConvertTarget::Utf16LE) {
-        out = to.ByteOrderMark();
-    }
-    out += to.FromUtf16(units, outcome.replaced);
-    CheckCancel(progress);
-    ProgressAdvance(progress, size);
-    LineList::SaveBytesToFile(target, out);
+    CheckCancel(progress);  // the target is then removed, or left as it was
+    ProgressAdvance(progress, size - advanced);
+    out.Finish();
     return outcome;
 }
 
 std::string ConvertedMessage(const ConvertOutcome& outcome, ConvertTarget target) {
-    if (outcome.replaced == 0) {
-        return "转换成功!";
-    }
-    return "转换成功!有 " + std::to_string(outcome.replaced) + " 个字符在" +
-           std::string(platform::EncodingLabel(EncodingOf(target))) + "中没有，已写成“?”。";
+    return ConvertMessages::SucceededWithReplaced(outcome.replaced,
+                                                  platform::EncodingLabel(target.encoding));
 }
 
 }  // namespace txt

@@ -2,8 +2,10 @@
 
 // The converter for every encoding: a file read in its encoding (detected or chosen) is
 // written in GBK (as the conversion always did), GB18030, UTF-8 with or without a mark or
-// UTF-16LE, its lines ended by CR LF or LF, with the count of the characters the target
-// could not hold (which became "?").
+// UTF-16LE, its lines ended by CR LF or LF, its text changed on the way by a transform if
+// one is given, with the count of the characters the target could not hold (which became
+// "?"). One pipeline: read, decode, transform, encode, write; without a transform, the
+// pairs of encodings that need less take shorter ways to the same bytes.
 
 #include <cstddef>
 #include <optional>
@@ -12,14 +14,46 @@
 
 #include "core/common/Errors.h"
 #include "core/common/Progress.h"
+#include "core/convert/TextTransform.h"
 #include "platform/text/Encoding.h"
 
 namespace txt {
 
-/// The encodings a file can be converted to.
-enum class ConvertTarget { Gbk, Gb18030, Utf8, Utf8Bom, Utf16LE };
-/// "gbk", "gb18030", "utf-8", "utf-8-bom", "utf-16le" (any case); nothing for another.
+/// What a file is converted to: an encoding, and whether the file starts with the
+/// encoding's byte-order mark.
+struct ConvertTarget {
+    platform::Encoding encoding = platform::Encoding::Gbk;
+    bool mark = false;
+
+    bool operator==(const ConvertTarget&) const = default;
+
+    /// The targets offered (ConvertTargets).
+    static const ConvertTarget Gbk, Gb18030, Utf8, Utf8Bom, Utf16LE;
+};
+inline constexpr ConvertTarget ConvertTarget::Gbk{platform::Encoding::Gbk, false};
+inline constexpr ConvertTarget ConvertTarget::Gb18030{platform::Encoding::Gb18030, false};
+inline constexpr ConvertTarget ConvertTarget::Utf8{platform::Encoding::Utf8, false};
+inline constexpr ConvertTarget ConvertTarget::Utf8Bom{platform::Encoding::Utf8, true};
+inline constexpr ConvertTarget ConvertTarget::Utf16LE{platform::Encoding::Utf16LE, true};
+
+/// A target as the user chooses it: its command-line name and the dialog's label.
+struct ConvertTargetEntry {
+    ConvertTarget target;
+    std::string_view name;   ///< --to
+    std::string_view label;  ///< the dialog's CmbTarget
+};
+/// Every target, GBK first: the conversion's default, as it always wrote.
+inline constexpr ConvertTargetEntry ConvertTargets[] = {
+    {ConvertTarget::Gbk, "gbk", "GBK"},
+    {ConvertTarget::Gb18030, "gb18030", "GB18030"},
+    {ConvertTarget::Utf8, "utf-8", "UTF-8"},
+    {ConvertTarget::Utf8Bom, "utf-8-bom", "UTF-8 带BOM"},
+    {ConvertTarget::Utf16LE, "utf-16le", "UTF-16LE"},
+};
+/// A name of ConvertTargets ("utf-8-bom", any case); nothing for another.
 std::optional<ConvertTarget> ConvertTargetFromName(std::string_view name);
+/// The names of ConvertTargets in order: "gbk, gb18030, utf-8, utf-8-bom, utf-16le".
+std::string ConvertTargetNames();
 
 enum class LineEnding { CrLf, Lf };
 /// "crlf" or "lf" (any case); nothing for another.
@@ -29,6 +63,8 @@ struct ConvertOptions {
     platform::EncodingChoice from;  ///< the source's encoding: detected unless chosen
     ConvertTarget to = ConvertTarget::Gbk;
     LineEnding lineEnding = LineEnding::CrLf;
+    /// Applied to the decoded text before it is encoded; nothing: the text as it is.
+    const TextTransform* transform = nullptr;
 };
 
 /// What a conversion did.
@@ -45,12 +81,15 @@ struct ConvertOutcome {
 /// with a UTF-8 or UTF-16 mark. Raises "Cannot open file" for a source that cannot be
 /// read, an error naming the first undecodable byte when the source's bytes do not decode
 /// in its encoding, and the line list's save errors; nothing is written then.
+/// A transform is handed the decoded text (UTF-8) after the line rules, whole lines at a
+/// time; with one, every source is read strictly in its encoding (bytes that do not
+/// decode are the error above, for a marked file too).
 /// `progress` is asked at safe points whether to stop (Cancelled: nothing written).
 ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
                              const ConvertOptions& options, Progress* progress = nullptr);
 
-/// The completion message: "转换成功!" when nothing became "?", else
-/// "转换成功!有 N 个字符在GBK中没有，已写成“?”。" (the target's name).
+/// The completion message (ConvertMessages::SucceededWithReplaced with the label of the
+/// target's encoding).
 std::string ConvertedMessage(const ConvertOutcome& outcome, ConvertTarget target);
 
 }  // namespace txt
