@@ -712,7 +712,7 @@ ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
     if (route == Route::CodePageToUtf8) {
         Lines lines(lineEnd);
         if (options.to.mark) {
-            out.Put("\xEF\xBB\xBF");
+            out.Put(platform::ByteOrderMarkOf(options.to.encoding));
         }
         CodePageToUtf8(bytes.substr(mark), from, lines, out);
     } else {

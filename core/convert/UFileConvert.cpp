@@ -9,6 +9,7 @@
 
 #include "platform/files/FileServices.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/Encoding.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -241,18 +242,23 @@ std::optional<std::string> ReadPrefix(platform::File& file) {
 }  // namespace
 
 EncodingKind TFileConvert::EncodingOfPrefix(std::string_view prefix) {
-    if (prefix.size() < 2) {
+    using platform::Encoding;
+    const std::optional<Encoding> marked = platform::EncodingOfMark(prefix);
+    if (!marked) {
         return ekAnsi;
     }
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(prefix[i]); };
-    if (byte(0) == 0xEF && byte(1) == 0xBB && prefix.size() >= 3 && byte(2) == 0xBF) {
-        return ekUtf8;
-    }
-    if (byte(0) == 0xFF && byte(1) == 0xFE) {
-        return ekUtf16LE;
-    }
-    if (byte(0) == 0xFE && byte(1) == 0xFF) {
-        return ekUtf16BE;
+    switch (*marked) {
+        case Encoding::Utf8:
+            return ekUtf8;
+        case Encoding::Utf16LE:
+            return ekUtf16LE;
+        case Encoding::Utf16BE:
+            return ekUtf16BE;
+        case Encoding::Ascii:
+        case Encoding::Gbk:
+        case Encoding::Gb18030:
+        case Encoding::Big5:
+            break;
     }
     return ekAnsi;
 }
