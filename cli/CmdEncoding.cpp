@@ -28,7 +28,7 @@ const char* KindName(EncodingKind kind) {
 // that cannot be opened or read fails the whole command (status 2) before anything is
 // listed.
 int RunEncoding(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {});
+    const Arguments& args = call.Args();
     if (args.operands.empty()) {
         throw UsageError("needs at least one FILE");
     }
@@ -40,6 +40,20 @@ int RunEncoding(Invocation& call) {
         call.List(kind);
     }
     return StatusSuccess;
+}
+
+const Command& EncodingCommand() {
+    static const Command command = {
+        "encoding",
+        "FILE...",
+        "Prints the kind of each FILE by its byte-order mark: ansi, utf-8, utf-16le or "
+        "utf-16be.",
+        {},
+        {{"FILE", OperandKind::File, "a file whose mark to read", true}},
+        false,
+        RunEncoding,
+    };
+    return command;
 }
 
 }  // namespace txt::cli
