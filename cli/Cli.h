@@ -26,7 +26,7 @@ enum Status : int {
 
 class ProgressLine;
 
-/// Thrown for wrong usage; main prints the message and the command's usage text.
+/// Thrown for wrong usage; Run prints the message and the command's usage line.
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -1,5 +1,7 @@
 #include "cli/Command.h"
 
+#include <string_view>
+
 #include "cli/Commands.h"
 
 namespace txt::cli {

@@ -67,7 +67,7 @@ TEST_F(CliTest, TheProgramRunsTheCommands) {
         EXPECT_EQ(program.out, inProcess.out);
         EXPECT_EQ(program.err, inProcess.err);
         EXPECT_EQ(written, test::ListFolder(out));
-        if (call[1] == "--count") {
+        if (call.size() > 1 && call[1] == "--count") {
             EXPECT_EQ(written,
                       (std::vector<std::string>{"novel01.txt", "novel02.txt", "novel03.txt"}));
         }
