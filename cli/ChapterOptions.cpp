@@ -32,25 +32,33 @@ std::vector<int> ParseRows(const std::string& text) {
 
 }  // namespace
 
-ChapterOptions ParseChapterOptions(const std::vector<std::string>& raw,
-                                   std::initializer_list<const char*> flags, bool withSkip) {
+const Option& RuleOption() {
+    static const Option option = {
+        "--rule",
+        "standard|smart",
+        "",
+        OptionKind::Choice,
+        {{"standard", "the fixed pattern 第(.){1,50}章( )+(.)* on the bytes (default)"},
+         {"smart",
+          "heading lines as novels write them: 第十章 标题, 第一回, 第3节,\n"
+          "卷一, 序章, 楔子, 番外, 尾声, Chapter 12, 【第一章】, ...; a table\n"
+          "of contents and notes such as （第一章完） are no headings"}}};
+    return option;
+}
+
+const Option& PatternOption() {
+    static const Option option = {"--pattern", "REGEX",
+                                  "a PCRE2 pattern in the novel's encoding, \".\" one byte (one\n"
+                                  "character in UTF-8 and UTF-16), ^ and $ at each line; one that\n"
+                                  "does not compile is refused (status 1)",
+                                  OptionKind::Text};
+    return option;
+}
+
+ChapterOptions ReadChapterOptions(const Arguments& args) {
     ChapterOptions options;
-    std::vector<std::string> rest;
-    bool optionsEnded = false;
-    for (const std::string& arg : raw) {
-        if (!optionsEnded && std::find_if(flags.begin(), flags.end(), [&](const char* flag) {
-                                 return arg == flag;
-                             }) != flags.end()) {
-            options.flags.insert(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-        }
-        rest.push_back(arg);
-    }
-    options.args = withSkip ? ParseArguments(rest, {"--rule", "--pattern", "--skip", "--encoding"})
-                            : ParseArguments(rest, {"--rule", "--pattern", "--encoding"});
+    options.args = args;
+    options.flags.insert(args.flags.begin(), args.flags.end());
     if (options.args.Has("--rule") && options.args.Has("--pattern")) {
         throw UsageError("--rule and --pattern exclude each other");
     }

@@ -2,7 +2,7 @@
 
 // The options `chapters` and `chapter-split` share: the heading rule (--rule, --pattern),
 // the padded file numbers (--pad), the rows to leave unticked (--skip) and the detailed
-// listing (--details).
+// listing (--details), read from the arguments their declarations gave.
 
 #include <optional>
 #include <set>
@@ -15,15 +15,18 @@
 namespace txt::cli {
 
 struct ChapterOptions {
-    Arguments args;               ///< operands and the valued options
+    Arguments args;               ///< operands and options
     std::set<std::string> flags;  ///< the flags given, e.g. "--pad"
     std::vector<int> skip;        ///< row numbers from --skip, as `chapters` lists them
 };
 
-/// Parses `raw` with the valued options --rule, --pattern (and --skip when `withSkip`)
-/// and the given flags. Wrong usage throws UsageError.
-ChapterOptions ParseChapterOptions(const std::vector<std::string>& raw,
-                                   std::initializer_list<const char*> flags, bool withSkip);
+/// --rule and --pattern, as both commands declare them.
+const Option& RuleOption();
+const Option& PatternOption();
+
+/// Reads the chapter options of `args`: --rule and --pattern exclude each other, --rule
+/// takes standard or smart, --skip row numbers from 1. Wrong usage throws UsageError.
+ChapterOptions ReadChapterOptions(const Arguments& args);
 
 /// The rule the options choose, for the chapter checks: standard when neither --rule nor
 /// --pattern is given.

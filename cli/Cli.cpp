@@ -7,12 +7,16 @@
 #include <exception>
 #include <ostream>
 
-#include "cli/Commands.h"
+#include "cli/Help.h"
 #include "cli/ProgressLine.h"
 #include "core/common/Constants.h"
 #include "core/common/Errors.h"
 
 namespace txt::cli {
+
+bool Arguments::Has(const std::string& name) const {
+    return options.count(name) != 0 || std::find(flags.begin(), flags.end(), name) != flags.end();
+}
 
 std::optional<std::string> Arguments::Get(const std::string& name) const {
     auto found = options.find(name);
@@ -22,12 +26,31 @@ std::optional<std::string> Arguments::Get(const std::string& name) const {
     return found->second;
 }
 
-Arguments ParseArguments(const std::vector<std::string>& args,
-                         std::initializer_list<const char*> valued) {
+Arguments ParseArguments(const std::vector<std::string>& args, const Command& command) {
+    const std::vector<Option> accepted = AcceptedOptions(command);
+    auto find = [&](const std::string& name) {
+        auto option = std::find_if(accepted.begin(), accepted.end(),
+                                   [&](const Option& o) { return name == o.name; });
+        return option == accepted.end() ? nullptr : &*option;
+    };
     Arguments parsed;
+    // The flags first, wherever they stand before "--": "--find --quiet x" finds "x".
+    std::vector<std::string> rest;
     bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+    for (const std::string& arg : args) {
+        if (const Option* option = optionsEnded ? nullptr : find(arg);
+            option && !option->TakesValue()) {
+            parsed.flags.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+        }
+        rest.push_back(arg);
+    }
+    optionsEnded = false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const std::string& arg = rest[i];
         if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
             parsed.operands.push_back(arg);
             continue;
@@ -42,16 +65,15 @@ Arguments ParseArguments(const std::vector<std::string>& args,
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         }
-        bool known = std::any_of(valued.begin(), valued.end(),
-                                 [&](const char* option) { return name == option; });
-        if (!known) {
+        const Option* option = find(name);
+        if (!option || !option->TakesValue()) {
             throw UsageError("unknown option " + name);
         }
         if (!value) {
-            if (i + 1 >= args.size()) {
+            if (i + 1 >= rest.size()) {
                 throw UsageError("option " + name + " needs a value");
             }
-            value = args[++i];
+            value = rest[++i];
         }
         if (parsed.options.count(name) != 0) {
             throw UsageError("option " + name + " given twice");
@@ -93,25 +115,14 @@ void ReleaseInterrupts() {
 
 }  // namespace
 
-Invocation::Invocation(std::vector<std::string> args, std::ostream& out, std::ostream& err,
-                       ErrorStream errStream)
-    : out_(out), err_(err), errStream_(errStream) {
-    // --quiet, --progress and --no-progress may stand anywhere among the options; once
-    // "--" ends them they are operands.
-    bool optionsEnded = false;
-    for (auto& arg : args) {
-        if (!optionsEnded && arg == "--quiet") {
-            quiet_ = true;
-            continue;
+Invocation::Invocation(Arguments args, std::ostream& out, std::ostream& err, ErrorStream errStream)
+    : args_(std::move(args)), out_(out), err_(err), errStream_(errStream) {
+    quiet_ = args_.Has("--quiet");
+    // Of --progress and --no-progress the last given wins.
+    for (const std::string& flag : args_.flags) {
+        if (flag == "--progress" || flag == "--no-progress") {
+            progress_ = flag == "--progress";
         }
-        if (!optionsEnded && (arg == "--progress" || arg == "--no-progress")) {
-            progress_ = arg == "--progress";
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-        }
-        args_.push_back(std::move(arg));
     }
 }
 
@@ -172,65 +183,6 @@ int Invocation::Fail(const std::string& message) {
     return StatusFailed;
 }
 
-const std::vector<Command>& Commands() {
-    static const std::vector<Command> commands = {
-        // One row per subcommand: {"name", "usage line", RunName}.
-        {"split", "split (--size KB | --count N) SOURCE FOLDER", RunSplit},
-        {"chapters", "chapters NOVEL [--rule standard|smart | --pattern REGEX] [--details]",
-         RunChapters},
-        {"chapter-split",
-         "chapter-split NOVEL FOLDER [--rule standard|smart | --pattern REGEX] [--pad] "
-         "[--skip N,...]",
-         RunChapterSplit},
-        {"merge", "merge --output TARGET FILE...", RunMerge},
-        {"convert", "convert SOURCE TARGET", RunConvert},
-        {"replace", "replace --find TEXT [--with TEXT] FILE...", RunReplace},
-        {"add", "add [--head TEXT] [--tail TEXT] FILE...", RunAdd},
-        {"size", "size FILE...", RunSize},
-        {"encoding", "encoding FILE...", RunEncoding},
-        {"detect", "detect [--verbose] FILE...", RunDetect},
-    };
-    return commands;
-}
-
-namespace {
-
-void PrintHelp(std::ostream& out) {
-    out << "Usage: txtsplitter-cli COMMAND [--quiet] [--progress | --no-progress] [OPTIONS] "
-           "ARGUMENTS\n"
-           "Splits, merges and rewrites plain-text novels in code page 936 (GBK).\n\n"
-           "Commands:\n";
-    for (const Command& command : Commands()) {
-        out << "  txtsplitter-cli " << command.usage << '\n';
-    }
-    out << "  txtsplitter-cli --help | --version\n\n"
-           "COMMAND --help prints the usage of that command.\n"
-           "detect names each file's encoding: ascii, gbk, gb18030, big5, utf-8, utf-16le or\n"
-           "utf-16be (a file with a byte-order mark by its mark); --verbose adds how sure.\n\n"
-           "Chapter headings (chapters, chapter-split):\n"
-           "  --rule standard  the fixed pattern 第(.){1,50}章( )+(.)* on the bytes (default)\n"
-           "  --rule smart     heading lines as novels write them: 第十章 标题, 第一回, 第3节,\n"
-           "                   卷一, 序章, 楔子, 番外, 尾声, Chapter 12, 【第一章】, ...; a table\n"
-           "                   of contents and notes such as （第一章完） are no headings\n"
-           "  --pattern REGEX  a PCRE2 pattern in the novel's encoding, \".\" one byte (one\n"
-           "                   character in UTF-8 and UTF-16), ^ and $ at each line; one that\n"
-           "                   does not compile is refused (status 1)\n"
-           "  --details        chapters: N, chapter bytes, numbering (ok, backwards, jump),\n"
-           "                   heading; the preface as row 0\n"
-           "  --pad            chapter-split: numbers padded with zeros (01, 02, ... 10)\n"
-           "  --skip N,...     chapter-split: rows (as chapters lists them) that begin no file;\n"
-           "                   their text stays in the chapter before\n\n"
-           "split, chapters, chapter-split, convert, replace and add take --encoding NAME: the\n"
-           "text is read in NAME, one of auto (detected, the default), gbk, gb18030, big5,\n"
-           "utf-8, utf-16le, utf-16be. convert also takes --to NAME, one of gbk (the default),\n"
-           "gb18030, utf-8, utf-8-bom, utf-16le, and --eol crlf|lf (crlf the default).\n\n"
-           "Exit status: 0 success, 1 an input refused, 2 the operation failed, 64 wrong usage,\n"
-           "130 stopped by an interrupt (files completely written stay, the one being written\n"
-           "is removed, a file rewritten in place keeps its old content).\n";
-}
-
-}  // namespace
-
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         ErrorStream errStream) {
     if (args.empty()) {
@@ -239,7 +191,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     const std::string& name = args.front();
     if (name == "--help" || name == "-h") {
-        PrintHelp(out);
+        out << HelpText();
         return StatusSuccess;
     }
     if (name == "--version") {
@@ -247,29 +199,35 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return StatusSuccess;
     }
     const auto& commands = Commands();
-    auto command = std::find_if(commands.begin(), commands.end(),
-                                [&](const Command& c) { return name == c.name; });
-    if (command == commands.end()) {
+    auto found = std::find_if(commands.begin(), commands.end(),
+                              [&](const Command* c) { return name == c->name; });
+    if (found == commands.end()) {
         err << "txtsplitter-cli: unknown command " << name << " (try --help)\n";
         return StatusUsage;
     }
-    // --help or -h among a subcommand's options prints its usage and runs nothing.
+    const Command& command = **found;
+    // --help or -h among a subcommand's options prints its help and runs nothing.
     auto optionsEnd = std::find(args.begin() + 1, args.end(), std::string("--"));
     if (std::any_of(args.begin() + 1, optionsEnd,
                     [](const std::string& arg) { return arg == "--help" || arg == "-h"; })) {
-        out << "Usage: txtsplitter-cli " << command->usage << '\n';
+        out << CommandHelpText(command);
         return StatusSuccess;
     }
-    Invocation call({args.begin() + 1, args.end()}, out, err, errStream);
+    std::optional<Invocation> call;
     try {
-        return command->run(call);
+        call.emplace(ParseArguments({args.begin() + 1, args.end()}, command), out, err, errStream);
+        return command.run(*call);
     } catch (const UsageError& error) {
-        call.EndProgress();
-        err << "txtsplitter-cli " << command->name << ": " << error.what() << '\n'
-            << "Usage: txtsplitter-cli " << command->usage << '\n';
+        if (call) {
+            call->EndProgress();
+        }
+        err << "txtsplitter-cli " << command.name << ": " << error.what() << '\n'
+            << "Usage: txtsplitter-cli " << UsageLine(command) << '\n';
         return StatusUsage;
     } catch (const std::exception& error) {
-        call.EndProgress();
+        if (call) {
+            call->EndProgress();
+        }
         err << ErrorReportText(error.what()) << '\n';
         return StatusFailed;
     }

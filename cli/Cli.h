@@ -1,9 +1,8 @@
 #pragma once
 
 // The frame every subcommand of txtsplitter-cli runs in: its arguments, its two output
-// streams, the exit statuses, and the small option parser.
+// streams, the exit statuses, and the option parser that reads a command's declaration.
 
-#include <initializer_list>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
 #include "core/common/Progress.h"
 
 namespace txt::cli {
@@ -26,26 +26,27 @@ enum Status : int {
 
 class ProgressLine;
 
-/// Thrown for wrong usage; main prints the message and the command's usage text.
+/// Thrown for wrong usage; Run prints the message and the command's usage line.
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-/// Options and operands of one subcommand, after `--quiet` was taken out.
+/// Options and operands of one subcommand, as its declaration reads them.
 struct Arguments {
     std::map<std::string, std::string> options;  ///< "--size" -> "500"
+    std::vector<std::string> flags;              ///< "--pad", in the order given
     std::vector<std::string> operands;
 
-    bool Has(const std::string& name) const { return options.count(name) != 0; }
+    bool Has(const std::string& name) const;
     std::optional<std::string> Get(const std::string& name) const;
 };
 
-/// Splits `args` into options taking a value (`valued`, as "--name VALUE" or
-/// "--name=VALUE") and operands. Unknown options and missing values throw UsageError;
-/// "--" ends the options.
-Arguments ParseArguments(const std::vector<std::string>& args,
-                         std::initializer_list<const char*> valued);
+/// Reads `args` by the options `command` accepts. Flags may stand anywhere before "--",
+/// even where a value is due; then options taking a value (as "--name VALUE" or
+/// "--name=VALUE") and operands. Unknown options, a flag given a value, a missing value and
+/// a value given twice throw UsageError; "--" ends the options.
+Arguments ParseArguments(const std::vector<std::string>& args, const Command& command);
 
 /// How standard error is connected, for the progress line's default.
 struct ErrorStream {
@@ -56,12 +57,10 @@ struct ErrorStream {
 /// One run of a subcommand.
 class Invocation {
 public:
-    Invocation(std::vector<std::string> args, std::ostream& out, std::ostream& err,
-               ErrorStream errStream = {});
+    Invocation(Arguments args, std::ostream& out, std::ostream& err, ErrorStream errStream = {});
     ~Invocation();
 
-    const std::vector<std::string>& Args() const { return args_; }
-    bool Quiet() const { return quiet_; }
+    const Arguments& Args() const { return args_; }
     std::ostream& Out() { return out_; }
 
     /// The progress of the long operation about to start (never null): drawn on standard
@@ -87,7 +86,7 @@ public:
     int Fail(const std::string& message);
 
 private:
-    std::vector<std::string> args_;
+    Arguments args_;
     bool quiet_ = false;
     std::optional<bool> progress_;  ///< --progress / --no-progress
     std::ostream& out_;
@@ -95,16 +94,6 @@ private:
     ErrorStream errStream_;
     std::unique_ptr<ProgressLine> meter_;
 };
-
-/// A subcommand: its name, one usage line, and the function that runs it.
-struct Command {
-    const char* name;
-    const char* usage;
-    int (*run)(Invocation&);
-};
-
-/// Every subcommand, in the order of the help text.
-const std::vector<Command>& Commands();
 
 /// The whole program: `args` without the program name. Errors of the core (TxtError and
 /// any std::exception) become StatusFailed with the default error report's text.

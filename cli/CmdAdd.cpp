@@ -24,7 +24,7 @@ std::vector<Utf8Text> GivenLines(const std::string& typed) {
 // memos, their lines split at LF. Files whose encoding cannot hold the lines are left
 // unchanged and named, as replace does.
 int RunAdd(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {"--head", "--tail", "--encoding"});
+    const Arguments& args = call.Args();
     EncodedAddRequest request;
     request.files = PathOperands(args.operands);
     request.leading = GivenLines(args.Get("--head").value_or(""));
@@ -46,6 +46,23 @@ int RunAdd(Invocation& call) {
         call.Refuse(refusal.message);
     }
     return refusals.empty() ? call.Done(BatchMessages::AddDone) : StatusRefused;
+}
+
+const Command& AddCommand() {
+    static const Command command = {
+        "add",
+        "[--head TEXT] [--tail TEXT] FILE...",
+        "Adds the lines of --head at the start and those of --tail at the end of each FILE.",
+        {{"--head", "TEXT", "the lines put at the start (UTF-8, split at line feeds)",
+          OptionKind::Text},
+         {"--tail", "TEXT", "the lines put at the end (UTF-8, split at line feeds)",
+          OptionKind::Text},
+         EncodingChoiceOption()},
+        {{"FILE", OperandKind::File, "a file to rewrite in place", true}},
+        true,
+        RunAdd,
+    };
+    return command;
 }
 
 }  // namespace txt::cli

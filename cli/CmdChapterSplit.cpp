@@ -9,7 +9,7 @@ namespace txt::cli {
 // The chapter dialog's checks (no novel, no heading in it), then the folder that the
 // dialog's chooser would have given, then the split.
 int RunChapterSplit(Invocation& call) {
-    ChapterOptions options = ParseChapterOptions(call.Args(), {"--pad"}, true);
+    ChapterOptions options = ReadChapterOptions(call.Args());
     if (options.args.operands.size() != 2) {
         throw UsageError("expected NOVEL and FOLDER");
     }
@@ -44,6 +44,27 @@ int RunChapterSplit(Invocation& call) {
         return call.Stopped(ChapterMessages::Cancelled);
     }
     return call.Done(ChapterMessages::Split);
+}
+
+const Command& ChapterSplitCommand() {
+    static const Command command = {
+        "chapter-split",
+        "NOVEL FOLDER [--rule standard|smart | --pattern REGEX] [--pad] [--skip N,...]",
+        "Splits NOVEL into one file per chapter in FOLDER, named after its number and heading.",
+        {RuleOption(),
+         PatternOption(),
+         {"--pad", "", "numbers padded with zeros (01, 02, ... 10)", OptionKind::Flag},
+         {"--skip", "N,...",
+          "rows (as chapters lists them) that begin no file;\n"
+          "their text stays in the chapter before",
+          OptionKind::Text},
+         EncodingChoiceOption()},
+        {{"NOVEL", OperandKind::File, "the novel to split"},
+         {"FOLDER", OperandKind::Folder, "the folder the chapters are written in; it must exist"}},
+        true,
+        RunChapterSplit,
+    };
+    return command;
 }
 
 }  // namespace txt::cli

@@ -64,7 +64,7 @@ const char* NumberingWord(ChapterNumbering numbering) {
 }  // namespace
 
 int RunChapters(Invocation& call) {
-    ChapterOptions options = ParseChapterOptions(call.Args(), {"--details"}, false);
+    ChapterOptions options = ReadChapterOptions(call.Args());
     if (options.args.operands.size() != 1) {
         throw UsageError("expected NOVEL");
     }
@@ -123,6 +123,25 @@ int RunChapters(Invocation& call) {
         call.List(line);
     }
     return StatusSuccess;
+}
+
+const Command& ChaptersCommand() {
+    static const Command command = {
+        "chapters",
+        "NOVEL [--rule standard|smart | --pattern REGEX] [--details]",
+        "Prints one line per chapter heading of NOVEL: its number from 1, a tab, the heading.",
+        {RuleOption(),
+         PatternOption(),
+         {"--details", "",
+          "N, chapter bytes, numbering (ok, backwards, jump),\n"
+          "heading; the preface as row 0",
+          OptionKind::Flag},
+         EncodingChoiceOption()},
+        {{"NOVEL", OperandKind::File, "the novel whose headings to list"}},
+        false,
+        RunChapters,
+    };
+    return command;
 }
 
 }  // namespace txt::cli

@@ -10,7 +10,7 @@ namespace txt::cli {
 // to the target. A source that does not decode, or a target that cannot be written, is a
 // failure (status 2) from Run, with nothing written.
 int RunConvert(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {"--encoding", "--to", "--eol"});
+    const Arguments& args = call.Args();
     if (args.operands.size() != 2) {
         throw UsageError("needs SOURCE and TARGET");
     }
@@ -43,6 +43,31 @@ int RunConvert(Invocation& call) {
         return call.Stopped(ConvertMessages::Cancelled);
     }
     return call.Done(ConvertedMessage(outcome, options.to));
+}
+
+const Command& ConvertCommand() {
+    static const Command command = {
+        "convert",
+        "SOURCE TARGET",
+        "Decodes SOURCE and writes it to TARGET in the encoding and line ends asked for.",
+        {EncodingChoiceOption(),
+         {"--to",
+          "NAME",
+          "the target's encoding: gbk (the default), gb18030, utf-8, utf-8-bom or\n"
+          "utf-16le",
+          OptionKind::Choice,
+          {{"gbk"}, {"gb18030"}, {"utf-8"}, {"utf-8-bom"}, {"utf-16le"}}},
+         {"--eol",
+          "crlf|lf",
+          "the target's line ends (crlf the default)",
+          OptionKind::Choice,
+          {{"crlf"}, {"lf"}}}},
+        {{"SOURCE", OperandKind::File, "the file to convert"},
+         {"TARGET", OperandKind::File, "the file written"}},
+        true,
+        RunConvert,
+    };
+    return command;
 }
 
 }  // namespace txt::cli

@@ -28,18 +28,8 @@ std::string Line(const Detection& found, bool verbose) {
 // ("gbk"; with --verbose "gbk 99.9%"). A file that cannot be opened or read fails the whole
 // command (status 2) before anything is listed.
 int RunDetect(Invocation& call) {
-    std::vector<std::string> args;
-    bool verbose = false;
-    bool optionsEnded = false;
-    for (const std::string& arg : call.Args()) {
-        if (!optionsEnded && arg == "--verbose") {
-            verbose = true;
-        } else {
-            optionsEnded = optionsEnded || arg == "--";
-            args.push_back(arg);
-        }
-    }
-    Arguments parsed = ParseArguments(args, {});
+    const Arguments& parsed = call.Args();
+    const bool verbose = parsed.Has("--verbose");
     if (parsed.operands.empty()) {
         throw UsageError("needs at least one FILE");
     }
@@ -51,6 +41,19 @@ int RunDetect(Invocation& call) {
         call.List(line);
     }
     return StatusSuccess;
+}
+
+const Command& DetectCommand() {
+    static const Command command = {
+        "detect",
+        "[--verbose] FILE...",
+        "Prints the encoding detected in each FILE, one line each.",
+        {{"--verbose", "", "adds how sure the detection is", OptionKind::Flag}},
+        {{"FILE", OperandKind::File, "a file whose encoding to detect", true}},
+        false,
+        RunDetect,
+    };
+    return command;
 }
 
 }  // namespace txt::cli

@@ -30,7 +30,7 @@ std::string_view KindName(EncodingKind kind) {
 // that cannot be opened or read fails the whole command (status 2) before anything is
 // listed.
 int RunEncoding(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {});
+    const Arguments& args = call.Args();
     if (args.operands.empty()) {
         throw UsageError("needs at least one FILE");
     }
@@ -42,6 +42,20 @@ int RunEncoding(Invocation& call) {
         call.List(std::string(kind));
     }
     return StatusSuccess;
+}
+
+const Command& EncodingCommand() {
+    static const Command command = {
+        "encoding",
+        "FILE...",
+        "Prints the kind of each FILE by its byte-order mark: ansi, utf-8, utf-16le or "
+        "utf-16be.",
+        {},
+        {{"FILE", OperandKind::File, "a file whose mark to read", true}},
+        false,
+        RunEncoding,
+    };
+    return command;
 }
 
 }  // namespace txt::cli

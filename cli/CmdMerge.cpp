@@ -7,7 +7,7 @@
 namespace txt::cli {
 
 int RunMerge(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {"--output"});
+    const Arguments& args = call.Args();
     std::optional<std::string> target = args.Get("--output");
     if (!target) {
         throw UsageError("missing --output TARGET");
@@ -28,6 +28,19 @@ int RunMerge(Invocation& call) {
         return call.Stopped(MergeMessages::Cancelled);
     }
     return call.Done(MergeMessages::Merged);
+}
+
+const Command& MergeCommand() {
+    static const Command command = {
+        "merge",
+        "--output TARGET FILE...",
+        "Writes the FILEs, at least two, one after the other into TARGET.",
+        {{"--output", "TARGET", "the file the FILEs are merged into", OptionKind::File}},
+        {{"FILE", OperandKind::File, "a file to merge, in the order given", true}},
+        true,
+        RunMerge,
+    };
+    return command;
 }
 
 }  // namespace txt::cli

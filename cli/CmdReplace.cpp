@@ -10,7 +10,7 @@ namespace txt::cli {
 // encoding. A file whose encoding cannot hold a text is left unchanged and named on
 // standard error; the run then ends refused (status 1) without the completion message.
 int RunReplace(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {"--find", "--with", "--encoding"});
+    const Arguments& args = call.Args();
     if (!args.Has("--find")) {
         throw UsageError("missing --find");
     }
@@ -34,6 +34,23 @@ int RunReplace(Invocation& call) {
         call.Refuse(refusal.message);
     }
     return refusals.empty() ? call.Done(BatchMessages::ReplaceDone) : StatusRefused;
+}
+
+const Command& ReplaceCommand() {
+    static const Command command = {
+        "replace",
+        "--find TEXT [--with TEXT] FILE...",
+        "Replaces the --find text by the --with text in each FILE, in the order given.",
+        {{"--find", "TEXT", "the text to find (UTF-8); Latin letters match in either case",
+          OptionKind::Text},
+         {"--with", "TEXT", "the text put in its place (UTF-8; the default: the empty text)",
+          OptionKind::Text},
+         EncodingChoiceOption()},
+        {{"FILE", OperandKind::File, "a file to rewrite in place", true}},
+        true,
+        RunReplace,
+    };
+    return command;
 }
 
 }  // namespace txt::cli

@@ -11,7 +11,7 @@ namespace txt::cli {
 // size FILE...: the merge list's size text of each file, one line each. A file whose size
 // cannot be read fails the whole command before anything is listed.
 int RunSize(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {});
+    const Arguments& args = call.Args();
     if (args.operands.empty()) {
         throw UsageError("needs at least one FILE");
     }
@@ -29,6 +29,19 @@ int RunSize(Invocation& call) {
         call.List(platform::CodePage::Ansi().ToUtf8(line).Bytes());
     }
     return StatusSuccess;
+}
+
+const Command& SizeCommand() {
+    static const Command command = {
+        "size",
+        "FILE...",
+        "Prints the size of each FILE as the merge dialog's list shows it, one line each.",
+        {},
+        {{"FILE", OperandKind::File, "a file whose size to print", true}},
+        false,
+        RunSize,
+    };
+    return command;
 }
 
 }  // namespace txt::cli

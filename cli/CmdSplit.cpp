@@ -6,7 +6,7 @@ namespace txt::cli {
 
 // split (--size KB | --count N) SOURCE FOLDER: the split dialog's checks, then the split.
 int RunSplit(Invocation& call) {
-    Arguments args = ParseArguments(call.Args(), {"--size", "--count", "--encoding"});
+    const Arguments& args = call.Args();
     if (args.Has("--size") == args.Has("--count")) {
         throw UsageError("give exactly one of --size and --count");
     }
@@ -39,6 +39,25 @@ int RunSplit(Invocation& call) {
         return call.Fail(CutMessages::Failed);
     }
     return call.Done(CutMessages::Succeeded);
+}
+
+const Command& SplitCommand() {
+    static const Command command = {
+        "split",
+        "(--size KB | --count N) SOURCE FOLDER",
+        "Splits SOURCE into numbered parts in FOLDER, never cutting a character in two.",
+        {{"--size", "KB",
+          "the size of a part in KB, as the size box reads it (\" 12\" is 12,\n"
+          "\"$10\" is 16)",
+          OptionKind::Text},
+         {"--count", "N", "the number of parts, as the count box reads it", OptionKind::Text},
+         EncodingChoiceOption()},
+        {{"SOURCE", OperandKind::File, "the file to split"},
+         {"FOLDER", OperandKind::Folder, "the folder the parts are written in"}},
+        true,
+        RunSplit,
+    };
+    return command;
 }
 
 }  // namespace txt::cli

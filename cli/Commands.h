@@ -1,11 +1,13 @@
 #pragma once
 
-// The subcommands, one file each (CmdSplit.cpp, ...).
+// The subcommands, one file each (CmdSplit.cpp, ...): each declares its command and runs
+// it.
 
 #include <string>
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/Command.h"
 #include "platform/text/Encoding.h"
 #include "platform/text/TextTypes.h"
 
@@ -28,18 +30,22 @@ inline Utf8Text TextOperand(const std::string& operand) {
     return Utf8Text(operand);
 }
 
+/// --encoding NAME, as every subcommand that reads text declares it.
+const Option& EncodingChoiceOption();
+
 /// The value of --encoding (auto when absent); another name is wrong usage.
-inline platform::EncodingChoice EncodingOption(const Arguments& args) {
-    std::optional<std::string> name = args.Get("--encoding");
-    if (!name) {
-        return {};
-    }
-    std::optional<platform::EncodingChoice> choice = platform::ParseEncodingChoice(*name);
-    if (!choice) {
-        throw UsageError("unknown encoding " + *name + " (" + platform::EncodingChoiceList() + ")");
-    }
-    return *choice;
-}
+platform::EncodingChoice EncodingOption(const Arguments& args);
+
+const Command& SplitCommand();
+const Command& SizeCommand();
+const Command& ChaptersCommand();
+const Command& ChapterSplitCommand();
+const Command& MergeCommand();
+const Command& ConvertCommand();
+const Command& EncodingCommand();
+const Command& DetectCommand();
+const Command& ReplaceCommand();
+const Command& AddCommand();
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);

@@ -15,8 +15,9 @@ using test::RunCli;
 
 class HelpCliTest : public test::TempDirTest {};
 
-// --help (or -h) after a subcommand prints that subcommand's usage on standard output and
-// does nothing else, whatever else is given; after "--" it is a file name like any other.
+// --help (or -h) after a subcommand prints that subcommand's help, its usage first, on
+// standard output and does nothing else, whatever else is given; after "--" it is a file
+// name like any other. (That the help names every option: DeclarationsCliTest.)
 TEST_F(HelpCliTest, SubcommandHelpPrintsItsUsageAndRunsNothing) {
     const std::string novel = dir.Write("novel.txt", test::Gbk("第一章 开端\r\n正文\r\n"));
     const std::string out = dir / "out";
@@ -53,7 +54,8 @@ TEST_F(HelpCliTest, SubcommandHelpPrintsItsUsageAndRunsNothing) {
         SCOPED_TRACE(c.args.front() + " " + c.args[1]);
         test::CliResult run = RunCli(c.args);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, "Usage: txtsplitter-cli " + usageOf(c.args.front()) + "\n");
+        EXPECT_TRUE(run.out.starts_with("Usage: txtsplitter-cli " + usageOf(c.args.front()) + "\n"))
+            << run.out;
         EXPECT_EQ(run.err, "");
     }
     EXPECT_TRUE(std::filesystem::is_empty(out)) << "a --help run wrote parts or chapters";

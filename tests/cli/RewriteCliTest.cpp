@@ -170,7 +170,7 @@ TEST_F(RewriteCliTest, AFileThatAnotherInstanceHoldsIsRefused) {
             SCOPED_TRACE(std::string(c.name) + ", " + encoding);
             File other = File::Open(FsPath(target), c.access, c.share);
             ASSERT_TRUE(other.IsOpen());
-            CliResult result = RunCli(
+            CliResult result = test::RunCliProgram(
                 {"replace", "--encoding", encoding, "--find", "old", "--with", "new", target});
             EXPECT_EQ(result.status, 2);
             EXPECT_EQ(result.err, std::string(c.refusal) + " \"" + target + "\". " +

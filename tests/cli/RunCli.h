@@ -1,6 +1,7 @@
 #pragma once
 
-// Runs the built txtsplitter-cli with arguments and collects its status and output.
+// Runs txtsplitter-cli with arguments and collects its status and output: in process
+// through cli::Run, or as the built program where a test needs a process of its own.
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -8,9 +9,11 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/Cli.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -20,8 +23,19 @@ namespace txt::test {
 
 using CliResult = ProgramOutcome;
 
-/// Runs TXT_CLI_PATH with `args` (no shell), its output caught in a fresh folder.
+/// Runs the commands with `args` in this process, standard error no terminal.
 inline CliResult RunCli(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    CliResult result;
+    result.status = cli::Run(args, out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+/// Runs TXT_CLI_PATH with `args` (no shell), its output caught in a fresh folder.
+inline CliResult RunCliProgram(const std::vector<std::string>& args) {
     TempDir capture;
     return RunProgram(capture, TXT_CLI_PATH, args);
 }

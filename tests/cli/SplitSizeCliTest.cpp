@@ -43,6 +43,37 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(version.out, std::string("txtsplitter-cli ") + ProgramVersion + "\n");
 }
 
+// The built program is the same commands: its status and both streams are those of the
+// run in process, for a success, a listing, a refusal and wrong usage.
+TEST_F(CliTest, TheProgramRunsTheCommands) {
+    std::string source = Sized("novel.txt", 3000);
+    const std::vector<std::vector<std::string>> calls = {
+        {"--version"},
+        {"split", "--count", "3", source, out},
+        {"size", source},
+        {"split", "--size", "x", source, out},
+        {"split", "--open", source, out},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.front() + " " + call.back());
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        CliResult program = test::RunCliProgram(call);
+        const auto written = test::ListFolder(out);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        CliResult inProcess = RunCli(call);
+        EXPECT_EQ(program.status, inProcess.status);
+        EXPECT_EQ(program.out, inProcess.out);
+        EXPECT_EQ(program.err, inProcess.err);
+        EXPECT_EQ(written, test::ListFolder(out));
+        if (call.size() > 1 && call[1] == "--count") {
+            EXPECT_EQ(written,
+                      (std::vector<std::string>{"novel01.txt", "novel02.txt", "novel03.txt"}));
+        }
+    }
+}
+
 TEST_F(CliTest, WrongUsageIs64) {
     std::string source = Sized("novel.txt", 10000);
     struct Case {
