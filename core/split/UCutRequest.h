@@ -9,6 +9,7 @@
 
 #include "core/common/Errors.h"
 #include "core/common/Refusal.h"
+#include "core/common/Trim.h"
 #include "platform/text/Encoding.h"
 
 namespace txt {
@@ -78,9 +79,6 @@ struct CutVerdict {
 
     bool Passed() const { return check == CutCheck::Passed; }
 };
-
-/// The dialog's trim: removes every byte of value 0x20 or below from both ends.
-std::string TrimText(std::string_view text);
 
 /// Size of the source: TUtils::FileSizeOf (read, no sharing), -1 when it cannot be opened.
 std::int64_t SourceFileSize(const FsPath& path);
