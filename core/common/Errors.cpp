@@ -25,10 +25,6 @@ void RaiseCannotCreate(const FsPath& path, int error) {
                    platform::SystemErrorText(error));
 }
 
-void RaiseWriteError() {
-    throw TxtError("Stream write error");
-}
-
 void RaiseIoError(int error) {
     throw TxtError("I/O error " + std::to_string(error) + ": " + platform::SystemErrorText(error));
 }
