@@ -1,6 +1,6 @@
 #include "core/common/Errors.h"
 
-#include "platform/files/FileServices.h"
+#include "platform/files/File.h"
 
 namespace txt {
 

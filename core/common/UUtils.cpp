@@ -5,15 +5,15 @@
 #include "core/common/Constants.h"
 #include "core/common/Trim.h"
 #include "platform/desktop/Desktop.h"
-#include "platform/files/FileServices.h"
+#include "platform/files/File.h"
 #include "platform/text/CodePage.h"
 
 namespace txt {
 
 namespace {
 
-// The merge list's size column uses the thousands separator and decimal point of the
-// program's settings on Linux: "," and ".".
+// The merge list's size column always uses "," and "." as the thousands separator and the
+// decimal point: no regional setting is read, so a size reads the same in every locale.
 constexpr char ThousandsSeparator = ',';
 constexpr char DecimalPoint = '.';
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/encodings/TextEncodings.h"
-#include "platform/files/FileServices.h"
+#include "platform/files/Paths.h"
 
 namespace txt {
 

@@ -4,7 +4,7 @@
 
 #include "core/common/UUtils.h"
 #include "core/encodings/TextEncodings.h"
-#include "platform/files/FileServices.h"
+#include "platform/files/Paths.h"
 #include "platform/text/WholeNumber.h"
 
 namespace txt {
