@@ -1,4 +1,7 @@
-// txtsplitter: the desktop program. It reads no command line and keeps no settings.
+// txtsplitter: the desktop program. It reads no command line of its own (Qt takes its
+// standard options, -platform and the like). The one thing it keeps between runs is the
+// folder each tool's file chooser last chose a file in, in
+// $XDG_CONFIG_HOME/txtsplitter/folders.ini (forms/Choosers.h).
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -116,10 +116,6 @@ void TFrmBatchList::LvFilesColumnClick(int column) {
     SortAscending = !SortAscending;
 }
 
-int TFrmBatchList::RowCount() const {
-    return lvFiles_.topLevelItemCount();
-}
-
 std::vector<FsPath> TFrmBatchList::Paths() const {
     std::vector<FsPath> paths;
     const int count = lvFiles_.topLevelItemCount();

@@ -30,9 +30,8 @@ public:
     TFrmBatchList(QDialog& dialog, forms::ReportView& lvFiles, QPushButton& btnAddFiles,
                   QPushButton& btnDelete, HeaderClick headerClick);
 
-    forms::ReportView& LvFiles() const { return lvFiles_; }
+    /// Where a dialog's refusal of an empty list sends the focus.
     QPushButton& BtnAddFiles() const { return btnAddFiles_; }
-    QPushButton& BtnDelete() const { return btnDelete_; }
 
     /// Asks for files (several at a time) and appends one row per chosen file.
     void BtnAddFilesClick();
@@ -42,7 +41,6 @@ public:
     /// SortAscending.
     void LvFilesColumnClick(int column);
 
-    int RowCount() const;
     /// The path of every row, in the list's order: folder + "/" + name.
     std::vector<FsPath> Paths() const;
 

@@ -1,6 +1,6 @@
 #include "core/common/Errors.h"
 
-#include "platform/files/FileServices.h"
+#include "platform/files/File.h"
 
 namespace txt {
 
@@ -23,10 +23,6 @@ void RaiseCannotOpen(const FsPath& path, int error) {
 void RaiseCannotCreate(const FsPath& path, int error) {
     throw TxtError("Cannot create file \"" + ShownPath(path) + "\". " +
                    platform::SystemErrorText(error));
-}
-
-void RaiseWriteError() {
-    throw TxtError("Stream write error");
 }
 
 void RaiseIoError(int error) {

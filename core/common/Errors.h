@@ -18,12 +18,10 @@ public:
 [[noreturn]] void RaiseCannotOpen(const FsPath& path, int error);
 /// "Cannot create file "<path>". <system text>"
 [[noreturn]] void RaiseCannotCreate(const FsPath& path, int error);
-/// "Stream write error"
-[[noreturn]] void RaiseWriteError();
 /// An input/output error naming its cause, e.g. "I/O error 28: No space left on device".
 [[noreturn]] void RaiseIoError(int error);
-/// The same errors naming their file: "File "<path>": Stream write error",
-/// "File "<path>": I/O error 28: No space left on device".
+/// A failed write naming its file, "File "<path>": Stream write error", and an I/O error
+/// naming it, "File "<path>": I/O error 28: No space left on device".
 [[noreturn]] void RaiseWriteError(const FsPath& path);
 [[noreturn]] void RaiseIoError(const FsPath& path, int error);
 /// A file that another program shortened while it was being read.

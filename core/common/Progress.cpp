@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/files/FileServices.h"
+#include "platform/files/CopyBytes.h"
 
 namespace txt {
 

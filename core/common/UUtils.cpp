@@ -3,16 +3,17 @@
 #include <cstdio>
 
 #include "core/common/Constants.h"
+#include "core/common/Trim.h"
 #include "platform/desktop/Desktop.h"
-#include "platform/files/FileServices.h"
+#include "platform/files/File.h"
 #include "platform/text/CodePage.h"
 
 namespace txt {
 
 namespace {
 
-// The merge list's size column uses the thousands separator and decimal point of the
-// program's settings on Linux: "," and ".".
+// The merge list's size column always uses "," and "." as the thousands separator and the
+// decimal point: no regional setting is read, so a size reads the same in every locale.
 constexpr char ThousandsSeparator = ',';
 constexpr char DecimalPoint = '.';
 
@@ -27,19 +28,6 @@ std::string GroupThousands(std::uint64_t value) {
         grouped += digits[i];
     }
     return grouped;
-}
-
-// `name` without the bytes <= 0x20 at its two ends.
-std::string TrimNameEnds(const std::string& name) {
-    std::size_t first = 0;
-    std::size_t last = name.size();
-    while (first < last && static_cast<unsigned char>(name[first]) <= 0x20) {
-        ++first;
-    }
-    while (last > first && static_cast<unsigned char>(name[last - 1]) <= 0x20) {
-        --last;
-    }
-    return name.substr(first, last - first);
 }
 
 bool IsForbiddenInFileName(unsigned char byte) {
@@ -130,7 +118,7 @@ CodePageText TUtils::CleanFileName(const CodePageText& typed) {
             cleaned += text[i];
         }
     }
-    return CodePageText(TrimNameEnds(cleaned));
+    return CodePageText(TrimText(cleaned));
 }
 
 std::string TUtils::CleanUtf8FileName(std::string_view text) {
@@ -142,7 +130,7 @@ std::string TUtils::CleanUtf8FileName(std::string_view text) {
             cleaned += c;
         }
     }
-    return TrimNameEnds(cleaned);
+    return TrimText(cleaned);
 }
 
 namespace detail {

@@ -1,6 +1,6 @@
 #include "core/convert/UConvertRequest.h"
 
-#include "core/split/UCutRequest.h"
+#include "core/common/Trim.h"
 #include "platform/files/FileServices.h"
 
 namespace txt {

@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/files/FileServices.h"
+#include "platform/files/CopyBytes.h"
+#include "platform/files/File.h"
+#include "platform/files/FileIdentity.h"
+#include "platform/files/ReplacementFile.h"
 #include "platform/files/Sys.h"
 
 namespace txt {

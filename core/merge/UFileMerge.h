@@ -24,7 +24,8 @@ public:
     /// of the sources keeps its old content instead, since the partial merge would lose
     /// it. No temporary file is left behind. Throws TxtError: "Cannot create file ..." when the
     /// target cannot be created or put in place, "Cannot open file ..." for a source that cannot be
-    /// opened or read, an I/O error when writing fails.
+    /// opened or read, an I/O error when writing fails, and the error of a target that another
+    /// program changed while the merge ran (it is then left as that program made it).
     ///
     /// `progress` counts the sources' bytes and files; a stop throws Cancelled, the new
     /// content is then dropped and the target stays as it was (or absent).

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/encodings/TextEncodings.h"
-#include "platform/files/FileServices.h"
+#include "platform/files/Paths.h"
 
 namespace txt {
 
@@ -46,11 +46,11 @@ std::optional<std::string> CheckMergeEncodings(const std::vector<FsPath>& files)
     std::string names;
     for (Encoding encoding : found) {
         if (!names.empty()) {
-            names += "、";
+            names += MergeMessages::EncodingSeparator;
         }
         names += platform::EncodingLabel(encoding);
     }
-    return "所选文件的编码不一致(" + names + ")，合并后的文件将混有不同的编码。";
+    return MergeMessages::MixedEncodings(names);
 }
 
 }  // namespace txt

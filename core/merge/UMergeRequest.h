@@ -1,7 +1,7 @@
 #pragma once
 
 // The merge dialog's checks, for the dialog (TFrmMerge::BtnMergeClick) and the command
-// line (txtsplitter-cli merge), and the texts both show.
+// line (txtsplitter-cli merge).
 
 #include <cstddef>
 #include <optional>
@@ -9,20 +9,10 @@
 #include <vector>
 
 #include "core/common/Refusal.h"
+#include "core/merge/MergeMessages.h"
 #include "platform/text/TextTypes.h"
 
 namespace txt {
-
-/// The texts the merge dialog and the command line show (UTF-8).
-namespace MergeMessages {
-inline constexpr const char* NoFiles = "没有需要合并的文件，请先选择！";
-inline constexpr const char* OneFile = "需要合并的文件数量应大于1，请继续选择文件！";
-inline constexpr const char* Merged = "恭喜，文件合并成功！";
-/// The question after the warning of files in different encodings (Yes goes on).
-inline constexpr const char* MixedQuestion = "是否继续合并？";
-/// After a stop.
-inline constexpr const char* Cancelled = "已取消：文件未合并，目标文件未改动。";
-}  // namespace MergeMessages
 
 /// Where the focus goes after a refusal.
 enum class MergeFocus { Unchanged, BtnAdd };

@@ -11,7 +11,9 @@
 #include "core/chapters/UChapterCut.h"
 #include "core/common/UUtils.h"
 #include "core/encodings/TextEncodings.h"
-#include "platform/files/FileServices.h"
+#include "platform/files/File.h"
+#include "platform/files/FileIdentity.h"
+#include "platform/files/Paths.h"
 #include "platform/text/CodePage.h"
 
 namespace txt {
@@ -47,7 +49,8 @@ std::string PartNumberText(std::int32_t partNumber) {
 
 // Walks the source block by block as the one-buffer algorithm does (read up to part size,
 // give the last byte back when the block ends inside a double-byte character), but reads
-// only the bytes the double-byte rule looks at.
+// only the bytes the double-byte rule looks at; in an encoding other than GBK, only the
+// bytes around the cut that tell where its last character starts.
 class Cutter {
 public:
     Cutter(File& source, std::int64_t size, std::uint64_t partSize,

@@ -1,7 +1,8 @@
 #pragma once
 
-// Cuts one file into numbered parts of at most a given size, never between the two bytes
-// of a double-byte character. Class-level only.
+// Cuts one file into numbered parts of at most a given size, never inside a character of
+// the file's encoding (between the two bytes of a GBK character, within a UTF-8 sequence).
+// Class-level only.
 
 #include <cstdint>
 

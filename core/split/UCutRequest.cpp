@@ -4,7 +4,7 @@
 
 #include "core/common/UUtils.h"
 #include "core/encodings/TextEncodings.h"
-#include "platform/files/FileServices.h"
+#include "platform/files/Paths.h"
 #include "platform/text/WholeNumber.h"
 
 namespace txt {
@@ -22,18 +22,6 @@ CutVerdict Refuse(CutCheck check, const char* message, CutFocus focus,
 }
 
 }  // namespace
-
-std::string TrimText(std::string_view text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= 0x20) {
-        ++first;
-    }
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20) {
-        --last;
-    }
-    return std::string(text.substr(first, last - first));
-}
 
 std::int64_t SourceFileSize(const FsPath& path) {
     return TUtils::FileSizeOf(path);

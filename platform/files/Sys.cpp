@@ -163,12 +163,8 @@ const char* CallName(Call call) {
             return "pread";
         case Call::Write:
             return "write";
-        case Call::PWrite:
-            return "pwrite";
         case Call::Fsync:
             return "fsync";
-        case Call::Fdatasync:
-            return "fdatasync";
         case Call::Rename:
             return "rename";
         case Call::Unlink:
@@ -244,19 +240,8 @@ ssize_t write(int fd, const void* data, std::size_t count) {
                    [&](std::size_t limit) { return ::write(fd, data, Limited(count, limit)); });
 }
 
-ssize_t pwrite(int fd, const void* data, std::size_t count, off_t offset) {
-    return Through(Call::PWrite, {.fd = fd}, ssize_t{-1}, Negative, [&](std::size_t limit) {
-        return ::pwrite(fd, data, Limited(count, limit), offset);
-    });
-}
-
 int fsync(int fd) {
     return Through(Call::Fsync, {.fd = fd}, -1, Negative, [&](std::size_t) { return ::fsync(fd); });
-}
-
-int fdatasync(int fd) {
-    return Through(Call::Fdatasync, {.fd = fd}, -1, Negative,
-                   [&](std::size_t) { return ::fdatasync(fd); });
 }
 
 int rename(const char* from, const char* to) {

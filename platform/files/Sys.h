@@ -26,9 +26,7 @@ enum class Call {
     Read,
     PRead,
     Write,
-    PWrite,
     Fsync,
-    Fdatasync,
     Rename,
     Unlink,
     CopyFileRange,
@@ -62,9 +60,7 @@ int close(int fd);
 ssize_t read(int fd, void* buffer, std::size_t count);
 ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset);
 ssize_t write(int fd, const void* data, std::size_t count);
-ssize_t pwrite(int fd, const void* data, std::size_t count, off_t offset);
 int fsync(int fd);
-int fdatasync(int fd);
 int rename(const char* from, const char* to);
 /// linkat; with AT_EMPTY_PATH and an empty `from`, the file open as `fromDir` is linked.
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
@@ -105,7 +101,7 @@ mode_t CurrentUmask();
 ///  - sleeps `delay` first, if given;
 ///  - with `error` set, fails with that errno without being made (a failing mmap gives
 ///    MAP_FAILED, realpath and opendir nullptr, posix_fadvise the error number);
-///  - otherwise, for read, pread, write, pwrite and copy_file_range, is made for at most
+///  - otherwise, for read, pread, write and copy_file_range, is made for at most
 ///    `limit` bytes (a short transfer; `limit` 0 makes it transfer nothing);
 ///  - otherwise is made as usual (only the delay shows).
 struct Fault {

@@ -156,8 +156,6 @@ TEST_F(CutRequestTest, TrimsThePaths) {
     ASSERT_TRUE(verdict.Passed()) << verdict.message;
     EXPECT_EQ(verdict.source, source);
     EXPECT_EQ(verdict.folder, folder);
-    EXPECT_EQ(TrimText(" \x01 a b\x1f "), "a b");
-    EXPECT_EQ(TrimText(" \t "), "");
 }
 
 TEST_F(CutRequestTest, ASourceThatCannotBeOpenedIsSaidSo) {

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "core/common/Constants.h"
+#include "core/common/Trim.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/files/FileServices.h"
 #include "platform/text/CodePage.h"
@@ -104,6 +106,32 @@ TEST_F(FileSizeTest, UnreadableWithoutPermission) {
     std::string path = dir.Write("locked.txt", "abc");
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
     EXPECT_EQ(TUtils::FileSizeOf(FsPath(path)), -1);
+}
+
+TEST(TrimTextTest, RemovesTheBytesUpToSpaceFromBothEnds) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string trimmed;
+    } cases[] = {
+        {"empty", "", ""},
+        {"nothing to trim", "abc", "abc"},
+        {"spaces and controls at both ends", " \x01 a b\x1f ", "a b"},
+        {"only bytes up to space", " \t\r\n\x01\x1f ", ""},
+        {"NUL bytes at the ends", "\0a\0"s, "a"},
+        {"one end only", "\tabc", "abc"},
+        {"the other end only", "abc\r\n", "abc"},
+        {"inner bytes stay", "a \t\0b"s, "a \t\0b"s},
+        {"0x21 stays", "\x20!a!\x20", "!a!"},
+        {"0x7F stays", "\x7f a \x7f", "\x7f a \x7f"},
+        {"bytes from 0x80 on stay", "\x80\xA1\xFF", "\x80\xA1\xFF"},
+        {"a double-byte character at the ends", " " + Gbk("第一章") + " ", Gbk("第一章")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TrimText(c.text), c.trimmed);
+    }
 }
 
 TEST(CleanFileNameTest, RemovesTheNineBytesAndTrims) {

@@ -77,7 +77,7 @@ public:
     int calls = 0;
     void Throwing() {
         ++calls;
-        RaiseWriteError();
+        throw TxtError("Stream write error");
     }
 };
 
