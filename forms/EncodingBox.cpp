@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "core/common/Trim.h"
 #include "core/encodings/TextEncodings.h"
 #include "forms/Application.h"
 #include "platform/files/FileServices.h"
@@ -17,16 +18,12 @@ constexpr int AutoData = -1;
 
 // The path without the bytes of value 0x20 or below at its ends, as the tools trim it.
 FsPath Trimmed(const QString& path) {
-    const std::string bytes = ToPath(path).Bytes();
-    std::size_t begin = 0;
-    std::size_t end = bytes.size();
-    while (begin < end && static_cast<unsigned char>(bytes[begin]) <= 0x20) {
-        ++begin;
-    }
-    while (end > begin && static_cast<unsigned char>(bytes[end - 1]) <= 0x20) {
-        --end;
-    }
-    return FsPath(bytes.substr(begin, end - begin));
+    return FsPath(TrimText(ToPath(path).Bytes()));
+}
+while (end > begin && static_cast<unsigned char>(bytes[end - 1]) <= 0x20) {
+    --end;
+}
+return FsPath(bytes.substr(begin, end - begin));
 }
 
 }  // namespace

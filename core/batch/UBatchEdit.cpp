@@ -1,4 +1,5 @@
 #include "core/batch/UBatchEdit.h"
+#include "core/common/Trim.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -544,15 +545,7 @@ void Finish(ReplacementFile&& replacement, const FsPath& path) {
 }  // namespace
 
 CodePageText TBatchEdit::Trim(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) {
-        ++begin;
-    }
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) {
-        --end;
-    }
-    return CodePageText(text.substr(begin, end - begin));
+    return CodePageText(TrimText(text));
 }
 
 CodePageText TBatchEdit::ReplaceAllIgnoreCase(std::string_view text, std::string_view source,
