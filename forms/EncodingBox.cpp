@@ -20,11 +20,6 @@ constexpr int AutoData = -1;
 FsPath Trimmed(const QString& path) {
     return FsPath(TrimText(ToPath(path).Bytes()));
 }
-while (end > begin && static_cast<unsigned char>(bytes[end - 1]) <= 0x20) {
-    --end;
-}
-return FsPath(bytes.substr(begin, end - begin));
-}
 
 }  // namespace
 
