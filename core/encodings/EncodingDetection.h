@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text/Encoding.h"
 #include "platform/text/TextTypes.h"
@@ -26,6 +27,12 @@ struct Detection {
     /// Bytes of the byte-order mark that named the encoding (3 for UTF-8, 2 for UTF-16),
     /// 0 when there was none; the text starts after them.
     std::size_t markLength = 0;
+    /// False when another reading is as plausible as `encoding` (a short text that reads
+    /// as Chinese in GBK and in Big5 or UTF-8): a tool that writes text it decoded does not
+    /// write with such a reading.
+    bool sure = true;
+    /// The other plausible readings, likeliest first; empty when `sure`.
+    std::vector<platform::Encoding> others;
 };
 
 /// The encoding of a text whose first bytes are `prefix` (the whole text, or its first
