@@ -200,19 +200,19 @@ struct Candidate {
 Detection Detect(std::string_view prefix, bool mayBeUtf16) {
     const auto* p = reinterpret_cast<const unsigned char*>(prefix.data());
     if (std::optional<Encoding> marked = platform::EncodingOfMark(prefix)) {
-        return {*marked, 1, platform::ByteOrderMarkOf(*marked).size()};
+        return {*marked, 1, platform::ByteOrderMarkOf(*marked).size(), true, {}};
     }
     const bool nul = std::memchr(prefix.data(), 0, prefix.size()) != nullptr;
     const bool high = std::any_of(p, p + prefix.size(), [](unsigned char b) { return b >= 0x80; });
     if (!nul && !high) {
-        return {Encoding::Ascii, 1, 0};
+        return {Encoding::Ascii, 1, 0, true, {}};
     }
     std::size_t multiByte = 0, left = 0;
     std::optional<std::u16string> utf8 = DecodeUtf8(prefix, multiByte, left);
     if (utf8 && !nul && multiByte > 0) {
         // A text in another encoding passes as UTF-8 only by chance, less likely with
         // every character beyond ASCII.
-        return {Encoding::Utf8, std::clamp(1 - std::pow(0.2, multiByte), 0.5, 0.999), 0};
+        return {Encoding::Utf8, std::clamp(1 - std::pow(0.2, multiByte), 0.5, 0.999), 0, true, {}};
     }
 
     // Candidates in the order that breaks ties: the code page of the tools first.
@@ -261,7 +261,7 @@ Detection Detect(std::string_view prefix, bool mayBeUtf16) {
     double margin = static_cast<double>(second - best->score.cost) / 10.0;
     double confidence = margin > 40 ? 1.0 : 1.0 / (1.0 + std::exp(-margin));
     confidence = std::min(confidence, 1 - std::pow(0.5, best->score.wide + 1));
-    return {encoding, std::clamp(confidence, 0.5, 0.999), 0};
+    return {encoding, std::clamp(confidence, 0.5, 0.999), 0, true, {}};
 }
 
 }  // namespace
