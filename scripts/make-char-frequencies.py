@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes core/CharFrequencies.cpp: how often each character occurs in real Chinese text,
+"""Writes core/encodings/CharFrequencies.cpp: how often each character occurs in real Chinese text,
 as a cost (ten times the natural logarithm of its inverse frequency), for telling GBK,
 GB18030 and Big5 apart.
 
@@ -10,7 +10,7 @@ two; characters below 0x80 are left out (they read the same in every candidate).
 
 To regenerate:
     apt-get install manpages-zh
-    scripts/make-char-frequencies.py > core/CharFrequencies.cpp
+    scripts/make-char-frequencies.py > core/encodings/CharFrequencies.cpp
 """
 
 import collections
