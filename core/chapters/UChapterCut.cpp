@@ -16,10 +16,12 @@
 #include "core/common/UUtils.h"
 #include "core/encodings/TextEncodings.h"
 #include "core/files/NewFileWriter.h"
+#include "core/files/NumberedFileName.h"
 #include "platform/files/FileServices.h"
 #include "platform/files/MappingGuard.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/TextCodec.h"
+#include "platform/text/Utf8.h"
 
 namespace txt {
 
@@ -262,22 +264,59 @@ struct OpenNovel {
     }
 };
 
-// A cleaned heading (code-page bytes) as a name of the file system: UTF-8, without the
-// bytes no name may hold (a lead byte before a "/" decodes to U+FFFD and the "/" itself),
-// and without control bytes (ESC, BEL, tab ... and DEL), which a name shown in a terminal
-// or a file manager would act on or hide; UTF-8 never holds them inside a character.
-std::string FileSystemName(const CodePageText& cleaned) {
-    std::string name = platform::CodePage::Ansi().ToUtf8(cleaned.View());
+// A cleaned name (UTF-8) without the bytes no name may hold (the "/" a lead byte before it
+// left behind) and without control bytes (ESC, BEL, tab ... and DEL), which a name shown in
+// a terminal or a file manager would act on or hide; UTF-8 never holds them inside a
+// character. Trimmed again: a heading cleaned to "第一章 \x7F" ends in a space once DEL is gone.
+std::string WithoutControls(std::string name) {
     std::erase_if(name, [](char c) {
         auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 || byte == 0x7F || c == '/';
     });
-    // Trimmed again: a heading cleaned to "第一章 \x7F" ends in a space once DEL is gone.
     std::size_t first = name.find_first_not_of(' ');
     if (first == std::string::npos) {
         return {};
     }
     return name.substr(first, name.find_last_not_of(' ') + 1 - first);
+}
+
+// Whether code page 936 holds the character `code` (U+FFFD for bytes that decode to none).
+bool GbkHolds(const platform::CodePage& gbk, char32_t code) {
+    return code < 0x80 ||
+           (code < 0x10000 && !(code >= 0xD800 && code <= 0xDFFF) &&
+            gbk.EncodeUnit(static_cast<char16_t>(code)) != platform::CodePage::Unmappable);
+}
+
+// Whether GBK holds every character of the UTF-8 `text`.
+bool GbkHoldsUtf8(std::string_view text) {
+    const platform::CodePage& gbk = platform::CodePage::Get(936);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        bool valid = false;
+        i += platform::utf8::SequenceAt(p, text.size(), i, code, valid);
+        if (!GbkHolds(gbk, valid ? code : U'\uFFFD')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether GBK holds every code unit of the UTF-16 `bytes` (a surrogate never: GBK holds
+// nothing beyond U+FFFF; an odd last byte reads as U+FFFD).
+bool GbkHoldsUtf16(std::string_view bytes, bool bigEndian) {
+    const platform::CodePage& gbk = platform::CodePage::Get(936);
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        if (i + 1 == bytes.size()) {
+            return GbkHolds(gbk, U'\uFFFD');
+        }
+        auto first = static_cast<unsigned char>(bytes[i]);
+        auto second = static_cast<unsigned char>(bytes[i + 1]);
+        if (!GbkHolds(gbk, bigEndian ? first << 8 | second : second << 8 | first)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The size of novel from which its chapter files are counted beside the writing.
@@ -470,21 +509,9 @@ void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Pro
 
 FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
                                         const CodePageText& heading, std::size_t digits) {
-    std::string numberText = std::to_string(number);
-    if (numberText.size() < digits) {
-        numberText.insert(0, digits - numberText.size(), '0');
-    }
-    constexpr std::string_view extension = ".txt";
-    const std::string name = FileSystemName(TUtils::CleanFileName(heading));
-    const std::size_t room = detail::MaxFileNameBytes - numberText.size() - extension.size();
-    std::string path;
-    path.reserve(folder.Size() + 1 + numberText.size() + name.size() + extension.size());
-    path += folder.View();
-    path += '/';
-    path += numberText;
-    path += detail::CutAtCharacter(name, room);
-    path += extension;
-    return FsPath(std::move(path));
+    const std::string name =
+        WithoutControls(platform::CodePage::Ansi().ToUtf8(TUtils::CleanFileName(heading).View()));
+    return NumberedFileName(folder, {{PaddedNumber(number, digits)}, {name, true}, {".txt"}});
 }
 
 FsPath TChapterCut::MakeChapterFileNameIn(const FsPath& folder, std::int32_t number,
@@ -493,22 +520,25 @@ FsPath TChapterCut::MakeChapterFileNameIn(const FsPath& folder, std::int32_t num
     if (ReadsAsGbk(encoding) || heading == PrefaceHeading) {
         return MakeChapterFileName(folder, number, heading, digits);
     }
-    const platform::TextCodec codec = platform::TextCodec::Of(encoding);
-    const std::u16string characters = codec.ToUtf16(heading.View());
-    if (std::optional<std::string> gbk =
-            platform::TextCodec::Of(platform::Encoding::Gbk).FromUtf16Exact(characters)) {
-        return MakeChapterFileName(folder, number, CodePageText(std::move(*gbk)), digits);
+    // The heading's characters as the file system names them (a well-formed UTF-8 heading
+    // as it is).
+    // A heading GBK can hold is named as its GBK copy would be: cleaned of the same
+    // bytes, then of control bytes; any other keeps them but for NUL.
+    const bool utf16 =
+        encoding == platform::Encoding::Utf16LE || encoding == platform::Encoding::Utf16BE;
+    const bool asItIs =
+        encoding == platform::Encoding::Utf8 && !FirstUndecodable(heading.View(), encoding);
+    const std::string utf8 =
+        asItIs ? heading.Bytes() : platform::TextCodec::Of(encoding).ToUtf8(heading.View());
+    const bool gbk = utf16 ? GbkHoldsUtf16(heading.View(), encoding == platform::Encoding::Utf16BE)
+                           : GbkHoldsUtf8(utf8);
+    std::string name = TUtils::CleanUtf8FileName(utf8);
+    if (gbk) {
+        name = WithoutControls(std::move(name));
+    } else {
+        std::erase(name, '\0');
     }
-    std::string name = TUtils::CleanUtf8FileName(codec.ToUtf8(heading.View()));
-    std::erase(name, '\0');
-    std::string numberText = std::to_string(number);
-    if (numberText.size() < digits) {
-        numberText.insert(0, digits - numberText.size(), '0');
-    }
-    constexpr std::string_view extension = ".txt";
-    const std::size_t room = detail::MaxFileNameBytes - numberText.size() - extension.size();
-    return folder + FsPath("/" + numberText + std::string(detail::CutAtCharacter(name, room)) +
-                           std::string(extension));
+    return NumberedFileName(folder, {{PaddedNumber(number, digits)}, {name, true}, {".txt"}});
 }
 
 namespace detail {

@@ -12,6 +12,7 @@
 #include "core/chapters/UChapterRules.h"
 #include "core/common/Errors.h"
 #include "core/common/Progress.h"
+#include "core/files/NumberedFileName.h"
 #include "platform/text/Encoding.h"
 
 namespace txt {
@@ -104,7 +105,7 @@ std::vector<HeadingMatch> FindHeadingMatches(std::string_view text,
                                              MatchEngine engine = MatchEngine::Best);
 
 /// The longest file name the file system takes, in bytes.
-inline constexpr std::size_t MaxFileNameBytes = 255;
+using txt::MaxFileNameBytes;
 
 }  // namespace detail
 
