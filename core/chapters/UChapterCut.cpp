@@ -11,7 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "core/chapters/ChapterSink.h"
 #include "core/chapters/EncodedHeadings.h"
+#include "core/chapters/NovelSource.h"
 #include "core/chapters/UChapterRequest.h"
 #include "core/common/UUtils.h"
 #include "core/encodings/TextEncodings.h"
@@ -232,38 +234,6 @@ private:
     bool jit_ = false;
 };
 
-// The novel opened for reading with no sharing, mapped whole.
-struct OpenNovel {
-    platform::File file;
-    platform::FileMapping mapping;
-
-    explicit OpenNovel(const FsPath& path)
-        : file(platform::File::Open(path, platform::Access::Read, platform::Share::None)) {
-        if (!file) {
-            RaiseCannotOpen(path, file.Error());
-        }
-        mapping = platform::FileMapping::Map(file);
-        if (!mapping.Valid()) {
-            RaiseIoError(path, mapping.Error());
-        }
-    }
-
-    std::string_view Text() const { return mapping.Bytes(); }
-
-    // Whether what was read so far was the novel (shortened within its last page, the
-    // file reads as zeros without a fault).
-    bool Intact() {
-        return mapping.Intact() && file.Size() >= static_cast<std::int64_t>(Text().size());
-    }
-
-    // After reading: raises when what was read was not the novel.
-    void CheckIntact(const FsPath& path) {
-        if (!Intact()) {
-            RaiseChangedWhileRead(path);
-        }
-    }
-};
-
 // A cleaned name (UTF-8) without the bytes no name may hold (the "/" a lead byte before it
 // left behind) and without control bytes (ESC, BEL, tab ... and DEL), which a name shown in
 // a terminal or a file manager would act on or hide; UTF-8 never holds them inside a
@@ -319,9 +289,6 @@ bool GbkHoldsUtf16(std::string_view bytes, bool bigEndian) {
     return true;
 }
 
-// The size of novel from which its chapter files are counted beside the writing.
-constexpr std::size_t CountBesideFrom = 16 << 20;
-
 // The leading decimal number of a name, or nothing.
 std::optional<std::int64_t> LeadingNumber(std::string_view name) {
     std::size_t digits = 0;
@@ -334,132 +301,90 @@ std::optional<std::int64_t> LeadingNumber(std::string_view name) {
     return std::stoll(std::string(name.substr(0, digits)));
 }
 
-// The headings of a novel in one encoding: the byte pattern for GBK and ASCII, the same
-// rule on the characters of any other encoding, whose text must decode (checked once, and
-// its matches found once for the passes a split makes).
-class Headings {
+// The headings `rule` finds in the novel's text, whose bytes must decode in its encoding.
+std::vector<detail::RuleHeading> ScanHeadings(const NovelSource& source, const ChapterRule& rule) {
+    source.RequireDecodable(rule.Encoding());
+    detail::CountHeadingScan();
+    return detail::FindRuleHeadings(source.Text(), rule);
+}
+
+// The folder of chapter files: one file per ticked row (and the preface), numbered from
+// 0 and padded to `digits`. A split that would write over the novel is refused before any
+// file is touched: only a name the folder already gives the novel can be a chapter
+// file's, and only that chapter's name needs to be made.
+class FolderSink : public ChapterSink {
 public:
-    Headings(const FsPath& novel, std::string_view text, platform::Encoding encoding)
-        : text_(text) {
-        if (!ReadsAsGbk(encoding)) {
-            RequireDecodable(novel, text, encoding);
-            encoded_ = detail::FindEncodedHeadingMatches(text, encoding);
-        }
-    }
+    FolderSink(const FsPath& folder, platform::Encoding encoding, bool pad, Progress* progress)
+        : folder_(folder), encoding_(encoding), pad_(pad), progress_(progress) {}
 
-    // Calls found(start, end) for each successive heading.
-    template <typename Found>
-    void ForEach(Found&& found) const {
-        if (encoded_) {
-            for (const detail::HeadingMatch& match : *encoded_) {
-                found(match.Start, match.End);
+    void Begin(NovelSource& source, const std::vector<ChapterPart>& parts) override {
+        std::size_t files = 0;
+        for (const ChapterPart& part : parts) {
+            files += part.Ticked;
+        }
+        digits_ = pad_ && files != 0 ? std::to_string(files - 1).size() : 0;
+        std::vector<std::string> novelNames = platform::NamesOfFileIn(
+            folder_, source.Handle(), platform::ExtractFileName(source.Path()).View());
+        std::erase_if(novelNames, [](const std::string& name) { return !LeadingNumber(name); });
+        const std::size_t folderPrefix = folder_.Size() + 1;
+        for (const ChapterPart& part : parts) {
+            for (const std::string& name : novelNames) {
+                if (part.Ticked && *LeadingNumber(name) == part.File &&
+                    NameOf(part).View().substr(folderPrefix) == name) {
+                    throw TxtError(ChapterMessages::ChapterIsNovel);
+                }
             }
-            return;
         }
-        HeadingMatcher matcher(detail::MatchEngine::Best);
-        matcher.ForEach(text_, found);
+        const std::string_view text = source.Text();
+        if (progress_ != nullptr) {
+            progress_->Begin(ProgressUnit::Bytes, text.size(), files);
+        }
+        text_ = text;
+        writer_.emplace(folder_, progress_, [&source](std::string_view bytes) {
+            if (!platform::MappedBytesIntact(bytes) || !source.Intact()) {
+                RaiseChangedWhileRead(source.Path());
+            }
+        });
     }
 
-    bool Any() const {
-        if (encoded_) {
-            return !encoded_->empty();
+    void Add(const ChapterPart& part, std::string_view) override {
+        if (part.Ticked) {
+            Flush();
+            name_ = NameOf(part);
+            begin_ = part.Begin;
         }
-        HeadingMatcher matcher(detail::MatchEngine::Best);
-        return matcher.Any(text_);
+        end_ = part.End;
+    }
+
+    void Finish() override {
+        Flush();
+        writer_->Finish();
     }
 
 private:
+    FsPath NameOf(const ChapterPart& part) const {
+        return TChapterCut::MakeChapterFileNameIn(folder_, part.File, CodePageText(part.Heading),
+                                                  encoding_, digits_);
+    }
+
+    void Flush() {
+        if (name_) {
+            writer_->Add(std::move(*name_), text_.substr(begin_, end_ - begin_));
+            name_.reset();
+        }
+    }
+
+    FsPath folder_;
+    platform::Encoding encoding_;
+    bool pad_;
+    Progress* progress_;
+    std::size_t digits_ = 0;
     std::string_view text_;
-    std::optional<std::vector<detail::HeadingMatch>> encoded_;
+    std::optional<NewFileWriter> writer_;
+    std::optional<FsPath> name_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
 };
-
-// Calls chapter(number, heading, begin, end) for each chapter file in order: bytes
-// [begin, end) of `text`, named after `heading`. forEachHeading(add) calls add(start,
-// heading) for each heading in the order of the text, `start` where its chapter begins; a
-// heading where the last chapter began (at byte 0) names that chapter instead, so a text
-// that begins with a heading has no preface file.
-// A heading right after a byte-order mark of `mark` bytes begins the text too: the mark
-// opens its file.
-template <class ForEachHeading, class Chapter>
-void ForEachChapter(std::string_view text, std::size_t mark, ForEachHeading&& forEachHeading,
-                    Chapter&& chapter) {
-    std::size_t position = 0;
-    std::int32_t number = 0;
-    std::string_view heading = PrefaceHeading.View();
-    forEachHeading([&](std::size_t start, std::string_view match) {
-        if (start != position && !(number == 0 && position == 0 && mark != 0 && start == mark)) {
-            chapter(number++, heading, position, start);
-            position = start;
-        }
-        heading = match;
-    });
-    chapter(number, heading, position, text.size());
-}
-
-// Writes the chapter files of the novel open as `source`, numbered from 0 and padded to
-// `digits`. A split that would write over the novel is refused before any file is
-// touched. Only a name the folder already gives the novel can be a chapter file's, and
-// only that chapter's name needs to be made: a first pass over the headings then finds it.
-template <class ForEachHeading>
-void WriteChapters(OpenNovel& source, const FsPath& novel, const FsPath& folder,
-                   ForEachHeading&& forEachHeading, std::size_t digits, Progress* progress,
-                   platform::Encoding encoding) {
-    const std::string_view text = source.Text();
-    const std::size_t mark = MarkLengthOf(text, encoding);
-    auto nameOf = [&](std::int32_t number, std::string_view heading) {
-        return TChapterCut::MakeChapterFileNameIn(folder, number, CodePageText(heading), encoding,
-                                                  digits);
-    };
-    std::vector<std::string> novelNames =
-        platform::NamesOfFileIn(folder, source.file, platform::ExtractFileName(novel).View());
-    std::erase_if(novelNames, [](const std::string& name) { return !LeadingNumber(name); });
-    if (!novelNames.empty()) {
-        const std::size_t folderPrefix = folder.Size() + 1;
-        ForEachChapter(
-            text, mark, forEachHeading,
-            [&](std::int32_t number, std::string_view heading, std::size_t, std::size_t) {
-                for (const std::string& name : novelNames) {
-                    if (*LeadingNumber(name) == number &&
-                        nameOf(number, heading).View().substr(folderPrefix) == name) {
-                        throw TxtError(ChapterMessages::ChapterIsNovel);
-                    }
-                }
-            });
-    }
-    // The number of files, for "3/10": one more pass over the headings, made first for a
-    // small novel and beside the writing for a large one (where it takes as long as the
-    // first few hundred files; the count shows once made).
-    auto countFiles = [&] {
-        std::uint64_t files = 0;
-        ForEachChapter(text, mark, forEachHeading,
-                       [&](std::int32_t, std::string_view, std::size_t, std::size_t) { ++files; });
-        return files;
-    };
-    std::jthread counter;
-    if (progress != nullptr && text.size() < CountBesideFrom) {
-        progress->Begin(ProgressUnit::Bytes, text.size(), countFiles());
-    } else if (progress != nullptr) {
-        progress->Begin(ProgressUnit::Bytes, text.size());
-        counter = std::jthread([&] {
-            try {
-                progress->SetFilesTotal(countFiles());
-            } catch (const std::exception&) {
-                // The writing's own pass meets the same failure and reports it.
-            }
-        });
-    }
-    NewFileWriter writer(folder, progress, [&](std::string_view bytes) {
-        if (!platform::MappedBytesIntact(bytes) || !source.Intact()) {
-            RaiseChangedWhileRead(novel);
-        }
-    });
-    ForEachChapter(
-        text, mark, forEachHeading,
-        [&](std::int32_t number, std::string_view heading, std::size_t begin, std::size_t end) {
-            writer.Add(nameOf(number, heading), text.substr(begin, end - begin));
-        });
-    writer.Finish();
-}
 
 }  // namespace
 
@@ -474,37 +399,37 @@ std::vector<HeadingMatch> FindHeadingMatches(std::string_view text, MatchEngine 
     return matches;
 }
 
+bool AnyHeadingMatch(std::string_view text) {
+    HeadingMatcher matcher(MatchEngine::Best);
+    return matcher.Any(text);
+}
+
 }  // namespace detail
 
 std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel,
                                                              platform::Encoding encoding) {
-    std::vector<ChapterHeading> headings;
-    OpenNovel source(novel);
-    std::string_view text = source.Text();
-    std::int32_t number = 0;
-    Headings(novel, text, encoding).ForEach([&](std::size_t start, std::size_t end) {
-        headings.push_back({++number, CodePageText(text.substr(start, end - start))});
-    });
-    source.CheckIntact(novel);
-    return headings;
+    return FindChapterHeadings(novel, ChapterRule::Standard(encoding));
 }
 
 bool TChapterCut::HasChapterHeadings(const FsPath& novel, platform::Encoding encoding) {
-    OpenNovel source(novel);
-    return Headings(novel, source.Text(), encoding).Any();
+    NovelSource source = NovelSource::Open(novel, {encoding});
+    return HasChapterHeadings(source, encoding);
+}
+
+bool TChapterCut::HasChapterHeadings(NovelSource& source, platform::Encoding encoding) {
+    source.RequireDecodable(encoding);
+    detail::CountHeadingScan();
+    if (!ReadsAsGbk(encoding)) {
+        return !detail::FindEncodedHeadingMatches(source.Text(), encoding, 1).empty();
+    }
+    return detail::AnyHeadingMatch(source.Text());
 }
 
 void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Progress* progress,
                                   platform::Encoding encoding) {
-    OpenNovel source(novel);
-    std::string_view text = source.Text();
-    const Headings headings(novel, text, encoding);
-    auto matches = [&](auto&& add) {
-        headings.ForEach([&](std::size_t start, std::size_t end) {
-            add(start, text.substr(start, end - start));
-        });
-    };
-    WriteChapters(source, novel, folder, matches, 0, progress, encoding);
+    NovelSource source = NovelSource::Open(novel, {encoding});
+    SplitByChapters(source, folder, ListChapters(source, ChapterRule::Standard(encoding)), {},
+                    progress);
 }
 
 FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
@@ -582,36 +507,32 @@ std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRu
 
 std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel,
                                                              const ChapterRule& rule) {
-    if (rule.Kind() == ChapterRuleKind::Standard) {
-        return FindChapterHeadings(novel, rule.Encoding());
-    }
-    OpenNovel source(novel);
-    std::string_view text = source.Text();
-    if (!ReadsAsGbk(rule.Encoding())) {
-        RequireDecodable(novel, text, rule.Encoding());
-    }
+    NovelSource source = NovelSource::Open(novel, {rule.Encoding()});
+    const std::string_view text = source.Text();
     std::vector<ChapterHeading> headings;
     std::int32_t number = 0;
-    for (const detail::RuleHeading& found : detail::FindRuleHeadings(text, rule)) {
+    for (const detail::RuleHeading& found : ScanHeadings(source, rule)) {
         headings.push_back(
             {++number, CodePageText(text.substr(found.Start, found.End - found.Start))});
     }
-    source.CheckIntact(novel);
+    source.CheckIntact();
     return headings;
 }
 
 ChapterList TChapterCut::ListChapters(const FsPath& novel, const ChapterRule& rule) {
-    OpenNovel source(novel);
-    std::string_view text = source.Text();
-    if (!ReadsAsGbk(rule.Encoding())) {
-        RequireDecodable(novel, text, rule.Encoding());
-    }
+    NovelSource source = NovelSource::Open(novel, {rule.Encoding()});
+    return ListChapters(source, rule);
+}
+
+ChapterList TChapterCut::ListChapters(NovelSource& source, const ChapterRule& rule) {
+    const std::string_view text = source.Text();
+    std::vector<detail::RuleHeading> found = ScanHeadings(source, rule);
     ChapterList list;
     list.Rule = rule;
     list.Length = text.size();
-    std::vector<detail::RuleHeading> found = detail::FindRuleHeadings(text, rule);
+    list.Source = source.Identity();
     // A heading right after a byte-order mark begins the text: the mark opens its chapter.
-    const std::size_t mark = MarkLengthOf(text, rule.Encoding());
+    const std::size_t mark = source.MarkLength(rule.Encoding());
     if (mark != 0 && !found.empty() && found.front().ChapterStart == mark) {
         found.front().ChapterStart = 0;
     }
@@ -620,56 +541,79 @@ ChapterList TChapterCut::ListChapters(const FsPath& novel, const ChapterRule& ru
     for (const detail::RuleHeading& heading : found) {
         headings.push_back(text.substr(heading.Start, heading.End - heading.Start));
     }
-    std::vector<ChapterNumbering> numbering = detail::NumberingOf(headings, rule.Encoding());
+    const std::vector<ChapterNumbering> numbering = detail::NumberingOf(headings, rule.Encoding());
+    const std::vector<ChapterLevel> levels =
+        rule.Kind() == ChapterRuleKind::Smart
+            ? detail::LevelsOf(headings, rule.Encoding())
+            : std::vector<ChapterLevel>(headings.size(), ChapterLevel::Chapter);
     list.PrefaceSize = found.empty() ? text.size() : found.front().ChapterStart;
+    list.Entries.reserve(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         std::size_t next = i + 1 < found.size() ? found[i + 1].ChapterStart : text.size();
         list.Entries.push_back({static_cast<std::int32_t>(i + 1), CodePageText(headings[i]),
                                 found[i].ChapterStart, found[i].Start, found[i].End,
-                                next - found[i].ChapterStart, numbering[i], true});
+                                next - found[i].ChapterStart, numbering[i], true, levels[i]});
     }
-    source.CheckIntact(novel);
+    source.CheckIntact();
     return list;
 }
 
 void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder,
                                   const ChapterList& list, const ChapterSplitOptions& options,
                                   Progress* progress) {
-    OpenNovel source(novel);
-    std::string_view text = source.Text();
-    if (!ReadsAsGbk(list.Rule.Encoding())) {
-        RequireDecodable(novel, text, list.Rule.Encoding());
-    }
+    NovelSource source = NovelSource::Open(novel, {list.Rule.Encoding()});
+    SplitByChapters(source, folder, list, options, progress);
+}
 
-    std::vector<std::pair<std::size_t, std::string_view>> unticked;
-    for (const ChapterEntry& entry : list.Entries) {
-        if (!entry.Ticked) {
-            unticked.emplace_back(entry.HeadingStart, entry.Heading.View());
+void TChapterCut::SplitByChapters(NovelSource& source, const FsPath& folder,
+                                  const ChapterList& list, const ChapterSplitOptions& options,
+                                  Progress* progress) {
+    FolderSink sink(folder, list.Rule.Encoding(), options.PadNumbers, progress);
+    SendChapters(source, list, sink);
+}
+
+std::vector<ChapterPart> ChapterParts(std::string_view text, const ChapterList& list) {
+    std::vector<ChapterPart> parts;
+    parts.reserve(list.Entries.size() + 1);
+    const std::size_t first =
+        list.Entries.empty() ? text.size() : list.Entries.front().ChapterStart;
+    if (first != 0 || list.Entries.empty() || !list.Entries.front().Ticked) {
+        parts.push_back({0, ChapterLevel::Chapter, PrefaceHeading.View(), 0, first, true, true});
+    }
+    std::int32_t file = parts.empty() ? -1 : 0;
+    for (std::size_t i = 0; i < list.Entries.size(); ++i) {
+        const ChapterEntry& entry = list.Entries[i];
+        const std::size_t end =
+            i + 1 < list.Entries.size() ? list.Entries[i + 1].ChapterStart : text.size();
+        file += entry.Ticked;
+        parts.push_back({file, entry.Level,
+                         text.substr(entry.HeadingStart, entry.HeadingEnd - entry.HeadingStart),
+                         entry.ChapterStart, end, entry.Ticked, false});
+    }
+    return parts;
+}
+
+void SendChapters(NovelSource& source, const ChapterList& list, ChapterSink& sink) {
+    source.RequireDecodable(list.Rule.Encoding());
+    std::optional<ChapterList> again;
+    if (!list.Source || list.Source != source.Identity()) {
+        // The novel changed since it was listed (or the list was made by hand).
+        again = TChapterCut::ListChapters(source, list.Rule);
+        for (ChapterEntry& entry : again->Entries) {
+            entry.Ticked = std::none_of(
+                list.Entries.begin(), list.Entries.end(), [&](const ChapterEntry& old) {
+                    return !old.Ticked && old.HeadingStart == entry.HeadingStart &&
+                           old.Heading == entry.Heading;
+                });
         }
     }
-    std::vector<std::pair<std::size_t, std::string_view>> ticked;
-    for (const detail::RuleHeading& found : detail::FindRuleHeadings(text, list.Rule)) {
-        std::string_view heading = text.substr(found.Start, found.End - found.Start);
-        if (std::find(unticked.begin(), unticked.end(), std::make_pair(found.Start, heading)) ==
-            unticked.end()) {
-            ticked.emplace_back(found.ChapterStart, heading);
-        }
+    const std::string_view text = source.Text();
+    const std::vector<ChapterPart> parts = ChapterParts(text, again ? *again : list);
+    sink.Begin(source, parts);
+    for (const ChapterPart& part : parts) {
+        sink.Add(part, text.substr(part.Begin, part.End - part.Begin));
     }
-    auto headings = [&](auto&& add) {
-        for (const auto& [start, heading] : ticked) {
-            add(start, heading);
-        }
-    };
-    std::size_t digits = 0;
-    if (options.PadNumbers) {
-        std::int32_t last = 0;
-        ForEachChapter(text, MarkLengthOf(text, list.Rule.Encoding()), headings,
-                       [&](std::int32_t number, std::string_view, std::size_t, std::size_t) {
-                           last = number;
-                       });
-        digits = std::to_string(last).size();
-    }
-    WriteChapters(source, novel, folder, headings, digits, progress, list.Rule.Encoding());
+    sink.Finish();
 }
 
 }  // namespace txt

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/chapters/NovelSource.h"
 #include "core/chapters/UChapterRules.h"
 #include "core/common/Errors.h"
 #include "core/common/Progress.h"
@@ -44,9 +45,10 @@ public:
     static std::vector<ChapterHeading> FindChapterHeadings(
         const FsPath& novel, platform::Encoding encoding = platform::Encoding::Gbk);
     /// Whether FindChapterHeadings would give any heading, found without listing them:
-    /// the search stops at the first. Raises as FindChapterHeadings.
+    /// the search stops at the first, in every encoding. Raises as FindChapterHeadings.
     static bool HasChapterHeadings(const FsPath& novel,
                                    platform::Encoding encoding = platform::Encoding::Gbk);
+    static bool HasChapterHeadings(NovelSource& source, platform::Encoding encoding);
     /// Writes <folder>/0前言.txt (when text comes before the first heading), then one file
     /// per heading, numbered from 0; the files concatenated in number order are the novel.
     /// Refuses, before writing anything, a split in which a chapter file would be the novel.
@@ -63,12 +65,19 @@ public:
                                                            const ChapterRule& rule);
     /// The chapter list under `rule`: each heading's bytes, its chapter's start and size,
     /// and how its number follows the one before; every row ticked.
+    /// The list knows the novel it was made from, as it was then.
     static ChapterList ListChapters(const FsPath& novel, const ChapterRule& rule);
-    /// Writes the chapters of `list`. The novel is read and searched again with the list's
-    /// rule; a heading the list holds unticked (same place, same bytes) begins no file, its
-    /// text staying in the chapter before it. The files still concatenate to the novel.
-    /// `progress` as above.
+    static ChapterList ListChapters(NovelSource& source, const ChapterRule& rule);
+    /// Writes the chapters of `list`: a ticked row begins a file, an unticked one's text
+    /// stays in the chapter before it. A novel that changed since it was listed is searched
+    /// again with the list's rule, a heading the list holds unticked (same place, same
+    /// bytes) beginning no file. The files still concatenate to the novel. `progress` as
+    /// above.
     static void SplitByChapters(const FsPath& novel, const FsPath& folder, const ChapterList& list,
+                                const ChapterSplitOptions& options = {},
+                                Progress* progress = nullptr);
+    /// As above on the novel as opened (by the split's check), read in the list's encoding.
+    static void SplitByChapters(NovelSource& source, const FsPath& folder, const ChapterList& list,
                                 const ChapterSplitOptions& options = {},
                                 Progress* progress = nullptr);
     /// <folder> + "/" + number + the cleaned heading as a file-system name + ".txt",
@@ -103,6 +112,8 @@ enum class MatchEngine {
 /// overlapping, on heading lines of any length.
 std::vector<HeadingMatch> FindHeadingMatches(std::string_view text,
                                              MatchEngine engine = MatchEngine::Best);
+/// Whether `text` holds a match of ChapterHeadingPattern; the search stops at the first.
+bool AnyHeadingMatch(std::string_view text);
 
 /// The longest file name the file system takes, in bytes.
 using txt::MaxFileNameBytes;

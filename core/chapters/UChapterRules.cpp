@@ -1157,6 +1157,21 @@ std::vector<RuleHeading> FindInUtf8Copy(
     return found;
 }
 
+std::vector<ChapterLevel> LevelsOf(const std::vector<std::string_view>& headings,
+                                   platform::Encoding encoding) {
+    const LineCodec codec(encoding);
+    std::vector<ChapterLevel> levels(headings.size(), ChapterLevel::Chapter);
+    for (std::size_t i = 0; i < headings.size(); ++i) {
+        if (headings[i].size() > MaxHeadingBytes) {
+            continue;
+        }
+        if (std::optional<HeadingLine> line = ReadHeadingLine(codec.Decode(headings[i]))) {
+            levels[i] = static_cast<ChapterLevel>(line->level);
+        }
+    }
+    return levels;
+}
+
 std::vector<ChapterNumbering> NumberingOf(const std::vector<std::string_view>& headings,
                                           platform::Encoding encoding) {
     const LineCodec codec(encoding);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/common/Errors.h"
+#include "platform/files/FileServices.h"
 #include "platform/text/Encoding.h"
 #include "platform/text/TextTypes.h"
 
@@ -90,6 +91,14 @@ enum class ChapterNumbering {
     Jump,       ///< more than one beyond the last
 };
 
+/// What a heading heads, as the smart rule reads it.
+enum class ChapterLevel {
+    Volume,   ///< 卷, 部, 篇, Part
+    Chapter,  ///< 章, 回, 集, Chapter, and the headings of the rules that read no level
+    Section,  ///< 节
+    Named,    ///< 序章, 楔子, 尾声, ...
+};
+
 /// One row of the chapter list.
 struct ChapterEntry {
     std::int32_t Number;       ///< place in the list, from 1
@@ -100,6 +109,7 @@ struct ChapterEntry {
     std::size_t Size;  ///< bytes of its chapter, up to the next row's start
     ChapterNumbering Numbering = ChapterNumbering::InOrder;
     bool Ticked = true;  ///< unticked: the text stays in the chapter before it
+    ChapterLevel Level = ChapterLevel::Chapter;
 
     bool operator==(const ChapterEntry&) const = default;
 };
@@ -110,6 +120,8 @@ struct ChapterList {
     std::size_t Length = 0;       ///< bytes of the novel
     std::size_t PrefaceSize = 0;  ///< bytes before the first row's chapter
     std::vector<ChapterEntry> Entries;
+    /// The novel the list was made from, as it was then; nothing for a list made by hand.
+    std::optional<platform::FileIdentity> Source;
 
     /// The chapter sizes the split gives with the current ticks: the preface (when it
     /// holds bytes) then one per ticked row, an unticked row's bytes added to the chapter
@@ -153,6 +165,11 @@ std::vector<RuleHeading> FindSmartHeadings(std::string_view text,
 std::vector<RuleHeading> FindInUtf8Copy(
     std::string_view text, platform::Encoding encoding,
     const std::function<std::vector<RuleHeading>(std::string_view)>& find);
+
+/// The level of each heading text (in `encoding`) as the smart rule reads it; Chapter for
+/// a text it reads no heading in.
+std::vector<ChapterLevel> LevelsOf(const std::vector<std::string_view>& headings,
+                                   platform::Encoding encoding = platform::Encoding::Gbk);
 
 /// The numbering of each heading text (in `encoding`) against those before it.
 std::vector<ChapterNumbering> NumberingOf(const std::vector<std::string_view>& headings,
