@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "core/chapters/NovelSource.h"
 #include "core/chapters/UChapterRules.h"
 #include "core/common/Refusal.h"
 #include "platform/text/Encoding.h"
@@ -62,8 +63,17 @@ Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& re
 /// The scan's one check: a novel without headings cannot be split (information icon).
 Verdict<ChapterFocus> CheckChapterScan(std::size_t headingCount);
 
+/// What the split's checks accepted: the rule to split with and, when the check read the
+/// novel itself (no headingCount), the novel as opened and its chapter list, for the split
+/// to take as they are.
+struct ChapterSplitPlan {
+    ChapterRule rule;
+    std::optional<NovelSource> source;
+    ChapterList list;
+};
+
 /// No novel (warning, focus to BtnAddFile), then the rule's checks, then no headings
-/// (warning), then a typed folder that does not exist. Gives the rule to split with.
-Verdict<ChapterFocus, ChapterRule> CheckChapterSplit(const ChapterSplitRequest& request);
+/// (warning), then a typed folder that does not exist.
+Verdict<ChapterFocus, ChapterSplitPlan> CheckChapterSplit(const ChapterSplitRequest& request);
 
 }  // namespace txt
