@@ -1,8 +1,8 @@
 #pragma once
 
-// Finds the chapter headings of a novel in code page 936 and writes the novel out as one
-// file per chapter. Headings are the matches of one fixed pattern on the raw bytes of the
-// file. Class-level only.
+// Finds the chapter headings of a novel, in any of its encodings and under any of the rules
+// (the standard pattern, the smart rule, a typed pattern), and writes the novel out as one
+// file per chapter. Class-level only.
 
 #include <cstddef>
 #include <cstdint>
