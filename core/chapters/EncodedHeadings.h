@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chapters/UChapterCut.h"
+#include "core/chapters/HeadingPattern.h"
 #include "platform/text/Encoding.h"
 
 namespace txt::detail {

@@ -18,10 +18,6 @@
 
 namespace txt {
 
-/// "第(.){1,50}章( )+(.)*" in code page 936, matched byte by byte: 第, 1 to 50 bytes that
-/// are no line end, 章, one or more ASCII spaces, the rest of the line.
-inline constexpr std::string_view ChapterHeadingPattern{"\xB5\xDA(.){1,50}\xD5\xC2( )+(.)*", 21};
-
 /// "前言": names the file that holds the text before the first heading.
 inline const CodePageText PrefaceHeading{"\xC7\xB0\xD1\xD4"};
 
@@ -94,26 +90,6 @@ public:
 };
 
 namespace detail {
-
-/// Bytes [Start, End) of the text that one match covers.
-struct HeadingMatch {
-    std::size_t Start;
-    std::size_t End;
-
-    bool operator==(const HeadingMatch&) const = default;
-};
-
-enum class MatchEngine {
-    Best,         ///< the JIT compiler where the library has one, else the interpreter
-    Interpreter,  ///< never the JIT compiler
-};
-
-/// The successive matches of ChapterHeadingPattern in `text`, in order, never
-/// overlapping, on heading lines of any length.
-std::vector<HeadingMatch> FindHeadingMatches(std::string_view text,
-                                             MatchEngine engine = MatchEngine::Best);
-/// Whether `text` holds a match of ChapterHeadingPattern; the search stops at the first.
-bool AnyHeadingMatch(std::string_view text);
 
 /// The longest file name the file system takes, in bytes.
 using txt::MaxFileNameBytes;

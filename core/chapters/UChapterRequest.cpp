@@ -36,7 +36,7 @@ Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& re
             break;
     }
     if (request.pattern.Empty()) {
-        return Refuse(ChapterRuleMessages::EmptyPattern, RefusalIcon::Warning,
+        return Refuse(ChapterMessages::EmptyPattern, RefusalIcon::Warning,
                       ChapterFocus::TxtPattern);
     }
     // In the novel's encoding; a Unicode novel is matched as UTF-8, the typed form.
@@ -50,7 +50,7 @@ Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& re
         pattern = CodePageText(std::move(*bytes));
     }
     if (!pattern) {
-        return Refuse(ChapterRuleMessages::PatternNotIn(encoding), RefusalIcon::Warning,
+        return Refuse(ChapterMessages::PatternNotIn(encoding), RefusalIcon::Warning,
                       ChapterFocus::TxtPattern);
     }
     try {
