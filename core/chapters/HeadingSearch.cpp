@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <exception>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -128,6 +129,77 @@ void ForEachLineStart(std::string_view text, Line&& line) {
 // A novel of this many bytes or more is scanned in parts on up to MaxScanThreads threads.
 constexpr std::size_t ParallelScanBytes = 16 << 20;
 constexpr std::size_t MaxScanThreads = 4;
+
+// A long novel is read in a few parts at once, each from a line start to a line start:
+// part k is [bounds[k], bounds[k + 1]), the first beginning at `from`. No heading of any
+// rule but a user's pattern spans a line end, so the parts find what one pass would.
+std::vector<std::size_t> PartBounds(std::string_view text, std::size_t from) {
+    const std::size_t parts =
+        text.size() < ParallelScanBytes
+            ? 1
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxScanThreads);
+    std::vector<std::size_t> bounds = {from};
+    for (std::size_t k = 1; k < parts; ++k) {
+        std::size_t at = std::max(bounds.back(), text.size() / parts * k);
+        at = NextLineBreak(text.data(), at, text.size());
+        if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') {
+            ++at;
+        }
+        bounds.push_back(std::min(at + 1, text.size()));
+    }
+    bounds.push_back(text.size());
+    return bounds;
+}
+
+// Calls scan(k) for each of `parts` parts, all but the first on threads of their own; an
+// error of any part is raised once every part is done.
+template <typename Scan>
+void InParts(std::size_t parts, Scan&& scan) {
+    std::vector<std::exception_ptr> errors(parts);
+    auto guarded = [&](std::size_t k) {
+        try {
+            scan(k);
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t k = 1; k < parts; ++k) {
+        threads.emplace_back(guarded, k);
+    }
+    guarded(0);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const std::exception_ptr& error : errors) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+}
+
+// The matches of the standard pattern in a GBK or ASCII `text`, a long novel's parts
+// searched at once.
+std::vector<HeadingMatch> FindStandardMatches(std::string_view text, const ChapterRule& rule) {
+    const std::vector<std::size_t> bounds = PartBounds(text, 0);
+    const std::size_t parts = bounds.size() - 1;
+    if (parts == 1) {
+        return FindPatternMatches(text, rule);
+    }
+    std::vector<std::vector<HeadingMatch>> found(parts);
+    InParts(parts, [&](std::size_t k) {
+        found[k] = FindPatternMatches(text.substr(bounds[k], bounds[k + 1] - bounds[k]), rule);
+        for (HeadingMatch& match : found[k]) {
+            match.Start += bounds[k];
+            match.End += bounds[k];
+        }
+    });
+    std::vector<HeadingMatch> matches = std::move(found[0]);
+    for (std::size_t k = 1; k < parts; ++k) {
+        matches.insert(matches.end(), found[k].begin(), found[k].end());
+    }
+    return matches;
+}
 
 // A set of characters by their bytes (1 to 4 packed in a number): a bit each for the
 // characters of one or two bytes, a sorted list for longer ones.
@@ -326,9 +398,9 @@ std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRu
         });
     }
     const std::vector<HeadingMatch> matches =
-        rule.Kind() == ChapterRuleKind::Standard && !ReadsAsGbk(encoding)
-            ? FindEncodedHeadingMatches(text, encoding)
-            : FindPatternMatches(text, rule);
+        rule.Kind() == ChapterRuleKind::Custom ? FindPatternMatches(text, rule)
+        : ReadsAsGbk(encoding)                 ? FindStandardMatches(text, rule)
+                                               : FindEncodedHeadingMatches(text, encoding);
     std::vector<RuleHeading> headings;
     headings.reserve(matches.size());
     for (const HeadingMatch& match : matches) {
@@ -348,34 +420,15 @@ std::vector<RuleHeading> FindSmartHeadings(std::string_view text, platform::Enco
     // A byte-order mark is no part of the first line.
     const std::size_t mark =
         encoding == platform::Encoding::Utf8 && text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    // A long novel is read in a few parts at once, each from a line start to a line start.
-    const std::size_t parts =
-        text.size() < ParallelScanBytes
-            ? 1
-            : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxScanThreads);
-    std::vector<std::size_t> bounds = {mark};
-    for (std::size_t k = 1; k < parts; ++k) {
-        std::size_t at = std::max(bounds.back(), text.size() / parts * k);
-        at = NextLineBreak(text.data(), at, text.size());
-        if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') {
-            ++at;
-        }
-        bounds.push_back(std::min(at + 1, text.size()));
-    }
-    bounds.push_back(text.size());
+    const std::vector<std::size_t> bounds = PartBounds(text, mark);
+    const std::size_t parts = bounds.size() - 1;
     std::vector<std::vector<Candidate>> found(parts);
     for (std::vector<Candidate>& part : found) {
         part.reserve(text.size() / parts / 4096 + 16);
     }
-    std::vector<std::thread> threads;
-    for (std::size_t k = 1; k < parts; ++k) {
-        threads.emplace_back(
-            [&, k] { ScanLines(text, bounds[k], bounds[k + 1], codec, filter, found[k]); });
-    }
-    ScanLines(text, bounds[0], bounds[1], codec, filter, found[0]);
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    InParts(parts, [&](std::size_t k) {
+        ScanLines(text, bounds[k], bounds[k + 1], codec, filter, found[k]);
+    });
     std::vector<Candidate> candidates = std::move(found[0]);
     for (std::size_t k = 1; k < parts; ++k) {
         std::move(found[k].begin(), found[k].end(), std::back_inserter(candidates));

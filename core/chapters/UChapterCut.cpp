@@ -198,7 +198,8 @@ bool TChapterCut::HasChapterHeadings(NovelSource& source, platform::Encoding enc
 void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Progress* progress,
                                   platform::Encoding encoding) {
     NovelSource source = NovelSource::Open(novel, {encoding});
-    SplitByChapters(source, folder, ListChapters(source, ChapterRule::Standard(encoding)), {},
+    SplitByChapters(source, folder,
+                    detail::ListChaptersToSplit(source, ChapterRule::Standard(encoding)), {},
                     progress);
 }
 
@@ -255,7 +256,11 @@ ChapterList TChapterCut::ListChapters(const FsPath& novel, const ChapterRule& ru
     return ListChapters(source, rule);
 }
 
-ChapterList TChapterCut::ListChapters(NovelSource& source, const ChapterRule& rule) {
+namespace {
+
+// The chapter list of `source` under `rule`, the numbering of its rows read only when
+// `numbered`.
+ChapterList MakeChapterList(NovelSource& source, const ChapterRule& rule, bool numbered) {
     const std::string_view text = source.Text();
     std::vector<detail::RuleHeading> found = ScanHeadings(source, rule);
     ChapterList list;
@@ -272,7 +277,9 @@ ChapterList TChapterCut::ListChapters(NovelSource& source, const ChapterRule& ru
     for (const detail::RuleHeading& heading : found) {
         headings.push_back(text.substr(heading.Start, heading.End - heading.Start));
     }
-    const std::vector<ChapterNumbering> numbering = detail::NumberingOf(headings, rule.Encoding());
+    const std::vector<ChapterNumbering> numbering =
+        numbered ? detail::NumberingOf(headings, rule.Encoding())
+                 : std::vector<ChapterNumbering>(headings.size(), ChapterNumbering::InOrder);
     const std::vector<ChapterLevel> levels =
         rule.Kind() == ChapterRuleKind::Smart
             ? detail::LevelsOf(headings, rule.Encoding())
@@ -288,6 +295,20 @@ ChapterList TChapterCut::ListChapters(NovelSource& source, const ChapterRule& ru
     source.CheckIntact();
     return list;
 }
+
+}  // namespace
+
+ChapterList TChapterCut::ListChapters(NovelSource& source, const ChapterRule& rule) {
+    return MakeChapterList(source, rule, true);
+}
+
+namespace detail {
+
+ChapterList ListChaptersToSplit(NovelSource& source, const ChapterRule& rule) {
+    return MakeChapterList(source, rule, false);
+}
+
+}  // namespace detail
 
 void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder,
                                   const ChapterList& list, const ChapterSplitOptions& options,
@@ -329,7 +350,7 @@ void SendChapters(NovelSource& source, const ChapterList& list, ChapterSink& sin
     std::optional<ChapterList> again;
     if (!list.Source || list.Source != source.Identity()) {
         // The novel changed since it was listed (or the list was made by hand).
-        again = TChapterCut::ListChapters(source, list.Rule);
+        again = detail::ListChaptersToSplit(source, list.Rule);
         for (ChapterEntry& entry : again->Entries) {
             entry.Ticked = std::none_of(
                 list.Entries.begin(), list.Entries.end(), [&](const ChapterEntry& old) {

@@ -91,6 +91,11 @@ public:
 
 namespace detail {
 
+/// The chapter list a split goes on with: TChapterCut::ListChapters with every row's
+/// Numbering left InOrder. Only a listing shows the numbering, and reading it would cost
+/// the split a decoding and a reading of every heading.
+ChapterList ListChaptersToSplit(NovelSource& source, const ChapterRule& rule);
+
 /// The longest file name the file system takes, in bytes.
 using txt::MaxFileNameBytes;
 

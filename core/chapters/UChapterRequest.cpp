@@ -86,7 +86,7 @@ Verdict<ChapterFocus, ChapterSplitPlan> CheckChapterSplit(const ChapterSplitRequ
     // Without a count the novel is listed whole: the split goes on with the list.
     if (plan.source) {
         plan.source->Require();
-        plan.list = TChapterCut::ListChapters(*plan.source, plan.rule);
+        plan.list = detail::ListChaptersToSplit(*plan.source, plan.rule);
     }
     const bool any = request.headingCount ? *request.headingCount != 0 : !plan.list.Entries.empty();
     if (!any) {

@@ -50,8 +50,8 @@ Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& re
 Verdict<ChapterFocus> CheckChapterScan(std::size_t headingCount);
 
 /// What the split's checks accepted: the rule to split with and, when the check read the
-/// novel itself (no headingCount), the novel as opened and its chapter list, for the split
-/// to take as they are.
+/// novel itself (no headingCount), the novel as opened and its chapter list (unnumbered:
+/// detail::ListChaptersToSplit), for the split to take as they are.
 struct ChapterSplitPlan {
     ChapterRule rule;
     std::optional<NovelSource> source;
