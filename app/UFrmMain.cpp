@@ -107,7 +107,7 @@ void TFrmMain::BtnCutClick() {
 }
 
 void TFrmMain::BtnChapterClick() {
-    OpenDialog<TFrmChapter>();
+    OpenDialog<TFrmChapter>(chapterNovel_);
 }
 
 void TFrmMain::BtnMergeClick() {

@@ -1,10 +1,13 @@
 #pragma once
 
 // The main window: a launcher of the tools and the information dialogs, with links to the
-// maker's web pages. It holds no data and does no file work.
+// maker's web pages. It does no file work; it keeps only the novel last chosen in the
+// chapter dialog.
 
 #include <QMainWindow>
 #include <memory>
+
+#include "dialogs/UFrmChapter.h"
 
 namespace Ui {
 class TFrmMain;
@@ -35,6 +38,8 @@ public:
 
 private:
     std::unique_ptr<Ui::TFrmMain> ui;
+    /// The novel last chosen in the chapter dialog, for the next one.
+    ChapterNovel chapterNovel_;
 };
 
 }  // namespace txt

@@ -20,26 +20,23 @@ int RunChapterSplit(Invocation& call) {
     request.folder = folder;
     request.rule = RuleRequest(options);
     request.encoding = EncodingOption(options.args);
-    const Verdict<ChapterFocus, ChapterRule> verdict = CheckChapterSplit(request);
+    Verdict<ChapterFocus, ChapterSplitPlan> verdict = CheckChapterSplit(request);
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    const ChapterRule& rule = verdict.accepted;
+    // The novel as the check opened and listed it: read and searched once.
+    ChapterSplitPlan& plan = verdict.accepted;
     const bool pad = options.flags.count("--pad") != 0;
     try {
-        if (rule.Kind() == ChapterRuleKind::Standard && !pad && options.skip.empty()) {
-            TChapterCut::SplitByChapters(novel, folder, call.Meter(), rule.Encoding());
-        } else {
-            ChapterList list = TChapterCut::ListChapters(novel, rule);
-            for (int row : options.skip) {
-                if (static_cast<std::size_t>(row) > list.Entries.size()) {
-                    throw UsageError("--skip " + std::to_string(row) + ": the novel has " +
-                                     std::to_string(list.Entries.size()) + " headings");
-                }
-                list.Entries[row - 1].Ticked = false;
+        for (int row : options.skip) {
+            if (static_cast<std::size_t>(row) > plan.list.Entries.size()) {
+                throw UsageError("--skip " + std::to_string(row) + ": the novel has " +
+                                 std::to_string(plan.list.Entries.size()) + " headings");
             }
-            TChapterCut::SplitByChapters(novel, folder, list, {.PadNumbers = pad}, call.Meter());
+            plan.list.Entries[row - 1].Ticked = false;
         }
+        TChapterCut::SplitByChapters(*plan.source, folder, plan.list, {.PadNumbers = pad},
+                                     call.Meter());
     } catch (const Cancelled&) {
         return call.Stopped(ChapterMessages::Cancelled);
     }

@@ -8,9 +8,9 @@
 
 namespace txt {
 
-template <typename Dialog>
-void OpenDialog() {
-    Dialog dialog;
+template <typename Dialog, typename... Args>
+void OpenDialog(Args&... args) {
+    Dialog dialog(args...);
     forms::User::Current().ShowModal(dialog);
 }
 

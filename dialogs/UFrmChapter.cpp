@@ -24,8 +24,6 @@
 
 namespace txt {
 
-FsPath ChapterSourceFile;
-
 using forms::Application;
 using forms::MsgButtons;
 using forms::MsgIcon;
@@ -69,7 +67,10 @@ QString ChapterSizeText(std::size_t bytes) {
 
 }  // namespace
 
-TFrmChapter::TFrmChapter(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChapter) {
+TFrmChapter::TFrmChapter(QWidget* parent) : TFrmChapter(ownNovel_, parent) {}
+
+TFrmChapter::TFrmChapter(ChapterNovel& novel, QWidget* parent)
+    : QDialog(parent), ui(new Ui::TFrmChapter), novel_(novel) {
     ui->setupUi(this);
     forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
@@ -108,13 +109,13 @@ void TFrmChapter::BtnAddFileClick() {
 }
 
 void TFrmChapter::TakeNovel(const QString& path) {
-    ChapterSourceFile = forms::ToPath(path);
+    novel_.path = forms::ToPath(path);
     setWindowTitle(QStringLiteral("章节分割 - ") +
-                   forms::FromPath(platform::ExtractFileName(ChapterSourceFile)));
+                   forms::FromPath(platform::ExtractFileName(novel_.path)));
     chosen_ = true;
     detected_.reset();
     try {
-        detected_ = ResolveEncoding(ChapterSourceFile, {});
+        detected_ = ResolveEncoding(novel_.path, {});
     } catch (const std::exception&) {
         // A novel that cannot be read: the listing reports it as it always did.
     }
@@ -134,7 +135,7 @@ bool TFrmChapter::ListHeadings() {
     }
     forms::BusyCursor busy;
     Application::ProcessMessages();
-    list_ = TChapterCut::ListChapters(ChapterSourceFile, *rule);
+    list_ = TChapterCut::ListChapters(novel_.path, *rule);
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(list_.Entries.size()));
     for (const ChapterEntry& entry : list_.Entries) {
@@ -230,9 +231,9 @@ void TFrmChapter::TxtPatternEditingFinished() {
 
 void TFrmChapter::BtnCutClick() {
     ChapterSplitRequest request;
-    request.novel = ChapterSourceFile;
+    request.novel = novel_.path;
     request.headingCount = static_cast<std::size_t>(ui->LvChapers->topLevelItemCount());
-    const Verdict<ChapterFocus, ChapterRule> verdict = CheckChapterSplit(request);
+    const Verdict<ChapterFocus, ChapterSplitPlan> verdict = CheckChapterSplit(request);
     if (!verdict.Passed()) {
         ShowRefusal(this, *verdict.refusal,
                     [this](ChapterFocus focus) { return Control(*ui, focus); });
@@ -246,20 +247,15 @@ void TFrmChapter::BtnCutClick() {
     // The hourglass stays over the question and returns after it, or with an error.
     forms::BusyCursor busy;
     Application::ProcessMessages();
-    bool allTicked = true;
     for (int i = 0; i < ui->LvChapers->topLevelItemCount(); ++i) {
-        bool ticked = ui->LvChapers->topLevelItem(i)->checkState(0) == Qt::Checked;
-        list_.Entries[static_cast<std::size_t>(i)].Ticked = ticked;
-        allTicked = allTicked && ticked;
+        list_.Entries[static_cast<std::size_t>(i)].Ticked =
+            ui->LvChapers->topLevelItem(i)->checkState(0) == Qt::Checked;
     }
     const bool pad = ui->ChkPadNumbers->isChecked();
-    const FsPath novel = ChapterSourceFile;
+    const FsPath novel = novel_.path;
     const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
-        if (list_.Rule == ChapterRule::Standard() && allTicked && !pad) {
-            TChapterCut::SplitByChapters(novel, folder, &progress);
-        } else {
-            TChapterCut::SplitByChapters(novel, folder, list_, {.PadNumbers = pad}, &progress);
-        }
+        // The rows as listed, unless the novel changed since (the split decides).
+        TChapterCut::SplitByChapters(novel, folder, list_, {.PadNumbers = pad}, &progress);
     });
     if (outcome.cancelled) {
         forms::ShowCancelled(this, ChapterMessages::Cancelled, outcome);

@@ -17,14 +17,19 @@ class TFrmChapter;
 
 namespace txt {
 
-/// The novel last chosen in a chapter dialog; it outlives the dialog for the rest of the
-/// run, so a later dialog starts with it (and an empty list).
-extern FsPath ChapterSourceFile;
+/// The novel last chosen in a chapter dialog. Whoever opens the dialog keeps it (the main
+/// window, for the rest of the run), so a later dialog starts with it (and an empty list).
+struct ChapterNovel {
+    FsPath path;  ///< empty until a novel is chosen
+};
 
 class TFrmChapter : public QDialog {
     Q_OBJECT
 public:
+    /// A dialog with a novel of its own, none chosen yet.
     explicit TFrmChapter(QWidget* parent = nullptr);
+    /// A dialog that starts with (and chooses into) `novel`, which outlives it.
+    explicit TFrmChapter(ChapterNovel& novel, QWidget* parent = nullptr);
     ~TFrmChapter() override;
 
     /// Chooses a novel and lists its headings.
@@ -44,7 +49,7 @@ public:
     void CmbEncodingChange();
 
 private:
-    /// Lists the headings of ChapterSourceFile under the chosen rule; false when the rule
+    /// Lists the headings of the chosen novel under the chosen rule; false when the rule
     /// was refused (its message shown) and nothing was listed.
     bool ListHeadings();
     /// The scan's check on the rows listed: a novel without headings is told so.
@@ -60,10 +65,12 @@ private:
     void TakeNovel(const QString& path);
 
     std::unique_ptr<Ui::TFrmChapter> ui;
+    ChapterNovel ownNovel_;  ///< the novel of a dialog opened without one
+    ChapterNovel& novel_;
     ChapterList list_;       ///< what the rows show, ticks aside
     bool chosen_ = false;    ///< a novel was chosen in this dialog
     QString listedPattern_;  ///< the custom pattern of the last listing
-    /// What detection found in ChapterSourceFile when it was chosen in this dialog.
+    /// What detection found in the novel when it was chosen in this dialog.
     std::optional<platform::Encoding> detected_;
 };
 

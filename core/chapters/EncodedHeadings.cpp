@@ -104,13 +104,14 @@ std::size_t HeadingEnd(std::string_view text, std::size_t start, const CharReade
 
 }  // namespace
 
-std::vector<HeadingMatch> FindEncodedHeadingMatches(std::string_view text, Encoding encoding) {
+std::vector<HeadingMatch> FindEncodedHeadingMatches(std::string_view text, Encoding encoding,
+                                                    std::size_t most) {
     std::vector<HeadingMatch> matches;
     const CharReader reader(encoding);
     DiFinder finder(text, reader);
     const std::size_t step = reader.Codec().UnitSize();
     std::size_t from = 0;
-    while (from < text.size()) {
+    while (from < text.size() && matches.size() < most) {
         std::size_t start = finder.Next(from);
         if (start == std::string_view::npos) {
             break;

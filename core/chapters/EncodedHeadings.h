@@ -6,10 +6,11 @@
 // rest of the line. A novel that GBK can hold thus lists the same headings, and splits
 // into the same chapters, in every encoding.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "core/chapters/UChapterCut.h"
+#include "core/chapters/HeadingPattern.h"
 #include "platform/text/Encoding.h"
 
 namespace txt::detail {
@@ -17,8 +18,9 @@ namespace txt::detail {
 /// The successive heading matches of the rule in `text` (in `encoding`, not GBK or
 /// ASCII), in order, never overlapping, each beginning at a 第 that starts a character and
 /// ending at the end of its line. A byte-order mark at the start is text before the
-/// first heading.
+/// first heading. The search ends after `most` matches.
 std::vector<HeadingMatch> FindEncodedHeadingMatches(std::string_view text,
-                                                    platform::Encoding encoding);
+                                                    platform::Encoding encoding,
+                                                    std::size_t most = SIZE_MAX);
 
 }  // namespace txt::detail

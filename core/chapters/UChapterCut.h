@@ -1,24 +1,22 @@
 #pragma once
 
-// Finds the chapter headings of a novel in code page 936 and writes the novel out as one
-// file per chapter. Headings are the matches of one fixed pattern on the raw bytes of the
-// file. Class-level only.
+// Finds the chapter headings of a novel, in any of its encodings and under any of the rules
+// (the standard pattern, the smart rule, a typed pattern), and writes the novel out as one
+// file per chapter. Class-level only.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "core/chapters/NovelSource.h"
 #include "core/chapters/UChapterRules.h"
 #include "core/common/Errors.h"
 #include "core/common/Progress.h"
+#include "core/files/NumberedFileName.h"
 #include "platform/text/Encoding.h"
 
 namespace txt {
-
-/// "第(.){1,50}章( )+(.)*" in code page 936, matched byte by byte: 第, 1 to 50 bytes that
-/// are no line end, 章, one or more ASCII spaces, the rest of the line.
-inline constexpr std::string_view ChapterHeadingPattern{"\xB5\xDA(.){1,50}\xD5\xC2( )+(.)*", 21};
 
 /// "前言": names the file that holds the text before the first heading.
 inline const CodePageText PrefaceHeading{"\xC7\xB0\xD1\xD4"};
@@ -43,9 +41,10 @@ public:
     static std::vector<ChapterHeading> FindChapterHeadings(
         const FsPath& novel, platform::Encoding encoding = platform::Encoding::Gbk);
     /// Whether FindChapterHeadings would give any heading, found without listing them:
-    /// the search stops at the first. Raises as FindChapterHeadings.
+    /// the search stops at the first, in every encoding. Raises as FindChapterHeadings.
     static bool HasChapterHeadings(const FsPath& novel,
                                    platform::Encoding encoding = platform::Encoding::Gbk);
+    static bool HasChapterHeadings(NovelSource& source, platform::Encoding encoding);
     /// Writes <folder>/0前言.txt (when text comes before the first heading), then one file
     /// per heading, numbered from 0; the files concatenated in number order are the novel.
     /// Refuses, before writing anything, a split in which a chapter file would be the novel.
@@ -62,12 +61,19 @@ public:
                                                            const ChapterRule& rule);
     /// The chapter list under `rule`: each heading's bytes, its chapter's start and size,
     /// and how its number follows the one before; every row ticked.
+    /// The list knows the novel it was made from, as it was then.
     static ChapterList ListChapters(const FsPath& novel, const ChapterRule& rule);
-    /// Writes the chapters of `list`. The novel is read and searched again with the list's
-    /// rule; a heading the list holds unticked (same place, same bytes) begins no file, its
-    /// text staying in the chapter before it. The files still concatenate to the novel.
-    /// `progress` as above.
+    static ChapterList ListChapters(NovelSource& source, const ChapterRule& rule);
+    /// Writes the chapters of `list`: a ticked row begins a file, an unticked one's text
+    /// stays in the chapter before it. A novel that changed since it was listed is searched
+    /// again with the list's rule, a heading the list holds unticked (same place, same
+    /// bytes) beginning no file. The files still concatenate to the novel. `progress` as
+    /// above.
     static void SplitByChapters(const FsPath& novel, const FsPath& folder, const ChapterList& list,
+                                const ChapterSplitOptions& options = {},
+                                Progress* progress = nullptr);
+    /// As above on the novel as opened (by the split's check), read in the list's encoding.
+    static void SplitByChapters(NovelSource& source, const FsPath& folder, const ChapterList& list,
                                 const ChapterSplitOptions& options = {},
                                 Progress* progress = nullptr);
     /// <folder> + "/" + number + the cleaned heading as a file-system name + ".txt",
@@ -85,26 +91,13 @@ public:
 
 namespace detail {
 
-/// Bytes [Start, End) of the text that one match covers.
-struct HeadingMatch {
-    std::size_t Start;
-    std::size_t End;
-
-    bool operator==(const HeadingMatch&) const = default;
-};
-
-enum class MatchEngine {
-    Best,         ///< the JIT compiler where the library has one, else the interpreter
-    Interpreter,  ///< never the JIT compiler
-};
-
-/// The successive matches of ChapterHeadingPattern in `text`, in order, never
-/// overlapping, on heading lines of any length.
-std::vector<HeadingMatch> FindHeadingMatches(std::string_view text,
-                                             MatchEngine engine = MatchEngine::Best);
+/// The chapter list a split goes on with: TChapterCut::ListChapters with every row's
+/// Numbering left InOrder. Only a listing shows the numbering, and reading it would cost
+/// the split a decoding and a reading of every heading.
+ChapterList ListChaptersToSplit(NovelSource& source, const ChapterRule& rule);
 
 /// The longest file name the file system takes, in bytes.
-inline constexpr std::size_t MaxFileNameBytes = 255;
+using txt::MaxFileNameBytes;
 
 }  // namespace detail
 

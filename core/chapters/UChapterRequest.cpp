@@ -36,7 +36,7 @@ Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& re
             break;
     }
     if (request.pattern.Empty()) {
-        return Refuse(ChapterRuleMessages::EmptyPattern, RefusalIcon::Warning,
+        return Refuse(ChapterMessages::EmptyPattern, RefusalIcon::Warning,
                       ChapterFocus::TxtPattern);
     }
     // In the novel's encoding; a Unicode novel is matched as UTF-8, the typed form.
@@ -50,7 +50,7 @@ Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& re
         pattern = CodePageText(std::move(*bytes));
     }
     if (!pattern) {
-        return Refuse(ChapterRuleMessages::PatternNotIn(encoding), RefusalIcon::Warning,
+        return Refuse(ChapterMessages::PatternNotIn(encoding), RefusalIcon::Warning,
                       ChapterFocus::TxtPattern);
     }
     try {
@@ -60,34 +60,42 @@ Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& re
     }
 }
 
-Verdict<ChapterFocus, ChapterRule> CheckChapterSplit(const ChapterSplitRequest& request) {
+Verdict<ChapterFocus, ChapterSplitPlan> CheckChapterSplit(const ChapterSplitRequest& request) {
+    auto refuse = [](Verdict<ChapterFocus, ChapterRule>&& verdict) {
+        return Verdict<ChapterFocus, ChapterSplitPlan>{std::move(verdict.refusal), {}};
+    };
     if (request.novel.Empty()) {
-        return Refuse(ChapterMessages::NoNovel, RefusalIcon::Warning, ChapterFocus::BtnAddFile);
+        return refuse(
+            Refuse(ChapterMessages::NoNovel, RefusalIcon::Warning, ChapterFocus::BtnAddFile));
     }
     // The rule in the novel's encoding, detected unless chosen (the dialog, which gives the
-    // count of its rows, checked its rule when it listed them).
+    // count of its rows, checked its rule when it listed them). The novel is opened once,
+    // here, for the split to go on with; one that cannot be read is reported after the
+    // rule's checks.
+    ChapterSplitPlan plan;
     ChapterRuleRequest ruleRequest = request.rule;
     if (!request.headingCount) {
-        ruleRequest.encoding = ResolveEncoding(request.novel, request.encoding);
+        plan.source = NovelSource::TryOpen(request.novel, request.encoding);
+        ruleRequest.encoding = plan.source->Encoding();
     }
     Verdict<ChapterFocus, ChapterRule> verdict = CheckChapterRule(ruleRequest);
     if (!verdict.Passed()) {
-        return verdict;
+        return refuse(std::move(verdict));
     }
-    // Without a count the standard rule searches the novel only up to its first heading;
-    // the smart rule reads it whole, since its guards weigh every heading against the rest.
-    const ChapterRule& rule = verdict.accepted;
-    const bool any = request.headingCount ? *request.headingCount != 0
-                     : rule.Kind() == ChapterRuleKind::Standard
-                         ? TChapterCut::HasChapterHeadings(request.novel, rule.Encoding())
-                         : !TChapterCut::FindChapterHeadings(request.novel, rule).empty();
+    plan.rule = std::move(verdict.accepted);
+    // Without a count the novel is listed whole: the split goes on with the list.
+    if (plan.source) {
+        plan.source->Require();
+        plan.list = detail::ListChaptersToSplit(*plan.source, plan.rule);
+    }
+    const bool any = request.headingCount ? *request.headingCount != 0 : !plan.list.Entries.empty();
     if (!any) {
-        return Refuse(ChapterMessages::NotSplittable, RefusalIcon::Warning);
+        return refuse(Refuse(ChapterMessages::NotSplittable, RefusalIcon::Warning));
     }
     if (request.folder && !platform::DirectoryExists(*request.folder)) {
-        return Refuse(ChapterMessages::NoFolder, RefusalIcon::None);
+        return refuse(Refuse(ChapterMessages::NoFolder, RefusalIcon::None));
     }
-    return verdict;
+    return {std::nullopt, std::move(plan)};
 }
 
 }  // namespace txt

@@ -1,33 +1,20 @@
 #pragma once
 
 // The chapter dialog's checks, for the dialog (TFrmChapter::BtnAddFileClick and
-// BtnCutClick) and the command line (txtsplitter-cli chapters and chapter-split), and the
-// texts both show.
+// BtnCutClick) and the command line (txtsplitter-cli chapters and chapter-split); the
+// texts both show are in ChapterMessages.h.
 
 #include <cstddef>
 #include <optional>
 
+#include "core/chapters/ChapterMessages.h"
+#include "core/chapters/NovelSource.h"
 #include "core/chapters/UChapterRules.h"
 #include "core/common/Refusal.h"
 #include "platform/text/Encoding.h"
 #include "platform/text/TextTypes.h"
 
 namespace txt {
-
-/// The texts the chapter dialog and the command line show (UTF-8).
-namespace ChapterMessages {
-inline constexpr const char* NoNovel = "请先选择要分割的小说文件！";
-inline constexpr const char* NotSplittable = "此小说文件不能按章节分割!";
-/// The command line's output folder is missing (the text of the split's check).
-inline constexpr const char* NoFolder = "输出的文件夹不存在!";
-inline constexpr const char* Split = "恭喜，小说文件分割完成！";
-/// The dialog's closing question: Split followed by the question itself.
-inline constexpr const char* SplitQuestion = "恭喜，小说文件分割完成！是否要加开目录";
-/// After a stop (see CancelledMessage).
-inline constexpr const char* Cancelled = "已取消：已完成 %done/%total 个章节文件，其余章节未写入。";
-/// The error of a split in which a chapter file would be the novel itself.
-inline constexpr const char* ChapterIsNovel = "章节文件与小说文件同名，不能覆盖小说文件!";
-}  // namespace ChapterMessages
 
 /// Where the focus goes after a refusal.
 enum class ChapterFocus { Unchanged, BtnAddFile, TxtPattern };
@@ -62,8 +49,17 @@ Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& re
 /// The scan's one check: a novel without headings cannot be split (information icon).
 Verdict<ChapterFocus> CheckChapterScan(std::size_t headingCount);
 
+/// What the split's checks accepted: the rule to split with and, when the check read the
+/// novel itself (no headingCount), the novel as opened and its chapter list (unnumbered:
+/// detail::ListChaptersToSplit), for the split to take as they are.
+struct ChapterSplitPlan {
+    ChapterRule rule;
+    std::optional<NovelSource> source;
+    ChapterList list;
+};
+
 /// No novel (warning, focus to BtnAddFile), then the rule's checks, then no headings
-/// (warning), then a typed folder that does not exist. Gives the rule to split with.
-Verdict<ChapterFocus, ChapterRule> CheckChapterSplit(const ChapterSplitRequest& request);
+/// (warning), then a typed folder that does not exist.
+Verdict<ChapterFocus, ChapterSplitPlan> CheckChapterSplit(const ChapterSplitRequest& request);
 
 }  // namespace txt

@@ -270,6 +270,10 @@ Detection DetectEncoding(std::string_view prefix) {
     return Detect(prefix, true);
 }
 
+Detection DetectTextEncoding(std::string_view text) {
+    return Detect(text.substr(0, DetectionPrefixSize), text.size() % 2 == 0);
+}
+
 Detection DetectFileEncodingOf(const FsPath& path) {
     using namespace platform;
     File file = File::Open(path, Access::Read, Share::Read);

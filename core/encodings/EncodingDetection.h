@@ -52,6 +52,11 @@ struct Detection {
 /// "\xB5\xDA\xD2\xBB\xD5\xC2" (第一章 in GBK) -> Gbk.
 Detection DetectEncoding(std::string_view prefix);
 
+/// DetectEncoding of the first DetectionPrefixSize bytes of a whole `text` (a file read or
+/// mapped), which is no UTF-16 when its length is odd: what DetectFileEncodingOf gives for
+/// the file that holds `text`.
+Detection DetectTextEncoding(std::string_view text);
+
 /// DetectEncoding of the first DetectionPrefixSize bytes of the file at `path`, opened for
 /// reading and shared with readers; a file of an odd length is no UTF-16. Raises "Cannot open file
 /// ..." when the file cannot be opened and an I/O error when it cannot be read.

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/chapters/UChapterCut.h"
 #include "core/common/UUtils.h"
 #include "core/encodings/TextEncodings.h"
+#include "core/files/NumberedFileName.h"
 #include "platform/files/File.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/Paths.h"
@@ -293,22 +293,11 @@ bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const F
 
 FsPath TCommonCut::MakePartName(const FsPath& source, const FsPath& folder,
                                 std::int32_t partNumber) {
-    PartNameParts parts = SplitName(source);
-    const std::string number = PartNumberText(partNumber);
-    // A name too long for the file system loses the end of its base name, at a character
-    // boundary, as a chapter name does; the number and the extension stay (the extension
-    // is cut only when it alone leaves no room).
-    constexpr std::size_t limit = detail::MaxFileNameBytes;
-    if (parts.base.size() + number.size() + parts.extension.size() > limit) {
-        if (number.size() + parts.extension.size() <= limit) {
-            parts.base =
-                detail::CutAtCharacter(parts.base, limit - number.size() - parts.extension.size());
-        } else {
-            parts.base.clear();
-            parts.extension = detail::CutAtCharacter(parts.extension, limit - number.size());
-        }
-    }
-    return folder + FsPath("/" + parts.base + number + parts.extension);
+    const PartNameParts parts = SplitName(source);
+    // A name too long for the file system loses the end of its base name, as a chapter
+    // name does; the extension is cut only when it alone leaves no room.
+    return NumberedFileName(
+        folder, {{parts.base, true}, {PartNumberText(partNumber)}, {parts.extension, true}});
 }
 
 bool TCommonCut::WriteBlock(const FsPath& path, const char* bytes, std::int64_t count) {

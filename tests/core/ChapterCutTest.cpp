@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files/FileServices.h"
@@ -111,6 +112,41 @@ TEST(FindHeadingMatchesTest, TakesHeadingLinesFarLongerThanTheLibraryDefaultStac
     std::vector<HeadingMatch> expected = {{0, 50'007}, {50'009, text.size()}};
     EXPECT_EQ(FindHeadingMatches(text, MatchEngine::Best), expected);
     EXPECT_EQ(FindHeadingMatches(text, MatchEngine::Interpreter), expected);
+}
+
+TEST(FindHeadingMatchesTest, ALongNovelSearchedInPartsFindsWhatOnePassFinds) {
+    // From 16 MiB the standard rule searches a GBK novel in parts at once, split at line
+    // ends: every kind of line end, broken bytes, headings on either side of a split and a
+    // heading line that runs past where a part would end.
+    std::mt19937 random(20270101);
+    const std::string pieces[] = {Gbk("第一章 开端"),
+                                  Gbk("第12章  风云  "),
+                                  Gbk("第章 x"),
+                                  Gbk("第一章开端"),
+                                  "\r\n",
+                                  "\n",
+                                  "\r",
+                                  "\x85",
+                                  "\x0B"};
+    std::string mixed;
+    while (mixed.size() < (20u << 20)) {
+        mixed += pieces[random() % std::size(pieces)];
+        mixed += test::RandomGbk(random, random() % 400, random() % 4 == 0);
+    }
+    const std::string longLine = Gbk("第一章 甲\n") + std::string(9u << 20, 'a') +
+                                 Gbk("\n第二章 ") + std::string(9u << 20, 'b') + "\r\n" +
+                                 Gbk("第三章 丙");
+    for (const std::string* text : {&std::as_const(mixed), &longLine}) {
+        const std::vector<HeadingMatch> matches = FindHeadingMatches(*text, MatchEngine::Best);
+        ASSERT_GT(matches.size(), 2u);
+        std::vector<HeadingMatch> inParts;
+        for (const detail::RuleHeading& heading :
+             detail::FindRuleHeadings(*text, ChapterRule::Standard())) {
+            EXPECT_EQ(heading.ChapterStart, heading.Start);
+            inParts.push_back({heading.Start, heading.End});
+        }
+        EXPECT_EQ(inParts, matches);
+    }
 }
 
 TEST(FindHeadingMatchesTest, HeadingLinesBeyondWhatTheEnginesTakeAreFoundWhole) {

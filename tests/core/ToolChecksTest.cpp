@@ -134,14 +134,14 @@ TEST_F(ChapterChecksTest, RuleIsCheckedAfterTheNovelAndBeforeTheHeadings) {
         ChapterSplitRequest request;
         request.novel = FsPath(c.novel);
         request.rule = {c.kind, Utf8Text(c.pattern)};
-        const Verdict<ChapterFocus, ChapterRule> verdict = CheckChapterSplit(request);
+        const Verdict<ChapterFocus, ChapterSplitPlan> verdict = CheckChapterSplit(request);
         Seen<ChapterFocus> seen = See(verdict);
         EXPECT_EQ(seen.message, c.message);
         EXPECT_EQ(seen.focus, c.focus);
         if (*c.message != '\0') {
             EXPECT_EQ(seen.icon, RefusalIcon::Warning);
         } else {
-            EXPECT_EQ(verdict.accepted.Kind(), c.accepted);
+            EXPECT_EQ(verdict.accepted.rule.Kind(), c.accepted);
         }
     }
 }

@@ -28,11 +28,7 @@ using test::ReadFile;
 
 class ChapterRulesDialogTest : public test::ScriptedUserTest {
 protected:
-    void SetUp() override { ChapterSourceFile = FsPath(); }
-    void TearDown() override {
-        ChapterSourceFile = FsPath();
-        EXPECT_TRUE(user.ScriptUsedUp()) << "answers left unused";
-    }
+    void TearDown() override { EXPECT_TRUE(user.ScriptUsedUp()) << "answers left unused"; }
 
     template <typename T>
     T* Control(const char* name) {

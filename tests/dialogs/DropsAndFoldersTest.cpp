@@ -54,7 +54,6 @@ class DropsAndFoldersTest : public test::ScriptedUserTest {
 protected:
     DropsAndFoldersTest() {
         SortAscending = false;
-        ChapterSourceFile = FsPath();
         dir.Write("a.txt", "a\r\n");
         dir.Write("B.TXT", "b\r\n");
         dir.Write("novel.txt", test::Gbk("第一章 开端\r\n甲\r\n"));
@@ -65,7 +64,6 @@ protected:
         dir.Write("books/cover.jpg", "j");
         dir.Write("books/deeper/3.txt", "3\r\n");
     }
-    ~DropsAndFoldersTest() override { ChapterSourceFile = FsPath(); }
 
     QString At(const char* name) const { return Q(dir / name); }
 
@@ -219,10 +217,11 @@ TEST_F(DropsAndFoldersTest, ADropLeavesEachDialogAsTheChooserLeavesIt) {
 }
 
 TEST_F(DropsAndFoldersTest, ANovelDroppedOnTheChapterListIsListed) {
-    TFrmChapter frm;
+    ChapterNovel chosen;
+    TFrmChapter frm(chosen);
     Drop(Control<QWidget>(frm, "LvChapers"), {At("novel.txt"), At("a.txt")});
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("章节分割 - novel.txt"));
-    EXPECT_EQ(ChapterSourceFile, FsPath(dir / "novel.txt"));
+    EXPECT_EQ(chosen.path, FsPath(dir / "novel.txt"));
     EXPECT_EQ(Rows(frm, "LvChapers"), QStringList{QStringLiteral("1")});
     EXPECT_TRUE(user.messages.empty());
 }

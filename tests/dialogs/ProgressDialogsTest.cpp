@@ -121,7 +121,6 @@ std::vector<Tool> Tools() {
          [](test::ScriptedUser& user, const test::TempDir& dir, bool stopped,
             const std::function<void()>& start) {
              std::filesystem::create_directory(dir / "out");
-             ChapterSourceFile = FsPath();
              TFrmChapter frm;
              user.ChooseFiles({Q(dir / "novel.txt")});
              Click(frm, "BtnAddFile");
@@ -131,7 +130,6 @@ std::vector<Tool> Tools() {
              }
              start();
              Click(frm, "BtnCut");
-             ChapterSourceFile = FsPath();
          },
          "恭喜，小说文件分割完成！是否要加开目录",
          {{"novel.txt", novel},

@@ -33,9 +33,7 @@ using test::ReadFile;
 
 class ChapterDialogTest : public test::ScriptedUserTest {
 protected:
-    void SetUp() override { ChapterSourceFile = FsPath(); }
     void TearDown() override {
-        ChapterSourceFile = FsPath();
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass was left up";
         EXPECT_TRUE(user.ScriptUsedUp()) << "answers left unused";
     }
@@ -66,11 +64,12 @@ protected:
     }
 
     test::TempDir dir;
+    ChapterNovel chosen;  ///< what the main window keeps for its chapter dialogs
     const std::string novelText = Gbk("序\r\n第一章 开端\r\n正文\r\n第二章 风云\r\n完");
 };
 
 TEST_F(ChapterDialogTest, HasTheControlsOfTheDesign) {
-    TFrmChapter dialog;
+    TFrmChapter dialog(chosen);
     EXPECT_EQ(dialog.windowTitle(), "章节分割");
     EXPECT_EQ(dialog.minimumSize(), QSize(600, 351));
     EXPECT_EQ(dialog.maximumSize(), QSize(600, 351));
@@ -125,7 +124,7 @@ TEST_F(ChapterDialogTest, HasTheControlsOfTheDesign) {
 
 TEST_F(ChapterDialogTest, ListsTheHeadingsOfTheChosenNovel) {
     std::string novel = dir.Write("novel.txt", novelText);
-    TFrmChapter dialog;
+    TFrmChapter dialog(chosen);
     bool eventsHandled = false;
     bool busyWhileHandled = false;
     QMetaObject::invokeMethod(
@@ -146,7 +145,7 @@ TEST_F(ChapterDialogTest, ListsTheHeadingsOfTheChosenNovel) {
     EXPECT_EQ(chooser.open.filter, "文本文档(*.txt)|*.txt");
     EXPECT_FALSE(chooser.open.multiSelect);
 
-    EXPECT_EQ(ChapterSourceFile, novel);
+    EXPECT_EQ(chosen.path, novel);
     EXPECT_EQ(dialog.windowTitle(), "章节分割 - novel.txt");
     EXPECT_EQ(Rows(dialog), (QStringList{"1|第一章 开端", "2|第二章 风云"}));
     EXPECT_TRUE(user.messages.empty());
@@ -156,21 +155,21 @@ TEST_F(ChapterDialogTest, ListsTheHeadingsOfTheChosenNovel) {
     // A second novel replaces the list; headings are listed as found, not cleaned.
     std::string second = dir.Write("second.txt", Gbk("第9章 谁?  \r\n第十章 <终>"));
     Open(dialog, second);
-    EXPECT_EQ(ChapterSourceFile, second);
+    EXPECT_EQ(chosen.path, second);
     EXPECT_EQ(dialog.windowTitle(), "章节分割 - second.txt");
     EXPECT_EQ(Rows(dialog), (QStringList{"1|第9章 谁?  ", "2|第十章 <终>"}));
 
     // Cancelling the chooser changes nothing.
     user.CancelOpen();
     Control(dialog, "BtnAddFile")->click();
-    EXPECT_EQ(ChapterSourceFile, second);
+    EXPECT_EQ(chosen.path, second);
     EXPECT_EQ(dialog.windowTitle(), "章节分割 - second.txt");
     EXPECT_EQ(List(dialog)->topLevelItemCount(), 2);
 }
 
 TEST_F(ChapterDialogTest, ANovelWithoutHeadingsCannotBeSplit) {
     std::string novel = dir.Write("plain.txt", Gbk("第一章开端\r\n"));
-    TFrmChapter dialog;
+    TFrmChapter dialog(chosen);
     Show(dialog);
     Open(dialog, novel);
     ASSERT_EQ(user.messages.size(), 1u);
@@ -191,7 +190,7 @@ TEST_F(ChapterDialogTest, ANovelWithoutHeadingsCannotBeSplit) {
 
 TEST_F(ChapterDialogTest, SplittingBeforeChoosingANovel) {
     {
-        TFrmChapter dialog;
+        TFrmChapter dialog(chosen);
         Show(dialog);
         List(dialog)->setFocus();
         Control(dialog, "BtnCut")->click();
@@ -204,10 +203,10 @@ TEST_F(ChapterDialogTest, SplittingBeforeChoosingANovel) {
     // A novel chosen in an earlier dialog outlives it; the new dialog's list is empty.
     std::string novel = dir.Write("novel.txt", novelText);
     {
-        TFrmChapter dialog;
+        TFrmChapter dialog(chosen);
         Open(dialog, novel);
     }
-    TFrmChapter later;
+    TFrmChapter later(chosen);
     EXPECT_EQ(later.windowTitle(), "章节分割");
     EXPECT_EQ(List(later)->topLevelItemCount(), 0);
     Control(later, "BtnCut")->click();
@@ -219,7 +218,7 @@ TEST_F(ChapterDialogTest, SplittingBeforeChoosingANovel) {
 
 TEST_F(ChapterDialogTest, SplitsIntoTheChosenFolderAndAsksToOpenIt) {
     std::string novel = dir.Write("novel.txt", novelText);
-    TFrmChapter dialog;
+    TFrmChapter dialog(chosen);
     Open(dialog, novel);
 
     // Cancelling the folder chooser writes and shows nothing.
@@ -253,7 +252,7 @@ TEST_F(ChapterDialogTest, SplitsIntoTheChosenFolderAndAsksToOpenIt) {
                                              : std::vector<std::string>{});
     }
     // The split leaves the dialog as it was, and reads the novel as it is now.
-    EXPECT_EQ(ChapterSourceFile, novel);
+    EXPECT_EQ(chosen.path, novel);
     EXPECT_EQ(List(dialog)->topLevelItemCount(), 2);
     test::WriteFile(novel, Gbk("第五章 新\r\n"));
     test::TempDir later;
@@ -269,7 +268,7 @@ TEST_F(ChapterDialogTest, ANovelThatCannotBeOpenedReachesTheErrorReport) {
     platform::File holder =
         platform::File::Open(FsPath(novel), platform::Access::Read, platform::Share::Read);
     ASSERT_TRUE(holder);
-    TFrmChapter dialog;
+    TFrmChapter dialog(chosen);
     Open(dialog, novel);
 
     const test::ShownMessage& report = user.OnlyMessage();
@@ -280,7 +279,7 @@ TEST_F(ChapterDialogTest, ANovelThatCannotBeOpenedReachesTheErrorReport) {
         << report.text.toStdString();
     EXPECT_TRUE(report.text.endsWith(".")) << report.text.toStdString();
     EXPECT_FALSE(user.BusyAt(0)) << "the hourglass is gone before the report";
-    EXPECT_EQ(ChapterSourceFile, novel);
+    EXPECT_EQ(chosen.path, novel);
     EXPECT_EQ(dialog.windowTitle(), "章节分割 - held.txt");
     EXPECT_EQ(List(dialog)->topLevelItemCount(), 0);
 }
@@ -302,7 +301,7 @@ TEST_F(ChapterDialogTest, SplitErrorsReachTheErrorReport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         user.messages.clear();
-        TFrmChapter dialog;
+        TFrmChapter dialog(chosen);
         Open(dialog, c.folder == missing ? novel : inPlace);
         user.ChooseFolderAnswer(forms::FromPath(FsPath(c.folder)));
         Control(dialog, "BtnCut")->click();
@@ -319,7 +318,7 @@ TEST_F(ChapterDialogTest, SplitErrorsReachTheErrorReport) {
 }
 
 TEST_F(ChapterDialogTest, TheLinkOpensTheNoticeAndCancelCloses) {
-    TFrmChapter dialog;
+    TFrmChapter dialog(chosen);
     Show(dialog);
     QTest::mouseClick(Control<QLabel>(dialog, "TxtDevelop"), Qt::LeftButton);
     EXPECT_EQ(user.modalDialogs, std::vector<QString>{"txt::TFrmDevelop"});

@@ -1,0 +1,260 @@
+#include "core/chapters/HeadingPattern.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "core/chapters/ChapterMessages.h"
+#include "platform/text/CodePage.h"
+
+namespace txt {
+
+namespace {
+
+// A match of "(.)*" takes a frame for every byte of the heading's line: about 24 bytes of
+// JIT stack each, several hundred bytes of heap each in the interpreter. PCRE2's default
+// 32 KiB JIT stack ends the search at a heading line of a little over 1,000 bytes, which
+// a heading in the middle of a long paragraph reaches. The JIT stack is reserved, not
+// touched, so a generous ceiling costs nothing on ordinary lines: this one takes heading
+// lines of about 2.5 MB (the interpreter's heap limit about 100 KB). A search that ends at
+// a limit is made again without "( )+(.)*" (see HeadingMatcher::Retry): never taken for the
+// end of the headings.
+constexpr std::size_t JitStackStart = 32 * 1024;
+constexpr std::size_t JitStackMax = 64 * 1024 * 1024;
+constexpr std::uint32_t InterpreterHeapLimitKiB = 64 * 1024;
+
+// A custom pattern is matched in multi-line mode: ^ and $ stand at every line, as a user
+// who types "^第.{1,20}章" means.
+constexpr std::uint32_t CustomPatternOptions = PCRE2_MULTILINE;
+// In a Unicode novel (matched as UTF-8) "." is a character; a byte sequence that is no
+// character matches nothing but does not end the search.
+constexpr std::uint32_t CharacterPatternOptions =
+    CustomPatternOptions | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+
+// The characters of code-page `bytes` before byte `offset`, for naming a place in a pattern.
+std::size_t CharactersBefore(std::string_view bytes, std::size_t offset, bool utf8) {
+    const platform::CodePage& codePage = platform::CodePage::Ansi();
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
+        if (utf8) {
+            characters += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
+            continue;
+        }
+        ++characters;
+        if (codePage.IsLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < offset) {
+            ++i;
+        }
+    }
+    return characters;
+}
+
+struct CodeDeleter {
+    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct CompileContextDeleter {
+    void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
+};
+struct MatchContextDeleter {
+    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
+struct MatchDataDeleter {
+    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+struct JitStackDeleter {
+    void operator()(pcre2_jit_stack* stack) const { pcre2_jit_stack_free(stack); }
+};
+
+// The start of the heading pattern up to its first space: a match of the whole pattern
+// starts where this matches and ends at the end of that line, since "( )+" needs one space
+// and "(.)*" then takes the rest of the line. Its frames are bounded (at most 55 bytes).
+constexpr std::string_view HeadingStartPattern{"\xB5\xDA(.){1,50}\xD5\xC2 ", 14};
+
+// Compiles a pattern with the options of the heading pattern and `options`; raises
+// ChapterPatternError naming where PCRE2 stopped when it does not compile.
+pcre2_code* CompileHeadingPattern(std::string_view pattern, std::uint32_t options = 0) {
+    std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compileContext(
+        pcre2_compile_context_create(nullptr));
+    if (!compileContext) {
+        throw std::bad_alloc();
+    }
+    // Any newline: "." matches no 0x0A-0x0D or 0x85, and does match NUL.
+    pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_ANY);
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     options, &errorCode, &errorOffset, compileContext.get());
+    if (code == nullptr) {
+        PCRE2_UCHAR message[256];
+        pcre2_get_error_message(errorCode, message, sizeof message);
+        throw ChapterPatternError(
+            reinterpret_cast<const char*>(message),
+            CharactersBefore(pattern, errorOffset, (options & PCRE2_UTF) != 0));
+    }
+    return code;
+}
+
+// The bytes that end a line for "." under any newline.
+bool EndsLine(unsigned char byte) {
+    return (byte >= 0x0A && byte <= 0x0D) || byte == 0x85;
+}
+
+// The chapter-heading pattern, compiled for one call and released with it.
+class HeadingMatcher {
+public:
+    explicit HeadingMatcher(detail::MatchEngine engine,
+                            std::string_view pattern = ChapterHeadingPattern,
+                            std::uint32_t options = 0)
+        : standard_(pattern == ChapterHeadingPattern && options == 0) {
+        code_.reset(CompileHeadingPattern(pattern, options));
+        matchData_.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
+        matchContext_.reset(pcre2_match_context_create(nullptr));
+        if (!matchData_ || !matchContext_) {
+            throw std::bad_alloc();
+        }
+        if (engine == detail::MatchEngine::Best &&
+            pcre2_jit_compile(code_.get(), PCRE2_JIT_COMPLETE) == 0) {
+            jit_ = true;
+            jitStack_.reset(pcre2_jit_stack_create(JitStackStart, JitStackMax, nullptr));
+            if (jitStack_) {
+                pcre2_jit_stack_assign(matchContext_.get(), nullptr, jitStack_.get());
+            }
+        } else {
+            pcre2_set_heap_limit(matchContext_.get(), InterpreterHeapLimitKiB);
+        }
+    }
+
+    // Calls found(start, end) for each successive match of `text`, in order. A match
+    // begins the next search at its end, an empty one a byte later. A search that the
+    // engine gives up on (a heading line beyond its stack or heap) is made again another
+    // way for the fixed pattern, and one that fails again raises TxtError; for a user's
+    // pattern it ends the search there.
+    template <typename Found>
+    void ForEach(std::string_view text, Found&& found) {
+        static const char empty = 0;
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? &empty : text.data());
+        const PCRE2_SIZE length = text.size();
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData_.get());
+        PCRE2_SIZE start = 0;
+        while (start <= length) {
+            int result = jit_ ? pcre2_jit_match(code_.get(), subject, length, start, PCRE2_NOTEMPTY,
+                                                matchData_.get(), matchContext_.get())
+                              : pcre2_match(code_.get(), subject, length, start, PCRE2_NOTEMPTY,
+                                            matchData_.get(), matchContext_.get());
+            if (result == PCRE2_ERROR_NOMATCH) {
+                break;
+            }
+            PCRE2_SIZE matchStart = 0;
+            PCRE2_SIZE matchEnd = 0;
+            if (result > 0) {
+                matchStart = ovector[0];
+                matchEnd = ovector[1];
+            } else if (!standard_ || !Retry(subject, length, start, matchStart, matchEnd)) {
+                // A user's pattern that the engine gives up on ends the search there.
+                break;
+            }
+            found(static_cast<std::size_t>(matchStart), static_cast<std::size_t>(matchEnd));
+            start = matchEnd == matchStart ? matchEnd + 1 : matchEnd;
+        }
+    }
+
+    // Whether the text holds a match at all: the first search of ForEach alone.
+    bool Any(std::string_view text) {
+        static const char empty = 0;
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? &empty : text.data());
+        const int result =
+            jit_ ? pcre2_jit_match(code_.get(), subject, text.size(), 0, PCRE2_NOTEMPTY,
+                                   matchData_.get(), matchContext_.get())
+                 : pcre2_match(code_.get(), subject, text.size(), 0, PCRE2_NOTEMPTY,
+                               matchData_.get(), matchContext_.get());
+        if (result >= 0 || result == PCRE2_ERROR_NOMATCH) {
+            return result > 0;
+        }
+        PCRE2_SIZE start = 0;
+        PCRE2_SIZE end = 0;
+        return standard_ && Retry(subject, text.size(), 0, start, end);  // the engine gave up
+    }
+
+private:
+    // The search from `start` made with the pattern's start alone, the match then taken to
+    // the end of its line. False when there is no further match.
+    bool Retry(PCRE2_SPTR subject, PCRE2_SIZE length, PCRE2_SIZE start, PCRE2_SIZE& matchStart,
+               PCRE2_SIZE& matchEnd) {
+        if (!startCode_) {
+            startCode_.reset(CompileHeadingPattern(HeadingStartPattern));
+            startData_.reset(pcre2_match_data_create_from_pattern(startCode_.get(), nullptr));
+            if (!startData_) {
+                throw std::bad_alloc();
+            }
+        }
+        int result = pcre2_match(startCode_.get(), subject, length, start, PCRE2_NOTEMPTY,
+                                 startData_.get(), nullptr);
+        if (result == PCRE2_ERROR_NOMATCH) {
+            return false;
+        }
+        if (result <= 0) {
+            PCRE2_UCHAR message[256];
+            pcre2_get_error_message(result, message, sizeof message);
+            throw TxtError(
+                ChapterMessages::HeadingSearchFailed(reinterpret_cast<const char*>(message)));
+        }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(startData_.get());
+        matchStart = ovector[0];
+        matchEnd = ovector[1];
+        while (matchEnd < length && !EndsLine(subject[matchEnd])) {
+            ++matchEnd;
+        }
+        return true;
+    }
+
+    bool standard_;  ///< the fixed heading pattern, which Retry knows how to finish
+    std::unique_ptr<pcre2_code, CodeDeleter> startCode_;
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> startData_;
+    std::unique_ptr<pcre2_code, CodeDeleter> code_;
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData_;
+    std::unique_ptr<pcre2_match_context, MatchContextDeleter> matchContext_;
+    std::unique_ptr<pcre2_jit_stack, JitStackDeleter> jitStack_;
+    bool jit_ = false;
+};
+
+}  // namespace
+
+namespace detail {
+
+void CheckHeadingPattern(std::string_view pattern, bool characters) {
+    HeadingMatcher matcher(MatchEngine::Interpreter, pattern,
+                           characters ? CharacterPatternOptions : CustomPatternOptions);
+}
+
+std::vector<HeadingMatch> FindHeadingMatches(std::string_view text, MatchEngine engine) {
+    std::vector<HeadingMatch> matches;
+    HeadingMatcher matcher(engine);
+    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+        matches.push_back({start, end});
+    });
+    return matches;
+}
+
+bool AnyHeadingMatch(std::string_view text) {
+    HeadingMatcher matcher(MatchEngine::Best);
+    return matcher.Any(text);
+}
+
+std::vector<HeadingMatch> FindPatternMatches(std::string_view text, const ChapterRule& rule) {
+    const std::uint32_t options = rule.Kind() != ChapterRuleKind::Custom ? 0
+                                  : rule.MatchesCharacters()             ? CharacterPatternOptions
+                                                                         : CustomPatternOptions;
+    std::vector<HeadingMatch> matches;
+    HeadingMatcher matcher(MatchEngine::Best, rule.Pattern(), options);
+    matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
+        matches.push_back({start, end});
+    });
+    return matches;
+}
+
+}  // namespace detail
+
+}  // namespace txt

@@ -1,0 +1,494 @@
+#include "core/chapters/HeadingSearch.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstdint>
+#include <exception>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/chapters/EncodedHeadings.h"
+#include "core/chapters/HeadingLines.h"
+#include "core/chapters/HeadingPattern.h"
+#include "core/chapters/LineCodec.h"
+#include "core/chapters/SmartJudgement.h"
+#include "core/common/LineBreaks.h"
+#include "core/encodings/TextEncodings.h"
+#include "platform/text/TextCodec.h"
+
+namespace txt::detail {
+
+namespace {
+
+// The line ends among the 64 bytes at `data` as a bit mask: each LF, and each CR that no
+// LF follows (a CR LF ends its line at the LF).
+#if defined(__SSE2__)
+inline std::uint64_t LineEnds64(const char* data) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    std::uint64_t lfs = 0;
+    std::uint64_t crs = 0;
+    for (int k = 0; k < 4; ++k) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
+        lfs |= static_cast<std::uint64_t>(
+                   static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf))))
+               << (16 * k);
+        crs |= static_cast<std::uint64_t>(
+                   static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr))))
+               << (16 * k);
+    }
+    return lfs | (crs & ~(lfs >> 1));
+}
+#endif
+
+// Calls line(at + 1) for each bit `at - pos` of `mask`, the line ends of the 64 bytes at
+// `pos`, that a byte of the text follows.
+template <typename Line>
+__attribute__((always_inline)) inline void LineStartsOfMask(std::uint64_t mask, std::size_t pos,
+                                                            std::size_t length, Line& line) {
+    while (mask != 0) {
+        std::size_t at = pos + static_cast<std::size_t>(__builtin_ctzll(mask));
+        mask &= mask - 1;
+        if (at + 1 < length) {
+            line(at + 1);
+        }
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline std::uint64_t LineEnds64Avx2(const char* data) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
+    auto bits = [](__m256i v) __attribute__((target("avx2"))) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
+    };
+    std::uint64_t lfs = bits(_mm256_cmpeq_epi8(low, lf)) | bits(_mm256_cmpeq_epi8(high, lf)) << 32;
+    std::uint64_t crs = bits(_mm256_cmpeq_epi8(low, cr)) | bits(_mm256_cmpeq_epi8(high, cr)) << 32;
+    return lfs | (crs & ~(lfs >> 1));
+}
+
+// ForEachLineStart's loop with 32-byte compares, for processors that have them.
+template <typename Line>
+__attribute__((target("avx2"))) std::size_t ForEachLineStartAvx2(std::string_view text,
+                                                                 Line& line) {
+    const char* data = text.data();
+    const std::size_t length = text.size();
+    std::size_t pos = 0;
+    while (pos + 64 <= length) {
+        std::uint64_t mask = LineEnds64Avx2(data + pos);
+        LineStartsOfMask(mask, pos, length, line);
+        pos += 64;
+    }
+    return pos;
+}
+#endif
+
+// Calls line(start) for the start of every line: byte 0 and each byte after a line end
+// (LF, CR LF or a lone CR). A CR LF split between two steps of 64 bytes also gives the
+// one-byte line that holds the LF, which no heading begins.
+template <typename Line>
+void ForEachLineStart(std::string_view text, Line&& line) {
+    const char* data = text.data();
+    const std::size_t length = text.size();
+    if (length != 0) {
+        line(0);
+    }
+    std::size_t pos = 0;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        pos = ForEachLineStartAvx2(text, line);
+    }
+#endif
+#if defined(__SSE2__)
+    while (pos + 64 <= length) {
+        std::uint64_t mask = LineEnds64(data + pos);
+        LineStartsOfMask(mask, pos, length, line);
+        pos += 64;
+    }
+#endif
+    for (; pos < length; ++pos) {
+        bool end = data[pos] == '\n' ||
+                   (data[pos] == '\r' && (pos + 1 == length || data[pos + 1] != '\n'));
+        if (end && pos + 1 < length) {
+            line(pos + 1);
+        }
+    }
+}
+
+// A novel of this many bytes or more is scanned in parts on up to MaxScanThreads threads.
+constexpr std::size_t ParallelScanBytes = 16 << 20;
+constexpr std::size_t MaxScanThreads = 4;
+
+// A long novel is read in a few parts at once, each from a line start to a line start:
+// part k is [bounds[k], bounds[k + 1]), the first beginning at `from`. No heading of any
+// rule but a user's pattern spans a line end, so the parts find what one pass would.
+std::vector<std::size_t> PartBounds(std::string_view text, std::size_t from) {
+    const std::size_t parts =
+        text.size() < ParallelScanBytes
+            ? 1
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxScanThreads);
+    std::vector<std::size_t> bounds = {from};
+    for (std::size_t k = 1; k < parts; ++k) {
+        std::size_t at = std::max(bounds.back(), text.size() / parts * k);
+        at = NextLineBreak(text.data(), at, text.size());
+        if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') {
+            ++at;
+        }
+        bounds.push_back(std::min(at + 1, text.size()));
+    }
+    bounds.push_back(text.size());
+    return bounds;
+}
+
+// Calls scan(k) for each of `parts` parts, all but the first on threads of their own; an
+// error of any part is raised once every part is done.
+template <typename Scan>
+void InParts(std::size_t parts, Scan&& scan) {
+    std::vector<std::exception_ptr> errors(parts);
+    auto guarded = [&](std::size_t k) {
+        try {
+            scan(k);
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t k = 1; k < parts; ++k) {
+        threads.emplace_back(guarded, k);
+    }
+    guarded(0);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const std::exception_ptr& error : errors) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+}
+
+// The matches of the standard pattern in a GBK or ASCII `text`, a long novel's parts
+// searched at once.
+std::vector<HeadingMatch> FindStandardMatches(std::string_view text, const ChapterRule& rule) {
+    const std::vector<std::size_t> bounds = PartBounds(text, 0);
+    const std::size_t parts = bounds.size() - 1;
+    if (parts == 1) {
+        return FindPatternMatches(text, rule);
+    }
+    std::vector<std::vector<HeadingMatch>> found(parts);
+    InParts(parts, [&](std::size_t k) {
+        found[k] = FindPatternMatches(text.substr(bounds[k], bounds[k + 1] - bounds[k]), rule);
+        for (HeadingMatch& match : found[k]) {
+            match.Start += bounds[k];
+            match.End += bounds[k];
+        }
+    });
+    std::vector<HeadingMatch> matches = std::move(found[0]);
+    for (std::size_t k = 1; k < parts; ++k) {
+        matches.insert(matches.end(), found[k].begin(), found[k].end());
+    }
+    return matches;
+}
+
+// A set of characters by their bytes (1 to 4 packed in a number): a bit each for the
+// characters of one or two bytes, a sorted list for longer ones.
+class CharSet {
+public:
+    void Add(unsigned key) {
+        if (key < 0x10000) {
+            small_.set(key);
+        } else if (!std::binary_search(large_.begin(), large_.end(), key)) {
+            large_.insert(std::upper_bound(large_.begin(), large_.end(), key), key);
+        }
+    }
+    bool Has(unsigned key) const {
+        return key < 0x10000 ? small_[key] : std::binary_search(large_.begin(), large_.end(), key);
+    }
+
+private:
+    std::bitset<0x10000> small_;
+    std::vector<unsigned> large_;
+};
+
+// Which starts of a line can begin a heading (its first character, and for some its
+// second), and the bytes that indent; so that body text is never decoded.
+class StartFilter {
+public:
+    explicit StartFilter(const LineCodec& codec) : codec_(codec) {
+        auto key = [&](char16_t c) -> std::optional<unsigned> {
+            std::optional<std::string> bytes = codec.Encode(std::u16string_view(&c, 1));
+            if (!bytes || bytes->empty() || bytes->size() > 4) {
+                return std::nullopt;
+            }
+            return KeyOf(*bytes, 0, bytes->size());
+        };
+        // Any second character: 第, 卷, brackets, digits, English words.
+        std::u16string any = u"第卷";
+        any += OpenBrackets;
+        for (char16_t c = u'\uFF10'; c <= u'\uFF19'; ++c) {
+            any += c;
+        }
+        for (char16_t c : any) {
+            if (std::optional<unsigned> k = key(c)) {
+                anySecond_.Add(*k);
+            }
+        }
+        for (unsigned c = 0; c < 0x80; ++c) {
+            if ((c >= '0' && c <= '9') || (c | 0x20) == 'c' || (c | 0x20) == 'p' ||
+                (c | 0x20) == 'b' || (c | 0x20) == 'v') {
+                anySecond_.Add(c);
+            }
+        }
+        // A Chinese numeral, then a numeral or a separator: 一、, 十二 , 一百.
+        for (char16_t c : ChineseNumerals) {
+            if (std::optional<unsigned> k = key(c)) {
+                numeralFirst_.Add(*k);
+                numeralSecond_.Add(*k);
+            }
+        }
+        for (char16_t c : Separators) {
+            if (std::optional<unsigned> k = key(c)) {
+                numeralSecond_.Add(*k);
+            }
+        }
+        // The first two characters of a named part: 序章, 楔子, 正文 ...
+        std::vector<std::u16string_view> names(std::begin(NamedParts), std::end(NamedParts));
+        names.push_back(u"正文");
+        for (std::u16string_view name : names) {
+            std::optional<unsigned> first = key(name[0]);
+            std::optional<unsigned> second = key(name[1]);
+            if (first && second) {
+                nameFirst_.Add(*first);
+                namePairs_.push_back(static_cast<std::uint64_t>(*first) << 32 | *second);
+            }
+        }
+        wideSpace_ = codec.Encode(u"\u3000").value_or(std::string());
+        if (wideSpace_.size() < 2) {
+            wideSpace_.clear();
+        }
+    }
+
+    // The first byte after the line's indentation.
+    std::size_t SkipIndent(std::string_view text, std::size_t pos, std::size_t end) const {
+        const std::size_t wide = wideSpace_.size();
+        while (pos < end) {
+            char c = text[pos];
+            if (c == ' ' || c == '\t') {
+                ++pos;
+            } else if (wide != 0 && c == wideSpace_[0] && end - pos >= wide &&
+                       text[pos + 1] == wideSpace_[1] &&
+                       (wide == 2 || text.compare(pos, wide, wideSpace_) == 0)) {
+                pos += wide;
+            } else {
+                break;
+            }
+        }
+        return pos;
+    }
+
+    bool MayStart(std::string_view text, std::size_t pos, std::size_t end) const {
+        std::size_t firstEnd = pos + codec_.CharacterBytes(text, pos);
+        if (firstEnd > end) {
+            return false;
+        }
+        unsigned first = KeyOf(text, pos, firstEnd);
+        if (anySecond_.Has(first)) {
+            return true;
+        }
+        if (!numeralFirst_.Has(first) && !nameFirst_.Has(first)) {
+            return false;  // most lines of body text
+        }
+        if (firstEnd == end || text[firstEnd] == '\r' || text[firstEnd] == '\n') {
+            return numeralFirst_.Has(first);  // a bare numeral line: 一
+        }
+        std::size_t secondEnd = firstEnd + codec_.CharacterBytes(text, firstEnd);
+        if (secondEnd > end) {
+            return false;
+        }
+        unsigned second = KeyOf(text, firstEnd, secondEnd);
+        return (numeralFirst_.Has(first) && numeralSecond_.Has(second)) ||
+               std::find(namePairs_.begin(), namePairs_.end(),
+                         static_cast<std::uint64_t>(first) << 32 | second) != namePairs_.end();
+    }
+
+    std::size_t WideSpaceBytes() const { return wideSpace_.size(); }
+
+private:
+    // A character of one to four bytes as a number.
+    static unsigned KeyOf(std::string_view text, std::size_t begin, std::size_t end) {
+        unsigned key = 0;
+        for (std::size_t i = begin; i < end && i < begin + 4; ++i) {
+            key = key << 8 | static_cast<unsigned char>(text[i]);
+        }
+        return key;
+    }
+
+    const LineCodec& codec_;
+    CharSet anySecond_;
+    CharSet numeralFirst_;
+    CharSet numeralSecond_;
+    CharSet nameFirst_;
+    std::vector<std::uint64_t> namePairs_;
+    std::string wideSpace_;
+};
+
+// The heading lines among the lines that begin in [begin, end) (`begin` a line start).
+void ScanLines(std::string_view text, std::size_t begin, std::size_t end, const LineCodec& codec,
+               const StartFilter& filter, std::vector<Candidate>& candidates) {
+    const char* data = text.data();
+    const std::size_t length = text.size();
+    const std::size_t maxBytes = MaxHeadingChars * codec.MaxCharacterBytes();
+    // Out of the line loop: only lines that may be headings get here.
+    auto consider = [&](std::size_t lineStart, std::size_t start) __attribute__((noinline)) {
+        std::size_t lineEnd = NextLineBreak(data, start, length);
+        while (lineEnd > start && (data[lineEnd - 1] == ' ' || data[lineEnd - 1] == '\t')) {
+            --lineEnd;
+        }
+        if (lineEnd - start > maxBytes) {
+            return;
+        }
+        std::u16string decoded = codec.Decode(text.substr(start, lineEnd - start));
+        if (std::optional<HeadingLine> line = ReadHeadingLine(decoded)) {
+            // Trailing full-width spaces are no part of the heading.
+            std::size_t trailing = 0;
+            while (!decoded.empty() && IsHeadingSpace(decoded.back())) {
+                const char16_t c = decoded.back();
+                trailing += c == u'\u3000' ? filter.WideSpaceBytes()
+                            : c < 0x80
+                                ? 1
+                                : codec.Encode(std::u16string_view(&c, 1)).value_or("?").size();
+                decoded.pop_back();
+            }
+            candidates.push_back({{lineStart, start, lineEnd - std::min(trailing, lineEnd - start)},
+                                  std::move(*line)});
+        }
+    };
+    ForEachLineStart(text.substr(begin, end - begin), [&](std::size_t offset) {
+        const std::size_t lineStart = begin + offset;
+        const std::size_t start = filter.SkipIndent(text, lineStart, length);
+        if (start != length && filter.MayStart(text, start, length)) {
+            consider(lineStart, start);
+        }
+    });
+}
+
+}  // namespace
+
+std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRule& rule) {
+    const platform::Encoding encoding = rule.Encoding();
+    if (rule.Kind() == ChapterRuleKind::Smart) {
+        return FindSmartHeadings(text, encoding);
+    }
+    if (rule.Kind() == ChapterRuleKind::Custom &&
+        (encoding == platform::Encoding::Utf16LE || encoding == platform::Encoding::Utf16BE)) {
+        return FindInUtf8Copy(text, encoding, [&](std::string_view copy) {
+            return FindRuleHeadings(
+                copy, ChapterRule::Custom(CodePageText(rule.Pattern()), platform::Encoding::Utf8));
+        });
+    }
+    const std::vector<HeadingMatch> matches =
+        rule.Kind() == ChapterRuleKind::Custom ? FindPatternMatches(text, rule)
+        : ReadsAsGbk(encoding)                 ? FindStandardMatches(text, rule)
+                                               : FindEncodedHeadingMatches(text, encoding);
+    std::vector<RuleHeading> headings;
+    headings.reserve(matches.size());
+    for (const HeadingMatch& match : matches) {
+        headings.push_back({match.Start, match.Start, match.End});
+    }
+    return headings;
+}
+
+std::vector<RuleHeading> FindSmartHeadings(std::string_view text, platform::Encoding encoding) {
+    if (encoding == platform::Encoding::Utf16LE || encoding == platform::Encoding::Utf16BE) {
+        return FindInUtf8Copy(text, encoding, [](std::string_view copy) {
+            return FindSmartHeadings(copy, platform::Encoding::Utf8);
+        });
+    }
+    const LineCodec codec(encoding);
+    const StartFilter filter(codec);
+    // A byte-order mark is no part of the first line.
+    const std::size_t mark =
+        encoding == platform::Encoding::Utf8 && text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::vector<std::size_t> bounds = PartBounds(text, mark);
+    const std::size_t parts = bounds.size() - 1;
+    std::vector<std::vector<Candidate>> found(parts);
+    for (std::vector<Candidate>& part : found) {
+        part.reserve(text.size() / parts / 4096 + 16);
+    }
+    InParts(parts, [&](std::size_t k) {
+        ScanLines(text, bounds[k], bounds[k + 1], codec, filter, found[k]);
+    });
+    std::vector<Candidate> candidates = std::move(found[0]);
+    for (std::size_t k = 1; k < parts; ++k) {
+        std::move(found[k].begin(), found[k].end(), std::back_inserter(candidates));
+    }
+    candidates = JudgeCandidates(text, codec, std::move(candidates));
+    std::vector<RuleHeading> headings;
+    headings.reserve(candidates.size());
+    for (const Candidate& c : candidates) {
+        headings.push_back(c.place);
+    }
+    return headings;
+}
+
+std::vector<RuleHeading> FindInUtf8Copy(
+    std::string_view text, platform::Encoding encoding,
+    const std::function<std::vector<RuleHeading>(std::string_view)>& find) {
+    const std::string copy = platform::TextCodec::Of(encoding).ToUtf8(text);
+    std::vector<RuleHeading> found = find(copy);
+    // Every place of the copy back in the text, in one walk over the code units: a pair of
+    // surrogates is 4 bytes of UTF-8, a lone one or an odd last byte U+FFFD (3 bytes).
+    std::vector<std::size_t*> places;
+    places.reserve(found.size() * 3);
+    for (RuleHeading& heading : found) {
+        places.insert(places.end(), {&heading.ChapterStart, &heading.Start, &heading.End});
+    }
+    const bool bigEndian = encoding == platform::Encoding::Utf16BE;
+    auto unit = [&](std::size_t at) -> char16_t {
+        auto first = static_cast<unsigned char>(text[at]);
+        auto second = static_cast<unsigned char>(text[at + 1]);
+        return static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    };
+    std::size_t at = 0;
+    std::size_t inCopy = 0;
+    std::size_t next = 0;
+    while (next < places.size()) {
+        while (next < places.size() && *places[next] <= inCopy) {
+            *places[next++] = at;
+        }
+        if (at >= text.size()) {
+            break;
+        }
+        if (at + 2 > text.size()) {
+            inCopy += 3;
+            at = text.size();
+            continue;
+        }
+        const char16_t u = unit(at);
+        if (u >= 0xD800 && u <= 0xDBFF && at + 4 <= text.size() && unit(at + 2) >= 0xDC00 &&
+            unit(at + 2) <= 0xDFFF) {
+            inCopy += 4;
+            at += 4;
+        } else {
+            inCopy += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+            at += 2;
+        }
+    }
+    for (; next < places.size(); ++next) {
+        *places[next] = text.size();
+    }
+    return found;
+}
+
+}  // namespace txt::detail

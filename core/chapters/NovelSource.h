@@ -1,0 +1,84 @@
+#pragma once
+
+// A novel opened once for the chapter tool: read with no sharing and mapped whole, with
+// what every step of a listing or a split asks of it (its identity, its encoding as read
+// and how sure that reading is, its byte-order mark, whether its bytes decode). The check
+// makes it and hands it to the operation, so that a split opens, maps and checks the novel
+// once.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/files/FileServices.h"
+#include "platform/text/Encoding.h"
+#include "platform/text/TextTypes.h"
+
+namespace txt {
+
+class NovelSource {
+public:
+    NovelSource() = default;
+
+    /// Opens and maps `path`, reading its encoding (the chosen one, or detection's answer
+    /// from the mapping's first bytes). Raises "Cannot open file ..." or an I/O error.
+    static NovelSource Open(const FsPath& path, platform::EncodingChoice choice = {});
+    /// As Open, but a novel that cannot be opened or mapped is given back unread, its
+    /// error raised by Require(); its encoding is then read as the tools read one without
+    /// the novel at hand (ResolveEncoding), which raises when even that cannot open it.
+    static NovelSource TryOpen(const FsPath& path, platform::EncodingChoice choice = {});
+
+    /// Raises the error of a novel that TryOpen could not open or map.
+    void Require() const;
+    bool IsRead() const { return mapping_.Valid(); }
+
+    const FsPath& Path() const { return path_; }
+    std::string_view Text() const { return mapping_.Bytes(); }
+    /// Which file was read, and in which state; nothing when asking failed.
+    const std::optional<platform::FileIdentity>& Identity() const { return identity_; }
+    /// The encoding as read: chosen, or detected (GBK for what is no regular file).
+    platform::Encoding Encoding() const { return encoding_; }
+    /// How sure the reading is: 1 when chosen or named by a byte-order mark.
+    double Confidence() const { return confidence_; }
+    /// The byte-order mark of `encoding` that the text starts with: 3, 2 or 0 bytes.
+    std::size_t MarkLength(platform::Encoding encoding) const;
+    /// Where the first byte that decodes to no character of `encoding` is (nothing when
+    /// every byte decodes); checked once per encoding.
+    std::optional<std::size_t> FirstUndecodable(platform::Encoding encoding) const;
+    /// Raises UndecodableMessage when the text does not decode in `encoding`.
+    void RequireDecodable(platform::Encoding encoding) const;
+
+    /// Whether what was read so far is still the novel: not shortened by another program
+    /// meanwhile (within its last page the file reads as zeros without a fault).
+    bool Intact();
+    /// After reading: raises when what was read was not the novel.
+    void CheckIntact();
+    /// The open file, for the names it stands under in a folder.
+    platform::File& Handle() { return file_; }
+
+private:
+    FsPath path_;
+    platform::File file_;
+    platform::FileMapping mapping_;
+    std::optional<platform::FileIdentity> identity_;
+    platform::Encoding encoding_ = platform::Encoding::Gbk;
+    double confidence_ = 1;
+    int error_ = 0;
+    bool mappingFailed_ = false;
+    mutable std::optional<platform::Encoding> checked_;
+    mutable std::optional<std::size_t> undecodable_;
+};
+
+namespace detail {
+
+/// How many times the text of a novel was scanned for headings, and checked for bytes
+/// that do not decode, in this process so far (for tests that count the work of a job).
+std::uint64_t HeadingScansMade();
+std::uint64_t DecodingChecksMade();
+/// Counts one scan for headings.
+void CountHeadingScan();
+
+}  // namespace detail
+
+}  // namespace txt
