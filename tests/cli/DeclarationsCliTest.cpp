@@ -15,6 +15,7 @@
 
 #include "cli/Command.h"
 #include "tests/cli/RunCli.h"
+#include "tests/support/BashCompletion.h"
 #include "tests/support/TempDir.h"
 
 namespace txt {
@@ -23,8 +24,6 @@ namespace {
 using cli::Command;
 using cli::Option;
 using cli::OptionKind;
-
-const char* const kBashCompletion = "/usr/share/bash-completion/bash_completion";
 
 std::set<std::string> OfferedNames(const Command& command) {
     std::set<std::string> names = {"--help"};
@@ -103,50 +102,24 @@ protected:
     // The candidates the generated completion offers for `line` (the cursor at its end),
     // completed in `here_`. Words break at blanks and around "=", as bash breaks them.
     std::set<std::string> Complete(const std::string& line) {
-        const std::string script = dir.Write(".complete.sh", R"(
-source "$1" || exit 3
-source "$2" || exit 4
-line=$3
-words=()
-for w in $line; do
-    if [[ $w == *=* ]]; then
-        words+=("${w%%=*}" "=")
-        w=${w#*=}
-        [[ -n $w ]] && words+=("$w")
-    else
-        words+=("$w")
-    fi
-done
-[[ $line == *" " ]] && words+=("")
-COMP_WORDS=("${words[@]}")
-COMP_CWORD=$((${#words[@]} - 1))
-COMP_LINE=$line
-COMP_POINT=${#line}
-COMPREPLY=()
-_txtsplitter_cli txtsplitter-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
-for candidate in "${COMPREPLY[@]}"; do
-    printf '%s\n' "$candidate"
-done
-)");
+        const std::string script =
+            dir.Write(".complete.sh",
+                      test::CompletionScript("source \"$1\" || exit 3\nsource \"$2\" || exit 4",
+                                             "$3", "_txtsplitter_cli"));
         std::filesystem::create_directories(here_);
         const test::ProgramOutcome run =
             test::RunProgram(dir, "/usr/bin/env",
                              {"-C", here_, "BASH_COMPLETION_USER_DIR=" + dir / "none", "bash",
-                              script, kBashCompletion, TXT_CLI_COMPLETION, line});
+                              script, test::kBashCompletion, TXT_CLI_COMPLETION, line});
         EXPECT_EQ(run.status, 0) << run.err;
-        std::set<std::string> candidates;
-        std::istringstream lines(run.out);
-        for (std::string candidate; std::getline(lines, candidate);) {
-            candidates.insert(candidate);
-        }
-        return candidates;
+        return test::CandidatesOf(run.out);
     }
 
     const std::string here_ = dir / "here";
 };
 
 TEST_F(GeneratedDocsTest, TheCompletionOffersEveryOptionAndEveryChoice) {
-    if (::access("/bin/bash", X_OK) != 0 || ::access(kBashCompletion, R_OK) != 0) {
+    if (::access("/bin/bash", X_OK) != 0 || ::access(test::kBashCompletion, R_OK) != 0) {
         GTEST_SKIP() << "bash-completion is not installed";
     }
     std::set<std::string> names;

@@ -11,40 +11,15 @@
 #include <sstream>
 
 #include "tests/package/Installed.h"
+#include "tests/support/BashCompletion.h"
 
 namespace txt::test {
 namespace {
 
-const char* const kBashCompletion = "/usr/share/bash-completion/bash_completion";
-
-// Completes `line` (the cursor at its end) and prints the candidates one a line. Words break
-// at blanks and around "=", as bash breaks them with its COMP_WORDBREAKS.
-const char* const kCompleteScript = R"(
-source "$1" || exit 3
-__load_completion txtsplitter-cli || exit 4
-line=$2
-words=()
-for w in $line; do
-    if [[ $w == *=* ]]; then
-        words+=("${w%%=*}" "=")
-        w=${w#*=}
-        [[ -n $w ]] && words+=("$w")
-    else
-        words+=("$w")
-    fi
-done
-[[ $line == *" " ]] && words+=("")
-COMP_WORDS=("${words[@]}")
-COMP_CWORD=$((${#words[@]} - 1))
-COMP_LINE=$line
-COMP_POINT=${#line}
-function=$(complete -p txtsplitter-cli | sed -n 's/.*-F \([^ ]*\).*/\1/p')
-COMPREPLY=()
-"$function" txtsplitter-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
-for candidate in "${COMPREPLY[@]}"; do
-    printf '%s\n' "$candidate"
-done
-)";
+// The completion loaded on demand, as a shell loads it: the function it registers.
+const std::string kCompleteScript = CompletionScript(
+    "source \"$1\" || exit 3\n__load_completion txtsplitter-cli || exit 4", "$2",
+    "function=$(complete -p txtsplitter-cli | sed -n 's/.*-F \\([^ ]*\\).*/\\1/p')\n\"$function\"");
 
 class CompletionTest : public InstalledTest {
 protected:
@@ -65,12 +40,7 @@ protected:
             {"-C", here_, "XDG_DATA_DIRS=" + Prefix() + "/share",
              "BASH_COMPLETION_USER_DIR=" + dir / "none", "bash", script, kBashCompletion, line});
         EXPECT_EQ(run.status, 0) << run.err;
-        std::set<std::string> candidates;
-        std::istringstream lines(run.out);
-        for (std::string candidate; std::getline(lines, candidate);) {
-            candidates.insert(candidate);
-        }
-        return candidates;
+        return CandidatesOf(run.out);
     }
 
     const std::string here_ = dir / "here";  ///< the folder completed in
