@@ -5,7 +5,7 @@
 # accuracy table of bench/detect-accuracy.py (ours, uchardet, enca, python3-chardet), and
 # the tables of bench/detect-real.py on real text the frequency tables never saw.
 #   bench/compare-detect.sh BUILD_DIR      (SIZE=1G RUNS=5 SNIPPETS=200; for detect-real.py
-#   REAL_SNIPPETS=150 HARD=60 PHRASES=3000 MIXED=30)
+#   REAL_SNIPPETS=200 HARD=100 PHRASES=3000 MIXED=40)
 # Needs bench/install-bench-deps.sh (uchardet, enca, python3-chardet and the texts).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -40,5 +40,5 @@ verdict "ours / uchardet on $size" "$(ratio "$ours_big" "$peer_big")" 1.0
 echo
 "$here/detect-accuracy.py" "$build" "${SNIPPETS:-200}"
 echo
-"$here/detect-real.py" "$build" --snippets "${REAL_SNIPPETS:-150}" --hard "${HARD:-60}" \
-    --phrases "${PHRASES:-3000}" --mixed "${MIXED:-30}"
+"$here/detect-real.py" "$build" --snippets "${REAL_SNIPPETS:-200}" --hard "${HARD:-100}" \
+    --phrases "${PHRASES:-3000}" --mixed "${MIXED:-40}"

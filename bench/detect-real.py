@@ -124,6 +124,12 @@ def mo_ids(path):
     return out
 
 
+def english_lines():
+    """The lines of the English originals of the catalogues, ASCII only."""
+    return [line for path in catalogue("simplified") for s in mo_ids(path)
+            for line in s.split("\n") if line.strip() and "\ufffd" not in line]
+
+
 def catalogue(script):
     folder = "zh_CN" if script == "simplified" else "zh_TW"
     return [os.path.join(LOCALE, folder, "LC_MESSAGES", name + ".mo") for name in CATALOGUES]
@@ -388,8 +394,7 @@ def gbk_bytes(text, size, eol):
 
 def make_hard(rng, pools, per_cell, write):
     """Table 2's files: {(case, eol, size): [path]}."""
-    english = [line for path in catalogue("simplified") for s in mo_ids(path)
-               for line in s.split("\n") if line.strip() and "\ufffd" not in line]
+    english = english_lines()
     code = []
     for path in C_HEADERS:
         with open(path, encoding="ascii", errors="replace") as f:
@@ -407,7 +412,7 @@ def make_hard(rng, pools, per_cell, write):
     }
     cells = {}
     for case, make in cases.items():
-        for eol in ("\n", "\r\n"):
+        for eol, ends in (("\n", "LF"), ("\r\n", "CRLF")):
             for size in HARD_SIZES:
                 files = []
                 for n in range(per_cell):
@@ -415,8 +420,8 @@ def make_hard(rng, pools, per_cell, write):
                         data = gbk_bytes(make(size), size, eol)
                         if len(data) == size and any(b >= 0x80 for b in data):
                             break
-                    files.append(write(f"hard-{len(cells)}-{n}", data))
-                cells[(case, "CR LF" if eol == "\r\n" else "LF", size)] = files
+                    files.append(write(f"hard-{case.split()[0].lower()}-{ends.lower()}-{size}-{n}", data))
+                cells[(case, ends, size)] = files
     return cells
 
 
@@ -445,8 +450,7 @@ def make_mixed(rng, pools, per_case, write):
     """Table 4's files: {case: (encoding, [path])}."""
     prose = {s: [line for source in SOURCES for line in pools[(source, s)] if line.strip()]
              for s in ("simplified", "traditional")}
-    english = [line for path in catalogue("simplified") for s in mo_ids(path)
-               for line in s.split("\n") if line.strip()]
+    english = english_lines()
     phrases = [p for p in pools[("messages", "simplified")] if 2 <= len(p) <= 8]
     cases = {}
 
@@ -572,10 +576,10 @@ def table(header, rows):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build")
-    parser.add_argument("--snippets", type=int, default=150, help="files per cell of table 1")
-    parser.add_argument("--hard", type=int, default=60, help="files per cell of table 2")
+    parser.add_argument("--snippets", type=int, default=200, help="files per cell of table 1")
+    parser.add_argument("--hard", type=int, default=100, help="files per cell of table 2")
     parser.add_argument("--phrases", type=int, default=3000, help="phrases of table 3")
-    parser.add_argument("--mixed", type=int, default=30, help="files per case of table 4")
+    parser.add_argument("--mixed", type=int, default=40, help="files per case of table 4")
     parser.add_argument("--poetry", default=POETRY, help="the dist folder of chinese-poetry")
     parser.add_argument("--keep", metavar="DIR", help="write the files into DIR (made anew) and keep them")
     args = parser.parse_args()
@@ -610,6 +614,10 @@ def main():
     table(["encoding"] + [size_name(s) for s in SIZES],
           [[e] + [cell(scores(answers, [p for _, p in snippets[(e, s)]], e)) for s in SIZES]
            for e in ENCODINGS])
+    print("The commonest wrong answers, all sizes together (answer x files):\n")
+    table(["encoding"] + TOOLS,
+          [[e] + [commonest_wrong(answers, [p for s in SIZES for _, p in snippets[(e, s)]], e, t) for t in TOOLS]
+           for e in ENCODINGS])
     print("By source, all sizes together:\n")
     table(["encoding"] + SOURCES,
           [[e] + [cell(scores(answers, [p for s in SIZES for src, p in snippets[(e, s)] if src == source], e))
@@ -619,6 +627,10 @@ def main():
     table(["case", "line ends"] + [size_name(s) for s in HARD_SIZES],
           [[case, eol] + [cell(scores(answers, hard[(case, eol, s)], "gbk")) for s in HARD_SIZES]
            for case, eol in dict.fromkeys((c, e) for c, e, _ in hard)])
+    print("The commonest wrong answers, all sizes and line ends together (answer x files):\n")
+    table(["case"] + TOOLS,
+          [[case] + [commonest_wrong(answers, [p for (c, _, _), v in hard.items() if c == case for p in v], "gbk", t)
+                     for t in TOOLS] for case in dict.fromkeys(c for c, _, _ in hard)])
 
     print(f"### 3. Short real phrases in GBK ({len(phrases)} msgstr strings of 2-40 characters, "
           f"of {distinct} distinct)\n")
@@ -636,6 +648,16 @@ def main():
     print("Answers of ours in table 4: " + "; ".join(
         f"{case}: " + ", ".join(f"{a} {n}" for a, n in sorted(count_of(answers, files).items()))
         for case, (_, files) in mixed.items()))
+
+
+def commonest_wrong(answers, files, encoding, tool, shown=3):
+    counts = {}
+    for f in files:
+        answer = answers[f][tool]
+        if answer not in RIGHT[encoding]:
+            counts[answer] = counts.get(answer, 0) + 1
+    top = sorted(counts.items(), key=lambda kv: (-kv[1], kv[0]))[:shown]
+    return ", ".join(f"{a.replace('|', '/')} {n}" for a, n in top) or "-"
 
 
 def count_of(answers, files):
