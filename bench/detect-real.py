@@ -310,7 +310,7 @@ def chinese_punctuation(text, rng):
 
 def mostly_ascii(rng, english, code, phrases, size):
     """English messages and C code with now and then a short Chinese phrase (a comment in
-    the code), 2 to 5 percent of the bytes Chinese."""
+    the code): about 4 percent of the bytes are Chinese."""
     out = []
     length = 0
     while length < size + 8:
@@ -324,31 +324,34 @@ def mostly_ascii(rng, english, code, phrases, size):
         if not block:
             continue
         k = rng.randrange(len(block))
-        phrase = rng.choice(phrases)[:10]
-        if block is not None and block[k].lstrip().startswith(("#", "/*", "extern", "int", "char")):
+        phrase = rng.choice(phrases)
+        if block[k].lstrip().startswith(("#", "/*", "extern", "int", "char")):
             block[k] += f"  /* {phrase} */"
         else:
             block[k] = f"{block[k]} ({phrase})"
         text = "\n".join(block) + "\n"
         out.append(text)
-        length += len(text) + 2 * len(phrase)
+        length += gbk_length(text)
         # About one phrase in 200 to 400 bytes of ASCII.
         while length < size + 8 and rng.random() < 0.6:
             line = rng.choice(english if rng.random() < 0.5 else code)
             out.append(line + "\n")
-            length += len(line) + 1
+            length += gbk_length(line) + 1
     return "".join(out)
 
 
 def punctuation_only(rng, english, size):
-    out = []
-    length = 0
-    while length < size + 8:
-        line = chinese_punctuation(rng.choice(english), rng)
-        out.append(line + "\n")
-        length += len(line) + 1
-    text = "".join(out)
-    return text if any(ord(c) > 0x7F for c in text[:size // 2]) else punctuation_only(rng, english, size)
+    """English messages with Chinese punctuation, some in the first half of `size`."""
+    while True:
+        out = []
+        length = 0
+        while length < size + 8:
+            line = chinese_punctuation(rng.choice(english), rng)
+            out.append(line + "\n")
+            length += gbk_length(line) + 1
+        text = "".join(out)
+        if any(ord(c) > 0x7F for c in text[:size // 2]):
+            return text
 
 
 def page_lines():
@@ -383,8 +386,12 @@ def scraped(rng, prose, size):
         if rng.random() < 0.05:
             line += ' <a href="/book/12345/678.html">下一章</a>'
         out.append(line + "\n")
-        length += 2 * len(line)
+        length += gbk_length(line) + 1
     return "".join(out)
+
+
+def gbk_length(text):
+    return len(text.encode("gbk", errors="ignore"))
 
 
 def gbk_bytes(text, size, eol):
@@ -399,7 +406,7 @@ def make_hard(rng, pools, per_cell, write):
     for path in C_HEADERS:
         with open(path, encoding="ascii", errors="replace") as f:
             code.extend(line.rstrip() for line in f if "\ufffd" not in line)
-    phrases = [p for p in pools[("messages", "simplified")] if 2 <= len(p) <= 12]
+    phrases = [p for p in pools[("messages", "simplified")] if 2 <= len(p) <= 10]
     prose = [line for source in SOURCES for line in pools[(source, "simplified")] if HAN.search(line)]
     pages = page_lines()
     cases = {
