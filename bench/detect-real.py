@@ -495,8 +495,13 @@ def make_mixed(rng, pools, per_case, write):
             line = rng.choice(english)
             out.append(line + "\n")
             length += len(line) + 1
+        # The Han go into lines well inside the first 64 KiB.
+        inside = total = 0
+        while total + len(out[inside]) < PREFIX - 1024:
+            total += len(out[inside])
+            inside += 1
         for _ in range(han):
-            i = rng.randrange(len(out))
+            i = rng.randrange(inside)
             out[i] = out[i].rstrip("\n") + " " + rng.choice(phrases) + "\n"
         return "".join(out)
 
