@@ -16,8 +16,10 @@ Tables (% of the files each tool names right: ours / uchardet / enca / chardet):
   1. encoding x snippet size: the first SIZE bytes of a run of real lines (so a snippet may
      end inside a character), a third from each source, half with LF and half with CR LF
      line ends. GBK and GB18030 snippets are Simplified, Big5 ones Traditional, the UTF ones
-     half of each. A GB18030 snippet holds a real line with a four-byte character. UTF-16 has
-     no byte-order mark; "utf-8-bom" is UTF-8 with one.
+     half of each. A GB18030 snippet holds a real line with a four-byte character (in the
+     docs mostly a no-break space, in the poetry "・" or a rare Han; the messages have
+     almost none, so their share goes to the other two). UTF-16 has no byte-order mark;
+     "utf-8-bom" is UTF-8 with one.
   2. hard GBK cases, each with LF and with CR LF: mostly ASCII (English messages and C code
      with a few Chinese phrases), only Chinese punctuation among ASCII, HTML remnants (real
      pages of the docs, or prose in <p> and &nbsp; as scraped from a site), and plain prose.
@@ -285,8 +287,8 @@ def make_snippets(rng, pools, per_cell, write):
                     # A source with few four-byte characters (the messages have one)
                     # borrows the lines of the others.
                     rich = [s for s in SOURCES if len(four[s]) >= 100]
-                    src = source if source in rich else rich[n % len(rich)]
-                    data = four_byte_snippet(rng, pools[(src, "simplified")], four[src], size, eol)
+                    source = source if source in rich else rich[n % len(rich)]
+                    data = four_byte_snippet(rng, pools[(source, "simplified")], four[source], size, eol)
                 else:
                     data = snippet(rng, lines, encoding, size, eol)
                 files.append((source, write(f"{encoding}-{size}-{n}", data)))
