@@ -568,11 +568,13 @@ def detect_all(cli, files):
 # ---------------------------------------------------------------- the tables
 
 def scores(answers, files, encoding):
+    if not files:
+        return []
     return [100.0 * sum(answers[f][t] in RIGHT[encoding] for f in files) / len(files) for t in TOOLS]
 
 
 def cell(values):
-    return " / ".join(f"{v:.0f}" for v in values)
+    return " / ".join(f"{v:.0f}" for v in values) or "-"
 
 
 def size_name(size):
