@@ -2,10 +2,11 @@
 # Encoding detection: the time for a 1 GiB GBK novel against its first 64 KiB and 4 KiB
 # (detection reads a bounded prefix, so the time must not grow with the file), beside
 # uchardet on the same files; then the
-# accuracy table of bench/detect-accuracy.py (ours, uchardet, enca, python3-chardet).
-#   bench/compare-detect.sh BUILD_DIR      (SIZE=1G RUNS=5 SNIPPETS=200)
-# Needs bench/install-bench-deps.sh (uchardet, enca, python3-chardet, manpages-zh,
-# fortunes-zh).
+# accuracy table of bench/detect-accuracy.py (ours, uchardet, enca, python3-chardet), and
+# the tables of bench/detect-real.py on real text the frequency tables never saw.
+#   bench/compare-detect.sh BUILD_DIR      (SIZE=1G RUNS=5 SNIPPETS=200; for detect-real.py
+#   REAL_SNIPPETS=200 HARD=100 PHRASES=3000 MIXED=40)
+# Needs bench/install-bench-deps.sh (uchardet, enca, python3-chardet and the texts).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-build}" && pwd)"
@@ -38,3 +39,6 @@ verdict "ours: $size / 64 KiB" "$(ratio "$ours_big" "$ours_prefix")" 1.25
 verdict "ours / uchardet on $size" "$(ratio "$ours_big" "$peer_big")" 1.0
 echo
 "$here/detect-accuracy.py" "$build" "${SNIPPETS:-200}"
+echo
+"$here/detect-real.py" "$build" --snippets "${REAL_SNIPPETS:-200}" --hard "${HARD:-100}" \
+    --phrases "${PHRASES:-3000}" --mixed "${MIXED:-40}"
