@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/common/Errors.h"
 #include "core/common/Trim.h"
 #include "core/encodings/TextEncodings.h"
 #include "platform/files/FileServices.h"
@@ -69,7 +70,7 @@ Detection ReadingOf(const FsPath& file, platform::EncodingChoice choice) {
     for (const ScopedUnsureDetection* unsure = installedUnsure; unsure != nullptr;
          unsure = unsure->previous_) {
         const std::vector<Encoding>& candidates = unsure->reading_.candidates;
-        if (unsure->reading_.file == file && !candidates.empty()) {
+        if (ShownPath(unsure->reading_.file) == ShownPath(file) && !candidates.empty()) {
             return Detection{candidates.front(), 0.5, 0, false,
                              std::vector<Encoding>(candidates.begin() + 1, candidates.end())};
         }

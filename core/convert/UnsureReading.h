@@ -55,7 +55,8 @@ inline constexpr std::size_t SampleLineLength = 40;
 
 /// For tests: detection is not sure of `file` while the guard lives, and names
 /// `candidates` (its answer first), as the detector does for a short text that reads as
-/// Chinese in two encodings. Install it before the tool runs; guards nest.
+/// Chinese in two encodings (a doubled separator in a path counts as one, as the batch
+/// lists name their files). Install it before the tool runs; guards nest.
 class ScopedUnsureDetection {
 public:
     ScopedUnsureDetection(FsPath file, std::vector<platform::Encoding> candidates);
