@@ -63,7 +63,10 @@ const Command& AddCommand() {
          {"--tail", "TEXT", "the lines put at the end (UTF-8, split at line feeds)",
           OptionKind::Text},
          EncodingChoiceOption()},
-        {{"FILE", OperandKind::File, "a file to rewrite in place", true}},
+        {{"FILE", OperandKind::File,
+          "a file to rewrite in place; left unchanged when its encoding is unsure\n"
+          "and no --encoding is given",
+          true}},
         true,
         RunAdd,
     };

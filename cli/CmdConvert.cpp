@@ -69,7 +69,9 @@ const Command& ConvertCommand() {
           "the target's line ends (crlf the default)",
           OptionKind::Choice,
           {{"crlf"}, {"lf"}}}},
-        {{"SOURCE", OperandKind::File, "the file to convert"},
+        {{"SOURCE", OperandKind::File,
+          "the file to convert; nothing is written when its encoding is unsure\n"
+          "and no --encoding is given"},
          {"TARGET", OperandKind::File, "the file written"}},
         true,
         RunConvert,
