@@ -1,6 +1,9 @@
 #include "core/batch/UBatchRequest.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/batch/UBatchEdit.h"
 #include "core/encodings/TextEncodings.h"
@@ -65,6 +68,7 @@ struct Readings {
 Readings ReadingsOf(const std::vector<FsPath>& files, platform::EncodingChoice choice) {
     Readings readings;
     readings.encodings.reserve(files.size());
+    std::unordered_set<std::string> named;  // the paths of `readings.unsure`
     for (const FsPath& file : files) {
         platform::Encoding encoding = choice.fixed.value_or(platform::Encoding::Gbk);
         if (!choice.fixed && platform::FileExists(file)) {
@@ -72,9 +76,7 @@ Readings ReadingsOf(const std::vector<FsPath>& files, platform::EncodingChoice c
                 const Detection detection = ReadingOf(file, choice);
                 encoding = detection.encoding;
                 std::optional<UnsureReading> unsure = UnsureOf(file, detection);
-                if (unsure &&
-                    std::none_of(readings.unsure.begin(), readings.unsure.end(),
-                                 [&](const UnsureReading& r) { return r.file == file; })) {
+                if (unsure && named.insert(file.Bytes()).second) {
                     readings.unsure.push_back(std::move(*unsure));
                 }
             } catch (const std::exception&) {
@@ -97,19 +99,23 @@ BatchFiles FilesToRewrite(const std::vector<FsPath>& files,
                           const std::vector<platform::Encoding>& encodings,
                           const std::vector<UnsureReading>& unsure,
                           const std::vector<PickedReading>& picked) {
+    std::unordered_map<std::string, std::optional<platform::Encoding>> guessed;
+    for (const UnsureReading& reading : unsure) {
+        guessed.emplace(reading.file.Bytes(), std::nullopt);
+    }
+    for (const PickedReading& pick : picked) {
+        if (auto found = guessed.find(pick.file.Bytes()); found != guessed.end()) {
+            found->second = pick.encoding;
+        }
+    }
     BatchFiles batch;
     for (std::size_t i = 0; i < files.size(); ++i) {
         platform::Encoding encoding = i < encodings.size() ? encodings[i] : platform::Encoding::Gbk;
-        const bool guessed = std::any_of(unsure.begin(), unsure.end(), [&](const UnsureReading& r) {
-            return r.file == files[i];
-        });
-        if (guessed) {
-            auto pick = std::find_if(picked.begin(), picked.end(),
-                                     [&](const PickedReading& p) { return p.file == files[i]; });
-            if (pick == picked.end()) {
-                continue;
+        if (auto found = guessed.find(files[i].Bytes()); found != guessed.end()) {
+            if (!found->second) {
+                continue;  // left as it is
             }
-            encoding = pick->encoding;
+            encoding = *found->second;
         }
         batch.files.push_back(files[i]);
         batch.encodings.push_back(encoding);
