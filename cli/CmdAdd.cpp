@@ -21,8 +21,8 @@ std::vector<Utf8Text> GivenLines(const std::string& typed) {
 
 // add [--encoding NAME] [--head TEXT] [--tail TEXT] FILE...: the add-text dialog's checks,
 // then the batch walk, each file in its own encoding. The two texts stand for the two
-// memos, their lines split at LF. Files whose encoding cannot hold the lines are left
-// unchanged and named, as replace does.
+// memos, their lines split at LF. Files whose encoding cannot hold the lines, or is not
+// sure, are left unchanged and named, as replace does.
 int RunAdd(Invocation& call) {
     const Arguments& args = call.Args();
     EncodedAddRequest request;
@@ -34,18 +34,23 @@ int RunAdd(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
+    // A file whose encoding would be a guess is left as it is; the others are rewritten.
+    const std::vector<UnsureReading>& unsure = verdict.accepted.unsure;
+    const BatchFiles batch = FilesToRewrite(request.files, verdict.accepted.encodings, unsure);
     std::vector<EditRefusal> refusals;
     try {
-        refusals =
-            AddTextToFiles(request.files, verdict.accepted.encodings, verdict.accepted.leading,
-                           verdict.accepted.trailing, call.Meter());
+        refusals = AddTextToFiles(batch.files, batch.encodings, verdict.accepted.leading,
+                                  verdict.accepted.trailing, call.Meter());
     } catch (const Cancelled&) {
         return call.Stopped(BatchMessages::Cancelled);
+    }
+    for (const UnsureReading& reading : unsure) {
+        call.Refuse(UnsureMessage(reading));
     }
     for (const EditRefusal& refusal : refusals) {
         call.Refuse(refusal.message);
     }
-    return refusals.empty() ? call.Done(BatchMessages::AddDone) : StatusRefused;
+    return refusals.empty() && unsure.empty() ? call.Done(BatchMessages::AddDone) : StatusRefused;
 }
 
 const Command& AddCommand() {
@@ -58,7 +63,10 @@ const Command& AddCommand() {
          {"--tail", "TEXT", "the lines put at the end (UTF-8, split at line feeds)",
           OptionKind::Text},
          EncodingChoiceOption()},
-        {{"FILE", OperandKind::File, "a file to rewrite in place", true}},
+        {{"FILE", OperandKind::File,
+          "a file to rewrite in place; left unchanged when its encoding is unsure\n"
+          "and no --encoding is given",
+          true}},
         true,
         RunAdd,
     };

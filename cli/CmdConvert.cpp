@@ -2,13 +2,15 @@
 #include "core/convert/ConvertMessages.h"
 #include "core/convert/EncodedConvert.h"
 #include "core/convert/UConvertRequest.h"
+#include "core/convert/UnsureReading.h"
 
 namespace txt::cli {
 
 // convert [--encoding NAME] [--to NAME] [--eol crlf|lf] SOURCE TARGET: the conversion
 // dialog's check on the (trimmed) source, then the source read in its encoding and saved
-// to the target. A source that does not decode, or a target that cannot be written, is a
-// failure (status 2) from Run, with nothing written.
+// to the target. A source whose encoding detection is not sure of, with no --encoding, is
+// refused (status 1) with nothing written. A source that does not decode, or a target that cannot
+// be written, is a failure (status 2) from Run, with nothing written.
 int RunConvert(Invocation& call) {
     const Arguments& args = call.Args();
     if (args.operands.size() != 2) {
@@ -34,6 +36,11 @@ int RunConvert(Invocation& call) {
         CheckConvertRequest({PathOperand(args.operands[0])});
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
+    }
+    // Nothing is written with a guess of the source's encoding: --encoding decides it.
+    if (std::optional<UnsureReading> unsure = UnsureReadingOf(verdict.accepted, options.from)) {
+        return call.Refuse(
+            ConvertMessages::UnsureEncoding(unsure->file.Bytes(), CandidateLabels(*unsure)));
     }
     ConvertOutcome outcome;
     try {
@@ -62,7 +69,9 @@ const Command& ConvertCommand() {
           "the target's line ends (crlf the default)",
           OptionKind::Choice,
           {{"crlf"}, {"lf"}}}},
-        {{"SOURCE", OperandKind::File, "the file to convert"},
+        {{"SOURCE", OperandKind::File,
+          "the file to convert; nothing is written when its encoding is unsure\n"
+          "and no --encoding is given"},
          {"TARGET", OperandKind::File, "the file written"}},
         true,
         RunConvert,

@@ -7,8 +7,9 @@ namespace txt::cli {
 
 // replace [--encoding NAME] --find TEXT [--with TEXT] FILE...: the replace dialog's
 // checks, then the batch walk over the files in the order given, each file in its own
-// encoding. A file whose encoding cannot hold a text is left unchanged and named on
-// standard error; the run then ends refused (status 1) without the completion message.
+// encoding. A file whose encoding cannot hold a text, or whose encoding detection is not
+// sure of when no --encoding is given, is left unchanged and named on standard error; the
+// run then ends refused (status 1) without the completion message.
 int RunReplace(Invocation& call) {
     const Arguments& args = call.Args();
     if (!args.Has("--find")) {
@@ -23,17 +24,24 @@ int RunReplace(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
+    // A file whose encoding would be a guess is left as it is; the others are rewritten.
+    const std::vector<UnsureReading>& unsure = verdict.accepted.unsure;
+    const BatchFiles batch = FilesToRewrite(request.files, verdict.accepted.encodings, unsure);
     std::vector<EditRefusal> refusals;
     try {
-        refusals = ReplaceInFiles(request.files, verdict.accepted.encodings,
-                                  verdict.accepted.source, verdict.accepted.target, call.Meter());
+        refusals = ReplaceInFiles(batch.files, batch.encodings, verdict.accepted.source,
+                                  verdict.accepted.target, call.Meter());
     } catch (const Cancelled&) {
         return call.Stopped(BatchMessages::Cancelled);
+    }
+    for (const UnsureReading& reading : unsure) {
+        call.Refuse(UnsureMessage(reading));
     }
     for (const EditRefusal& refusal : refusals) {
         call.Refuse(refusal.message);
     }
-    return refusals.empty() ? call.Done(BatchMessages::ReplaceDone) : StatusRefused;
+    return refusals.empty() && unsure.empty() ? call.Done(BatchMessages::ReplaceDone)
+                                              : StatusRefused;
 }
 
 const Command& ReplaceCommand() {
@@ -46,7 +54,10 @@ const Command& ReplaceCommand() {
          {"--with", "TEXT", "the text put in its place (UTF-8; the default: the empty text)",
           OptionKind::Text},
          EncodingChoiceOption()},
-        {{"FILE", OperandKind::File, "a file to rewrite in place", true}},
+        {{"FILE", OperandKind::File,
+          "a file to rewrite in place; left unchanged when its encoding is unsure\n"
+          "and no --encoding is given",
+          true}},
         true,
         RunReplace,
     };

@@ -17,6 +17,7 @@
 #include "forms/DialogLook.h"
 #include "forms/EncodingBox.h"
 #include "forms/ProgressWindow.h"
+#include "forms/ReadingChooser.h"
 #include "forms/Wiring.h"
 
 namespace txt {
@@ -103,14 +104,25 @@ void TFrmAdd::BtnAddClick() {
         return;
     }
 
+    // No file is rewritten with a guess of its encoding: the user picks the reading of each
+    // file detection is not sure of, or leaves the file as it is.
+    const EncodedAddLines& lines = verdict.accepted;
+    const std::optional<std::vector<PickedReading>> picked = forms::AskReadings(this, lines.unsure);
+    if (!picked) {
+        return;
+    }
+    const BatchFiles batch = FilesToRewrite(request.files, lines.encodings, lines.unsure, *picked);
+    if (batch.files.empty()) {
+        return;  // every file was skipped
+    }
+
     // The memos are read once, here on the GUI thread: they cannot change while the walk
     // runs, so every file gets the lines that were checked.
     forms::BusyCursor busy;
-    const EncodedAddLines& lines = verdict.accepted;
     std::vector<EditRefusal> refusals;
     const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
-        refusals = AddTextToFiles(request.files, lines.encodings, lines.leading, lines.trailing,
-                                  &progress);
+        refusals =
+            AddTextToFiles(batch.files, batch.encodings, lines.leading, lines.trailing, &progress);
     });
     if (outcome.cancelled) {
         forms::ShowCancelled(this, BatchMessages::Cancelled, outcome);

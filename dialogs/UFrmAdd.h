@@ -27,8 +27,9 @@ public:
     explicit TFrmAdd(QWidget* parent = nullptr);
     ~TFrmAdd() override;
 
-    /// Checks the list, then rewrites every listed file that exists, each in its encoding
-    /// (CmbEncoding's choice, or detected file by file).
+    /// Checks the list, asks which reading to take for each file whose encoding detection is
+    /// not sure of, then rewrites every listed file that exists, each in its encoding
+    /// (CmbEncoding's choice, the reading picked, or detected file by file).
     void BtnAddClick();
     /// Closes the dialog.
     void BtbCloseClick();

@@ -14,6 +14,7 @@
 #include "forms/Drops.h"
 #include "forms/EncodingBox.h"
 #include "forms/ProgressWindow.h"
+#include "forms/ReadingChooser.h"
 #include "forms/User.h"
 #include "forms/Wiring.h"
 
@@ -71,6 +72,17 @@ void TFrmConvert::BtnConvertClick() {
         return;
     }
     const FsPath& source = verdict.accepted;
+    ConvertOptions options;
+    options.from = ui->CmbEncoding->Choice();
+    // Nothing is written with a guess of the source's encoding: the user picks its reading.
+    if (std::optional<UnsureReading> unsure = UnsureReadingOf(source, options.from)) {
+        const std::optional<std::vector<PickedReading>> picked =
+            forms::AskReadings(this, {*unsure}, false);
+        if (!picked || picked->empty()) {
+            return;
+        }
+        options.from = {picked->front().encoding};
+    }
     forms::SaveFileChooser chooser;
     chooser.title = QStringLiteral("另存为");
     const auto target = forms::ChooseFileToSave(this, chooser);
@@ -80,8 +92,6 @@ void TFrmConvert::BtnConvertClick() {
     // The source is read whole and closed before the target is written, and an existing
     // target is replaced only once its new content is complete: the source itself may be
     // the target.
-    ConvertOptions options;
-    options.from = ui->CmbEncoding->Choice();
     options.to =
         ConvertTargets[static_cast<std::size_t>(ui->CmbTarget->currentData().toInt())].target;
     options.lineEnding = static_cast<LineEnding>(ui->CmbLineEnd->currentData().toInt());

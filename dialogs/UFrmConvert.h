@@ -21,7 +21,8 @@ public:
 
     /// Chooses the source file into TxtFile.
     void BtnAddClick();
-    /// Checks the source, asks for the new file, converts the source into it and says how
+    /// Checks the source, asks which reading to take when detection is not sure of its
+    /// encoding, asks for the new file, converts the source into it and says how
     /// many characters the target encoding could not hold.
     void BtnConvertClick();
     /// Closes the dialog.

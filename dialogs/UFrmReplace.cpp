@@ -15,6 +15,7 @@
 #include "forms/DialogLook.h"
 #include "forms/EncodingBox.h"
 #include "forms/ProgressWindow.h"
+#include "forms/ReadingChooser.h"
 #include "forms/Wiring.h"
 
 namespace txt {
@@ -69,12 +70,23 @@ void TFrmReplace::BtnReplaceClick() {
     }
     const Utf8Text& source = verdict.accepted.source;
     const Utf8Text& target = verdict.accepted.target;
+    // No file is rewritten with a guess of its encoding: the user picks the reading of each
+    // file detection is not sure of, or leaves the file as it is.
+    const std::vector<UnsureReading>& unsure = verdict.accepted.unsure;
+    const std::optional<std::vector<PickedReading>> picked = forms::AskReadings(this, unsure);
+    if (!picked) {
+        return;
+    }
+    const BatchFiles batch =
+        FilesToRewrite(request.files, verdict.accepted.encodings, unsure, *picked);
+    if (batch.files.empty()) {
+        return;  // every file was skipped
+    }
 
     forms::BusyCursor busy;
     std::vector<EditRefusal> refusals;
     const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
-        refusals =
-            ReplaceInFiles(request.files, verdict.accepted.encodings, source, target, &progress);
+        refusals = ReplaceInFiles(batch.files, batch.encodings, source, target, &progress);
     });
     if (outcome.cancelled) {
         forms::ShowCancelled(this, BatchMessages::Cancelled, outcome);

@@ -22,8 +22,9 @@ public:
     explicit TFrmReplace(QWidget* parent = nullptr);
     ~TFrmReplace() override;
 
-    /// Checks the list and the two texts, then rewrites every listed file that exists, each
-    /// in its encoding (CmbEncoding's choice, or detected file by file).
+    /// Checks the list and the two texts, asks which reading to take for each file whose
+    /// encoding detection is not sure of, then rewrites every listed file that exists, each
+    /// in its encoding (CmbEncoding's choice, the reading picked, or detected file by file).
     void BtnReplaceClick();
     /// Opens the custom-development notice over this dialog.
     void TxtDevelopClick();

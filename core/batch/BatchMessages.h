@@ -43,6 +43,14 @@ inline std::string CannotHold(std::string_view path, std::string_view label,
            std::string(what) + "，未作修改";
 }
 
+/// A file left unchanged because detection is not sure of its encoding and none was chosen:
+/// "文件 "<path>" 的编码无法确定（GBK、Big5），未作修改；请用 --encoding 指定" (`candidates`
+/// the labels of the plausible readings, as CandidateLabels joins them).
+inline std::string UnsureEncoding(std::string_view path, std::string_view candidates) {
+    return "文件 \"" + std::string(path) + "\" 的编码无法确定（" + std::string(candidates) +
+           "），未作修改；请用 --encoding 指定";
+}
+
 /// After a failed walk, on the line after the error: how many files were rewritten, the
 /// last of them, and the first that was not (the paths as shown).
 inline std::string DoneBeforeFailure(std::size_t done, std::string_view last,

@@ -1,6 +1,9 @@
 #include "core/batch/UBatchRequest.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/batch/UBatchEdit.h"
 #include "core/encodings/TextEncodings.h"
@@ -53,22 +56,75 @@ Verdict<AddFocus, AddLines> CheckAddRequest(const AddRequest& request) {
     return {std::nullopt, AddLines{*request.leading, *request.trailing}};
 }
 
-std::vector<platform::Encoding> BatchEncodings(const std::vector<FsPath>& files,
-                                               platform::EncodingChoice choice) {
+namespace {
+
+// Each file's encoding in `choice`, as BatchEncodings gives them, and the files whose reading
+// detection is not sure of, each once: one detection per listed file.
+struct Readings {
     std::vector<platform::Encoding> encodings;
-    encodings.reserve(files.size());
+    std::vector<UnsureReading> unsure;
+};
+
+Readings ReadingsOf(const std::vector<FsPath>& files, platform::EncodingChoice choice) {
+    Readings readings;
+    readings.encodings.reserve(files.size());
+    std::unordered_set<std::string> named;  // the paths of `readings.unsure`
     for (const FsPath& file : files) {
         platform::Encoding encoding = choice.fixed.value_or(platform::Encoding::Gbk);
         if (!choice.fixed && platform::FileExists(file)) {
             try {
-                encoding = ResolveEncoding(file, choice);
+                const Detection detection = ReadingOf(file, choice);
+                encoding = detection.encoding;
+                std::optional<UnsureReading> unsure = UnsureOf(file, detection);
+                if (unsure && named.insert(file.Bytes()).second) {
+                    readings.unsure.push_back(std::move(*unsure));
+                }
             } catch (const std::exception&) {
                 // Unreadable: the walk reports it when it reaches the file, as it always did.
             }
         }
-        encodings.push_back(encoding);
+        readings.encodings.push_back(encoding);
     }
-    return encodings;
+    return readings;
+}
+
+}  // namespace
+
+std::vector<platform::Encoding> BatchEncodings(const std::vector<FsPath>& files,
+                                               platform::EncodingChoice choice) {
+    return ReadingsOf(files, choice).encodings;
+}
+
+BatchFiles FilesToRewrite(const std::vector<FsPath>& files,
+                          const std::vector<platform::Encoding>& encodings,
+                          const std::vector<UnsureReading>& unsure,
+                          const std::vector<PickedReading>& picked) {
+    std::unordered_map<std::string, std::optional<platform::Encoding>> guessed;
+    for (const UnsureReading& reading : unsure) {
+        guessed.emplace(reading.file.Bytes(), std::nullopt);
+    }
+    for (const PickedReading& pick : picked) {
+        if (auto found = guessed.find(pick.file.Bytes()); found != guessed.end()) {
+            found->second = pick.encoding;
+        }
+    }
+    BatchFiles batch;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        platform::Encoding encoding = i < encodings.size() ? encodings[i] : platform::Encoding::Gbk;
+        if (auto found = guessed.find(files[i].Bytes()); found != guessed.end()) {
+            if (!found->second) {
+                continue;  // left as it is
+            }
+            encoding = *found->second;
+        }
+        batch.files.push_back(files[i]);
+        batch.encodings.push_back(encoding);
+    }
+    return batch;
+}
+
+std::string UnsureMessage(const UnsureReading& unsure) {
+    return BatchMessages::UnsureEncoding(unsure.file.Bytes(), CandidateLabels(unsure));
 }
 
 bool BatchReadsAsGbk(const std::vector<FsPath>& files, platform::EncodingChoice choice) {
@@ -100,8 +156,8 @@ Utf8Text BackToUtf8(const CodePageText& text, bool gbk) {
 
 Verdict<ReplaceFocus, EncodedReplaceTexts> CheckEncodedReplaceRequest(
     const EncodedReplaceRequest& request) {
-    std::vector<platform::Encoding> encodings = BatchEncodings(request.files, request.encoding);
-    const bool gbk = std::all_of(encodings.begin(), encodings.end(), ReadsAsGbk);
+    Readings readings = ReadingsOf(request.files, request.encoding);
+    const bool gbk = std::all_of(readings.encodings.begin(), readings.encodings.end(), ReadsAsGbk);
     ReplaceRequest inner;
     inner.fileCount = request.files.size();
     inner.source = gbk ? InGbk(request.source) : AsTyped(request.source);
@@ -112,12 +168,13 @@ Verdict<ReplaceFocus, EncodedReplaceTexts> CheckEncodedReplaceRequest(
     }
     return {std::nullopt,
             EncodedReplaceTexts{BackToUtf8(verdict.accepted.source, gbk),
-                                BackToUtf8(verdict.accepted.target, gbk), std::move(encodings)}};
+                                BackToUtf8(verdict.accepted.target, gbk),
+                                std::move(readings.encodings), std::move(readings.unsure)}};
 }
 
 Verdict<AddFocus, EncodedAddLines> CheckEncodedAddRequest(const EncodedAddRequest& request) {
-    std::vector<platform::Encoding> encodings = BatchEncodings(request.files, request.encoding);
-    const bool gbk = std::all_of(encodings.begin(), encodings.end(), ReadsAsGbk);
+    Readings readings = ReadingsOf(request.files, request.encoding);
+    const bool gbk = std::all_of(readings.encodings.begin(), readings.encodings.end(), ReadsAsGbk);
     auto lines =
         [&](const std::vector<Utf8Text>& typed) -> std::optional<std::vector<CodePageText>> {
         std::vector<CodePageText> converted;
@@ -139,7 +196,8 @@ Verdict<AddFocus, EncodedAddLines> CheckEncodedAddRequest(const EncodedAddReques
         return {verdict.refusal};
     }
     EncodedAddLines accepted;
-    accepted.encodings = std::move(encodings);
+    accepted.encodings = std::move(readings.encodings);
+    accepted.unsure = std::move(readings.unsure);
     for (const CodePageText& line : verdict.accepted.leading) {
         accepted.leading.push_back(BackToUtf8(line, gbk));
     }

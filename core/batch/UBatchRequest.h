@@ -12,6 +12,7 @@
 
 #include "core/batch/BatchMessages.h"
 #include "core/common/Refusal.h"
+#include "core/convert/UnsureReading.h"
 #include "platform/text/Encoding.h"
 #include "platform/text/TextTypes.h"
 
@@ -52,6 +53,10 @@ struct EncodedReplaceTexts {
     Utf8Text target;
     /// Each listed file's encoding, in list order, as the checks found it (detected once).
     std::vector<platform::Encoding> encodings;
+    /// The listed files whose encoding detection is not sure of (none when an encoding is
+    /// chosen), each once, in list order: no walk rewrites them with a guess
+    /// (FilesToRewrite).
+    std::vector<UnsureReading> unsure;
 };
 
 /// True when every listed file reads as GBK (or ASCII) in `choice`, each counted as
@@ -63,6 +68,24 @@ bool BatchReadsAsGbk(const std::vector<FsPath>& files, platform::EncodingChoice 
 /// it over or reports it, as it always did).
 std::vector<platform::Encoding> BatchEncodings(const std::vector<FsPath>& files,
                                                platform::EncodingChoice choice);
+
+/// The files a batch walk rewrites, each with its encoding (ReplaceInFiles, AddTextToFiles).
+struct BatchFiles {
+    std::vector<FsPath> files;
+    std::vector<platform::Encoding> encodings;
+};
+
+/// `files` with their `encodings` (in list order) less the files of `unsure`, each time
+/// they are listed, but for those a reading was `picked` for: they keep their places and are
+/// read in the encoding picked.
+BatchFiles FilesToRewrite(const std::vector<FsPath>& files,
+                          const std::vector<platform::Encoding>& encodings,
+                          const std::vector<UnsureReading>& unsure,
+                          const std::vector<PickedReading>& picked = {});
+
+/// The message that names a file of `unsure` on the command line
+/// (BatchMessages::UnsureEncoding).
+std::string UnsureMessage(const UnsureReading& unsure);
 
 /// CheckReplaceRequest's checks in its order. When the batch reads as GBK, exactly those
 /// (the texts put into GBK first); otherwise a text that is no UTF-8 or holds a NUL is
@@ -103,6 +126,7 @@ struct EncodedAddLines {
     std::vector<Utf8Text> leading;
     std::vector<Utf8Text> trailing;
     std::vector<platform::Encoding> encodings;  ///< as EncodedReplaceTexts::encodings
+    std::vector<UnsureReading> unsure;          ///< as EncodedReplaceTexts::unsure
 };
 
 /// CheckAddRequest's checks in its order, as CheckEncodedReplaceRequest keeps those of the

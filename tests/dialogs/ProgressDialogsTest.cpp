@@ -181,7 +181,8 @@ std::vector<Tool> Tools() {
          "已取消：文件未转换，目标文件未改动。",
          {{"src.txt",
            "\xEF\xBB\xBF"
-           "a\r\n"}}},
+           "a\r\n"}},
+         2},
         {"replace",
          {{"1.txt", Body}, {"2.txt", Body}, {"3.txt", Body}},
          "2.txt",
