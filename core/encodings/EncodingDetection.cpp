@@ -234,8 +234,15 @@ Score ScoreOf(std::u16string_view units, std::size_t left, bool scripts = false)
     return score;
 }
 
+// UTF-8 but for a few bad sequences is UTF-8 with a few bad bytes (a line pasted from a
+// GBK text, a broken byte); more of them and the text is some other encoding's.
+bool MostlyUtf8(std::size_t multiByte, std::size_t bad) {
+    return multiByte > 0 && bad * GoodPerBadUtf8 <= multiByte;
+}
+
 // The reading of the bytes as UTF-8: the units of its characters, a bad sequence read as
 // U+FFFD; a sequence cut short by the end of the bytes is left out, not taken as bad.
+// The reading stops, not MostlyUtf8, once too many bad sequences leave no hope of it.
 struct Utf8Reading {
     std::u16string units;
     std::size_t multiByte = 0;  // good characters beyond ASCII
@@ -267,6 +274,10 @@ Utf8Reading DecodeUtf8(std::string_view bytes) {
             units.push_back(u'\uFFFD');
             ++reading.bad;
             i += length;
+            // Each good character still to come takes at least two bytes.
+            if (!MostlyUtf8(reading.multiByte + (n - i) / 2, reading.bad)) {
+                return reading;
+            }
             continue;
         }
         if (code >= 0x10000) {
@@ -378,10 +389,8 @@ Detection Detect(std::string_view prefix, bool mayBeUtf16) {
         }
     }
     candidates.push_back({Encoding::Big5, ScoreCodePage(CodePage::Get(950), prefix, fourByte)});
-    // UTF-8 but for a few bad sequences is UTF-8 with a few bad bytes; more of them and
-    // the text is some other encoding's.
     Utf8Reading utf8 = DecodeUtf8(prefix);
-    if (utf8.multiByte > 0 && utf8.bad * GoodPerBadUtf8 <= utf8.multiByte) {
+    if (MostlyUtf8(utf8.multiByte, utf8.bad)) {
         candidates.push_back({Encoding::Utf8, ScoreOf(utf8.units, utf8.left, true)});
     }
     if (mayBeUtf16 && prefix.size() >= 2) {
