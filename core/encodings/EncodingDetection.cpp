@@ -64,6 +64,9 @@ constexpr std::uint64_t PlausibleMeanCost = 120;
 // is UTF-8 while its bad sequences are at most one in this many of its good multi-byte
 // ones.
 constexpr std::size_t GoodPerBadUtf8 = 4;
+// Strict UTF-8 with this many characters beyond ASCII is UTF-8 without a doubt: a text in
+// a code page passes as UTF-8 for a character or two, never for a line.
+constexpr std::size_t ClearUtf8Characters = 32;
 
 // How many bytes beyond ASCII let DetectFileEncodingOf stop reading.
 constexpr std::size_t EnoughHighBytes = 1024;
@@ -372,6 +375,11 @@ Detection Detect(std::string_view prefix, bool mayBeUtf16) {
         return {Encoding::Ascii, 1, 0, true, {}};
     }
 
+    Utf8Reading utf8 = DecodeUtf8(prefix);
+    if (utf8.bad == 0 && utf8.multiByte >= ClearUtf8Characters && !nul) {
+        return {Encoding::Utf8, 0.999, 0, true, {}};
+    }
+
     // Candidates in the order that breaks ties: the code page of the tools first.
     std::vector<Candidate> candidates;
     bool fourByte = false;
@@ -389,7 +397,6 @@ Detection Detect(std::string_view prefix, bool mayBeUtf16) {
         }
     }
     candidates.push_back({Encoding::Big5, ScoreCodePage(CodePage::Get(950), prefix, fourByte)});
-    Utf8Reading utf8 = DecodeUtf8(prefix);
     if (MostlyUtf8(utf8.multiByte, utf8.bad)) {
         candidates.push_back({Encoding::Utf8, ScoreOf(utf8.units, utf8.left, true)});
     }
