@@ -58,7 +58,7 @@ std::uint32_t PriorCost(Encoding encoding) {
 constexpr std::uint64_t DoubtMargin = 50;
 // The mean cost of the characters beyond ASCII above which a reading is no plausible
 // Chinese: a text of characters the tables rarely or never saw.
-constexpr std::uint64_t PlausibleMeanCost = 120;
+constexpr std::uint64_t PlausibleMeanCost = 130;
 
 // A text in UTF-8 but for a few bytes (a line pasted in another encoding, a broken byte)
 // is UTF-8 while its bad sequences are at most one in this many of its good multi-byte
@@ -418,7 +418,9 @@ Detection Detect(std::string_view prefix, bool mayBeUtf16) {
             continue;
         }
         second = std::min(second, c->Total());
-        if (c->Total() < best->Total() + DoubtMargin && c->Plausible()) {
+        // Doubt is weighed without the margin GBK is given: a reading that GBK beat only
+        // by that margin is as plausible as GBK's.
+        if (c->score.cost < best->score.cost + DoubtMargin && c->Plausible()) {
             doubts.push_back(&*c);
         }
     }

@@ -176,7 +176,8 @@ TEST(EncodingDetectionTest, ThinEvidenceGoesGbksWay) {
         {"图片 in GBK", In(936, u"图片"), Encoding::Gbk, true, {}},
         {"停止 in GBK", In(936, u"停止"), Encoding::Gbk, true, {}},
         {"小说 in GBK", In(936, u"小说"), Encoding::Gbk, true, {}},
-        {"小写 in GBK: two Cyrillic letters in UTF-8", In(936, u"小写"), Encoding::Gbk, true, {}},
+        // 小写 is a word of two Cyrillic letters in UTF-8: GBK's, but not for sure.
+        {"小写 in GBK", In(936, u"小写"), Encoding::Gbk, false, {Encoding::Utf8}},
         {"Hello 路 in GBK: a middle dot in UTF-8", In(936, u"Hello 路"), Encoding::Gbk, true, {}},
         // GBK phrases that read as common characters in Big5 too.
         {"北京 in GBK", In(936, u"北京"), Encoding::Gbk, false, {Encoding::Big5}},
