@@ -38,7 +38,7 @@ constexpr std::uint32_t InvalidCost = 1000;
 constexpr std::uint32_t ScriptLetterCost = 80;
 
 // What a reading must win by before it replaces GBK, the code page of the tools: most
-// short texts that reads as Chinese in two encodings were saved as GBK. In cost units
+// short texts that read as Chinese in two encodings were saved as GBK. In cost units
 // (a tenth of the log-odds).
 std::uint32_t PriorCost(Encoding encoding) {
     switch (encoding) {

@@ -47,6 +47,7 @@ struct Detection {
 /// - a byte-order mark, read as the converter reads one: EF BB BF -> Utf8, FF FE ->
 ///   Utf16LE, FE FF -> Utf16BE;
 /// - bytes below 0x80 only and no NUL: Ascii (the empty text too);
+/// - strict UTF-8 with 32 characters or more beyond ASCII and no NUL: Utf8;
 /// - otherwise the best of GBK, GB18030 (only when the text holds a four-byte character),
 ///   Big5, UTF-8 (with at most one bad sequence for every four good characters beyond
 ///   ASCII: a UTF-8 text with a line pasted from a GBK one, or a broken byte, is UTF-8),
