@@ -14,6 +14,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/TextCodec.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -49,12 +50,26 @@ void CheckDetection(std::string_view bytes) {
     Check(found.encoding != Encoding::Ascii || low, "ASCII holds only bytes below 0x80");
     Check(ascii || found.confidence < 1, "only a mark and ASCII are sure");
     if (found.encoding == Encoding::Utf8) {
-        // Strict UTF-8, perhaps cut inside its last character.
-        bool strict = false;
-        for (std::size_t cut = 0; cut < 4 && cut <= bytes.size() && !strict; ++cut) {
-            strict = txt::fuzz::IsStrictUtf8(bytes.substr(0, bytes.size() - cut));
+        // UTF-8 but for at most one bad sequence in four good ones beyond ASCII.
+        std::size_t good = 0, bad = 0;
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        for (std::size_t i = 0; i < bytes.size();) {
+            char32_t code = 0;
+            bool valid = false;
+            const std::size_t length =
+                txt::platform::utf8::SequenceAt(p, bytes.size(), i, code, valid);
+            if (!valid && i + length > bytes.size()) {
+                break;  // cut by the end
+            }
+            good += valid && p[i] >= 0x80;
+            bad += !valid;
+            i += length;
         }
-        Check(strict, "UTF-8 is named only for strict UTF-8");
+        Check(good > 0 && bad * 4 <= good, "UTF-8 is named only for text that is mostly UTF-8");
+    }
+    Check(found.sure == found.others.empty(), "an answer is unsure when others are plausible");
+    for (Encoding other : found.others) {
+        Check(other != found.encoding, "the other readings are other encodings");
     }
 }
 

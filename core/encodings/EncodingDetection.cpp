@@ -32,6 +32,44 @@ constexpr std::uint32_t ForeignCost = 200;
 // Bytes a candidate cannot read (NUL, the user-defined areas, the replacement and
 // non-characters) outweigh any run of rare characters: validity comes first.
 constexpr std::uint32_t InvalidCost = 1000;
+// A letter of UTF-8's two-byte range (Latin, Greek, Cyrillic, Hebrew...) beside a letter
+// of its own script: a word of that script, about as likely as a middling Chinese
+// character.
+constexpr std::uint32_t ScriptLetterCost = 80;
+
+// What a reading must win by before it replaces GBK, the code page of the tools: most
+// short texts that read as Chinese in two encodings were saved as GBK. In cost units
+// (a tenth of the log-odds).
+std::uint32_t PriorCost(Encoding encoding) {
+    switch (encoding) {
+        case Encoding::Big5:
+            return 50;
+        case Encoding::Utf8:
+            return 40;
+        case Encoding::Gb18030:
+            return 40;
+        default:
+            return 0;
+    }
+}
+
+// Another reading within this much of the best, and plausible on its own, leaves the
+// answer unsure (log-odds of 5: one in about 150).
+constexpr std::uint64_t DoubtMargin = 50;
+// The mean cost of the characters beyond ASCII above which a reading is no plausible
+// Chinese: a text of characters the tables rarely or never saw.
+constexpr std::uint64_t PlausibleMeanCost = 130;
+
+// A text in UTF-8 but for a few bytes (a line pasted in another encoding, a broken byte)
+// is UTF-8 while its bad sequences are at most one in this many of its good multi-byte
+// ones.
+constexpr std::size_t GoodPerBadUtf8 = 4;
+// Strict UTF-8 with this many characters beyond ASCII is UTF-8 without a doubt: a text in
+// a code page passes as UTF-8 for a character or two, never for a line.
+constexpr std::size_t ClearUtf8Characters = 32;
+
+// How many bytes beyond ASCII let DetectFileEncodingOf stop reading.
+constexpr std::size_t EnoughHighBytes = 1024;
 
 // The blocks of characters that Chinese text uses: Latin, Greek and Cyrillic, the general
 // punctuation and symbols, the CJK blocks with kana and bopomofo, and the full-width forms.
@@ -67,46 +105,160 @@ const std::uint16_t* UnitCosts() {
     return table.data();
 }
 
-// A candidate's reading of the prefix: what its characters cost, and how many of them lie
-// beyond ASCII.
+// The classes of the characters of UTF-8's two-byte range, U+0080 to U+07FF, for telling
+// words of one script from what pairs of GBK bytes give: a letter of one script beside a
+// letter or mark of another.
+enum class Script : std::uint8_t {
+    None,       // ASCII but its letters, and everything beyond U+07FF
+    Latin,      // the ASCII letters and the accented ones
+    Symbol,     // the Latin-1 signs and punctuation, × and ÷
+    Modifier,   // IPA letters and spacing modifiers (pinyin's tone marks among them)
+    Combining,  // combining marks
+    Greek,
+    Cyrillic,
+    Armenian,
+    Hebrew,
+    Arabic,
+    OtherTwoByte,  // Syriac, Thaana, N'Ko...
+};
+
+Script ScriptOf(char16_t u) {
+    if (u < 0x80) {
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ? Script::Latin : Script::None;
+    }
+    if (u < 0xC0 || u == 0xD7 || u == 0xF7) {
+        return Script::Symbol;
+    }
+    if (u < 0x250) {
+        return Script::Latin;
+    }
+    if (u < 0x300) {
+        return Script::Modifier;
+    }
+    if (u < 0x370) {
+        return Script::Combining;
+    }
+    if (u < 0x400) {
+        return Script::Greek;
+    }
+    if (u < 0x530) {
+        return Script::Cyrillic;
+    }
+    if (u < 0x590) {
+        return Script::Armenian;
+    }
+    if (u < 0x600) {
+        return Script::Hebrew;
+    }
+    if (u < 0x700) {
+        return Script::Arabic;
+    }
+    return u < 0x800 ? Script::OtherTwoByte : Script::None;
+}
+
+bool IsLetter(Script script) {
+    return script != Script::None && script != Script::Symbol && script != Script::Combining;
+}
+
+// The cost of a two-byte UTF-8 character between `before` and `after`, when its script
+// says more than its frequency: a letter beside a letter of its own script is a word of
+// that script; beside a two-byte character of another class (a Cyrillic letter before a
+// tone mark, a Greek one after a Latin one) it is what GBK's pairs of bytes read as, not
+// text.
+std::optional<std::uint32_t> ScriptCost(char16_t before, char16_t unit, char16_t after) {
+    const Script script = ScriptOf(unit);
+    if (script == Script::None) {
+        return std::nullopt;
+    }
+    bool word = false, mixed = false;
+    for (char16_t other : {before, after}) {
+        const Script near = ScriptOf(other);
+        if (near == Script::None) {
+            continue;
+        }
+        if (near == script && IsLetter(script)) {
+            word = true;
+        } else if (script == Script::Combining && IsLetter(near) && other == before) {
+            word = true;  // a mark on the letter before it
+        } else if (other >= 0x80) {
+            mixed = true;
+        }
+    }
+    if (mixed) {
+        return ForeignCost;
+    }
+    if (word) {
+        return ScriptLetterCost;
+    }
+    return std::nullopt;
+}
+
+// A candidate's reading of the prefix: what its characters cost, how many of them lie
+// beyond ASCII and what those cost, and how many the candidate could not read or reads as
+// no Chinese text.
 struct Score {
     std::uint64_t cost = 0;
     std::size_t wide = 0;
+    std::uint64_t wideCost = 0;
+    std::size_t invalid = 0;
+    std::size_t foreign = 0;
 };
 
 // `left` bytes at the end were not read (a character cut by the end of the prefix): they
-// cost as half an unseen character each, so that reading less is no gain.
-Score ScoreOf(std::u16string_view units, std::size_t left) {
+// cost as half an unseen character each, so that reading less is no gain. `scripts` scores
+// the two-byte range of UTF-8 by ScriptCost.
+Score ScoreOf(std::u16string_view units, std::size_t left, bool scripts = false) {
     const std::uint16_t* costs = UnitCosts();
     Score score;
-    std::uint64_t& total = score.cost;
-    total = left * (detail::UnseenCharCost / 2);
+    score.cost = left * (detail::UnseenCharCost / 2);
     for (std::size_t i = 0; i < units.size(); ++i) {
         char16_t unit = units[i];
+        std::uint32_t cost = 0;
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
             units[i + 1] <= 0xDFFF) {
-            total += detail::UnseenCharCost;  // a character beyond U+FFFF
-            ++score.wide;
+            cost = detail::UnseenCharCost;  // a character beyond U+FFFF
             ++i;
-            continue;
+        } else {
+            cost = costs[unit];
+            if (scripts && unit >= 0x80 && unit < 0x800 && cost < InvalidCost) {
+                char16_t before = i > 0 ? units[i - 1] : u' ';
+                char16_t after = i + 1 < units.size() ? units[i + 1] : u' ';
+                cost = ScriptCost(before, unit, after).value_or(cost);
+            }
         }
-        total += costs[unit];
-        score.wide += unit >= 0x80;
+        score.cost += cost;
+        if (unit >= 0x80) {
+            ++score.wide;
+            score.wideCost += cost;
+            score.invalid += cost >= InvalidCost;
+            score.foreign += cost == ForeignCost;
+        }
     }
     return score;
 }
 
-// The units of strict UTF-8, or nothing when the bytes are not UTF-8; a sequence cut
-// short by the end of the bytes is left out, not taken as invalid. `multiByte` counts the
-// characters beyond ASCII, `left` the bytes of a character cut short.
-std::optional<std::u16string> DecodeUtf8(std::string_view bytes, std::size_t& multiByte,
-                                         std::size_t& left) {
+// UTF-8 but for a few bad sequences is UTF-8 with a few bad bytes (a line pasted from a
+// GBK text, a broken byte); more of them and the text is some other encoding's.
+bool MostlyUtf8(std::size_t multiByte, std::size_t bad) {
+    return multiByte > 0 && bad * GoodPerBadUtf8 <= multiByte;
+}
+
+// The reading of the bytes as UTF-8: the units of its characters, a bad sequence read as
+// U+FFFD; a sequence cut short by the end of the bytes is left out, not taken as bad.
+// The reading stops, not MostlyUtf8, once too many bad sequences leave no hope of it.
+struct Utf8Reading {
+    std::u16string units;
+    std::size_t multiByte = 0;  // good characters beyond ASCII
+    std::size_t bad = 0;        // bad sequences
+    std::size_t left = 0;       // bytes of a character cut short
+};
+
+Utf8Reading DecodeUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    std::u16string units;
+    Utf8Reading reading;
+    std::u16string& units = reading.units;
     units.reserve(n);
-    multiByte = 0;
-    left = 0;
     for (std::size_t i = 0; i < n;) {
         unsigned char b = p[i];
         if (b < 0x80) {
@@ -119,10 +271,17 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes, std::size_t& mu
         const std::size_t length = platform::utf8::SequenceAt(p, n, i, code, valid);
         if (!valid) {
             if (i + length > n) {
-                left = n - i;  // the text ends inside this character
-                return units;
+                reading.left = n - i;  // the text ends inside this character
+                break;
             }
-            return std::nullopt;
+            units.push_back(u'\uFFFD');
+            ++reading.bad;
+            i += length;
+            // Each good character still to come takes at least two bytes.
+            if (!MostlyUtf8(reading.multiByte + (n - i) / 2, reading.bad)) {
+                return reading;
+            }
+            continue;
         }
         if (code >= 0x10000) {
             code -= 0x10000;
@@ -131,10 +290,10 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes, std::size_t& mu
         } else {
             units.push_back(static_cast<char16_t>(code));
         }
-        ++multiByte;
+        ++reading.multiByte;
         i += length;
     }
-    return units;
+    return reading;
 }
 
 // The reading of the bytes as UTF-16, or nothing when they cannot be UTF-16: an odd
@@ -195,6 +354,14 @@ Score ScoreCodePage(const CodePage& page, std::string_view bytes, bool& fourByte
 struct Candidate {
     Encoding encoding;
     Score score;
+    // The score with what the reading must win by to replace GBK.
+    std::uint64_t Total() const { return score.cost + PriorCost(encoding); }
+    // A reading that gives text a Chinese reader could have written: every byte read,
+    // nothing of a foreign script, characters the tables know.
+    bool Plausible() const {
+        return score.invalid == 0 && score.foreign == 0 && score.wide > 0 &&
+               score.wideCost <= PlausibleMeanCost * score.wide;
+    }
 };
 
 Detection Detect(std::string_view prefix, bool mayBeUtf16) {
@@ -207,12 +374,10 @@ Detection Detect(std::string_view prefix, bool mayBeUtf16) {
     if (!nul && !high) {
         return {Encoding::Ascii, 1, 0, true, {}};
     }
-    std::size_t multiByte = 0, left = 0;
-    std::optional<std::u16string> utf8 = DecodeUtf8(prefix, multiByte, left);
-    if (utf8 && !nul && multiByte > 0) {
-        // A text in another encoding passes as UTF-8 only by chance, less likely with
-        // every character beyond ASCII.
-        return {Encoding::Utf8, std::clamp(1 - std::pow(0.2, multiByte), 0.5, 0.999), 0, true, {}};
+
+    Utf8Reading utf8 = DecodeUtf8(prefix);
+    if (utf8.bad == 0 && utf8.multiByte >= ClearUtf8Characters && !nul) {
+        return {Encoding::Utf8, 0.999, 0, true, {}};
     }
 
     // Candidates in the order that breaks ties: the code page of the tools first.
@@ -232,8 +397,8 @@ Detection Detect(std::string_view prefix, bool mayBeUtf16) {
         }
     }
     candidates.push_back({Encoding::Big5, ScoreCodePage(CodePage::Get(950), prefix, fourByte)});
-    if (utf8 && multiByte > 0) {
-        candidates.push_back({Encoding::Utf8, ScoreOf(*utf8, left)});
+    if (MostlyUtf8(utf8.multiByte, utf8.bad)) {
+        candidates.push_back({Encoding::Utf8, ScoreOf(utf8.units, utf8.left, true)});
     }
     if (mayBeUtf16 && prefix.size() >= 2) {
         for (bool bigEndian : {false, true}) {
@@ -245,11 +410,18 @@ Detection Detect(std::string_view prefix, bool mayBeUtf16) {
 
     auto best = std::min_element(
         candidates.begin(), candidates.end(),
-        [](const Candidate& a, const Candidate& b) { return a.score.cost < b.score.cost; });
+        [](const Candidate& a, const Candidate& b) { return a.Total() < b.Total(); });
     std::uint64_t second = UINT64_MAX;
+    std::vector<const Candidate*> doubts;
     for (auto c = candidates.begin(); c != candidates.end(); ++c) {
-        if (c != best) {
-            second = std::min(second, c->score.cost);
+        if (c == best) {
+            continue;
+        }
+        second = std::min(second, c->Total());
+        // Doubt is weighed without the margin GBK is given: a reading that GBK beat only
+        // by that margin is as plausible as GBK's.
+        if (c->score.cost < best->score.cost + DoubtMargin && c->Plausible()) {
+            doubts.push_back(&*c);
         }
     }
     Encoding encoding = best->encoding;
@@ -258,10 +430,42 @@ Detection Detect(std::string_view prefix, bool mayBeUtf16) {
     }
     // The logistic of the log-odds between the best two (equal odds give 0.5), no surer
     // than a few characters can make it: the frequencies are of other texts.
-    double margin = static_cast<double>(second - best->score.cost) / 10.0;
+    double margin = static_cast<double>(second - best->Total()) / 10.0;
     double confidence = margin > 40 ? 1.0 : 1.0 / (1.0 + std::exp(-margin));
     confidence = std::min(confidence, 1 - std::pow(0.5, best->score.wide + 1));
-    return {encoding, std::clamp(confidence, 0.5, 0.999), 0, true, {}};
+
+    Detection found{encoding, std::clamp(confidence, 0.5, 0.999), 0, doubts.empty(), {}};
+    std::stable_sort(doubts.begin(), doubts.end(), [](const Candidate* a, const Candidate* b) {
+        return a->Total() < b->Total();
+    });
+    for (const Candidate* doubt : doubts) {
+        found.others.push_back(doubt->encoding);
+    }
+    return found;
+}
+
+// The lines of `bytes` that hold a byte beyond ASCII, each with its line feed: what tells
+// a code page from another once the ASCII lines, which every one of them reads alike, are
+// left out. A line feed is never part of a character of the code pages or of UTF-8.
+std::string LinesBeyondAscii(std::string_view bytes) {
+    std::string lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        end = end == std::string_view::npos ? bytes.size() : end + 1;
+        std::string_view line = bytes.substr(start, end - start);
+        if (std::any_of(line.begin(), line.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+            lines += line;
+        }
+        start = end;
+    }
+    return lines;
+}
+
+std::size_t HighBytesIn(std::string_view bytes) {
+    return static_cast<std::size_t>(std::count_if(
+        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
 }
 
 }  // namespace
@@ -280,14 +484,36 @@ Detection DetectFileEncodingOf(const FsPath& path) {
     if (!file) {
         RaiseCannotOpen(path, file.Error());
     }
-    std::string prefix(DetectionPrefixSize, '\0');
-    std::int64_t read = file.Read(prefix.data(), prefix.size());
-    if (read < 0) {
-        RaiseIoError(path, file.Error());
-    }
-    prefix.resize(static_cast<std::size_t>(read));
+    auto readMore = [&](std::string& bytes, std::size_t count) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + count);
+        std::int64_t read = file.Read(bytes.data() + had, count);
+        if (read < 0) {
+            RaiseIoError(path, file.Error());
+        }
+        bytes.resize(had + static_cast<std::size_t>(read));
+        return read > 0;
+    };
+    std::string prefix;
+    readMore(prefix, DetectionPrefixSize);
     // A file of an odd length holds no UTF-16, however even its first bytes.
-    return Detect(prefix, file.Size() % 2 == 0);
+    const bool mayBeUtf16 = file.Size() % 2 == 0;
+    std::size_t highBytes = HighBytesIn(prefix);
+    if (highBytes >= EnoughHighBytes || prefix.size() < DetectionPrefixSize ||
+        std::memchr(prefix.data(), 0, prefix.size()) != nullptr) {
+        return Detect(prefix, mayBeUtf16);
+    }
+    // An English preface, a licence, markup: ASCII tells nothing of the encoding of the
+    // text after it. Read on, as far as DetectionReadOnSize, until the bytes beyond ASCII can
+    // tell it; a text that holds ASCII text and no NUL for 64 KiB is no UTF-16.
+    while (prefix.size() < DetectionReadOnSize && highBytes < EnoughHighBytes) {
+        const std::size_t had = prefix.size();
+        if (!readMore(prefix, std::min(DetectionPrefixSize, DetectionReadOnSize - had))) {
+            break;
+        }
+        highBytes += HighBytesIn(std::string_view(prefix).substr(had));
+    }
+    return Detect(LinesBeyondAscii(prefix), false);
 }
 
 }  // namespace txt

@@ -1,8 +1,10 @@
 #pragma once
 
 // Tells a text file's encoding from its first bytes: a byte-order mark, the shape of
-// UTF-16 code units, strict UTF-8, ASCII, and among GBK, GB18030 and Big5 the bytes that
-// each can read followed by how common the characters they give are in real Chinese text.
+// UTF-16 code units, ASCII, and among GBK, GB18030, Big5 and UTF-8 the bytes that each can
+// read followed by how common the characters they give are in real Chinese text (or, for
+// UTF-8's letters of other scripts, how much they look like words of their script). Thin
+// evidence goes GBK's way, the code page of the tools.
 
 #include <cstddef>
 #include <string>
@@ -17,6 +19,10 @@ namespace txt {
 /// How many bytes of a file detection reads: the answer for a 1 GiB file costs what the
 /// answer for a 64 KiB one does.
 inline constexpr std::size_t DetectionPrefixSize = 64 * 1024;
+/// How far a file's detection reads on when its first DetectionPrefixSize bytes are ASCII
+/// but for a few (an English preface, a licence, markup): until a thousand bytes beyond
+/// ASCII have turned up, or this many bytes.
+inline constexpr std::size_t DetectionReadOnSize = 4 * 1024 * 1024;
 
 /// What detection found.
 struct Detection {
@@ -41,15 +47,23 @@ struct Detection {
 /// - a byte-order mark, read as the converter reads one: EF BB BF -> Utf8, FF FE ->
 ///   Utf16LE, FE FF -> Utf16BE;
 /// - bytes below 0x80 only and no NUL: Ascii (the empty text too);
-/// - strict UTF-8 with some character beyond ASCII and no NUL: Utf8;
-/// - otherwise the best of UTF-16LE, UTF-16BE, GBK, GB18030 (only when the text holds a
-///   four-byte character) and Big5: bytes a candidate cannot read cost most, then each
-///   character costs by how rare it is in real Chinese text (a control character costs
-///   as a very rare one, a unit of a script Chinese is not written in more). A text is no
-///   UTF-16 when its length is odd, when it holds a surrogate without its other half
-///   (but for a high one cut by the end), or when a CR or LF byte stands as a unit's high
-///   byte (a code page's CR LF always puts one there).
-/// "\xB5\xDA\xD2\xBB\xD5\xC2" (第一章 in GBK) -> Gbk.
+/// - strict UTF-8 with 32 characters or more beyond ASCII and no NUL: Utf8;
+/// - otherwise the best of GBK, GB18030 (only when the text holds a four-byte character),
+///   Big5, UTF-8 (with at most one bad sequence for every four good characters beyond
+///   ASCII: a UTF-8 text with a line pasted from a GBK one, or a broken byte, is UTF-8),
+///   UTF-16LE and UTF-16BE: bytes a candidate cannot read cost most, then each character
+///   costs by how rare it is in real Chinese text (a control character costs as a very
+///   rare one, a unit of a script Chinese is not written in more). A letter of UTF-8's
+///   two-byte range beside a letter of its own script costs as a word of that script, and
+///   beside a two-byte character of another kind (a Cyrillic letter before a tone mark:
+///   what pairs of GBK bytes read as) as a foreign one. GB18030, Big5 and UTF-8 must win
+///   by a margin to replace GBK. A text is no UTF-16 when its length is odd, when it holds
+///   a surrogate without its other half (but for a high one cut by the end), or when a CR
+///   or LF byte stands as a unit's high byte (a code page's CR LF always puts one there).
+/// The answer is unsure when another candidate comes close and is plausible on its own:
+/// it reads every byte, as characters the tables know, none of a foreign script.
+/// "\xB5\xDA\xD2\xBB\xD5\xC2" (第一章 in GBK) -> Gbk, sure; "\xB1\xB1\xBE\xA9" (北京 in
+/// GBK) -> Gbk, unsure, others Big5.
 Detection DetectEncoding(std::string_view prefix);
 
 /// DetectEncoding of the first DetectionPrefixSize bytes of a whole `text` (a file read or
@@ -58,8 +72,11 @@ Detection DetectEncoding(std::string_view prefix);
 Detection DetectTextEncoding(std::string_view text);
 
 /// DetectEncoding of the first DetectionPrefixSize bytes of the file at `path`, opened for
-/// reading and shared with readers; a file of an odd length is no UTF-16. Raises "Cannot open file
-/// ..." when the file cannot be opened and an I/O error when it cannot be read.
+/// reading and shared with readers; a file of an odd length is no UTF-16. When those bytes
+/// hold no NUL and fewer than a thousand bytes beyond ASCII, detection reads on (at most
+/// DetectionReadOnSize bytes) and tells the encoding from the lines that hold bytes beyond
+/// ASCII. Raises "Cannot open file ..." when the file cannot be opened and an I/O error
+/// when it cannot be read.
 Detection DetectFileEncodingOf(const FsPath& path);
 
 }  // namespace txt

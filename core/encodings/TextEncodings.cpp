@@ -67,15 +67,19 @@ std::optional<std::size_t> FirstBadInCodePage(std::string_view text,
 
 }  // namespace
 
-platform::Encoding ResolveEncoding(const FsPath& path, platform::EncodingChoice choice) {
+Detection ResolveDetection(const FsPath& path, platform::EncodingChoice choice) {
     if (choice.fixed) {
-        return *choice.fixed;
+        return {*choice.fixed, 1, 0, true, {}};
     }
     if (platform::KindOf(path) != platform::PathKind::Regular) {
         // A pipe or a device is not read ahead of the tool: its bytes are the GBK rules'.
-        return Encoding::Gbk;
+        return {Encoding::Gbk, 1, 0, true, {}};
     }
-    return DetectFileEncodingOf(path).encoding;
+    return DetectFileEncodingOf(path);
+}
+
+platform::Encoding ResolveEncoding(const FsPath& path, platform::EncodingChoice choice) {
+    return ResolveDetection(path, choice).encoding;
 }
 
 std::optional<std::size_t> FirstUndecodable(std::string_view text, platform::Encoding encoding) {

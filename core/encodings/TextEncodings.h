@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/encodings/EncodingDetection.h"
 #include "platform/text/Encoding.h"
 #include "platform/text/TextCodec.h"
 #include "platform/text/TextTypes.h"
@@ -23,9 +24,14 @@ inline bool ReadsAsGbk(platform::Encoding encoding) {
     return encoding == platform::Encoding::Ascii || encoding == platform::Encoding::Gbk;
 }
 
-/// The encoding a tool reads the file at `path` in: the chosen one, or what detection
-/// finds in the file's first bytes. Raises "Cannot open file ..." when detection cannot
-/// open the file. A pipe or a device is read as GBK without reading it ahead.
+/// The reading a tool takes of the file at `path`: the chosen encoding (sure, as the user
+/// named it), or what detection finds in the file's first bytes, with its sureness for the
+/// tools that write only with a sure reading. Raises "Cannot open file ..." when detection
+/// cannot open the file. A pipe or a device is read as GBK, the tools' own rules, without
+/// reading it ahead.
+Detection ResolveDetection(const FsPath& path, platform::EncodingChoice choice);
+
+/// The encoding of ResolveDetection.
 platform::Encoding ResolveEncoding(const FsPath& path, platform::EncodingChoice choice);
 
 /// The length of the byte-order mark of `encoding` that `text` starts with (3 for UTF-8,

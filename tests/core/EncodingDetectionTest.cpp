@@ -1,6 +1,7 @@
 #include "core/encodings/EncodingDetection.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,9 @@ TEST(EncodingDetectionTest, TellsEachEncoding) {
         {"Big5", In(950, Traditional), Encoding::Big5, 0},
         {"UTF-8", utf8, Encoding::Utf8, 0},
         {"UTF-8 cut inside a character", utf8.substr(0, 5), Encoding::Utf8, 0},
-        {"UTF-8 and one bad byte is not UTF-8", utf8 + "\xB5", Encoding::Gbk, 0},
+        {"UTF-8 and one bad byte is UTF-8", utf8 + "\xB5", Encoding::Utf8, 0},
+        {"UTF-8 and as many bad bytes is not UTF-8", utf8 + std::string(60, '\xB5'), Encoding::Gbk,
+         0},
         {"UTF-16LE", Utf16(Simplified, false), Encoding::Utf16LE, 0},
         {"UTF-16BE", Utf16(Simplified, true), Encoding::Utf16BE, 0},
         {"UTF-16LE of an odd length is no UTF-16", Utf16(Traditional, false).substr(0, 41),
@@ -152,6 +155,70 @@ TEST(EncodingDetectionTest, TellsShortTexts) {
     }
 }
 
+// Short and sparse texts: a reading other than GBK needs text that is plausible in it, not
+// bytes that merely decode; and where two readings are each plausible, the answer says so.
+TEST(EncodingDetectionTest, ThinEvidenceGoesGbksWay) {
+    // A UTF-8 novel with a line pasted from a GBK one, or a byte broken in it.
+    std::string novel;
+    for (int i = 0; i < 20; ++i) {
+        novel += Utf8(Simplified);
+    }
+    const std::string advert = In(936, u"本书由小说网整理，更多精彩小说请访问 www.example.com\r\n");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Encoding encoding;
+        bool sure;
+        std::vector<Encoding> others;
+    } cases[] = {
+        // GBK phrases that are valid UTF-8 of Latin, Greek, Cyrillic letters and marks.
+        {"目录 in GBK", In(936, u"目录"), Encoding::Gbk, true, {}},
+        {"图片 in GBK", In(936, u"图片"), Encoding::Gbk, true, {}},
+        {"停止 in GBK", In(936, u"停止"), Encoding::Gbk, true, {}},
+        {"小说 in GBK", In(936, u"小说"), Encoding::Gbk, true, {}},
+        // 小写 is a word of two Cyrillic letters in UTF-8: GBK's, but not for sure.
+        {"小写 in GBK", In(936, u"小写"), Encoding::Gbk, false, {Encoding::Utf8}},
+        {"Hello 路 in GBK: a middle dot in UTF-8", In(936, u"Hello 路"), Encoding::Gbk, true, {}},
+        // GBK phrases that read as common characters in Big5 too.
+        {"北京 in GBK", In(936, u"北京"), Encoding::Gbk, false, {Encoding::Big5}},
+        {"市场 in GBK", In(936, u"市场"), Encoding::Gbk, false, {Encoding::Big5}},
+        {"商店 in GBK", In(936, u"商店"), Encoding::Gbk, false, {Encoding::Big5}},
+        {"北京 TODO in GBK", In(936, u"北京 TODO"), Encoding::Gbk, false, {Encoding::Big5}},
+        {"GBK in markup",
+         In(936, u"<html><body><p>第一章 开端</p>\n<a href=\"next.html\">下一页</a>"),
+         Encoding::Gbk,
+         true,
+         {}},
+        // What the other encodings need to win: text of their own.
+        {"UTF-8 heading", Utf8(u"第一章"), Encoding::Utf8, true, {}},
+        {"UTF-8 of one character", Utf8(u"中"), Encoding::Utf8, true, {}},
+        {"UTF-8 Cyrillic words", "Привет, мир", Encoding::Utf8, true, {}},
+        {"UTF-8 Latin word", "café", Encoding::Utf8, true, {}},
+        {"Big5 heading", In(950, u"第3章 歸來"), Encoding::Big5, true, {}},
+        {"Big5 sentence", In(950, u"他獨自走在回家的路上"), Encoding::Big5, true, {}},
+        // Mixed files are the encoding of their body.
+        {"UTF-8 with a GBK line", advert + novel, Encoding::Utf8, true, {}},
+        {"UTF-8 with a GBK line inside", novel + advert + novel, Encoding::Utf8, true, {}},
+        {"UTF-8 with a broken byte",
+         novel.substr(0, 101) + novel.substr(102),
+         Encoding::Utf8,
+         true,
+         {}},
+        {"GBK with a UTF-8 line",
+         In(936, Simplified + Simplified) + Utf8(u"第二章\r\n"),
+         Encoding::Gbk,
+         true,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Detection found = DetectEncoding(c.bytes);
+        EXPECT_EQ(platform::EncodingName(found.encoding), platform::EncodingName(c.encoding));
+        EXPECT_EQ(found.sure, c.sure);
+        EXPECT_EQ(found.others, c.others);
+    }
+}
+
 TEST(EncodingDetectionTest, HowSure) {
     EXPECT_EQ(DetectEncoding("\xFE\xFF").confidence, 1.0);
     EXPECT_EQ(DetectEncoding("plain").confidence, 1.0);
@@ -174,14 +241,26 @@ TEST(EncodingDetectionTest, HowSure) {
 
 TEST(EncodingDetectionTest, ReadsOnlyTheFirstBytesOfAFile) {
     test::TempDir dir;
-    // ASCII for the whole prefix, GBK after it: the answer comes from the prefix alone.
-    std::string bytes(DetectionPrefixSize, 'a');
-    bytes += In(936, Simplified);
+    // Text for the whole prefix, GBK after it: the answer comes from the prefix alone.
+    std::string bytes = Utf8(Simplified);
+    while (bytes.size() < DetectionPrefixSize) {
+        bytes += bytes;
+    }
+    bytes.resize(DetectionPrefixSize - 1);  // inside a character of the prefix's last line
+    bytes += std::string(DetectionPrefixSize, 'a') + In(936, Simplified);
     std::string path = dir.Write("long.txt", bytes);
-    EXPECT_EQ(DetectFileEncodingOf(FsPath(path)).encoding, Encoding::Ascii);
+    EXPECT_EQ(DetectFileEncodingOf(FsPath(path)).encoding, Encoding::Utf8);
+    // ASCII tells nothing: detection reads on past it, but not beyond DetectionReadOnSize.
+    bytes = std::string(DetectionPrefixSize, 'a');
     bytes[DetectionPrefixSize - 1] = '\xB5';  // a lead byte cut by the end of the prefix
-    test::WriteFile(path, bytes);
+    test::WriteFile(path, bytes + In(936, Simplified));
     EXPECT_EQ(DetectFileEncodingOf(FsPath(path)).encoding, Encoding::Gbk);
+    bytes = std::string(DetectionReadOnSize, 'a');
+    test::WriteFile(path, bytes + Utf8(Simplified));
+    EXPECT_EQ(DetectFileEncodingOf(FsPath(path)).encoding, Encoding::Ascii);
+    bytes.resize(DetectionReadOnSize - DetectionPrefixSize);
+    test::WriteFile(path, bytes + Utf8(Simplified));
+    EXPECT_EQ(DetectFileEncodingOf(FsPath(path)).encoding, Encoding::Utf8);
 
     EXPECT_EQ(DetectFileEncodingOf(FsPath(dir.Write("big5.txt", In(950, Traditional)))).encoding,
               Encoding::Big5);

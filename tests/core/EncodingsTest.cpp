@@ -505,6 +505,17 @@ TEST_F(EveryEncodingTest, AFileIsReadInTheEncodingItCanBe) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EQ(ResolveEncoding(FsPath(pipe), {}), Encoding::Gbk);
     EXPECT_EQ(ResolveEncoding(FsPath(pipe), {Encoding::Big5}), Encoding::Big5);
+    // A chosen encoding is sure however thin the text; a detected one says how sure it is.
+    const FsPath phrase(dir.Write("phrase.txt", *In(Encoding::Gbk, "北京")));
+    const Detection chosen = ResolveDetection(phrase, {Encoding::Big5});
+    EXPECT_EQ(chosen.encoding, Encoding::Big5);
+    EXPECT_TRUE(chosen.sure);
+    EXPECT_TRUE(chosen.others.empty());
+    const Detection detected = ResolveDetection(phrase, {});
+    EXPECT_EQ(detected.encoding, Encoding::Gbk);
+    EXPECT_FALSE(detected.sure);
+    EXPECT_EQ(detected.others, std::vector<Encoding>{Encoding::Big5});
+    EXPECT_TRUE(ResolveDetection(FsPath(pipe), {}).sure);
 }
 
 TEST_F(EveryEncodingTest, AMergeOfMixedEncodingsIsWarnedOf) {
