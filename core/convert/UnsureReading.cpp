@@ -17,13 +17,6 @@ using platform::Encoding;
 
 const ScopedUnsureDetection* installedUnsure = nullptr;
 
-// A sure answer of `encoding`, as for a chosen encoding.
-Detection SureOf(Encoding encoding) {
-    Detection detection;
-    detection.encoding = encoding;
-    return detection;
-}
-
 // The first bytes of the file, as detection reads them; empty when it cannot be read.
 std::string PrefixOf(const FsPath& file) {
     platform::File held = platform::File::Open(file, platform::Access::Read, platform::Share::Read);
@@ -64,21 +57,15 @@ ScopedUnsureDetection::~ScopedUnsureDetection() {
 }
 
 Detection ReadingOf(const FsPath& file, platform::EncodingChoice choice) {
-    if (choice.fixed) {
-        return SureOf(*choice.fixed);
-    }
-    for (const ScopedUnsureDetection* unsure = installedUnsure; unsure != nullptr;
-         unsure = unsure->previous_) {
+    for (const ScopedUnsureDetection* unsure = choice.fixed ? nullptr : installedUnsure;
+         unsure != nullptr; unsure = unsure->previous_) {
         const std::vector<Encoding>& candidates = unsure->reading_.candidates;
         if (ShownPath(unsure->reading_.file) == ShownPath(file) && !candidates.empty()) {
             return Detection{candidates.front(), 0.5, 0, false,
                              std::vector<Encoding>(candidates.begin() + 1, candidates.end())};
         }
     }
-    if (platform::KindOf(file) != platform::PathKind::Regular) {
-        return SureOf(ResolveEncoding(file, choice));  // a pipe or a device: not read ahead
-    }
-    return DetectFileEncodingOf(file);
+    return ResolveDetection(file, choice);
 }
 
 std::optional<UnsureReading> UnsureOf(const FsPath& file, const Detection& detection) {

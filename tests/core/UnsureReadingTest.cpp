@@ -63,9 +63,11 @@ TEST_F(UnsureReadingTest, TheSampleIsTheFirstLineBeyondAsciiInTheReadingAskedFor
 }
 
 TEST_F(UnsureReadingTest, OnlyAnUnchosenEncodingThatDetectionIsNotSureOfIsUnsure) {
-    const FsPath file(dir.Write("b.txt", Gbk("北京")));
+    const FsPath file(dir.Write("b.txt", Gbk("第一章 北京的春天\r\n我们一起去看花，说了很多话。")));
     const FsPath gone(dir / "gone.txt");
     EXPECT_EQ(UnsureReadingOf(file, {}), std::nullopt) << "GBK is sure";
+    EXPECT_TRUE(UnsureReadingOf(FsPath(dir.Write("short.txt", Gbk("北京 TODO"))), {}))
+        << "a short text that reads as Chinese in GBK and Big5";
     ScopedUnsureDetection guess(file, {Encoding::Gbk, Encoding::Big5});
     ScopedUnsureDetection missing(gone, {Encoding::Gbk, Encoding::Big5});
 
