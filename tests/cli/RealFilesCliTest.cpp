@@ -1,0 +1,82 @@
+// Short and sparse GBK files through every tool with the default 自动检测, as people really
+// have them: the detector's reading and the tools' bytes, with no seam in between.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/RunCli.h"
+#include "tests/support/GbkText.h"
+#include "tests/support/TempDir.h"
+
+namespace txt {
+namespace {
+
+using test::CliResult;
+using test::Gbk;
+using test::ReadFile;
+using test::RunCli;
+
+class RealFilesCliTest : public test::TempDirTest {};
+
+TEST_F(RealFilesCliTest, ShortGbkFilesAreRewrittenInGbkOrLeftAsTheyAre) {
+    struct Case {
+        const char* name;
+        std::string before;  // GBK
+        std::vector<std::string> args;
+        int status;
+        std::string after;  // the file's bytes afterwards
+    } cases[] = {
+        // Reads as Chinese in Big5 too: left as it is, never written with Big5 bytes.
+        {"replace in 北京 TODO",
+         Gbk("北京 TODO"),
+         {"replace", "--find", "TODO", "--with", "上海"},
+         1,
+         Gbk("北京 TODO")},
+        {"replace in 北京 TODO, GBK chosen",
+         Gbk("北京 TODO"),
+         {"replace", "--encoding", "gbk", "--find", "TODO", "--with", "上海"},
+         0,
+         Gbk("北京 上海\r\n")},
+        {"add to 小说", Gbk("小说"), {"add", "--head", "头"}, 0, Gbk("头\r\n小说\r\n")},
+        {"replace 路 in Hello 路",
+         Gbk("Hello 路"),
+         {"replace", "--find", "路", "--with", "街"},
+         0,
+         Gbk("Hello 街\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.Write("f.txt", c.before);
+        std::vector<std::string> args = c.args;
+        args.push_back(file);
+        const CliResult result = RunCli(args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(ReadFile(file), c.after);
+    }
+}
+
+TEST_F(RealFilesCliTest, AShortGbkFileConvertsToItsOwnText) {
+    const std::string source = dir.Write("小说.txt", Gbk("小说"));
+    const std::string target = dir / "utf8.txt";
+    const CliResult result = RunCli({"convert", "--to", "utf-8", source, target});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(target), "小说\r\n");
+}
+
+TEST_F(RealFilesCliTest, AGbkNovelWithALongAsciiStartIsReadAsGbk) {
+    std::string ascii;
+    while (ascii.size() < 70 * 1024) {
+        ascii += "This is the licence of the text, line after line of plain ASCII.\r\n";
+    }
+    const std::string novel =
+        dir.Write("novel.txt", ascii + Gbk("第一章 开端\r\n正文。\r\n第二章 风云\r\n正文。\r\n"));
+    const CliResult result = RunCli({"chapters", novel});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "1\t第一章 开端\n2\t第二章 风云\n");
+    EXPECT_EQ(RunCli({"detect", novel}).out, "gbk\n");
+}
+
+}  // namespace
+}  // namespace txt
