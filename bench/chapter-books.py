@@ -13,8 +13,8 @@ The books (none of their text is generated; bench/install-bench-deps.sh installs
     孟子, 大学 with 中庸, and the four of them as one book whose top level is each book's
     title. Their top-level F1 counts only the top level: the sections under it are neither
     right nor wrong.
-Each book in the encoding a download of its script comes in: GBK, GB18030, UTF-8 and
-UTF-16LE for Simplified, Big5, UTF-8 and UTF-16LE for Traditional.
+Each book in an encoding a download of its script comes in: GBK, GB18030, UTF-8 and
+UTF-16LE for Simplified, Big5, GB18030 and UTF-16LE for Traditional.
 
 The rules run as a user runs them: txtsplitter-cli chapters --details --rule RULE
 --encoding ENCODING BOOK (the encoding given, so that a misread encoding never counts
@@ -238,8 +238,8 @@ class Maker:
         book.add("")
 
     @staticmethod
-    def contents(book, headings, word=None):
-        book.add(word or ("目录" if book.script == "simplified" else "目錄"))
+    def contents(book, headings):
+        book.add("目录" if book.script == "simplified" else "目錄")
         for text in headings:
             book.add(text)
         book.add("")
@@ -247,7 +247,8 @@ class Maker:
     def novel(self, book, headings, toc="start", first_line_repeats=False, indent="　　",
               blank=True):
         """A web-novel download: header, 目录 (at the start, the end or none), then each
-        heading ("volume" ones with no text of their own) and its chapter's text."""
+        heading ("volume" ones with no text of their own) and its chapter's text, with or
+        without blank lines between paragraphs."""
         self.header(book, self.title(book, set()))
         if toc == "start":
             self.contents(book, [text for text, _ in headings])
@@ -287,18 +288,18 @@ def web_novels(pools, seed):
     make("第N章 汉字数字 目录在前", "gbk", "simplified", lambda m, b, r: m.novel(
         b, numbered(m, b, 60, lambda n, t: f"第{chinese_number(n)}章 {t}")))
     make("第N章 阿拉伯数字", "utf-8", "simplified", lambda m, b, r: m.novel(
-        b, numbered(m, b, 80, lambda n, t: f"第{n}章 {t}"), toc=None), eol="\n")
+        b, numbered(m, b, 80, lambda n, t: f"第{n}章 {t}"), toc=None, blank=False), eol="\n")
     make("第N回", "big5", "traditional", lambda m, b, r: m.novel(
         b, numbered(m, b, 40, lambda n, t: f"第{chinese_number(n)}回　{t}"), toc=None))
     make("Chapter N", "utf-16le", "simplified", lambda m, b, r: m.novel(
-        b, numbered(m, b, 50, lambda n, t: f"Chapter {n} {t}"), toc=None), bom=True)
+        b, numbered(m, b, 50, lambda n, t: f"Chapter {n} {t}"), toc=None, indent="    "), bom=True)
     make("第N章 繁体 目录在前", "utf-16le", "traditional", lambda m, b, r: m.novel(
         b, numbered(m, b, 45, lambda n, t: f"第{chinese_number(n)}章 {t}")), bom=True)
     for separator, encoding in (("・", "gb18030"), ("‧", "big5"), ("•", "utf-16le")):
         make(f"卷一{separator}周文 古文观止", encoding, "traditional",
              lambda m, b, r, s=separator: guwen_novel(m, b, s), bom=encoding == "utf-16le")
-    make("序章 楔子 尾聲 繁体", "big5", "traditional", lambda m, b, r: m.novel(b, named(m, b, r)))
-    make("序章 楔子 尾声 简体", "gbk", "simplified", lambda m, b, r: m.novel(b, named(m, b, r), toc=None))
+    make("序章 楔子 尾聲 繁体", "big5", "traditional", lambda m, b, r: m.novel(b, named(m, b)))
+    make("序章 楔子 尾声 简体", "gbk", "simplified", lambda m, b, r: m.novel(b, named(m, b), toc=None))
     make("标题超过 50 字", "gb18030", "simplified", lambda m, b, r: m.novel(b, long_headings(m, b, r), toc=None))
     make("001 标题 目录在前", "utf-8", "simplified", lambda m, b, r: m.novel(
         b, numbered(m, b, 70, lambda n, t: f"{n:03d} {t}")), eol="\n")
@@ -313,7 +314,7 @@ def web_novels(pools, seed):
     return books
 
 
-def named(maker, book, rng):
+def named(maker, book):
     """Named parts around numbered chapters: 楔子, 序章, 第N章, 终章, 尾声, 后记, 番外,
     外传, 附录 (or their Traditional forms)."""
     simplified = book.script == "simplified"
