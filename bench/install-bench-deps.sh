@@ -5,7 +5,8 @@
 #   - detect-accuracy.py: manpages-zh, fortunes-zh;
 #   - detect-real.py: the zh_CN and zh_TW message catalogues of a handful of packages,
 #     Debian's Chinese documentation, and (into bench/out/, not committed) the npm package
-#     chinese-poetry at a pinned version.
+#     chinese-poetry at a pinned version;
+#   - chapter-books.py: the documentation and chinese-poetry again, made into books.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
