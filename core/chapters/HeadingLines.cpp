@@ -518,7 +518,8 @@ std::optional<HeadingLine> ReadClassicalSection(std::u16string_view line) {
         return (c >= u'\u4E00' && c <= u'\u9FFF') || (c >= u'\u3400' && c <= u'\u4DBF') ||
                c == u'・' || c == u'·' || c == u'‧' || c == u'•';
     });
-    if (!ideographs || IsNumeral(line.front()) || Separators.find(line.back()) != npos16) {
+    if (!ideographs || IsNumeral(line.front()) || Separators.find(line.back()) != npos16 ||
+        line == u"目录" || line == u"目錄") {
         return std::nullopt;
     }
     HeadingLine heading{HeadingLine::Chapter, 0, -1, true, KeyOf(line)};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/common/LineBreaks.h"
@@ -103,8 +104,8 @@ std::vector<Candidate> AddClassicalSections(std::string_view text, const LineCod
             ++pos;
         }
     }
-    if (sections.size() < ClassicalSections || sentences < sections.size() ||
-        others * 10 > sentences) {
+    if (sections.size() < ClassicalSections || sentences * 2 < sections.size() ||
+        others * 10 > sentences + sections.size()) {
         return candidates;
     }
     for (Candidate& section : sections) {
@@ -217,10 +218,26 @@ std::vector<Candidate> DropTablesOfContents(std::string_view text, const LineCod
                               true) < TableOfContentsGapBytes) {
             ++runEnd;
         }
+        // The table is the part of the run before a line it holds twice (a table at the
+        // start, then the first chapters) or after one (the last chapters, then a table).
+        std::size_t from = i;
+        std::size_t to = runEnd;
+        std::unordered_set<std::uint64_t> seen;
+        if (where == Contents::First) {
+            to = i;
+            while (to < runEnd && seen.insert(candidates[to].line.key).second) {
+                ++to;
+            }
+        } else {
+            from = runEnd;
+            while (from > i && seen.insert(candidates[from - 1].line.key).second) {
+                --from;
+            }
+        }
         std::size_t entries = 0;
-        std::size_t firstEntry = runEnd;
-        std::size_t lastEntry = i;
-        for (std::size_t k = i; runEnd - i >= TableOfContentsRun && k < runEnd; ++k) {
+        std::size_t firstEntry = to;
+        std::size_t lastEntry = from;
+        for (std::size_t k = from; runEnd - i >= TableOfContentsRun && k < to; ++k) {
             if (repeated(k)) {
                 ++entries;
                 firstEntry = std::min(firstEntry, k);
@@ -230,10 +247,10 @@ std::vector<Candidate> DropTablesOfContents(std::string_view text, const LineCod
         // A table at the start: the entries up to the last one the book repeats; those
         // after it are the first real headings (a volume and its first chapter, say). At
         // the end: the entries from the first one the book gave before.
-        if (entries != 0 && entries * 2 >= runEnd - i) {
-            const std::size_t from = where == Contents::First ? i : firstEntry;
-            const std::size_t to = where == Contents::First ? lastEntry + 1 : runEnd;
-            for (std::size_t k = from; k < to; ++k) {
+        if (entries != 0 && entries * 2 >= to - from) {
+            const std::size_t dropFrom = where == Contents::First ? from : firstEntry;
+            const std::size_t dropTo = where == Contents::First ? lastEntry + 1 : to;
+            for (std::size_t k = dropFrom; k < dropTo; ++k) {
                 keep[k] = false;
             }
         }
