@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -168,6 +169,15 @@ TEST(SmartRuleBooksTest, VolumesAreALevelOfTheirOwn) {
     EXPECT_EQ(std::count(levels.begin(), levels.end(), ChapterLevel::Chapter), 750);
     const std::vector<ChapterNumbering> numbering = detail::NumberingOf(headings, Encoding::Utf8);
     EXPECT_EQ(std::count(numbering.begin(), numbering.end(), ChapterNumbering::InOrder), 752);
+
+    // 上卷 and 下卷 carry no number, yet the chapters after them count from 1 again.
+    EXPECT_EQ(detail::NumberingOf(
+                  {"上卷", "第一章 甲", "第二章 乙", "下卷", "第一章 丙", "第二章 丁", "第二章 戊"},
+                  Encoding::Utf8),
+              (std::vector<ChapterNumbering>{ChapterNumbering::InOrder, ChapterNumbering::InOrder,
+                                             ChapterNumbering::InOrder, ChapterNumbering::InOrder,
+                                             ChapterNumbering::InOrder, ChapterNumbering::InOrder,
+                                             ChapterNumbering::Backwards}));
 
     struct LevelCase {
         const char* heading;
