@@ -197,16 +197,20 @@ enum class Contents { First, Last };
 // earlier for one at the end). Those entries are no headings.
 std::vector<Candidate> DropTablesOfContents(std::string_view text, const LineCodec& codec,
                                             std::vector<Candidate> candidates, Contents where) {
-    // Where each line's text is first and last a heading in the book.
-    std::unordered_map<std::uint64_t, std::size_t> firstPlace;
-    std::unordered_map<std::uint64_t, std::size_t> lastPlace;
+    // Where each line's text is last a heading in the book (for a table at the end, where
+    // it is first).
+    std::unordered_map<std::uint64_t, std::size_t> place;
+    place.reserve(candidates.size());
     for (std::size_t k = 0; k < candidates.size(); ++k) {
-        firstPlace.try_emplace(candidates[k].line.key, k);
-        lastPlace[candidates[k].line.key] = k;
+        if (where == Contents::First) {
+            place[candidates[k].line.key] = k;
+        } else {
+            place.try_emplace(candidates[k].line.key, k);
+        }
     }
     auto repeated = [&](std::size_t k) {
-        return where == Contents::First ? lastPlace[candidates[k].line.key] > k
-                                        : firstPlace[candidates[k].line.key] < k;
+        const std::size_t other = place[candidates[k].line.key];
+        return where == Contents::First ? other > k : other < k;
     };
     std::vector<bool> keep(candidates.size(), true);
     std::size_t i = 0;
@@ -220,6 +224,10 @@ std::vector<Candidate> DropTablesOfContents(std::string_view text, const LineCod
         }
         // The table is the part of the run before a line it holds twice (a table at the
         // start, then the first chapters) or after one (the last chapters, then a table).
+        if (runEnd - i < TableOfContentsRun) {
+            i = runEnd;
+            continue;
+        }
         std::size_t from = i;
         std::size_t to = runEnd;
         std::unordered_set<std::uint64_t> seen;
@@ -237,7 +245,7 @@ std::vector<Candidate> DropTablesOfContents(std::string_view text, const LineCod
         std::size_t entries = 0;
         std::size_t firstEntry = to;
         std::size_t lastEntry = from;
-        for (std::size_t k = from; runEnd - i >= TableOfContentsRun && k < to; ++k) {
+        for (std::size_t k = from; k < to; ++k) {
             if (repeated(k)) {
                 ++entries;
                 firstEntry = std::min(firstEntry, k);
