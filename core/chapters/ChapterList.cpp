@@ -50,15 +50,18 @@ std::vector<ChapterNumbering> NumberingOf(const std::vector<std::string_view>& h
             continue;
         }
         std::optional<HeadingLine> line = ReadHeadingLine(codec.Decode(headings[i]));
-        if (!line || line->number < 0 || line->level == HeadingLine::Named) {
+        if (!line || line->level == HeadingLine::Named) {
             continue;
         }
-        // A volume lets the chapters and sections after it count from 1 again, a chapter
-        // its sections.
+        // A volume (上卷 and 下卷 too, which carry no number) lets the chapters and
+        // sections after it count from 1 again, a chapter its sections.
         for (auto& [unit, restart] : mayRestart) {
             if (LevelOfUnit(unit) > line->level) {
                 restart = true;
             }
+        }
+        if (line->number < 0) {
+            continue;
         }
         auto previous = last.find(line->unit);
         if (previous != last.end()) {

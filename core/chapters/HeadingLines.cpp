@@ -9,6 +9,8 @@ namespace txt::detail {
 
 namespace {
 
+constexpr std::size_t npos16 = std::u16string_view::npos;
+
 std::u16string_view Trim(std::u16string_view text) {
     while (!text.empty() && IsHeadingSpace(text.front())) {
         text.remove_prefix(1);
@@ -46,10 +48,13 @@ int DigitValue(char16_t c) {
             return 1;
         case u'二':
         case u'两':
+        case u'兩':
         case u'贰':
+        case u'貳':
             return 2;
         case u'三':
         case u'叁':
+        case u'參':
             return 3;
         case u'四':
         case u'肆':
@@ -59,6 +64,7 @@ int DigitValue(char16_t c) {
             return 5;
         case u'六':
         case u'陆':
+        case u'陸':
             return 6;
         case u'七':
         case u'柒':
@@ -145,7 +151,8 @@ bool TitleFits(std::u16string_view rest, bool needsSeparator, char16_t close) {
     while (!bare.empty() && (bare.front() == u'（' || bare.front() == u'(')) {
         bare.remove_prefix(1);
     }
-    for (std::u16string_view end : {u"完", u"完结", u"结束", u"终", u"完毕", u"待续"}) {
+    for (std::u16string_view end : {u"完", u"完结", u"完結", u"结束", u"結束", u"终", u"終",
+                                    u"完毕", u"完畢", u"待续", u"待續"}) {
         if (StartsWith(bare, end)) {
             std::u16string_view tail = bare.substr(end.size());
             bool onlyMarks = std::all_of(tail.begin(), tail.end(), [](char16_t c) {
@@ -323,6 +330,12 @@ std::optional<HeadingLine> ReadForms(std::u16string_view line, char16_t close) {
             return std::nullopt;
         }
         char16_t unit = rest.front();
+        // 第九部队, 第一部分: words that begin with 部, no volume.
+        if (unit == u'部' && rest.size() > 1 &&
+            std::u16string_view(u"队隊分门門落长長下位署").find(rest[1]) !=
+                std::u16string_view::npos) {
+            return std::nullopt;
+        }
         if (!TitleFits(rest.substr(1), false, close)) {
             return std::nullopt;
         }
@@ -341,6 +354,30 @@ std::optional<HeadingLine> ReadForms(std::u16string_view line, char16_t close) {
         }
         return HeadingLine{HeadingLine::Volume, u'卷', *number, false, {}};
     }
+    // 章 1. 标题: the unit before an Arabic number, which a separator follows.
+    if (line.front() == u'章') {
+        std::u16string_view rest = SkipSpaces(line.substr(1));
+        std::size_t digits = 0;
+        while (digits < rest.size() && digits < 5 && DigitValue(rest[digits]) >= 0 &&
+               IsNumeral(rest[digits]) && !IsChineseNumeral(rest[digits])) {
+            ++digits;
+        }
+        if (digits == 0 || digits == rest.size() ||
+            Separators.find(rest[digits]) == std::u16string_view::npos ||
+            !TitleFits(rest.substr(digits), true, close)) {
+            return std::nullopt;
+        }
+        return HeadingLine{
+            HeadingLine::Chapter, u'章', *NumeralValue(rest.substr(0, digits)), false, {}};
+    }
+    for (std::u16string_view name : VolumeNames) {
+        if (StartsWith(line, name)) {
+            if (!TitleFits(line.substr(name.size()), true, close)) {
+                return std::nullopt;
+            }
+            return HeadingLine{HeadingLine::Volume, u'卷', -1, false, {}};
+        }
+    }
     for (std::u16string_view name : NamedParts) {
         if (!StartsWith(line, name)) {
             continue;
@@ -349,7 +386,8 @@ std::optional<HeadingLine> ReadForms(std::u16string_view line, char16_t close) {
         // 番外一, 番外2, 番外篇.
         std::size_t digits = NumeralLength(rest);
         std::int64_t number = -1;
-        if (digits > 0 && (name == u"番外" || name == u"外传" || name == u"附录")) {
+        if (digits > 0 && (name == u"番外" || name == u"外传" || name == u"外傳" ||
+                           name == u"附录" || name == u"附錄")) {
             number = NumeralValue(rest.substr(0, digits)).value_or(-1);
             rest = rest.substr(digits);
         }
@@ -369,6 +407,10 @@ std::optional<HeadingLine> ReadForms(std::u16string_view line, char16_t close) {
         bool chinese = std::all_of(numeral.begin(), numeral.end(), IsChineseNumeral);
         // A Chinese numeral needs 、 or a space before its title: 一个人 is no heading.
         if (chinese && !rest.empty() && rest.front() != u'、' && !IsHeadingSpace(rest.front())) {
+            return std::nullopt;
+        }
+        // 1.1. 标题, 2.3: the number of a section, within a chapter.
+        if (rest.size() > 1 && (rest[0] == u'.' || rest[0] == u'．') && DigitValue(rest[1]) >= 0) {
             return std::nullopt;
         }
         std::optional<std::int64_t> number = NumeralValue(numeral);
@@ -456,8 +498,41 @@ std::optional<HeadingLine> ReadHeadingLine(std::u16string_view line) {
         }
     }
     std::optional<HeadingLine> heading = ReadForms(body, close);
+    if (heading && line.size() > ShortHeadingChars &&
+        (heading->weak || heading->level == HeadingLine::Named)) {
+        return std::nullopt;
+    }
     if (heading) {
         heading->key = KeyOf(line);
+    }
+    return heading;
+}
+
+std::optional<HeadingLine> ReadClassicalSection(std::u16string_view line) {
+    line = Trim(line);
+    if (line.size() < 2 || line.size() > MaxClassicalSectionChars) {
+        return std::nullopt;
+    }
+    // Ideographs only, and the dots between a book's name and its part: 周文・鄭伯克段于鄢.
+    const bool ideographs = std::all_of(line.begin(), line.end(), [](char16_t c) {
+        return (c >= u'\u4E00' && c <= u'\u9FFF') || (c >= u'\u3400' && c <= u'\u4DBF') ||
+               c == u'・' || c == u'·' || c == u'‧' || c == u'•';
+    });
+    if (!ideographs || IsNumeral(line.front()) || Separators.find(line.back()) != npos16 ||
+        line == u"目录" || line == u"目錄") {
+        return std::nullopt;
+    }
+    HeadingLine heading{HeadingLine::Chapter, 0, -1, true, KeyOf(line)};
+    // 学而第一: the section's name, then its number.
+    std::size_t digits = 0;
+    while (digits < line.size() - 1 && IsChineseNumeral(line[line.size() - 1 - digits])) {
+        ++digits;
+    }
+    if (digits > 0 && line.size() - digits >= 2 && line[line.size() - 1 - digits] == u'第') {
+        heading.unit = u'第';
+        heading.number = NumeralValue(line.substr(line.size() - digits)).value_or(-1);
+    } else if (line.back() == u'篇' || line.back() == u'上' || line.back() == u'下') {
+        heading.unit = line.back();  // 学而篇, 梁惠王上
     }
     return heading;
 }
@@ -469,6 +544,7 @@ HeadingLine::Level LevelOfUnit(char16_t unit) {
         case u'篇':
             return HeadingLine::Volume;
         case u'节':
+        case u'節':
             return HeadingLine::Section;
         default:
             return HeadingLine::Chapter;

@@ -234,7 +234,7 @@ public:
             return KeyOf(*bytes, 0, bytes->size());
         };
         // Any second character: 第, 卷, brackets, digits, English words.
-        std::u16string any = u"第卷";
+        std::u16string any(HeadingStarts);
         any += OpenBrackets;
         for (char16_t c = u'\uFF10'; c <= u'\uFF19'; ++c) {
             any += c;

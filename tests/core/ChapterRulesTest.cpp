@@ -110,9 +110,9 @@ TEST(SmartRuleTest, ReadsHeadingLinesAsNovelsWriteThem) {
         }
         EXPECT_EQ(Found(text, ChapterRule::Smart()), expected);
     }
-    // Fifty characters make a heading line, fifty-one a paragraph.
-    std::string title(46 * 3, '\0');
-    for (std::size_t i = 0; i < 46; ++i) {
+    // A hundred characters make a numbered heading line, a hundred and one a paragraph.
+    std::string title(96 * 3, '\0');
+    for (std::size_t i = 0; i < 96; ++i) {
         title.replace(i * 3, 3, "长");
     }
     EXPECT_EQ(Found(Body + Gbk("第一章 " + title) + "\r\n" + Body, ChapterRule::Smart()).size(),

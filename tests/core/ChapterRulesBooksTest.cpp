@@ -1,0 +1,199 @@
+// The smart rule on whole books laid out as real books are: web novels with their tables
+// of contents, repeated headings and volumes, technical books, classical books.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/chapters/ChapterList.h"
+#include "core/chapters/HeadingSearch.h"
+#include "core/chapters/UChapterRules.h"
+
+namespace txt {
+namespace {
+
+using platform::Encoding;
+
+// Lines of a book: "#..." a heading the rule must find, "." a few paragraphs of prose,
+// "," a few paragraphs of classical prose, any other line as it stands.
+struct BookCase {
+    const char* name;
+    std::vector<const char*> lines;
+};
+
+const std::string Prose =
+    "　　他抬起头来，看着远处的山，山上的雪还没有化，风从北边吹过来，冷得人直发抖。\n"
+    "　　他想了想，还是往前走去。路边的小店已经开了门，店主正在扫地。\n"
+    "　　“你来得正好。”店主放下扫帚，笑着说，“今天的茶是新的。”\n"
+    "　　他点点头，在门口坐下，看着街上来来往往的人，心里却想着昨天的事情。\n";
+const std::string Classical =
+    "　　夫子曰：“山高而水长，君子守其心，小人逐其利。”弟子问之，夫子不答。\n"
+    "　　或问治国之道。曰：“先安其民，后正其身，民安则国治矣。”\n";
+
+struct Book {
+    std::string text;
+    std::vector<std::string> headings;
+};
+
+Book MakeBook(const std::vector<const char*>& lines) {
+    Book book;
+    for (std::string_view line : lines) {
+        if (line == ".") {
+            book.text += Prose;
+        } else if (line == ",") {
+            book.text += Classical;
+        } else if (line.starts_with('#')) {
+            line.remove_prefix(1);
+            book.headings.emplace_back(line);
+            book.text += std::string(line) + "\n";
+        } else {
+            book.text += std::string(line) + "\n";
+        }
+    }
+    return book;
+}
+
+// The headings the smart rule finds in a UTF-8 `text`, indentation left out.
+std::vector<std::string> SmartHeadings(const std::string& text) {
+    std::vector<std::string> found;
+    for (const detail::RuleHeading& h : detail::FindSmartHeadings(text, Encoding::Utf8)) {
+        std::string heading = text.substr(h.Start, h.End - h.Start);
+        found.push_back(heading);
+    }
+    return found;
+}
+
+void ExpectBooks(const std::vector<BookCase>& cases) {
+    for (const BookCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Book book = MakeBook(c.lines);
+        EXPECT_EQ(SmartHeadings(book.text), book.headings);
+    }
+}
+
+TEST(SmartRuleBooksTest, FindsTheHeadingsOfRealBookStyles) {
+    ExpectBooks({
+        {"traditional named parts",
+         {"#楔子", ".", "#第一章 開端", ".", "#第二章 風波", ".", "#尾聲", ".", "#後記", ".",
+          "#外傳一 舊事", ".", "#附錄", ".", "#終章 再見", ".", "#完結感言", "."}},
+        {"traditional units and numerals",
+         {"#第一節 開端", ".", "#第兩百零一章 兩", ".", "#第貳拾陸章 大寫", "."}},
+        {"dotted separators",
+         {"#卷一・周文", ".", "#第一章 甲", ".", "#卷二‧秦文", ".", "#第二章 乙", ".", "#卷三•漢文",
+          ".", "#第三章 丙", ".", "#卷四·晉文", "."}},
+        {"long heading lines",
+         {"#第十章 标题 更新时间：2023-05-01 本章字数：3021 本章作者：某某某 来源：某某文学网 "
+          "欢迎收藏本书",
+          ".", "#第十一章 标题 更新时间：2023-05-02 本章字数：2980", ".",
+          "后记 这本书写了很久很久很久很久很久很久很久很久很久很久很久很久很久很久很久很久很久很"
+          "久很久很久很久很久很久",
+          ".", "#第十二章 结局", "."}},
+        {"numbered headings and a table of contents",
+         {"目录", "001 出山", "002 下水", "003 见人", "004 回家", "#001 出山", ".", ".",
+          "#002 下水", ".", ".", "#003 见人", ".", ".", "#004 回家", ".", "."}},
+        {"a heading its chapter's first line repeats",
+         {"#第一章 风起", "第一章 风起", ".", "#第二章 云涌", "", "　　第二章　云涌", ".",
+          "#第三章", "第三章 雷动", ".", "#第四章 风停", "."}},
+        {"a table of contents at the end",
+         {"#第一章 甲", ".", "#第二章 乙", ".", "#第三章 丙", ".", "#第四章 丁", ".", "目录",
+          "第一章 甲", "第二章 乙", "第三章 丙", "第四章 丁"}},
+        {"numbers that restart after a volume",
+         {"#上卷", "#001 出山", ".", ".", "#002 下水", ".", ".", "#003 见人", ".", ".",
+          "#下卷", "#001 回家", ".", ".", "#002 再会", ".", ".", "#003 终了", ".", "."}},
+        {"章 before the number, sections within",
+         {"#章 1. 簡介", ".", "1.1. 背景", ".", "1.2. 目標", ".", "#章 2. 安裝", ".", "2.1. 下載",
+          ".", "2.1.1. 校驗", ".", "#章 3. 設定", ".", "3.1. 檔案", "."}},
+        {"volumes of every form",
+         {"#第一卷 春", "#第一章 甲", ".", "#卷二 夏", "#第二章 乙", ".", "#第一部 秋",
+          "#第三章 丙", ".", "#下卷", "#第四章 丁", ".", "第九部队", ".", "第一部分", "."}},
+        {"classical sections numbered",
+         {"#修身第一", ",", ",", "#齐家第二", ",", "#治国第三", ",", ",", "#平天下第四", ","}},
+        {"classical sections named", {"#听雨篇", ",", "#观山篇", ",", ",", "#问水篇", ","}},
+        {"classical sections in halves",
+         {"#东郭子上", ",", ",", "#东郭子下", ",", "#南山翁上", ",", "#南山翁下", ","}},
+        {"classical volumes and titles",
+         {"#上卷", "#山居", ",", "#水行", ",", "#下卷", "#归田", ",", "#问樵", ","}},
+        {"classical sections and a table of contents",
+         {"目录", "修身第一", "齐家第二", "治国第三", "#修身第一", ",", "#齐家第二", ",",
+          "#治国第三", ","}},
+    });
+}
+
+TEST(SmartRuleBooksTest, KeepsItsGuards) {
+    ExpectBooks({
+        {"a table of contents at the start",
+         {"目录", "第一章 甲", "第二章 乙", "第三章 丙", "", "#第一章 甲", ".", "#第二章 乙", ".",
+          "#第三章 丙", "."}},
+        {"tables of contents at both ends",
+         {"目录", "第一章 甲", "第二章 乙", "第三章 丙", "", "#第一章 甲", ".", "#第二章 乙", ".",
+          "#第三章 丙", ".", "目录", "第一章 甲", "第二章 乙", "第三章 丙"}},
+        {"notes and mentions",
+         {"#第一章 甲", ".", "（第一章完）", "#第二章 乙", ".", "他翻到第三章 看了看", ".",
+          "第二章完", "#第三章 丙", "."}},
+        {"lists in the text",
+         {"#第一章 甲", ".", "一、先说山", "二、再说水", "三、最后说人", ".", "#第二章 乙", ".",
+          "1、买米", "2、买面", "3、买油", ".", "#第三章 丙", "."}},
+        {"two chapters with the same title, far apart",
+         {"#第一章 重逢", ".", ".", "#第二章 离别", ".", "#第三章 重逢", "."}},
+        {"classical names in sentences",
+         {",", "修身第一，齐家第二，此古之道也。", ",", "听雨篇与观山篇，皆旧作。", ","}},
+        {"too few bare lines for a book headed so", {",", "山居", ",", ",", "水行", ","}},
+        {"short lines of a book that is no classical book",
+         {"NAME", "ls - 列出目录内容", "山居", "SYNOPSIS", "ls [选项] [文件]", "水行",
+          "DESCRIPTION", "列出文件的信息", "归田", ",", "问樵"}},
+        {"verse whose lines carry no marks",
+         {"静夜", "床前一片白", "疑是满地霜", "举头看明月", "低头想故乡", "秋思", "枯藤挂老树",
+          "小桥接人家", ","}},
+    });
+}
+
+TEST(SmartRuleBooksTest, VolumesAreALevelOfTheirOwn) {
+    // Two volumes of 375 chapters each, the chapters counted from 1 again in the second.
+    std::string text;
+    for (const char* volume : {"第一卷 春", "第二卷 秋"}) {
+        text += std::string(volume) + "\n";
+        for (int i = 1; i <= 375; ++i) {
+            text += "第" + std::to_string(i) + "章 标题" + std::to_string(i) + "\n" + Prose;
+        }
+    }
+    const std::vector<std::string> found = SmartHeadings(text);
+    ASSERT_EQ(found.size(), 752u);
+    const std::vector<std::string_view> headings(found.begin(), found.end());
+    const std::vector<ChapterLevel> levels = detail::LevelsOf(headings, Encoding::Utf8);
+    EXPECT_EQ(std::count(levels.begin(), levels.end(), ChapterLevel::Volume), 2);
+    EXPECT_EQ(levels[0], ChapterLevel::Volume);
+    EXPECT_EQ(levels[376], ChapterLevel::Volume);
+    EXPECT_EQ(std::count(levels.begin(), levels.end(), ChapterLevel::Chapter), 750);
+    const std::vector<ChapterNumbering> numbering = detail::NumberingOf(headings, Encoding::Utf8);
+    EXPECT_EQ(std::count(numbering.begin(), numbering.end(), ChapterNumbering::InOrder), 752);
+
+    // 上卷 and 下卷 carry no number, yet the chapters after them count from 1 again.
+    EXPECT_EQ(detail::NumberingOf(
+                  {"上卷", "第一章 甲", "第二章 乙", "下卷", "第一章 丙", "第二章 丁", "第二章 戊"},
+                  Encoding::Utf8),
+              (std::vector<ChapterNumbering>{ChapterNumbering::InOrder, ChapterNumbering::InOrder,
+                                             ChapterNumbering::InOrder, ChapterNumbering::InOrder,
+                                             ChapterNumbering::InOrder, ChapterNumbering::InOrder,
+                                             ChapterNumbering::Backwards}));
+
+    struct LevelCase {
+        const char* heading;
+        ChapterLevel level;
+    } cases[] = {
+        {"第一卷 春", ChapterLevel::Volume},  {"卷一・周文", ChapterLevel::Volume},
+        {"上卷", ChapterLevel::Volume},       {"下卷 秋", ChapterLevel::Volume},
+        {"第一部 春", ChapterLevel::Volume},  {"第一章 甲", ChapterLevel::Chapter},
+        {"第一節 甲", ChapterLevel::Section}, {"章 1. 簡介", ChapterLevel::Chapter},
+        {"後記", ChapterLevel::Named},        {"第九部队", ChapterLevel::Chapter},
+        {"第一部分", ChapterLevel::Chapter},
+    };
+    for (const LevelCase& c : cases) {
+        EXPECT_EQ(detail::LevelsOf({c.heading}, Encoding::Utf8), std::vector{c.level}) << c.heading;
+    }
+}
+
+}  // namespace
+}  // namespace txt
