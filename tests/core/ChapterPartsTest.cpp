@@ -25,9 +25,9 @@ using test::Gbk;
 // What a sink was given: each part, with its bytes, between one Begin and one Finish.
 class RecordingSink : public ChapterSink {
 public:
-    void Begin(NovelSource&, const std::vector<ChapterPart>& parts) override {
+    void Begin(NovelSource&, const ChapterPartWalk& walk) override {
         ++begun;
-        announced = parts;
+        walk([&](const ChapterPart& part) { announced.push_back(part); });
     }
     void Add(const ChapterPart& part, std::string_view bytes) override {
         parts.push_back(part);
@@ -182,11 +182,22 @@ TEST_F(ChapterPartsTest, ASplitOpensMapsChecksAndScansTheNovelOnce) {
         Verdict<ChapterFocus, ChapterSplitPlan> verdict = CheckChapterSplit(request);
         ASSERT_TRUE(verdict.Passed());
         ASSERT_TRUE(verdict.accepted.source);
+        ChapterSplitPlan& plan = verdict.accepted;
+        // As the command line goes on: rows to skip need the list, which a rule that
+        // streams leaves to be made.
         if (c.skip) {
-            verdict.accepted.list.Entries[2].Ticked = false;
+            if (!plan.list) {
+                plan.list = detail::ListChaptersToSplit(*plan.source, plan.rule);
+            }
+            plan.list->Entries[2].Ticked = false;
         }
-        TChapterCut::SplitByChapters(*verdict.accepted.source, FsPath(out), verdict.accepted.list,
-                                     {.PadNumbers = c.pad});
+        if (plan.list) {
+            TChapterCut::SplitByChapters(*plan.source, FsPath(out), *plan.list,
+                                         {.PadNumbers = c.pad});
+        } else {
+            TChapterCut::SplitByChapters(*plan.source, FsPath(out), plan.rule,
+                                         {.PadNumbers = c.pad});
+        }
 
         auto onNovel = [&](platform::sys::Call call) {
             std::size_t count = 0;
