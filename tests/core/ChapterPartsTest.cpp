@@ -221,7 +221,8 @@ TEST_F(ChapterPartsTest, ASplitByItsRuleGivesThePartsOfItsList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NovelSource source = NovelSource::Open(FsPath(dir.Write("novel.txt", c.text)));
+        NovelSource source =
+            NovelSource::Open(FsPath(dir.Write("novel.txt", c.text)), {c.rule.Encoding()});
         RecordingSink listed;
         SendChapters(source, TChapterCut::ListChapters(source, c.rule), listed);
         RecordingSink split;
