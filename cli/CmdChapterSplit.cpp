@@ -24,19 +24,28 @@ int RunChapterSplit(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
-    // The novel as the check opened and listed it: read and searched once.
+    // The novel as the check opened it: read and searched once. Rows to skip need the list;
+    // without them a rule that streams writes each chapter as it finds it.
     ChapterSplitPlan& plan = verdict.accepted;
     const bool pad = options.flags.count("--pad") != 0;
     try {
-        for (int row : options.skip) {
-            if (static_cast<std::size_t>(row) > plan.list.Entries.size()) {
-                throw UsageError("--skip " + std::to_string(row) + ": the novel has " +
-                                 std::to_string(plan.list.Entries.size()) + " headings");
-            }
-            plan.list.Entries[row - 1].Ticked = false;
+        if (!options.skip.empty() && !plan.list) {
+            plan.list = detail::ListChaptersToSplit(*plan.source, plan.rule);
         }
-        TChapterCut::SplitByChapters(*plan.source, folder, plan.list, {.PadNumbers = pad},
-                                     call.Meter());
+        for (int row : options.skip) {
+            if (static_cast<std::size_t>(row) > plan.list->Entries.size()) {
+                throw UsageError("--skip " + std::to_string(row) + ": the novel has " +
+                                 std::to_string(plan.list->Entries.size()) + " headings");
+            }
+            plan.list->Entries[row - 1].Ticked = false;
+        }
+        if (plan.list) {
+            TChapterCut::SplitByChapters(*plan.source, folder, *plan.list, {.PadNumbers = pad},
+                                         call.Meter());
+        } else {
+            TChapterCut::SplitByChapters(*plan.source, folder, plan.rule, {.PadNumbers = pad},
+                                         call.Meter());
+        }
     } catch (const Cancelled&) {
         return call.Stopped(ChapterMessages::Cancelled);
     }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -35,12 +36,24 @@ struct ChapterPart {
 /// the start 0). The parts cover the text without gap or overlap.
 std::vector<ChapterPart> ChapterParts(std::string_view text, const ChapterList& list);
 
+/// The parts of a split in order, each handed to the function a walk is given. A walk of
+/// a streamed split is a pass over the novel that stores nothing.
+struct ChapterPartWalk {
+    std::function<void(const std::function<void(const ChapterPart&)>&)> Walk;
+    bool Scans = false;  ///< each walk is a pass over the novel (a streamed split)
+
+    void operator()(const std::function<void(const ChapterPart&)>& part) const { Walk(part); }
+};
+
 /// What a split's parts are made into.
 class ChapterSink {
 public:
     virtual ~ChapterSink() = default;
-    /// Before the first part: the novel and every part of the split, in order.
-    virtual void Begin(NovelSource& source, const std::vector<ChapterPart>& parts) = 0;
+    /// Before the first part: the novel, and a walk over every part of the split, for what
+    /// must be known of them all before anything is made (how many files, their names). A
+    /// sink that needs the parts' bytes keeps them from Add; one that needs no more than
+    /// each part as it comes takes no walk, which would cost a streamed split a pass.
+    virtual void Begin(NovelSource& source, const ChapterPartWalk& parts) = 0;
     /// Each part in order, with its bytes.
     virtual void Add(const ChapterPart& part, std::string_view bytes) = 0;
     /// After the last part.
@@ -52,5 +65,12 @@ public:
 /// a row the list holds unticked (same place, same bytes) staying unticked. Raises when
 /// the novel does not decode in the rule's encoding.
 void SendChapters(NovelSource& source, const ChapterList& list, ChapterSink& sink);
+
+/// Hands the parts of `source` under `rule`, every heading ticked, to `sink`: as the
+/// search finds them when the rule streams (detail::StreamsHeadings), so that no heading
+/// is kept; otherwise from the rule's list. The parts are ChapterParts of that list.
+/// Raises when the novel does not decode in the rule's encoding, or was shortened while
+/// it was read.
+void SendChapters(NovelSource& source, const ChapterRule& rule, ChapterSink& sink);
 
 }  // namespace txt

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "core/chapters/ChapterMessages.h"
 #include "platform/text/CodePage.h"
@@ -127,7 +128,8 @@ public:
         }
     }
 
-    // Calls found(start, end) for each successive match of `text`, in order. A match
+    // Calls found(start, end) for each successive match of `text`, in order, until it gives
+    // false (a `found` that gives nothing takes every match). A match
     // begins the next search at its end, an empty one a byte later. A search that the
     // engine gives up on (a heading line beyond its stack or heap) is made again another
     // way for the fixed pattern, and one that fails again raises TxtError; for a user's
@@ -156,7 +158,14 @@ public:
                 // A user's pattern that the engine gives up on ends the search there.
                 break;
             }
-            found(static_cast<std::size_t>(matchStart), static_cast<std::size_t>(matchEnd));
+            if constexpr (std::is_same_v<decltype(found(matchStart, matchEnd)), bool>) {
+                if (!found(static_cast<std::size_t>(matchStart),
+                           static_cast<std::size_t>(matchEnd))) {
+                    break;
+                }
+            } else {
+                found(static_cast<std::size_t>(matchStart), static_cast<std::size_t>(matchEnd));
+            }
             start = matchEnd == matchStart ? matchEnd + 1 : matchEnd;
         }
     }
@@ -244,15 +253,23 @@ bool AnyHeadingMatch(std::string_view text) {
 }
 
 std::vector<HeadingMatch> FindPatternMatches(std::string_view text, const ChapterRule& rule) {
+    std::vector<HeadingMatch> matches;
+    ForEachPatternMatch(text, rule, [&](const HeadingMatch& match) {
+        matches.push_back(match);
+        return true;
+    });
+    return matches;
+}
+
+void ForEachPatternMatch(std::string_view text, const ChapterRule& rule,
+                         const std::function<bool(const HeadingMatch&)>& found) {
     const std::uint32_t options = rule.Kind() != ChapterRuleKind::Custom ? 0
                                   : rule.MatchesCharacters()             ? CharacterPatternOptions
                                                                          : CustomPatternOptions;
-    std::vector<HeadingMatch> matches;
     HeadingMatcher matcher(MatchEngine::Best, rule.Pattern(), options);
     matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
-        matches.push_back({start, end});
+        return found(HeadingMatch{start, end});
     });
-    return matches;
 }
 
 }  // namespace detail

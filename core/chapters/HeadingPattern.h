@@ -4,6 +4,7 @@
 // patterns users type, compiled with the options of the chapter tool.
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,10 @@ bool AnyHeadingMatch(std::string_view text);
 /// `text` as its bytes stand, in order, never overlapping: a custom pattern on characters
 /// of UTF-8 when the rule matches characters.
 std::vector<HeadingMatch> FindPatternMatches(std::string_view text, const ChapterRule& rule);
+/// As FindPatternMatches, handing each match to `found` as it is found; the search ends
+/// when `found` gives false.
+void ForEachPatternMatch(std::string_view text, const ChapterRule& rule,
+                         const std::function<bool(const HeadingMatch&)>& found);
 
 }  // namespace detail
 

@@ -201,6 +201,62 @@ std::vector<HeadingMatch> FindStandardMatches(std::string_view text, const Chapt
     return matches;
 }
 
+// The line start at or after `at` (the end of `text` when none follows): after the line
+// end that `at` is in or before, a CR LF taken whole.
+std::size_t LineStartFrom(std::string_view text, std::size_t at) {
+    if (at == 0 || at >= text.size()) {
+        return std::min(at, text.size());
+    }
+    if (text[at - 1] == '\n' || (text[at - 1] == '\r' && text[at] != '\n')) {
+        return at;
+    }
+    at = NextLineBreak(text.data(), at, text.size());
+    if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') {
+        ++at;
+    }
+    return std::min(at + 1, text.size());
+}
+
+// The standard rule's matches in [begin, end) of `text` (line starts, or the ends of the
+// text), their places in `text`; a window of a long novel is read in parts at once.
+std::vector<HeadingMatch> FindWindowMatches(std::string_view text, std::size_t begin,
+                                            std::size_t end, const ChapterRule& rule) {
+    const std::string_view window = text.substr(begin, end - begin);
+    std::vector<HeadingMatch> matches;
+    if (ReadsAsGbk(rule.Encoding())) {
+        const std::size_t parts =
+            text.size() < ParallelScanBytes
+                ? 1
+                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxScanThreads);
+        std::vector<std::size_t> bounds = {0};
+        for (std::size_t k = 1; k < parts; ++k) {
+            bounds.push_back(
+                std::max(bounds.back(), LineStartFrom(window, window.size() / parts * k)));
+        }
+        bounds.push_back(window.size());
+        std::vector<std::vector<HeadingMatch>> found(parts);
+        InParts(parts, [&](std::size_t k) {
+            found[k] =
+                FindPatternMatches(window.substr(bounds[k], bounds[k + 1] - bounds[k]), rule);
+            for (HeadingMatch& match : found[k]) {
+                match.Start += bounds[k];
+                match.End += bounds[k];
+            }
+        });
+        for (std::vector<HeadingMatch>& part : found) {
+            matches.insert(matches.end(), part.begin(), part.end());
+        }
+    } else {
+        // A byte-order mark opens the first window only; a line start is a character's.
+        matches = FindEncodedHeadingMatches(window, rule.Encoding());
+    }
+    for (HeadingMatch& match : matches) {
+        match.Start += begin;
+        match.End += begin;
+    }
+    return matches;
+}
+
 // A set of characters by their bytes (1 to 4 packed in a number): a bit each for the
 // characters of one or two bytes, a sorted list for longer ones.
 class CharSet {
@@ -407,6 +463,55 @@ std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRu
         headings.push_back({match.Start, match.Start, match.End});
     }
     return headings;
+}
+
+bool StreamsHeadings(const ChapterRule& rule) {
+    const platform::Encoding encoding = rule.Encoding();
+    return rule.Kind() != ChapterRuleKind::Smart && encoding != platform::Encoding::Utf16LE &&
+           encoding != platform::Encoding::Utf16BE;
+}
+
+void ForEachRuleHeading(std::string_view text, const ChapterRule& rule,
+                        const std::function<bool(const RuleHeading&)>& found,
+                        std::size_t windowBytes) {
+    if (!StreamsHeadings(rule)) {
+        for (const RuleHeading& heading : FindRuleHeadings(text, rule)) {
+            if (!found(heading)) {
+                return;
+            }
+        }
+        return;
+    }
+    if (rule.Kind() == ChapterRuleKind::Custom) {
+        ForEachPatternMatch(text, rule, [&](const HeadingMatch& match) {
+            return found({match.Start, match.Start, match.End});
+        });
+        return;
+    }
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t end = LineStartFrom(text, begin + std::max<std::size_t>(windowBytes, 1));
+        for (const HeadingMatch& match : FindWindowMatches(text, begin, end, rule)) {
+            if (!found({match.Start, match.Start, match.End})) {
+                return;
+            }
+        }
+        begin = end;
+    }
+}
+
+bool AnyRuleHeading(std::string_view text, const ChapterRule& rule) {
+    if (rule.Kind() == ChapterRuleKind::Standard && ReadsAsGbk(rule.Encoding())) {
+        return AnyHeadingMatch(text);
+    }
+    if (rule.Kind() == ChapterRuleKind::Standard) {
+        return !FindEncodedHeadingMatches(text, rule.Encoding(), 1).empty();
+    }
+    bool any = false;
+    ForEachRuleHeading(text, rule, [&](const RuleHeading&) {
+        any = true;
+        return false;
+    });
+    return any;
 }
 
 std::vector<RuleHeading> FindSmartHeadings(std::string_view text, platform::Encoding encoding) {

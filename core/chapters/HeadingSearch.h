@@ -31,6 +31,28 @@ std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRu
 std::vector<RuleHeading> FindSmartHeadings(std::string_view text,
                                            platform::Encoding encoding = platform::Encoding::Gbk);
 
+/// Whether the headings of `rule` are handed over as they are found, none kept beyond the
+/// window of text being read: the standard rule and a typed pattern, but in UTF-16 (read
+/// through a UTF-8 copy of the whole novel). The smart rule judges every candidate line of
+/// the book before it keeps one.
+bool StreamsHeadings(const ChapterRule& rule);
+
+/// The text the standard rule reads at a time when it streams: a window from a line start
+/// to a line start of about this many bytes.
+inline constexpr std::size_t HeadingWindowBytes = 4 << 20;
+
+/// Calls found(heading) for each heading of FindRuleHeadings(text, rule), in order, until
+/// found gives false. A rule that streams holds the headings of one window at most: the
+/// standard rule reads windows of about `windowBytes`, a long novel's window in parts at
+/// once (no heading spans a line end); a typed pattern, which may, is one search whose
+/// matches are handed over one by one. Any other rule lists its headings first.
+void ForEachRuleHeading(std::string_view text, const ChapterRule& rule,
+                        const std::function<bool(const RuleHeading&)>& found,
+                        std::size_t windowBytes = HeadingWindowBytes);
+
+/// Whether `rule` finds any heading in `text`: a rule that streams stops at the first.
+bool AnyRuleHeading(std::string_view text, const ChapterRule& rule);
+
 /// For a UTF-16 `text`: the headings `find` gives on its UTF-8 copy, their places mapped
 /// back to `text`.
 std::vector<RuleHeading> FindInUtf8Copy(

@@ -12,6 +12,8 @@ namespace {
 
 std::atomic<std::uint64_t> headingScans{0};
 std::atomic<std::uint64_t> decodingChecks{0};
+std::atomic<std::uint64_t> headingProbes{0};
+std::atomic<std::uint64_t> countingPasses{0};
 
 }  // namespace
 
@@ -101,6 +103,22 @@ std::uint64_t DecodingChecksMade() {
 
 void CountHeadingScan() {
     headingScans.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t HeadingProbesMade() {
+    return headingProbes.load(std::memory_order_relaxed);
+}
+
+void CountHeadingProbe() {
+    headingProbes.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t CountingPassesMade() {
+    return countingPasses.load(std::memory_order_relaxed);
+}
+
+void CountCountingPass() {
+    countingPasses.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace detail

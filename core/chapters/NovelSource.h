@@ -78,6 +78,14 @@ std::uint64_t HeadingScansMade();
 std::uint64_t DecodingChecksMade();
 /// Counts one scan for headings.
 void CountHeadingScan();
+/// How many searches for a first heading were made (a check that the novel has one,
+/// stopping there), and counted.
+std::uint64_t HeadingProbesMade();
+void CountHeadingProbe();
+/// How many passes over the headings of a streamed split counted or named its files
+/// ahead of the writing, storing nothing, and counted.
+std::uint64_t CountingPassesMade();
+void CountCountingPass();
 
 }  // namespace detail
 

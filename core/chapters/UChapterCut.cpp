@@ -1,12 +1,15 @@
 #include "core/chapters/UChapterCut.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/chapters/ChapterMessages.h"
 #include "core/chapters/ChapterSink.h"
 #include "core/chapters/EncodedHeadings.h"
+#include "core/chapters/HeadingSearch.h"
 #include "core/chapters/NovelSource.h"
 #include "core/common/UUtils.h"
 #include "core/encodings/TextEncodings.h"
@@ -96,6 +99,11 @@ std::vector<detail::RuleHeading> ScanHeadings(const NovelSource& source, const C
     return detail::FindRuleHeadings(source.Text(), rule);
 }
 
+// The size of novel from which its chapter files are counted beside the writing of a
+// streamed split, rather than before it (where the count takes as long as the first few
+// hundred files; it shows once made).
+constexpr std::size_t CountBesideFrom = 16 << 20;
+
 // The folder of chapter files: one file per ticked row (and the preface), numbered from
 // 0 and padded to `digits`. A split that would write over the novel is refused before any
 // file is touched: only a name the folder already gives the novel can be a chapter
@@ -105,27 +113,39 @@ public:
     FolderSink(const FsPath& folder, platform::Encoding encoding, bool pad, Progress* progress)
         : folder_(folder), encoding_(encoding), pad_(pad), progress_(progress) {}
 
-    void Begin(NovelSource& source, const std::vector<ChapterPart>& parts) override {
-        std::size_t files = 0;
-        for (const ChapterPart& part : parts) {
-            files += part.Ticked;
+    void Begin(NovelSource& source, const ChapterPartWalk& parts) override {
+        const std::string_view text = source.Text();
+        // The number of files, for the width of padded numbers and for "3/10".
+        std::optional<std::uint64_t> files;
+        if (pad_ || (progress_ != nullptr && (!parts.Scans || text.size() < CountBesideFrom))) {
+            files = CountFiles(parts);
         }
-        digits_ = pad_ && files != 0 ? std::to_string(files - 1).size() : 0;
+        digits_ = pad_ && *files != 0 ? std::to_string(*files - 1).size() : 0;
         std::vector<std::string> novelNames = platform::NamesOfFileIn(
             folder_, source.Handle(), platform::ExtractFileName(source.Path()).View());
         std::erase_if(novelNames, [](const std::string& name) { return !LeadingNumber(name); });
-        const std::size_t folderPrefix = folder_.Size() + 1;
-        for (const ChapterPart& part : parts) {
-            for (const std::string& name : novelNames) {
-                if (part.Ticked && *LeadingNumber(name) == part.File &&
-                    NameOf(part).View().substr(folderPrefix) == name) {
-                    throw TxtError(ChapterMessages::ChapterIsNovel);
+        if (!novelNames.empty()) {
+            const std::size_t folderPrefix = folder_.Size() + 1;
+            parts([&](const ChapterPart& part) {
+                for (const std::string& name : novelNames) {
+                    if (part.Ticked && *LeadingNumber(name) == part.File &&
+                        NameOf(part).View().substr(folderPrefix) == name) {
+                        throw TxtError(ChapterMessages::ChapterIsNovel);
+                    }
                 }
-            }
+            });
         }
-        const std::string_view text = source.Text();
         if (progress_ != nullptr) {
-            progress_->Begin(ProgressUnit::Bytes, text.size(), files);
+            progress_->Begin(ProgressUnit::Bytes, text.size(), files.value_or(0));
+            if (!files) {
+                counter_ = std::jthread([parts, progress = progress_] {
+                    try {
+                        progress->SetFilesTotal(CountFiles(parts));
+                    } catch (const std::exception&) {
+                        // The writing's own pass meets the same failure and reports it.
+                    }
+                });
+            }
         }
         text_ = text;
         writer_.emplace(folder_, progress_, [&source](std::string_view bytes) {
@@ -150,6 +170,12 @@ public:
     }
 
 private:
+    static std::uint64_t CountFiles(const ChapterPartWalk& parts) {
+        std::uint64_t files = 0;
+        parts([&](const ChapterPart& part) { files += part.Ticked; });
+        return files;
+    }
+
     FsPath NameOf(const ChapterPart& part) const {
         return TChapterCut::MakeChapterFileNameIn(folder_, part.File, CodePageText(part.Heading),
                                                   encoding_, digits_);
@@ -172,7 +198,50 @@ private:
     std::optional<FsPath> name_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::jthread counter_;  ///< counts the files of a large streamed split; joined first
 };
+
+// Calls part(p) for each part of `source` under `rule` (one that streams), every heading
+// ticked, in order as the search finds them: ChapterParts of the rule's list, with no
+// heading kept but the one whose chapter is being read.
+void StreamParts(const NovelSource& source, const ChapterRule& rule,
+                 const std::function<void(const ChapterPart&)>& part) {
+    const std::string_view text = source.Text();
+    const std::size_t mark = source.MarkLength(rule.Encoding());
+    std::optional<ChapterPart> open;
+    detail::ForEachRuleHeading(text, rule, [&](const detail::RuleHeading& heading) {
+        std::size_t start = heading.ChapterStart;
+        if (!open) {
+            // A heading right after a byte-order mark begins the text: the mark opens its
+            // chapter.
+            if (mark != 0 && start == mark) {
+                start = 0;
+            }
+            if (start != 0) {
+                open =
+                    ChapterPart{0, ChapterLevel::Chapter, PrefaceHeading.View(), 0, 0, true, true};
+            }
+        }
+        const std::int32_t file = open ? open->File + 1 : 0;
+        if (open) {
+            open->End = start;
+            part(*open);
+        }
+        open = ChapterPart{file,
+                           ChapterLevel::Chapter,
+                           text.substr(heading.Start, heading.End - heading.Start),
+                           start,
+                           0,
+                           true,
+                           false};
+        return true;
+    });
+    if (!open) {
+        open = ChapterPart{0, ChapterLevel::Chapter, PrefaceHeading.View(), 0, 0, true, true};
+    }
+    open->End = text.size();
+    part(*open);
+}
 
 }  // namespace
 
@@ -187,20 +256,26 @@ bool TChapterCut::HasChapterHeadings(const FsPath& novel, platform::Encoding enc
 }
 
 bool TChapterCut::HasChapterHeadings(NovelSource& source, platform::Encoding encoding) {
-    source.RequireDecodable(encoding);
-    detail::CountHeadingScan();
-    if (!ReadsAsGbk(encoding)) {
-        return !detail::FindEncodedHeadingMatches(source.Text(), encoding, 1).empty();
-    }
-    return detail::AnyHeadingMatch(source.Text());
+    return HasChapterHeadings(source, ChapterRule::Standard(encoding));
+}
+
+bool TChapterCut::HasChapterHeadings(NovelSource& source, const ChapterRule& rule) {
+    source.RequireDecodable(rule.Encoding());
+    detail::CountHeadingProbe();
+    return detail::AnyRuleHeading(source.Text(), rule);
 }
 
 void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Progress* progress,
                                   platform::Encoding encoding) {
     NovelSource source = NovelSource::Open(novel, {encoding});
-    SplitByChapters(source, folder,
-                    detail::ListChaptersToSplit(source, ChapterRule::Standard(encoding)), {},
-                    progress);
+    SplitByChapters(source, folder, ChapterRule::Standard(encoding), {}, progress);
+}
+
+void TChapterCut::SplitByChapters(NovelSource& source, const FsPath& folder,
+                                  const ChapterRule& rule, const ChapterSplitOptions& options,
+                                  Progress* progress) {
+    FolderSink sink(folder, rule.Encoding(), options.PadNumbers, progress);
+    SendChapters(source, rule, sink);
 }
 
 FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
@@ -361,10 +436,36 @@ void SendChapters(NovelSource& source, const ChapterList& list, ChapterSink& sin
     }
     const std::string_view text = source.Text();
     const std::vector<ChapterPart> parts = ChapterParts(text, again ? *again : list);
-    sink.Begin(source, parts);
+    sink.Begin(source, {[&parts](const std::function<void(const ChapterPart&)>& each) {
+                            for (const ChapterPart& part : parts) {
+                                each(part);
+                            }
+                        },
+                        false});
     for (const ChapterPart& part : parts) {
         sink.Add(part, text.substr(part.Begin, part.End - part.Begin));
     }
+    sink.Finish();
+}
+
+void SendChapters(NovelSource& source, const ChapterRule& rule, ChapterSink& sink) {
+    if (!detail::StreamsHeadings(rule)) {
+        SendChapters(source, detail::ListChaptersToSplit(source, rule), sink);
+        return;
+    }
+    source.RequireDecodable(rule.Encoding());
+    const NovelSource& read = source;
+    sink.Begin(source, {[&read, rule](const std::function<void(const ChapterPart&)>& each) {
+                            detail::CountCountingPass();
+                            StreamParts(read, rule, each);
+                        },
+                        true});
+    detail::CountHeadingScan();
+    const std::string_view text = source.Text();
+    StreamParts(source, rule, [&](const ChapterPart& part) {
+        sink.Add(part, text.substr(part.Begin, part.End - part.Begin));
+    });
+    source.CheckIntact();
     sink.Finish();
 }
 

@@ -45,13 +45,17 @@ public:
     static bool HasChapterHeadings(const FsPath& novel,
                                    platform::Encoding encoding = platform::Encoding::Gbk);
     static bool HasChapterHeadings(NovelSource& source, platform::Encoding encoding);
+    /// Whether `rule` finds any heading in the novel as opened: a rule that streams
+    /// (detail::StreamsHeadings) stops at the first.
+    static bool HasChapterHeadings(NovelSource& source, const ChapterRule& rule);
     /// Writes <folder>/0前言.txt (when text comes before the first heading), then one file
     /// per heading, numbered from 0; the files concatenated in number order are the novel.
     /// Refuses, before writing anything, a split in which a chapter file would be the novel.
     /// `progress` counts the novel's bytes and the chapter files (their number known before
-    /// the first is written); a stop throws Cancelled with the files written before it in
-    /// place and the one being written removed. The chapter files keep the novel's bytes,
-    /// so its encoding; a byte-order mark stays at the start of the first file.
+    /// the first is written, or for a novel of 16 MiB or more counted beside the writing);
+    /// each chapter is written as it is found, no heading kept. A stop throws Cancelled with the
+    /// files written before it in place and the one being written removed. The chapter files keep
+    /// the novel's bytes, so its encoding; a byte-order mark stays at the start of the first file.
     static void SplitByChapters(const FsPath& novel, const FsPath& folder,
                                 Progress* progress = nullptr,
                                 platform::Encoding encoding = platform::Encoding::Gbk);
@@ -74,6 +78,13 @@ public:
                                 Progress* progress = nullptr);
     /// As above on the novel as opened (by the split's check), read in the list's encoding.
     static void SplitByChapters(NovelSource& source, const FsPath& folder, const ChapterList& list,
+                                const ChapterSplitOptions& options = {},
+                                Progress* progress = nullptr);
+    /// Every heading `rule` finds in the novel as opened begins a file, as in the split of
+    /// the standard rule above: each chapter written as it is found when the rule streams
+    /// (detail::StreamsHeadings), so that no heading is kept; with `options.PadNumbers` a
+    /// pass that stores nothing counts the files first.
+    static void SplitByChapters(NovelSource& source, const FsPath& folder, const ChapterRule& rule,
                                 const ChapterSplitOptions& options = {},
                                 Progress* progress = nullptr);
     /// <folder> + "/" + number + the cleaned heading as a file-system name + ".txt",

@@ -1,5 +1,6 @@
 #include "core/chapters/UChapterRequest.h"
 
+#include "core/chapters/HeadingSearch.h"
 #include "core/chapters/UChapterCut.h"
 #include "core/encodings/TextEncodings.h"
 #include "platform/files/FileServices.h"
@@ -83,12 +84,18 @@ Verdict<ChapterFocus, ChapterSplitPlan> CheckChapterSplit(const ChapterSplitRequ
         return refuse(std::move(verdict));
     }
     plan.rule = std::move(verdict.accepted);
-    // Without a count the novel is listed whole: the split goes on with the list.
+    // Without a count the novel is searched for a first heading, or listed whole by a rule
+    // that judges the whole book: the split goes on with the list.
+    bool any = request.headingCount && *request.headingCount != 0;
     if (plan.source) {
         plan.source->Require();
-        plan.list = detail::ListChaptersToSplit(*plan.source, plan.rule);
+        if (detail::StreamsHeadings(plan.rule)) {
+            any = TChapterCut::HasChapterHeadings(*plan.source, plan.rule);
+        } else {
+            plan.list = detail::ListChaptersToSplit(*plan.source, plan.rule);
+            any = !plan.list->Entries.empty();
+        }
     }
-    const bool any = request.headingCount ? *request.headingCount != 0 : !plan.list.Entries.empty();
     if (!any) {
         return refuse(Refuse(ChapterMessages::NotSplittable, RefusalIcon::Warning));
     }

@@ -50,12 +50,14 @@ Verdict<ChapterFocus, ChapterRule> CheckChapterRule(const ChapterRuleRequest& re
 Verdict<ChapterFocus> CheckChapterScan(std::size_t headingCount);
 
 /// What the split's checks accepted: the rule to split with and, when the check read the
-/// novel itself (no headingCount), the novel as opened and its chapter list (unnumbered:
-/// detail::ListChaptersToSplit), for the split to take as they are.
+/// novel itself (no headingCount), the novel as opened, for the split to take as it is. A
+/// rule that streams (detail::StreamsHeadings) was only searched for its first heading:
+/// the split's own scan finds the rest. Any other rule was listed whole, and `list` holds
+/// it (unnumbered: detail::ListChaptersToSplit) for the split to go on with.
 struct ChapterSplitPlan {
     ChapterRule rule;
     std::optional<NovelSource> source;
-    ChapterList list;
+    std::optional<ChapterList> list;
 };
 
 /// No novel (warning, focus to BtnAddFile), then the rule's checks, then no headings

@@ -25,9 +25,9 @@ using test::Gbk;
 // What a sink was given: each part, with its bytes, between one Begin and one Finish.
 class RecordingSink : public ChapterSink {
 public:
-    void Begin(NovelSource&, const std::vector<ChapterPart>& parts) override {
+    void Begin(NovelSource&, const ChapterPartWalk& walk) override {
         ++begun;
-        announced = parts;
+        walk([&](const ChapterPart& part) { announced.push_back(part); });
     }
     void Add(const ChapterPart& part, std::string_view bytes) override {
         parts.push_back(part);
@@ -146,6 +146,95 @@ TEST_F(ChapterPartsTest, ANovelChangedSinceItWasListedIsListedAgain) {
                                                      "1:第三章 丙:ticked|第三章 丙\n"}));
 }
 
+// The headings handed over window by window are those of one search over the whole text,
+// whatever the windows: a window ends at a line start, never inside a CR LF or a character.
+TEST_F(ChapterPartsTest, HeadingsStreamedInWindowsAreTheHeadingsOfTheWholeText) {
+    std::string lines;
+    for (int i = 1; i <= 9; ++i) {
+        const char* end = i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
+        lines += "第" + std::to_string(i) + "章 標題" + end + "正文，第幾章都說了。" + end;
+    }
+    const std::string text = "序\n" + lines + "第十章 尾";
+    const std::vector<ChapterRule> rules = {
+        ChapterRule::Standard(),
+        ChapterRule::Standard(Encoding::Gb18030),
+        ChapterRule::Standard(Encoding::Big5),
+        ChapterRule::Standard(Encoding::Utf8),
+        ChapterRule::Custom(CodePageText(Gbk("^第.{1,2}章")), Encoding::Gbk),
+        ChapterRule::Custom(CodePageText(Gbk("章 標題\r\n正文")), Encoding::Gbk),
+        ChapterRule::Custom(CodePageText("^第.章"), Encoding::Utf8),
+    };
+    for (const ChapterRule& rule : rules) {
+        SCOPED_TRACE(std::string(platform::EncodingLabel(rule.Encoding())) + " " +
+                     std::string(rule.Pattern()));
+        ASSERT_TRUE(detail::StreamsHeadings(rule));
+        const std::string bytes =
+            rule.Encoding() == Encoding::Utf8
+                ? "\xEF\xBB\xBF" + text
+                : *platform::TextCodec::Of(rule.Encoding()).FromUtf8Exact(text);
+        const std::vector<detail::RuleHeading> whole = detail::FindRuleHeadings(bytes, rule);
+        ASSERT_FALSE(whole.empty());
+        for (std::size_t window : {std::size_t{1}, std::size_t{7}, std::size_t{40}, bytes.size()}) {
+            std::vector<detail::RuleHeading> streamed;
+            detail::ForEachRuleHeading(
+                bytes, rule,
+                [&](const detail::RuleHeading& heading) {
+                    streamed.push_back(heading);
+                    return true;
+                },
+                window);
+            EXPECT_EQ(streamed, whole) << "windows of " << window << " bytes";
+        }
+        std::vector<detail::RuleHeading> first;
+        detail::ForEachRuleHeading(bytes, rule, [&](const detail::RuleHeading& heading) {
+            first.push_back(heading);
+            return false;
+        });
+        EXPECT_EQ(first, std::vector<detail::RuleHeading>{whole.front()}) << "the search stops";
+        EXPECT_TRUE(detail::AnyRuleHeading(bytes, rule));
+        EXPECT_FALSE(detail::AnyRuleHeading(bytes.substr(0, 3), rule));
+    }
+    EXPECT_FALSE(detail::StreamsHeadings(ChapterRule::Smart()));
+    EXPECT_FALSE(detail::StreamsHeadings(ChapterRule::Standard(Encoding::Utf16LE)));
+}
+
+// A split under a rule hands the sink the parts of the rule's list, streamed or listed.
+TEST_F(ChapterPartsTest, ASplitByItsRuleGivesThePartsOfItsList) {
+    const std::string chapters = "第一章 甲\n一\n第二章 乙\n二\n";
+    const struct Case {
+        const char* name;
+        std::string text;
+        ChapterRule rule;
+    } cases[] = {
+        {"a preface", Gbk("序\n" + chapters), ChapterRule::Standard()},
+        {"no preface", Gbk(chapters), ChapterRule::Standard()},
+        {"no heading", Gbk("序\n"), ChapterRule::Standard()},
+        {"an empty novel", "", ChapterRule::Standard()},
+        {"a mark before the first heading", "\xEF\xBB\xBF" + chapters,
+         ChapterRule::Standard(Encoding::Utf8)},
+        {"a mark before text", "\xEF\xBB\xBF序\n" + chapters,
+         ChapterRule::Standard(Encoding::Utf8)},
+        {"a typed pattern", Gbk("序\n" + chapters), ChapterRule::Custom(CodePageText(Gbk("^第")))},
+        {"the smart rule lists", Gbk("序\n" + chapters), ChapterRule::Smart()},
+        {"UTF-16 lists", *platform::TextCodec::Of(Encoding::Utf16LE).FromUtf8Exact(chapters),
+         ChapterRule::Standard(Encoding::Utf16LE)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NovelSource source =
+            NovelSource::Open(FsPath(dir.Write("novel.txt", c.text)), {c.rule.Encoding()});
+        RecordingSink listed;
+        SendChapters(source, TChapterCut::ListChapters(source, c.rule), listed);
+        RecordingSink split;
+        SendChapters(source, c.rule, split);
+        EXPECT_EQ(split.parts, listed.parts);
+        EXPECT_EQ(split.texts, listed.texts);
+        EXPECT_EQ(split.announced, split.parts) << "Begin's walk sees the parts Add is given";
+        EXPECT_EQ(split.begun, 1);
+        EXPECT_EQ(split.finished, 1);
+    }
+}
+
 // One chapter split as the command line makes it: the check, then the split it accepted.
 TEST_F(ChapterPartsTest, ASplitOpensMapsChecksAndScansTheNovelOnce) {
     std::string utf8 = "序\n";
@@ -165,6 +254,7 @@ TEST_F(ChapterPartsTest, ASplitOpensMapsChecksAndScansTheNovelOnce) {
         {"UTF-8 --skip", utf8, ChapterRuleKind::Standard, false, true, 1},
         {"UTF-8 --rule smart", utf8, ChapterRuleKind::Smart, false, false, 1},
         {"GBK", Gbk(utf8), ChapterRuleKind::Standard, false, false, 0},
+        {"GBK --pad", Gbk(utf8), ChapterRuleKind::Standard, true, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +263,8 @@ TEST_F(ChapterPartsTest, ASplitOpensMapsChecksAndScansTheNovelOnce) {
         std::filesystem::create_directory(out);
         const std::uint64_t scans = detail::HeadingScansMade();
         const std::uint64_t checks = detail::DecodingChecksMade();
+        const std::uint64_t probes = detail::HeadingProbesMade();
+        const std::uint64_t counts = detail::CountingPassesMade();
         platform::sys::FaultScope calls;
 
         ChapterSplitRequest request;
@@ -182,11 +274,22 @@ TEST_F(ChapterPartsTest, ASplitOpensMapsChecksAndScansTheNovelOnce) {
         Verdict<ChapterFocus, ChapterSplitPlan> verdict = CheckChapterSplit(request);
         ASSERT_TRUE(verdict.Passed());
         ASSERT_TRUE(verdict.accepted.source);
+        ChapterSplitPlan& plan = verdict.accepted;
+        // As the command line goes on: rows to skip need the list, which a rule that
+        // streams leaves to be made.
         if (c.skip) {
-            verdict.accepted.list.Entries[2].Ticked = false;
+            if (!plan.list) {
+                plan.list = detail::ListChaptersToSplit(*plan.source, plan.rule);
+            }
+            plan.list->Entries[2].Ticked = false;
         }
-        TChapterCut::SplitByChapters(*verdict.accepted.source, FsPath(out), verdict.accepted.list,
-                                     {.PadNumbers = c.pad});
+        if (plan.list) {
+            TChapterCut::SplitByChapters(*plan.source, FsPath(out), *plan.list,
+                                         {.PadNumbers = c.pad});
+        } else {
+            TChapterCut::SplitByChapters(*plan.source, FsPath(out), plan.rule,
+                                         {.PadNumbers = c.pad});
+        }
 
         auto onNovel = [&](platform::sys::Call call) {
             std::size_t count = 0;
@@ -199,6 +302,11 @@ TEST_F(ChapterPartsTest, ASplitOpensMapsChecksAndScansTheNovelOnce) {
         EXPECT_EQ(onNovel(platform::sys::Call::Mmap), 1u);
         EXPECT_EQ(detail::DecodingChecksMade() - checks, c.decodingChecks);
         EXPECT_EQ(detail::HeadingScansMade() - scans, 1u);
+        // The check of a rule that streams looks for a first heading only; the split's own
+        // scan finds them all, after a pass that counts the files for --pad's width.
+        const bool streams = c.kind != ChapterRuleKind::Smart;
+        EXPECT_EQ(detail::HeadingProbesMade() - probes, streams ? 1u : 0u);
+        EXPECT_EQ(detail::CountingPassesMade() - counts, streams && c.pad && !c.skip ? 1u : 0u);
         EXPECT_EQ(test::ListFolder(out).size(), c.skip ? 12u : 13u);
     }
 }
