@@ -369,7 +369,7 @@ Detection Detect(std::string_view prefix, bool mayBeUtf16) {
     if (std::optional<Encoding> marked = platform::EncodingOfMark(prefix)) {
         return {*marked, 1, platform::ByteOrderMarkOf(*marked).size(), true, {}};
     }
-    const bool nul = std::memchr(prefix.data(), 0, prefix.size()) != nullptr;
+    const bool nul = prefix.find('\0') != std::string_view::npos;
     const bool high = std::any_of(p, p + prefix.size(), [](unsigned char b) { return b >= 0x80; });
     if (!nul && !high) {
         return {Encoding::Ascii, 1, 0, true, {}};
@@ -500,7 +500,7 @@ Detection DetectFileEncodingOf(const FsPath& path) {
     const bool mayBeUtf16 = file.Size() % 2 == 0;
     std::size_t highBytes = HighBytesIn(prefix);
     if (highBytes >= EnoughHighBytes || prefix.size() < DetectionPrefixSize ||
-        std::memchr(prefix.data(), 0, prefix.size()) != nullptr) {
+        prefix.find('\0') != std::string_view::npos) {
         return Detect(prefix, mayBeUtf16);
     }
     // An English preface, a licence, markup: ASCII tells nothing of the encoding of the

@@ -90,6 +90,13 @@ TEST(EncodingDetectionTest, TellsEachEncoding) {
 
 // Short texts as novels hold them: headings with digits, tabs, control bytes and line
 // ends, in each code page, and UTF-16 without a mark that is mostly ASCII or mostly CJK.
+TEST(EncodingDetectionTest, AnEmptyMappingIsAscii) {
+    // The text of an empty file's mapping has no bytes and no address.
+    const Detection empty = DetectEncoding(std::string_view{});
+    EXPECT_EQ(empty.encoding, Encoding::Ascii);
+    EXPECT_TRUE(empty.sure);
+}
+
 TEST(EncodingDetectionTest, TellsShortTexts) {
     const std::u16string heading = u"第1章 a\tb\bc\x7F\r\n正文";
     const std::u16string dialogue = u"第12章 重逢\r\n\t“你来了？”她问。\x1B\r\n";
