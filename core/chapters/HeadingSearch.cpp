@@ -523,8 +523,7 @@ std::vector<RuleHeading> FindSmartHeadings(std::string_view text, platform::Enco
     const LineCodec codec(encoding);
     const StartFilter filter(codec);
     // A byte-order mark is no part of the first line.
-    const std::size_t mark =
-        encoding == platform::Encoding::Utf8 && text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::size_t mark = platform::MarkLengthOf(text, encoding);
     const std::vector<std::size_t> bounds = PartBounds(text, mark);
     const std::size_t parts = bounds.size() - 1;
     std::vector<std::vector<Candidate>> found(parts);

@@ -29,6 +29,9 @@ public:
         utf8_ = encoding == platform::Encoding::Utf8;
     }
 
+    /// The encoding the lines are read in (GBK for ASCII, read by GBK's rules).
+    platform::Encoding GetEncoding() const { return codec_.GetEncoding(); }
+
     std::u16string Decode(std::string_view bytes) const {
         return byGbk_ ? page_->ToUtf16(bytes) : codec_.ToUtf16(bytes);
     }

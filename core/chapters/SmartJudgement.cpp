@@ -56,7 +56,7 @@ std::vector<Candidate> AddClassicalSections(std::string_view text, const LineCod
     std::size_t sentences = 0;
     std::size_t others = 0;
     std::size_t next = 0;  // the first candidate not before the line
-    std::size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    std::size_t pos = platform::MarkLengthOf(text, codec.GetEncoding());
     while (pos < text.size()) {
         const std::size_t lineEnd = NextLineBreak(text.data(), pos, text.size());
         std::size_t start = pos;
