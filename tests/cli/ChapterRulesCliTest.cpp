@@ -39,7 +39,8 @@ TEST_F(CliChapterRulesTest, ListsTheHeadingsOfTheChosenRule) {
         {"pattern", {"--pattern", "^第.{1,4}回"}, "1\t第一回\n"},
         {"details",
          {"--rule", "smart", "--details"},
-         "0\t4\tok\t前言\n1\t21\tok\t第一回 风雪\n2\t25\tok\t第二回 惊变\n3\t14\tok\t第3章 归来\n"},
+         "0\t4\tok\t-\t前言\n1\t21\tok\tchapter\t第一回 风雪\n2\t25\tok\tchapter\t第二回 惊变\n"
+         "3\t14\tok\tchapter\t第3章 归来\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +205,7 @@ TEST_F(CliChapterRulesTest, ReadsTheNovelInItsEncodingUnderEveryRule) {
         {"UTF-16 with a mark, details",
          {"chapters", "--rule", "smart", "--details", utf16},
          0,
-         "1\t26\tok\t第一回 风雪\n2\t16\tok\t第二回 惊变\n",
+         "1\t26\tok\tchapter\t第一回 风雪\n2\t16\tok\tchapter\t第二回 惊变\n",
          ""},
     };
     for (const Case& c : cases) {
