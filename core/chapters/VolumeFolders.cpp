@@ -76,7 +76,7 @@ public:
             if (groupOf_[at] != current_) {
                 Open(groupOf_[at]);
             }
-            name_ = NameOf(parts_[at], at);
+            name_ = NameOf(part, at);
             begin_ = part.Begin;
         }
         end_ = part.End;
@@ -91,7 +91,6 @@ public:
 private:
     // Which folder each part goes to and its number there.
     void Plan(const std::vector<ChapterPart>& parts) {
-        parts_ = parts;
         groups_.emplace_back(folder_, false);
         std::vector<std::size_t> volumes;  // the part that begins each volume
         for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -188,7 +187,6 @@ private:
     platform::Encoding encoding_;
     bool pad_;
     Progress* progress_;
-    std::vector<ChapterPart> parts_;
     std::vector<Group> groups_;           // the top folder first, then each volume's
     std::vector<std::size_t> groupOf_;    // of each part
     std::vector<std::int32_t> numberOf_;  // of each part in its folder
