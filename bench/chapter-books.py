@@ -449,23 +449,25 @@ def classical(pools):
 # ---------------------------------------------------------------- running the rules
 
 def listed(cli, path, rule, encoding, size):
-    """The byte offsets of the headings the rule lists."""
+    """The byte offset and the level (volume, chapter, section, named) of each heading the
+    rule lists."""
     run = subprocess.run([cli, "chapters", "--details", "--rule", rule, "--encoding", encoding, path],
                          capture_output=True)
     if run.returncode == 1:
         return []
     if run.returncode != 0:
         sys.exit(f"{cli} chapters failed on {path}: {run.stderr.decode(errors='replace')}")
-    offsets = []
+    headings = []
     at = 0
     for row in run.stdout.decode("utf-8", errors="replace").splitlines():
-        fields = row.split("\t")
+        # N, bytes, numbering, level, heading (last: it may hold a tab)
+        fields = row.split("\t", 4)
         if int(fields[0]) > 0:
-            offsets.append(at)
+            headings.append((at, fields[3]))
         at += int(fields[1])
     if at != size:
         sys.exit(f"the chapter sizes of {path} add up to {at} bytes, the file has {size}")
-    return offsets
+    return headings
 
 
 class Score:
@@ -507,14 +509,23 @@ def score(book, offsets, found, kinds=None):
     return Score(len(found & wanted), len(wrong), len(wanted - found)), sorted(wanted - found), sorted(wrong)
 
 
-# The one more column of a set: its name, the kinds of true heading it scores and the
-# measure it shows.
-VOLUMES = ("volR", lambda book: {"volume"}, Score.recall)
-TOP_LEVEL = ("topF1", lambda book: book.top, Score.f1)
+def level_score(book, offsets, found, kinds):
+    """Right, wrong and missed headings of one level: `found` are the headings listed at
+    that level, the true headings of `kinds` are to be found, and any other line found at
+    it (a chapter heading read as a volume included) counts wrong."""
+    wanted = {offsets[i] for i, (_, kind) in enumerate(book.lines) if kind in kinds}
+    found = set(found)
+    return Score(len(found & wanted), len(found - wanted), len(wanted - found))
+
+
+# The one more column of a set: its name, the kinds of true heading it scores, the measure
+# it shows and the level whose headings alone it scores (None: every heading listed).
+VOLUMES = ("volF1", lambda book: {"volume"}, Score.f1, "volume")
+TOP_LEVEL = ("topF1", lambda book: book.top, Score.f1, None)
 
 
 def run_set(title, books, cli, folder, misses, extra):
-    label, kinds_of, measure = extra
+    label, kinds_of, measure, level = extra
     print(title)
     header = f"  {'book':<28} {'encoding':<9} {'true':>5}"
     for rule in RULES:
@@ -532,9 +543,13 @@ def run_set(title, books, cli, folder, misses, extra):
         row = f"  {book.name:<{28 - wide(book.name)}} {book.encoding:<9} {true:5d}"
         notes = []
         for rule in RULES:
-            found = listed(cli, path, rule, book.encoding, len(data))
+            headings = listed(cli, path, rule, book.encoding, len(data))
+            found = [at for at, _ in headings]
             every, missed, wrong = score(book, offsets, found)
-            some, _, _ = score(book, offsets, found, kinds)
+            if level:
+                some = level_score(book, offsets, [at for at, lv in headings if lv == level], kinds)
+            else:
+                some, _, _ = score(book, offsets, found, kinds)
             totals[rule][0] += every
             totals[rule][1] += some
             row += " | " + every.cells().rjust(29)
@@ -576,13 +591,13 @@ def main():
           f"{len(pools.titles['simplified'])} and {len(pools.titles['traditional'])} titles")
     print("columns per rule: headings found, precision, recall, F1 (%); a 目录 entry or a repeated "
           "heading line found counts wrong")
-    print("levels: txtsplitter-cli chapters --details lists no level yet, so volume headings are "
-          "scored as headings (the volume level's F1 is not measured)")
+    print("levels: P, R and F1 score every heading listed, whatever its level; volF1 scores the "
+          "headings listed at the volume level alone (the standard rule reads no levels: 0)")
     print()
     with tempfile.TemporaryDirectory() as scratch:
         folder = args.keep or scratch
         os.makedirs(folder, exist_ok=True)
-        run_set("web-novel downloads (volR: recall of the volume headings alone)",
+        run_set("web-novel downloads (volF1: the volume level alone)",
                 web_novels(pools, args.seed), cli, folder, args.misses, VOLUMES)
         run_set("classical books (topF1: the top level alone)", classical(pools), cli, folder,
                 args.misses, TOP_LEVEL)

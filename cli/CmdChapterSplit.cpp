@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "core/chapters/UChapterCut.h"
 #include "core/chapters/UChapterRequest.h"
+#include "core/chapters/VolumeFolders.h"
 #include "core/encodings/TextEncodings.h"
 
 namespace txt::cli {
@@ -39,10 +40,13 @@ int RunChapterSplit(Invocation& call) {
             }
             plan.list->Entries[row - 1].Ticked = false;
         }
-        if (plan.list) {
+        if (options.flags.count("--by-volume") != 0 && plan.list) {
+            SplitByVolumes(*plan.source, folder, *plan.list, {.PadNumbers = pad}, call.Meter());
+        } else if (plan.list) {
             TChapterCut::SplitByChapters(*plan.source, folder, *plan.list, {.PadNumbers = pad},
                                          call.Meter());
         } else {
+            // A rule that reads no levels: a folder per volume is the plain split.
             TChapterCut::SplitByChapters(*plan.source, folder, plan.rule, {.PadNumbers = pad},
                                          call.Meter());
         }
@@ -55,7 +59,8 @@ int RunChapterSplit(Invocation& call) {
 const Command& ChapterSplitCommand() {
     static const Command command = {
         "chapter-split",
-        "NOVEL FOLDER [--rule standard|smart | --pattern REGEX] [--pad] [--skip N,...]",
+        "NOVEL FOLDER [--rule standard|smart | --pattern REGEX] [--pad] [--skip N,...] "
+        "[--by-volume]",
         "Splits NOVEL into one file per chapter in FOLDER, named after its number and heading.",
         {RuleOption(),
          PatternOption(),
@@ -64,6 +69,13 @@ const Command& ChapterSplitCommand() {
           "rows (as chapters lists them) that begin no file;\n"
           "their text stays in the chapter before",
           OptionKind::Text},
+         {"--by-volume", "",
+          "a folder per volume heading the smart rule reads\n"
+          "(01 第一卷 风起): the volume's text as file 0, its\n"
+          "chapters from 1; what comes before the first volume\n"
+          "in FOLDER; the standard rule and --pattern read no\n"
+          "volumes: the split is then as without it",
+          OptionKind::Flag},
          EncodingChoiceOption()},
         {{"NOVEL", OperandKind::File, "the novel to split"},
          {"FOLDER", OperandKind::Folder, "the folder the chapters are written in; it must exist"}},

@@ -61,6 +61,20 @@ const char* NumberingWord(ChapterNumbering numbering) {
     return "ok";
 }
 
+const char* LevelWord(ChapterLevel level) {
+    switch (level) {
+        case ChapterLevel::Volume:
+            return "volume";
+        case ChapterLevel::Section:
+            return "section";
+        case ChapterLevel::Named:
+            return "named";
+        case ChapterLevel::Chapter:
+            break;
+    }
+    return "chapter";
+}
+
 }  // namespace
 
 int RunChapters(Invocation& call) {
@@ -102,15 +116,16 @@ int RunChapters(Invocation& call) {
         }
         return StatusSuccess;
     }
-    // N, the chapter's bytes, how its number follows the last, the heading; the preface
-    // as row 0 when text comes before the first heading.
+    // N, the chapter's bytes, how its number follows the last, what the heading heads, the
+    // heading (last: it may hold a tab); the preface as row 0, of no level ("-"), when text
+    // comes before the first heading.
     ChapterList list = TChapterCut::ListChapters(novel, rule.accepted);
     const Verdict<ChapterFocus> verdict = CheckChapterScan(list.Entries.size());
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
     if (list.PrefaceSize != 0) {
-        call.List("0\t" + std::to_string(list.PrefaceSize) + "\tok\t" + shown(PrefaceHeading));
+        call.List("0\t" + std::to_string(list.PrefaceSize) + "\tok\t-\t" + shown(PrefaceHeading));
     }
     for (const ChapterEntry& entry : list.Entries) {
         line = std::to_string(entry.Number);
@@ -118,6 +133,8 @@ int RunChapters(Invocation& call) {
         line += std::to_string(entry.Size);
         line += '\t';
         line += NumberingWord(entry.Numbering);
+        line += '\t';
+        line += LevelWord(entry.Level);
         line += '\t';
         line += shown(entry.Heading);
         call.List(line);
@@ -134,7 +151,9 @@ const Command& ChaptersCommand() {
          PatternOption(),
          {"--details", "",
           "N, chapter bytes, numbering (ok, backwards, jump),\n"
-          "heading; the preface as row 0",
+          "level (volume, chapter, section, named: the smart\n"
+          "rule's reading; chapter under the other rules),\n"
+          "heading; the preface as row 0, level -",
           OptionKind::Flag},
          EncodingChoiceOption()},
         {{"NOVEL", OperandKind::File, "the novel whose headings to list"}},

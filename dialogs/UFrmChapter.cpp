@@ -53,6 +53,10 @@ QString HeadingText(const CodePageText& heading, platform::Encoding encoding) {
     return QString::fromStdString(platform::TextCodec::Of(encoding).ToUtf8(heading.View()));
 }
 
+// A heading under a volume heading is shown indented below it by two full-width spaces:
+// the list stays one list of rows, numbered and ticked as before.
+const QString UnderVolume = QStringLiteral("\u3000\u3000");
+
 // A chapter's size as the merge list writes sizes in KB: "0 KB", "1 KB", "1,235 KB".
 QString ChapterSizeText(std::size_t bytes) {
     if (bytes == 0) {
@@ -138,10 +142,16 @@ bool TFrmChapter::ListHeadings() {
     list_ = TChapterCut::ListChapters(novel_.path, *rule);
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(list_.Entries.size()));
+    bool inVolume = false;
     for (const ChapterEntry& entry : list_.Entries) {
-        auto* row = new QTreeWidgetItem({QString::number(entry.Number),
-                                         HeadingText(entry.Heading, list_.Rule.Encoding()),
-                                         ChapterSizeText(entry.Size)});
+        const bool volume = entry.Level == ChapterLevel::Volume;
+        inVolume = inVolume || volume;
+        QString heading = HeadingText(entry.Heading, list_.Rule.Encoding());
+        if (inVolume && !volume) {
+            heading.prepend(UnderVolume);
+        }
+        auto* row = new QTreeWidgetItem(
+            {QString::number(entry.Number), heading, ChapterSizeText(entry.Size)});
         row->setCheckState(0, Qt::Checked);
         row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         if (entry.Numbering != ChapterNumbering::InOrder) {

@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <memory>
 
@@ -65,6 +68,14 @@ std::vector<std::string> NamesOfFileIn(const FsPath& folder, File& file, std::st
 
 bool RemoveFile(const FsPath& path) {
     return sys::unlink(path.CStr()) == 0;
+}
+
+int MakeFolder(const FsPath& path) {
+    return ::mkdir(path.CStr(), 0777) == 0 ? 0 : errno;
+}
+
+bool RemoveEmptyFolder(const FsPath& path) {
+    return ::rmdir(path.CStr()) == 0;
 }
 
 bool FileExists(const FsPath& path) {

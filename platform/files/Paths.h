@@ -27,6 +27,12 @@ std::vector<std::string> NamesOfFileIn(const FsPath& folder, File& file, std::st
 /// Removes a file (unlink); false on failure.
 bool RemoveFile(const FsPath& path);
 
+/// Makes a folder (mkdir, the umask's permissions); 0, or the system's error number.
+int MakeFolder(const FsPath& path);
+/// Removes a folder that holds nothing (rmdir); false on failure, a folder that holds
+/// anything included.
+bool RemoveEmptyFolder(const FsPath& path);
+
 /// True only for an existing regular file (false for a folder or a missing path).
 bool FileExists(const FsPath& path);
 /// True only for an existing folder.

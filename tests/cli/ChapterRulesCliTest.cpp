@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ TEST_F(CliChapterRulesTest, ListsTheHeadingsOfTheChosenRule) {
         {"pattern", {"--pattern", "^第.{1,4}回"}, "1\t第一回\n"},
         {"details",
          {"--rule", "smart", "--details"},
-         "0\t4\tok\t前言\n1\t21\tok\t第一回 风雪\n2\t25\tok\t第二回 惊变\n3\t14\tok\t第3章 归来\n"},
+         "0\t4\tok\t-\t前言\n1\t21\tok\tchapter\t第一回 风雪\n2\t25\tok\tchapter\t第二回 惊变\n"
+         "3\t14\tok\tchapter\t第3章 归来\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +206,7 @@ TEST_F(CliChapterRulesTest, ReadsTheNovelInItsEncodingUnderEveryRule) {
         {"UTF-16 with a mark, details",
          {"chapters", "--rule", "smart", "--details", utf16},
          0,
-         "1\t26\tok\t第一回 风雪\n2\t16\tok\t第二回 惊变\n",
+         "1\t26\tok\tchapter\t第一回 风雪\n2\t16\tok\tchapter\t第二回 惊变\n",
          ""},
     };
     for (const Case& c : cases) {
@@ -221,6 +223,149 @@ TEST_F(CliChapterRulesTest, ReadsTheNovelInItsEncodingUnderEveryRule) {
     EXPECT_EQ(ListFolder(out), (std::vector<std::string>{"0前言.txt", "1第一回 风雪.txt",
                                                          "2第二回 惊变.txt", "3第3章 归来.txt"}));
     EXPECT_EQ(ReadFile(out + "/2第二回 惊变.txt"), "　　第二回 惊变\r\n正文二\r\n");
+}
+
+// A book in two volumes, with a 楔子 before them and a section: every level the smart
+// rule reads.
+const std::string VolumesBook =
+    "书名\r\n楔子\r\n　　故事在这里开始。\r\n第一卷 风起\r\n第一章 开端\r\n　　故事在这里继续。\r\n"
+    "第一节 初见\r\n　　故事在这里继续。\r\n第二章 风云\r\n　　故事在这里继续。\r\n第二卷 云涌\r\n"
+    "第三章 归来\r\n　　故事在这里继续。\r\n";
+
+TEST_F(CliChapterRulesTest, DetailsNameEachHeadingsLevel) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {"smart, GBK",
+         Gbk(VolumesBook),
+         {"--rule", "smart"},
+         "0\t6\tok\t-\t前言\n1\t28\tok\tnamed\t楔子\n2\t13\tok\tvolume\t第一卷 风起\n"
+         "3\t35\tok\tchapter\t第一章 开端\n4\t35\tok\tsection\t第一节 初见\n"
+         "5\t35\tok\tchapter\t第二章 风云\n6\t13\tok\tvolume\t第二卷 云涌\n"
+         "7\t35\tok\tchapter\t第三章 归来\n"},
+        {"smart, UTF-8",
+         VolumesBook,
+         {"--rule", "smart"},
+         "0\t8\tok\t-\t前言\n1\t40\tok\tnamed\t楔子\n2\t18\tok\tvolume\t第一卷 风起\n"
+         "3\t50\tok\tchapter\t第一章 开端\n4\t50\tok\tsection\t第一节 初见\n"
+         "5\t50\tok\tchapter\t第二章 风云\n6\t18\tok\tvolume\t第二卷 云涌\n"
+         "7\t50\tok\tchapter\t第三章 归来\n"},
+        {"standard: no levels",
+         Gbk(VolumesBook),
+         {},
+         "0\t47\tok\t-\t前言\n1\t70\tok\tchapter\t第一章 开端\n2\t48\tok\tchapter\t第二章 风云\n"
+         "3\t35\tok\tchapter\t第三章 归来\n"},
+        {"a pattern: no levels",
+         Gbk(VolumesBook),
+         {"--pattern", "^第.{1,4}卷"},
+         "0\t34\tok\t-\t前言\n1\t118\tok\tchapter\t第一卷\n2\t48\tok\tchapter\t第二卷\n"},
+        {"a tab in the heading stays last",
+         Gbk("第1章 谁\t\r\n完"),
+         {},
+         "1\t13\tok\tchapter\t第1章 谁\t\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string novel = dir.Write("novel.txt", c.text);
+        std::vector<std::string> args = {"chapters", "--details"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(novel);
+        ProgramOutcome run = RunCli(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// Every file under `root`, as paths relative to it, in reading order when each folder's
+// names sort as their numbers do: the top folder's files, then each volume's folder.
+std::vector<std::string> FilesUnder(const std::string& root) {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    for (const std::string& name : ListFolder(root)) {
+        (std::filesystem::is_directory(root + "/" + name) ? folders : files).push_back(name);
+    }
+    for (const std::string& folder : folders) {
+        for (const std::string& name : ListFolder(root + "/" + folder)) {
+            files.push_back(folder + "/" + name);
+        }
+    }
+    return files;
+}
+
+TEST_F(CliChapterRulesTest, SplitsByVolumeIntoAFolderEach) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> options;
+        std::vector<std::string> files;  ///< in reading order
+    } cases[] = {
+        {"GBK",
+         Gbk(VolumesBook),
+         {"--rule", "smart"},
+         {"0前言.txt", "1楔子.txt", "01 第一卷 风起/0第一卷 风起.txt",
+          "01 第一卷 风起/1第一章 开端.txt", "01 第一卷 风起/2第一节 初见.txt",
+          "01 第一卷 风起/3第二章 风云.txt", "02 第二卷 云涌/0第二卷 云涌.txt",
+          "02 第二卷 云涌/1第三章 归来.txt"}},
+        {"UTF-8, padded, the section skipped",
+         VolumesBook,
+         {"--rule", "smart", "--pad", "--skip", "4"},
+         {"0前言.txt", "1楔子.txt", "01 第一卷 风起/0第一卷 风起.txt",
+          "01 第一卷 风起/1第一章 开端.txt", "01 第一卷 风起/2第二章 风云.txt",
+          "02 第二卷 云涌/0第二卷 云涌.txt", "02 第二卷 云涌/1第三章 归来.txt"}},
+        {"the second volume skipped: its chapter stays in the first",
+         Gbk(VolumesBook),
+         {"--rule", "smart", "--skip", "6"},
+         {"0前言.txt", "1楔子.txt", "01 第一卷 风起/0第一卷 风起.txt",
+          "01 第一卷 风起/1第一章 开端.txt", "01 第一卷 风起/2第一节 初见.txt",
+          "01 第一卷 风起/3第二章 风云.txt", "01 第一卷 风起/4第三章 归来.txt"}},
+        {"standard: as without folders",
+         Gbk(VolumesBook),
+         {},
+         {"0前言.txt", "1第一章 开端.txt", "2第二章 风云.txt", "3第三章 归来.txt"}},
+        {"no volumes",
+         Gbk("第一章 开端\r\n正文\r\n第二章 风云\r\n正文\r\n"),
+         {"--rule", "smart"},
+         {"0第一章 开端.txt", "1第二章 风云.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string novel = dir.Write("novel.txt", c.text);
+        test::TempDir out;
+        std::vector<std::string> args = {"chapter-split", "--by-volume"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(novel);
+        args.push_back(out.Path());
+        ProgramOutcome run = RunCli(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "恭喜，小说文件分割完成！\n");
+        ASSERT_EQ(FilesUnder(out.Path()), c.files);
+        std::string joined;
+        for (const std::string& name : c.files) {
+            joined += ReadFile(out / name);
+        }
+        EXPECT_EQ(joined, c.text);
+        // Without the option the same files, but all in one folder.
+        if (c.files.front().find('/') == std::string::npos &&
+            c.files.back().find('/') == std::string::npos) {
+            test::TempDir flat;
+            args.erase(args.begin() + 1);
+            args.back() = flat.Path();
+            ASSERT_EQ(RunCli(args).status, 0);
+            EXPECT_EQ(ListFolder(flat.Path()), ListFolder(out.Path()));
+        }
+    }
+    // The files keep the novel's bytes: a volume's own file in UTF-8.
+    std::string novel = dir.Write("utf8.txt", VolumesBook);
+    test::TempDir out;
+    ASSERT_EQ(RunCli({"chapter-split", "--by-volume", "--rule", "smart", novel, out.Path()}).status,
+              0);
+    EXPECT_EQ(ReadFile(out / "02 第二卷 云涌/0第二卷 云涌.txt"), "第二卷 云涌\r\n");
+    EXPECT_EQ(ReadFile(out / "02 第二卷 云涌/1第三章 归来.txt"),
+              "第三章 归来\r\n　　故事在这里继续。\r\n");
 }
 
 }  // namespace

@@ -174,6 +174,41 @@ TEST_F(ChapterRulesDialogTest, SplitsWhatTheListShows) {
     EXPECT_EQ(files.back(), "10第11章 x.txt");
 }
 
+TEST_F(ChapterRulesDialogTest, IndentsTheChaptersUnderTheirVolume) {
+    const std::string book =
+        Gbk("书名\r\n楔子\r\n正文\r\n第一卷 风起\r\n第一章 开端\r\n正文\r\n第二章 风云\r\n正文\r\n"
+            "第二卷 云涌\r\n第三章 归来\r\n正文\r\n");
+    std::string novel = dir.Write("volumes.txt", book);
+    Rule()->setCurrentIndex(1);
+    Open(novel);
+    // Before the first volume nothing is indented; a volume stands as it is, the headings
+    // after it two full-width spaces in. The rows stay one list, numbered as before.
+    EXPECT_EQ(Rows(), (QStringList{"x|1|楔子|1 KB", "x|2|第一卷 风起|1 KB",
+                                   "x|3|　　第一章 开端|1 KB", "x|4|　　第二章 风云|1 KB",
+                                   "x|5|第二卷 云涌|1 KB", "x|6|　　第三章 归来|1 KB"}));
+    for (int i = 0; i < List()->topLevelItemCount(); ++i) {
+        EXPECT_EQ(List()->topLevelItem(i)->childCount(), 0);
+    }
+    // The standard rule reads no volumes: nothing is indented.
+    Rule()->setCurrentIndex(0);
+    EXPECT_EQ(Rows(), (QStringList{"x|1|第一章 开端|1 KB", "x|2|第二章 风云|1 KB",
+                                   "x|3|第三章 归来|1 KB"}));
+    // The split names the files after the headings, never after the indented text.
+    Rule()->setCurrentIndex(1);
+    List()->topLevelItem(4)->setCheckState(0, Qt::Unchecked);
+    test::TempDir out;
+    Split(out.Path());
+    std::vector<std::string> names = {"0前言.txt",        "1楔子.txt",        "2第一卷 风起.txt",
+                                      "3第一章 开端.txt", "4第二章 风云.txt", "5第三章 归来.txt"};
+    EXPECT_EQ(ListFolder(out.Path()), names);
+    std::string joined;
+    for (const std::string& name : names) {
+        joined += ReadFile(out / name);
+    }
+    EXPECT_EQ(joined, book);
+    EXPECT_NE(ReadFile(out / names[4]).find(Gbk("第二卷 云涌")), std::string::npos);
+}
+
 TEST_F(ChapterRulesDialogTest, RefusesACustomPatternThatDoesNotCompile) {
     std::string novel = dir.Write("novel.txt", text);
     Rule()->setCurrentIndex(2);
