@@ -10,6 +10,8 @@ namespace txt::cli {
 // encoding. A file whose encoding cannot hold a text, or whose encoding detection is not
 // sure of when no --encoding is given, is left unchanged and named on standard error; the
 // run then ends refused (status 1) without the completion message.
+// Bytes of a file that decode to no character of its encoding are kept as they are: the
+// file is rewritten all the same, and a warning says how many of its lines held them.
 int RunReplace(Invocation& call) {
     const Arguments& args = call.Args();
     if (!args.Has("--find")) {
@@ -28,11 +30,15 @@ int RunReplace(Invocation& call) {
     const std::vector<UnsureReading>& unsure = verdict.accepted.unsure;
     const BatchFiles batch = FilesToRewrite(request.files, verdict.accepted.encodings, unsure);
     std::vector<EditRefusal> refusals;
+    std::vector<EditWarning> warnings;
     try {
         refusals = ReplaceInFiles(batch.files, batch.encodings, verdict.accepted.source,
-                                  verdict.accepted.target, call.Meter());
+                                  verdict.accepted.target, call.Meter(), nullptr, &warnings);
     } catch (const Cancelled&) {
         return call.Stopped(BatchMessages::Cancelled);
+    }
+    for (const EditWarning& warning : warnings) {
+        call.Warn(warning.message);
     }
     for (const UnsureReading& reading : unsure) {
         call.Refuse(UnsureMessage(reading));
