@@ -587,10 +587,10 @@ void RewriteWorked(const FsPath& path, const ReadFile& file, const Working& work
 void NoteKept(std::vector<EditWarning>* warnings, const FsPath& path, Encoding encoding,
               std::size_t lines) {
     if (warnings != nullptr && lines != 0) {
-        warnings->push_back(EditWarning{
-            path, lines,
-            BatchMessages::KeptUndecodable(path.Bytes(), platform::EncodingLabel(encoding),
-                                           lines)});
+        warnings->push_back(
+            EditWarning{path, lines,
+                        BatchMessages::KeptUndecodable(path.Bytes(),
+                                                       platform::EncodingLabel(encoding), lines)});
     }
 }
 
@@ -602,8 +602,7 @@ std::string CannotHoldMessage(const FsPath& path, Encoding encoding, const char*
 
 std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding,
                                            const Utf8Text& source, const Utf8Text& target,
-                                           const Progress* progress,
-                                           const TextTransform* transform,
+                                           const Progress* progress, const TextTransform* transform,
                                            std::vector<EditWarning>* warnings) {
     if (ReadsAsGbk(encoding) && transform == nullptr) {
         const platform::CodePage& page = platform::CodePage::Ansi();
@@ -675,8 +674,7 @@ std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding
 std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding,
                                            const std::vector<Utf8Text>& leading,
                                            const std::vector<Utf8Text>& trailing,
-                                           const Progress* progress,
-                                           const TextTransform* transform,
+                                           const Progress* progress, const TextTransform* transform,
                                            std::vector<EditWarning>* warnings) {
     auto inEncoding = [](const std::vector<Utf8Text>& lines,
                          const TextCodec& codec) -> std::optional<std::vector<std::string>> {

@@ -115,22 +115,44 @@ std::vector<Case> Cases() {
          1},
         {"UTF-8 with cut sequences before a letter and a line end",
          Encoding::Utf8,
-         {{"a"}, Raw("\xE4\xB8"), {"b\r\nAb"}, Raw("\xE6\x96"), {"\r\n中"}, Raw("\xC0\xAF"),
-          {"ab"}, Raw("\xFF"), {"\r\n"}},
+         {{"a"},
+          Raw("\xE4\xB8"),
+          {"b\r\nAb"},
+          Raw("\xE6\x96"),
+          {"\r\n中"},
+          Raw("\xC0\xAF"),
+          {"ab"},
+          Raw("\xFF"),
+          {"\r\n"}},
          "ab",
          "",
-         {{"a"}, Raw("\xE4\xB8"), {"b\r\n"}, Raw("\xE6\x96"), {"\r\n中"}, Raw("\xC0\xAF"), {""},
-          Raw("\xFF"), {"\r\n"}},
+         {{"a"},
+          Raw("\xE4\xB8"),
+          {"b\r\n"},
+          Raw("\xE6\x96"),
+          {"\r\n中"},
+          Raw("\xC0\xAF"),
+          {""},
+          Raw("\xFF"),
+          {"\r\n"}},
          true,
          3},
         {"UTF-16LE with lone surrogates",
          Encoding::Utf16LE,
-         {Raw(bom16), {"第a"}, Raw(std::string("\x00\xD8", 2)), {"b ab\r\nAB"},
-          Raw(std::string("\x3D\xDC", 2)), {"\r\n"}},
+         {Raw(bom16),
+          {"第a"},
+          Raw(std::string("\x00\xD8", 2)),
+          {"b ab\r\nAB"},
+          Raw(std::string("\x3D\xDC", 2)),
+          {"\r\n"}},
          "aB",
          "節",
-         {Raw(bom16), {"第a"}, Raw(std::string("\x00\xD8", 2)), {"b 節\r\n節"},
-          Raw(std::string("\x3D\xDC", 2)), {"\r\n"}},
+         {Raw(bom16),
+          {"第a"},
+          Raw(std::string("\x00\xD8", 2)),
+          {"b 節\r\n節"},
+          Raw(std::string("\x3D\xDC", 2)),
+          {"\r\n"}},
          true,
          2},
         {"UTF-16LE cut by the end",
@@ -180,8 +202,8 @@ TEST_F(MixedFileTest, ReplaceKeepsTheBytesOfNoCharacterAndCountsTheirLines) {
         const std::string path = dir.Write("mixed.txt", BytesOf(c.encoding, c.file));
         ASSERT_TRUE(FirstUndecodable(ReadFile(path), c.encoding));
         std::vector<EditWarning> warnings;
-        EXPECT_FALSE(ReplaceInFileIn(FsPath(path), c.encoding, Utf8Text(c.find),
-                                     Utf8Text(c.with), nullptr, nullptr, &warnings));
+        EXPECT_FALSE(ReplaceInFileIn(FsPath(path), c.encoding, Utf8Text(c.find), Utf8Text(c.with),
+                                     nullptr, nullptr, &warnings));
         EXPECT_EQ(ReadFile(path), BytesOf(c.encoding, c.replaced));
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0].path.Bytes(), path);
@@ -200,11 +222,12 @@ TEST_F(MixedFileTest, ATextWithLineEndsIsReplacedAroundTheKeptBytesToo) {
         // A replacement holding a line end is saved anew as the line list would save it:
         // its LF becomes CR LF.
         const std::string path = dir.Write("mixed.txt", BytesOf(c.encoding, c.file));
-        EXPECT_FALSE(ReplaceInFileIn(FsPath(path), c.encoding, Utf8Text(c.find),
-                                     Utf8Text(with + "\n")));
+        EXPECT_FALSE(
+            ReplaceInFileIn(FsPath(path), c.encoding, Utf8Text(c.find), Utf8Text(with + "\n")));
         std::vector<Part> expected = c.replaced;
         for (Part& part : expected) {
-            for (std::size_t at = 0; !part.raw && (at = part.text.find(with, at)) != std::string::npos;
+            for (std::size_t at = 0;
+                 !part.raw && (at = part.text.find(with, at)) != std::string::npos;
                  at += with.size() + 2) {
                 part.text.insert(at + with.size(), "\r\n");
             }
@@ -245,15 +268,15 @@ TEST_F(MixedFileTest, ATransformGetsOnlyTheTextAndTheKeptBytesPassAroundIt) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.Write("mixed.txt", BytesOf(c.encoding, c.file));
         UpperTransform transform;
-        EXPECT_FALSE(ReplaceInFileIn(FsPath(path), c.encoding, Utf8Text(c.find),
-                                     Utf8Text(c.with), nullptr, &transform));
+        EXPECT_FALSE(ReplaceInFileIn(FsPath(path), c.encoding, Utf8Text(c.find), Utf8Text(c.with),
+                                     nullptr, &transform));
         EXPECT_TRUE(transform.allUtf8);
         EXPECT_EQ(ReadFile(path), BytesOf(c.encoding, c.replaced, AsciiUpper));
 
         dir.Write("mixed.txt", BytesOf(c.encoding, c.file));
         UpperTransform added;
-        EXPECT_FALSE(AddTextToFileIn(FsPath(path), c.encoding, {Utf8Text("h")}, {}, nullptr,
-                                     &added));
+        EXPECT_FALSE(
+            AddTextToFileIn(FsPath(path), c.encoding, {Utf8Text("h")}, {}, nullptr, &added));
         EXPECT_TRUE(added.allUtf8);
         std::vector<Part> expected = c.file;
         expected.insert(expected.begin() + (expected.front().text == "\xFF\xFE" ? 1 : 0),
@@ -268,7 +291,9 @@ TEST_F(MixedFileTest, ATransformGetsOnlyTheTextAndTheKeptBytesPassAroundIt) {
 TEST_F(MixedFileTest, TheWalkWarnsOfTheMixedFilesAloneInOrder) {
     const std::string clean = dir.Write("clean.txt", "第一章 ab\r\n");
     const std::string first = dir.Write("first.txt", "ab\xFF\r\nab\r\n");
-    const std::string second = dir.Write("second.txt", "\xFE" "ab\r\n\xFF\r\n");
+    const std::string second = dir.Write("second.txt",
+                                         "\xFE"
+                                         "ab\r\n\xFF\r\n");
     std::vector<EditWarning> warnings;
     EXPECT_TRUE(ReplaceInFiles({FsPath(first), FsPath(clean), FsPath(second)},
                                {Encoding::Utf8, Encoding::Utf8, Encoding::Utf8}, Utf8Text("ab"),
@@ -276,10 +301,14 @@ TEST_F(MixedFileTest, TheWalkWarnsOfTheMixedFilesAloneInOrder) {
                     .empty());
     EXPECT_EQ(ReadFile(clean), "第一章 c\r\n");
     EXPECT_EQ(ReadFile(first), "c\xFF\r\nc\r\n");
-    EXPECT_EQ(ReadFile(second), "\xFE" "c\r\n\xFF\r\n");
+    EXPECT_EQ(ReadFile(second),
+              "\xFE"
+              "c\r\n\xFF\r\n");
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[0].message, "文件 \"" + first + "\" 有 1 行含有无法按UTF-8解码的字节，已原样保留");
-    EXPECT_EQ(warnings[1].message, "文件 \"" + second + "\" 有 2 行含有无法按UTF-8解码的字节，已原样保留");
+    EXPECT_EQ(warnings[0].message,
+              "文件 \"" + first + "\" 有 1 行含有无法按UTF-8解码的字节，已原样保留");
+    EXPECT_EQ(warnings[1].message,
+              "文件 \"" + second + "\" 有 2 行含有无法按UTF-8解码的字节，已原样保留");
 
     warnings.clear();
     EXPECT_TRUE(AddTextToFiles({FsPath(clean), FsPath(first)}, {Encoding::Utf8, Encoding::Utf8},
