@@ -596,6 +596,19 @@ void NoteKept(std::vector<EditWarning>* warnings, const FsPath& path, Encoding e
 
 }  // namespace
 
+std::string CompletionNote(const char* done, const std::vector<EditWarning>& warnings) {
+    constexpr std::size_t Shown = 10;
+    std::string note = done;
+    auto line = [&](const std::string& text) { note += (note.empty() ? "" : "\n") + text; };
+    for (std::size_t i = 0; i < warnings.size() && i < Shown; ++i) {
+        line(warnings[i].message);
+    }
+    if (warnings.size() > Shown) {
+        line(BatchMessages::MoreKept(warnings.size() - Shown));
+    }
+    return note;
+}
+
 std::string CannotHoldMessage(const FsPath& path, Encoding encoding, const char* what) {
     return BatchMessages::CannotHold(path.Bytes(), platform::EncodingLabel(encoding), what);
 }

@@ -84,6 +84,11 @@ std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
                                         const TextTransform* transform = nullptr,
                                         std::vector<EditWarning>* warnings = nullptr);
 
+/// The completion note of a batch: `done` (BatchMessages::ReplaceDone, AddDone; may be
+/// empty), then a line for each file whose bytes were kept (the first few of a long list,
+/// then how many more).
+std::string CompletionNote(const char* done, const std::vector<EditWarning>& warnings);
+
 /// The refusal's text (BatchMessages::CannotHold; `what` one of its What texts).
 std::string CannotHoldMessage(const FsPath& path, platform::Encoding encoding, const char* what);
 
