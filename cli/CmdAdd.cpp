@@ -44,11 +44,10 @@ int RunAdd(Invocation& call) {
         refusals = AddTextToFiles(batch.files, batch.encodings, verdict.accepted.leading,
                                   verdict.accepted.trailing, call.Meter(), nullptr, &warnings);
     } catch (const Cancelled&) {
+        WarnKept(call, warnings);  // of the files rewritten before the stop
         return call.Stopped(BatchMessages::Cancelled);
     }
-    for (const EditWarning& warning : warnings) {
-        call.Warn(warning.message);
-    }
+    WarnKept(call, warnings);
     for (const UnsureReading& reading : unsure) {
         call.Refuse(UnsureMessage(reading));
     }

@@ -5,6 +5,15 @@
 
 namespace txt::cli {
 
+void WarnKept(Invocation& call, const std::vector<EditWarning>& warnings) {
+    if (!warnings.empty()) {
+        call.EndProgress();  // the warnings come after the progress line, not in it
+    }
+    for (const EditWarning& warning : warnings) {
+        call.Warn(warning.message);
+    }
+}
+
 // replace [--encoding NAME] --find TEXT [--with TEXT] FILE...: the replace dialog's
 // checks, then the batch walk over the files in the order given, each file in its own
 // encoding. A file whose encoding cannot hold a text, or whose encoding detection is not
@@ -35,11 +44,10 @@ int RunReplace(Invocation& call) {
         refusals = ReplaceInFiles(batch.files, batch.encodings, verdict.accepted.source,
                                   verdict.accepted.target, call.Meter(), nullptr, &warnings);
     } catch (const Cancelled&) {
+        WarnKept(call, warnings);  // of the files rewritten before the stop
         return call.Stopped(BatchMessages::Cancelled);
     }
-    for (const EditWarning& warning : warnings) {
-        call.Warn(warning.message);
-    }
+    WarnKept(call, warnings);
     for (const UnsureReading& reading : unsure) {
         call.Refuse(UnsureMessage(reading));
     }
