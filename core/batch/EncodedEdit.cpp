@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string_view>
@@ -317,7 +318,22 @@ Pieces PiecesOf(std::string text, Encoding encoding) {
         start = at;
         kept = next;
     };
+    // Character by character near bytes of no character; where none has turned up for a
+    // while, the check of whole stretches finds the next.
+    constexpr std::size_t Walked = 4096;
+    constexpr std::size_t Stretch = 1024 * 1024;
+    std::size_t lastBad = *firstBad;
     for (std::size_t i = *firstBad; i < text.size();) {
+        if (!kept && i - lastBad > Walked) {
+            const std::size_t length = std::min(Stretch, text.size() - i);
+            const std::optional<std::size_t> bad =
+                FirstUndecodable(std::string_view(text).substr(i, length), encoding);
+            // A stretch that decodes ends between characters (a cut one would not decode);
+            // what it finds near its end may be such a cut, which the walk then looks at.
+            i += bad.value_or(length);
+            lastBad = i;
+            continue;
+        }
         if (!utf16 && bytes[i] < 0x80) {
             if (kept) {
                 cut(i, false);
@@ -329,6 +345,9 @@ Pieces PiecesOf(std::string text, Encoding encoding) {
         const bool bad = !Decodes(text, i, c, replacement, utf16);
         if (bad != kept) {
             cut(i, bad);
+        }
+        if (bad) {
+            lastBad = i;
         }
         i += c.length;
     }

@@ -288,6 +288,43 @@ TEST_F(MixedFileTest, ATransformGetsOnlyTheTextAndTheKeptBytesPassAroundIt) {
     }
 }
 
+TEST_F(MixedFileTest, BytesFarApartInALongFileAreAllFound) {
+    // Megabytes of text between bad bytes, and characters of several bytes, so that the
+    // stretches checked whole end inside a character.
+    struct Long {
+        Encoding encoding;
+        std::string bad;
+    } cases[] = {
+        {Encoding::Utf8, "\xFF"},
+        {Encoding::Utf16LE, std::string("\x00\xDC", 2)},
+        {Encoding::Gb18030, "\x84\x31\xA5\x30"},
+        {Encoding::Big5, "\xA1\x3F"},
+    };
+    std::string lines;
+    for (int i = 0; i < 40000; ++i) {
+        lines += "中文ab" + std::to_string(i) + "\r\n";
+    }
+    std::string replaced = lines;
+    for (std::size_t at = 0; (at = replaced.find("ab", at)) != std::string::npos;) {
+        replaced.replace(at, 2, "Ｘ");
+    }
+    for (const Long& c : cases) {
+        SCOPED_TRACE(platform::EncodingName(c.encoding));
+        const std::vector<Part> file = {
+            Raw(c.bad), {"ab\r\n" + lines}, Raw(c.bad), {"\r\n" + lines + lines}, Raw(c.bad)};
+        const std::vector<Part> expected = {Raw(c.bad), {"Ｘ\r\n" + replaced},
+                                            Raw(c.bad), {"\r\n" + replaced + replaced},
+                                            Raw(c.bad), {"\r\n"}};
+        const std::string path = dir.Write("long.txt", BytesOf(c.encoding, file));
+        std::vector<EditWarning> warnings;
+        EXPECT_FALSE(ReplaceInFileIn(FsPath(path), c.encoding, Utf8Text("AB"), Utf8Text("Ｘ"),
+                                     nullptr, nullptr, &warnings));
+        EXPECT_TRUE(ReadFile(path) == BytesOf(c.encoding, expected));
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].lines, 3u);
+    }
+}
+
 TEST_F(MixedFileTest, TheWalkWarnsOfTheMixedFilesAloneInOrder) {
     const std::string clean = dir.Write("clean.txt", "第一章 ab\r\n");
     const std::string first = dir.Write("first.txt", "ab\xFF\r\nab\r\n");
