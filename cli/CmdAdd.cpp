@@ -22,7 +22,8 @@ std::vector<Utf8Text> GivenLines(const std::string& typed) {
 // add [--encoding NAME] [--head TEXT] [--tail TEXT] FILE...: the add-text dialog's checks,
 // then the batch walk, each file in its own encoding. The two texts stand for the two
 // memos, their lines split at LF. Files whose encoding cannot hold the lines, or is not
-// sure, are left unchanged and named, as replace does.
+// sure, are left unchanged and named, as replace does; bytes of no character are kept
+// and warned of, as replace keeps them.
 int RunAdd(Invocation& call) {
     const Arguments& args = call.Args();
     EncodedAddRequest request;
@@ -38,12 +39,15 @@ int RunAdd(Invocation& call) {
     const std::vector<UnsureReading>& unsure = verdict.accepted.unsure;
     const BatchFiles batch = FilesToRewrite(request.files, verdict.accepted.encodings, unsure);
     std::vector<EditRefusal> refusals;
+    std::vector<EditWarning> warnings;
     try {
         refusals = AddTextToFiles(batch.files, batch.encodings, verdict.accepted.leading,
-                                  verdict.accepted.trailing, call.Meter());
+                                  verdict.accepted.trailing, call.Meter(), nullptr, &warnings);
     } catch (const Cancelled&) {
+        WarnKept(call, warnings);  // of the files rewritten before the stop
         return call.Stopped(BatchMessages::Cancelled);
     }
+    WarnKept(call, warnings);
     for (const UnsureReading& reading : unsure) {
         call.Refuse(UnsureMessage(reading));
     }

@@ -5,11 +5,22 @@
 
 namespace txt::cli {
 
+void WarnKept(Invocation& call, const std::vector<EditWarning>& warnings) {
+    if (!warnings.empty()) {
+        call.EndProgress();  // the warnings come after the progress line, not in it
+    }
+    for (const EditWarning& warning : warnings) {
+        call.Warn(warning.message);
+    }
+}
+
 // replace [--encoding NAME] --find TEXT [--with TEXT] FILE...: the replace dialog's
 // checks, then the batch walk over the files in the order given, each file in its own
 // encoding. A file whose encoding cannot hold a text, or whose encoding detection is not
 // sure of when no --encoding is given, is left unchanged and named on standard error; the
 // run then ends refused (status 1) without the completion message.
+// Bytes of a file that decode to no character of its encoding are kept as they are: the
+// file is rewritten all the same, and a warning says how many of its lines held them.
 int RunReplace(Invocation& call) {
     const Arguments& args = call.Args();
     if (!args.Has("--find")) {
@@ -28,12 +39,15 @@ int RunReplace(Invocation& call) {
     const std::vector<UnsureReading>& unsure = verdict.accepted.unsure;
     const BatchFiles batch = FilesToRewrite(request.files, verdict.accepted.encodings, unsure);
     std::vector<EditRefusal> refusals;
+    std::vector<EditWarning> warnings;
     try {
         refusals = ReplaceInFiles(batch.files, batch.encodings, verdict.accepted.source,
-                                  verdict.accepted.target, call.Meter());
+                                  verdict.accepted.target, call.Meter(), nullptr, &warnings);
     } catch (const Cancelled&) {
+        WarnKept(call, warnings);  // of the files rewritten before the stop
         return call.Stopped(BatchMessages::Cancelled);
     }
+    WarnKept(call, warnings);
     for (const UnsureReading& reading : unsure) {
         call.Refuse(UnsureMessage(reading));
     }

@@ -11,6 +11,10 @@
 #include "platform/text/Encoding.h"
 #include "platform/text/TextTypes.h"
 
+namespace txt {
+struct EditWarning;
+}  // namespace txt
+
 namespace txt::cli {
 
 /// Operands that name files: bytes as the file system holds them.
@@ -57,5 +61,8 @@ int RunEncoding(Invocation& call);
 int RunDetect(Invocation& call);
 int RunReplace(Invocation& call);
 int RunAdd(Invocation& call);
+/// The warnings of replace and add for the files that kept bytes of no character, on
+/// standard error.
+void WarnKept(Invocation& call, const std::vector<EditWarning>& warnings);
 
 }  // namespace txt::cli

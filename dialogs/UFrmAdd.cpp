@@ -120,9 +120,10 @@ void TFrmAdd::BtnAddClick() {
     // runs, so every file gets the lines that were checked.
     forms::BusyCursor busy;
     std::vector<EditRefusal> refusals;
+    std::vector<EditWarning> warnings;
     const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
-        refusals =
-            AddTextToFiles(batch.files, batch.encodings, lines.leading, lines.trailing, &progress);
+        refusals = AddTextToFiles(batch.files, batch.encodings, lines.leading, lines.trailing,
+                                  &progress, nullptr, &warnings);
     });
     if (outcome.cancelled) {
         forms::ShowCancelled(this, BatchMessages::Cancelled, outcome);
@@ -130,9 +131,16 @@ void TFrmAdd::BtnAddClick() {
     }
     if (!refusals.empty()) {
         ShowEditRefusals(this, refusals);
+        if (!warnings.empty()) {
+            Application::MessageBox(this, QString::fromStdString(CompletionNote("", warnings)),
+                                    MsgIcon::Warning);
+        }
         return;
     }
-    Application::MessageBox(this, QString::fromUtf8(BatchMessages::AddDone), MsgIcon::Warning);
+    // The bytes a file kept because they decode to no character are told with the note.
+    Application::MessageBox(
+        this, QString::fromStdString(CompletionNote(BatchMessages::AddDone, warnings)),
+        MsgIcon::Warning);
 }
 
 EncodedAddRequest TFrmAdd::Request() const {

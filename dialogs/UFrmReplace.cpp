@@ -85,8 +85,10 @@ void TFrmReplace::BtnReplaceClick() {
 
     forms::BusyCursor busy;
     std::vector<EditRefusal> refusals;
+    std::vector<EditWarning> warnings;
     const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
-        refusals = ReplaceInFiles(batch.files, batch.encodings, source, target, &progress);
+        refusals = ReplaceInFiles(batch.files, batch.encodings, source, target, &progress, nullptr,
+                                  &warnings);
     });
     if (outcome.cancelled) {
         forms::ShowCancelled(this, BatchMessages::Cancelled, outcome);
@@ -94,9 +96,16 @@ void TFrmReplace::BtnReplaceClick() {
     }
     if (!refusals.empty()) {
         ShowEditRefusals(this, refusals);
+        if (!warnings.empty()) {
+            Application::MessageBox(this, QString::fromStdString(CompletionNote("", warnings)),
+                                    MsgIcon::Warning);
+        }
         return;
     }
-    Application::MessageBox(this, QString::fromUtf8(BatchMessages::ReplaceDone), MsgIcon::Warning);
+    // The bytes a file kept because they decode to no character are told with the note.
+    Application::MessageBox(
+        this, QString::fromStdString(CompletionNote(BatchMessages::ReplaceDone, warnings)),
+        MsgIcon::Warning);
 }
 
 void TFrmReplace::TxtDevelopClick() {

@@ -43,6 +43,19 @@ inline std::string CannotHold(std::string_view path, std::string_view label,
            std::string(what) + "，未作修改";
 }
 
+/// A file rewritten with the bytes of some lines kept as they were:
+/// "文件 "<path>" 有 3 行含有无法按UTF-8解码的字节，已原样保留" (`label` the encoding's).
+inline std::string KeptUndecodable(std::string_view path, std::string_view label,
+                                   std::size_t lines) {
+    return "文件 \"" + std::string(path) + "\" 有 " + std::to_string(lines) + " 行含有无法按" +
+           std::string(label) + "解码的字节，已原样保留";
+}
+
+/// After the first few KeptUndecodable lines of a completion note: how many more files.
+inline std::string MoreKept(std::size_t files) {
+    return "……另有 " + std::to_string(files) + " 个文件同样保留了无法解码的字节";
+}
+
 /// A file left unchanged because detection is not sure of its encoding and none was chosen:
 /// "文件 "<path>" 的编码无法确定（GBK、Big5），未作修改；请用 --encoding 指定" (`candidates`
 /// the labels of the plausible readings, as CandidateLabels joins them).

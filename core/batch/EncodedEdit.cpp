@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string_view>
@@ -27,6 +28,7 @@ namespace txt {
 namespace {
 
 using platform::Encoding;
+using platform::TextChar;
 using platform::TextCodec;
 
 constexpr std::string_view LineEnd = "\r\n";
@@ -266,37 +268,126 @@ bool IsUtf16(Encoding encoding) {
     return platform::InfoOf(encoding).unitSize != 1;
 }
 
-// How one file is worked on: its text after the mark in an encoding whose line ends are
-// single bytes (UTF-16 is worked on as UTF-8), and the way back to the file's bytes.
+// A stretch of a file's text after its mark: characters of its encoding (in the working
+// encoding), or bytes that decode to no character of it, kept exactly as the file holds them
+// (never decoded, searched, transformed or encoded).
+struct Piece {
+    std::string bytes;
+    bool kept = false;
+};
+using Pieces = std::vector<Piece>;
+
+// The bytes of the Unicode replacement character in `codec`'s encoding, when it holds one:
+// a character that decodes to U+FFFD is then a character of the text only when it is these.
+std::optional<std::string> ReplacementBytesOf(const TextCodec& codec) {
+    return codec.FromUtf16Exact(u"\uFFFD");
+}
+
+// True when the character `c` at `position` of `text` decodes in `codec`'s encoding.
+bool Decodes(std::string_view text, std::size_t position, const TextChar& c,
+             const std::optional<std::string>& replacement, bool utf16) {
+    if (utf16 && c.code >= 0xD800 && c.code <= 0xDFFF) {
+        return false;  // a lone surrogate
+    }
+    if (c.code != 0xFFFD) {
+        return true;
+    }
+    return replacement && text.substr(position, c.length) == *replacement;
+}
+
+// `text` (after the mark, in `encoding`) cut into its stretches of characters and the runs of
+// bytes between them that decode to none. One piece, not a copy made twice, when every byte
+// decodes.
+Pieces PiecesOf(std::string text, Encoding encoding) {
+    Pieces pieces;
+    const std::optional<std::size_t> firstBad = FirstUndecodable(text, encoding);
+    if (!firstBad) {
+        pieces.push_back({std::move(text), false});
+        return pieces;
+    }
+    const TextCodec codec = TextCodec::Of(encoding);
+    const std::optional<std::string> replacement = ReplacementBytesOf(codec);
+    const bool utf16 = IsUtf16(encoding);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t start = 0;  // of the piece being gathered
+    bool kept = false;      // its kind
+    auto cut = [&](std::size_t at, bool next) {
+        if (at > start) {
+            pieces.push_back({text.substr(start, at - start), kept});
+        }
+        start = at;
+        kept = next;
+    };
+    // Character by character near bytes of no character; where none has turned up for a
+    // while, the check of whole stretches finds the next.
+    constexpr std::size_t Walked = 4096;
+    constexpr std::size_t Stretch = 1024 * 1024;
+    std::size_t lastBad = *firstBad;
+    for (std::size_t i = *firstBad; i < text.size();) {
+        if (!kept && i - lastBad > Walked) {
+            const std::size_t length = std::min(Stretch, text.size() - i);
+            const std::optional<std::size_t> bad =
+                FirstUndecodable(std::string_view(text).substr(i, length), encoding);
+            // A stretch that decodes ends between characters (a cut one would not decode);
+            // what it finds near its end may be such a cut, which the walk then looks at.
+            i += bad.value_or(length);
+            lastBad = i;
+            continue;
+        }
+        if (!utf16 && bytes[i] < 0x80) {
+            if (kept) {
+                cut(i, false);
+            }
+            ++i;  // ASCII is a character of every byte encoding
+            continue;
+        }
+        const TextChar c = codec.CharAt(text, i);
+        const bool bad = !Decodes(text, i, c, replacement, utf16);
+        if (bad != kept) {
+            cut(i, bad);
+        }
+        if (bad) {
+            lastBad = i;
+        }
+        i += c.length;
+    }
+    cut(text.size(), false);
+    return pieces;
+}
+
+// How one file is worked on: its text after the mark in pieces, in an encoding whose line
+// ends are single bytes (UTF-16 is worked on as UTF-8, its undecodable units kept as the
+// file's bytes), and the way back to the file's bytes.
 struct Working {
     Encoding fileEncoding;
     std::string mark;
-    std::string text;                                 // after the mark, in the working encoding
+    Pieces pieces;                                    // after the mark
     TextCodec codec = TextCodec::Of(Encoding::Utf8);  // of the working encoding
 
+    // A piece of characters in the working encoding, in the file's.
     std::string Back(std::string_view worked) const {
-        std::string out = mark;
-        if (codec.GetEncoding() != fileEncoding) {
-            std::size_t replaced = 0;
-            out += TextCodec::Of(fileEncoding).FromUtf16(codec.ToUtf16(worked), replaced);
-        } else {
-            out.append(worked);
+        if (codec.GetEncoding() == fileEncoding) {
+            return std::string(worked);
         }
-        return out;
+        std::size_t replaced = 0;
+        return TextCodec::Of(fileEncoding).FromUtf16(codec.ToUtf16(worked), replaced);
     }
 };
 
-Working Prepare(const FsPath& path, Encoding encoding, std::string bytes) {
-    RequireDecodable(path, bytes, encoding);
+Working Prepare(Encoding encoding, std::string bytes) {
     Working working{encoding, {}, {}, TextCodec::Of(encoding)};
     const std::size_t mark = MarkLengthOf(bytes, encoding);
     working.mark = bytes.substr(0, mark);
+    bytes.erase(0, mark);
+    working.pieces = PiecesOf(std::move(bytes), encoding);
     if (IsUtf16(encoding)) {
         working.codec = TextCodec::Of(Encoding::Utf8);
-        working.text = TextCodec::Of(encoding).ToUtf8(std::string_view(bytes).substr(mark));
-    } else {
-        bytes.erase(0, mark);
-        working.text = std::move(bytes);
+        const TextCodec file = TextCodec::Of(encoding);
+        for (Piece& piece : working.pieces) {
+            if (!piece.kept) {
+                piece.bytes = file.ToUtf8(piece.bytes);
+            }
+        }
     }
     return working;
 }
@@ -311,13 +402,50 @@ std::string JoinedLines(const FsPath& path, std::string text) {
     return std::string(lines.TextView());
 }
 
+// The pieces as the line list reads the text they make: each stretch of characters with its
+// line ends made CR LF, and a CR LF after the last line; kept bytes hold no line end, so a
+// stretch ends its line only where it ends with a line end.
+void JoinPieces(const FsPath& path, Pieces& pieces) {
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        Piece& piece = pieces[k];
+        if (piece.kept) {
+            continue;
+        }
+        const bool endsLine =
+            !piece.bytes.empty() && (piece.bytes.back() == '\r' || piece.bytes.back() == '\n');
+        piece.bytes = JoinedLines(path, std::move(piece.bytes));
+        if (k + 1 < pieces.size() && !endsLine && !piece.bytes.empty()) {
+            piece.bytes.resize(piece.bytes.size() - LineEnd.size());  // its line goes on
+        }
+    }
+    if (!pieces.empty() && pieces.back().kept) {
+        pieces.push_back({std::string(LineEnd), false});
+    }
+}
+
+// How many lines of the joined pieces hold kept bytes.
+std::size_t KeptLines(const Pieces& pieces) {
+    std::size_t lines = 0;
+    bool counted = false;  // the line going on is counted
+    for (const Piece& piece : pieces) {
+        if (piece.kept) {
+            lines += counted ? 0 : 1;
+            counted = true;
+        } else if (piece.bytes.find('\n') != std::string::npos) {
+            counted = false;
+        }
+    }
+    return lines;
+}
+
 using Sink = std::function<void(std::string_view)>;
 
 // Rewrites a file of an encoding whose line ends are single bytes without copying it:
 // its bytes checked where they lie, its lines as the line list reads them, and the new
-// content written piece by piece. `write(mark, body, lastBreak, output)` writes it.
+// content written piece by piece. `write(mark, body, lastBreak, output)` writes it. False,
+// with nothing written, when some bytes of the file decode to no character of `encoding`.
 template <typename Write>
-void StreamRewrite(const FsPath& path, Encoding encoding, RewriteErrors errors,
+bool StreamRewrite(const FsPath& path, Encoding encoding, RewriteErrors errors,
                    const Progress* progress, Write&& write) {
     platform::FileIdentity identity;
     {
@@ -336,7 +464,9 @@ void StreamRewrite(const FsPath& path, Encoding encoding, RewriteErrors errors,
         if (!mapping.Valid()) {
             RaiseIoError(mapping.Error());
         }
-        RequireDecodable(path, mapping.Bytes(), encoding);
+        if (FirstUndecodable(mapping.Bytes(), encoding)) {
+            return false;
+        }
     }
     LineList lines;
     lines.LoadFromFile(path);
@@ -355,6 +485,7 @@ void StreamRewrite(const FsPath& path, Encoding encoding, RewriteErrors errors,
             RaiseChangedWhileRead(path);
         }
     });
+    return true;
 }
 
 // A character of the transformed text that the file's encoding cannot hold: the rewrite
@@ -402,6 +533,13 @@ public:
         lines_.Finish();
     }
 
+    /// Bytes that decode to no character: what comes before them is transformed and
+    /// written, and they are written as they are.
+    void Kept(std::string_view bytes) {
+        Finish();
+        output_(bytes);
+    }
+
 private:
     void Encode(std::string_view text) {
         if (file_.GetEncoding() == Encoding::Utf8) {
@@ -437,23 +575,58 @@ void WriteBody(const Sink& output, std::string_view mark, const TextTransform* t
     transformed.Finish();
 }
 
-// Rewrites a file read whole (`file`) with its new text in the working encoding (`worked`),
-// put back into the file's encoding after its mark, through `transform` if one is given.
+// Rewrites a file read whole (`file`) with its new text in pieces (`worked`, its characters
+// in the working encoding), put back into the file's encoding after its mark, through
+// `transform` if one is given; kept bytes are written as they are.
 void RewriteWorked(const FsPath& path, const ReadFile& file, const Working& working,
-                   std::string_view worked, RewriteErrors errors, const Progress* progress,
+                   const Pieces& worked, RewriteErrors errors, const Progress* progress,
                    const TextTransform* transform) {
-    if (transform == nullptr) {
-        const std::string bytes = working.Back(worked);
-        RewriteFile(path, file.identity, errors, progress,
-                    [&](const Sink& output) { output(bytes); });
-        return;
-    }
     RewriteFile(path, file.identity, errors, progress, [&](const Sink& output) {
-        WriteBody(output, working.mark, transform, working.codec, working.fileEncoding,
-                  [&](const Sink& out) { out(worked); });
+        output(working.mark);
+        if (transform == nullptr) {
+            for (const Piece& piece : worked) {
+                output(piece.kept ? piece.bytes : working.Back(piece.bytes));
+            }
+            return;
+        }
+        TransformedOutput transformed(*transform, working.codec, working.fileEncoding, output);
+        for (const Piece& piece : worked) {
+            if (piece.kept) {
+                transformed.Kept(piece.bytes);
+            } else {
+                transformed(piece.bytes);
+            }
+        }
+        transformed.Finish();
     });
 }
+
+// Notes a rewritten file that held bytes of no character, when there are such lines and
+// someone asks.
+void NoteKept(std::vector<EditWarning>* warnings, const FsPath& path, Encoding encoding,
+              std::size_t lines) {
+    if (warnings != nullptr && lines != 0) {
+        warnings->push_back(
+            EditWarning{path, lines,
+                        BatchMessages::KeptUndecodable(path.Bytes(),
+                                                       platform::EncodingLabel(encoding), lines)});
+    }
+}
+
 }  // namespace
+
+std::string CompletionNote(const char* done, const std::vector<EditWarning>& warnings) {
+    constexpr std::size_t Shown = 10;
+    std::string note = done;
+    auto line = [&](const std::string& text) { note += (note.empty() ? "" : "\n") + text; };
+    for (std::size_t i = 0; i < warnings.size() && i < Shown; ++i) {
+        line(warnings[i].message);
+    }
+    if (warnings.size() > Shown) {
+        line(BatchMessages::MoreKept(warnings.size() - Shown));
+    }
+    return note;
+}
 
 std::string CannotHoldMessage(const FsPath& path, Encoding encoding, const char* what) {
     return BatchMessages::CannotHold(path.Bytes(), platform::EncodingLabel(encoding), what);
@@ -461,8 +634,8 @@ std::string CannotHoldMessage(const FsPath& path, Encoding encoding, const char*
 
 std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding,
                                            const Utf8Text& source, const Utf8Text& target,
-                                           const Progress* progress,
-                                           const TextTransform* transform) {
+                                           const Progress* progress, const TextTransform* transform,
+                                           std::vector<EditWarning>* warnings) {
     if (ReadsAsGbk(encoding) && transform == nullptr) {
         const platform::CodePage& page = platform::CodePage::Ansi();
         std::optional<CodePageText> gbkSource = page.FromUtf8Exact(source);
@@ -495,7 +668,7 @@ std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding
     const bool breaks = needle->find_first_of("\r\n") != std::string::npos ||
                         replacement->find_first_of("\r\n") != std::string::npos;
     try {
-        if (!IsUtf16(encoding) && !breaks) {
+        if (!IsUtf16(encoding) && !breaks &&
             StreamRewrite(
                 path, encoding, RewriteErrors::Replace, progress,
                 [&](std::string_view mark, std::string_view body, std::string_view lastBreak,
@@ -504,17 +677,26 @@ std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding
                         ForEachReplacedPiece(body, *needle, *replacement, working16, out);
                         out(lastBreak);
                     });
-                });
+                })) {
             return std::nullopt;
         }
+        // UTF-16, texts with line ends, or a file with bytes of no character: each stretch of
+        // characters is worked on alone, so an occurrence never reaches into kept bytes.
         ReadFile file = ReadWhole(path);
-        Working working = Prepare(path, encoding, std::move(file.bytes));
-        std::string text = JoinedLines(path, std::move(working.text));
-        text = ReplaceAll(text, *needle, *replacement, working.codec);
-        if (breaks) {
-            text = JoinedLines(path, std::move(text));  // as saving through a line list would
+        Working working = Prepare(encoding, std::move(file.bytes));
+        JoinPieces(path, working.pieces);
+        const std::size_t keptLines = KeptLines(working.pieces);
+        for (Piece& piece : working.pieces) {
+            if (!piece.kept) {
+                piece.bytes = ReplaceAll(piece.bytes, *needle, *replacement, working.codec);
+            }
         }
-        RewriteWorked(path, file, working, text, RewriteErrors::Replace, progress, transform);
+        if (breaks) {
+            JoinPieces(path, working.pieces);  // as saving through a line list would
+        }
+        RewriteWorked(path, file, working, working.pieces, RewriteErrors::Replace, progress,
+                      transform);
+        NoteKept(warnings, path, encoding, keptLines);
     } catch (const TransformedNotHeld&) {
         return EditRefusal{CannotHoldMessage(path, encoding, BatchMessages::WhatTransformed)};
     }
@@ -524,8 +706,8 @@ std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding
 std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding,
                                            const std::vector<Utf8Text>& leading,
                                            const std::vector<Utf8Text>& trailing,
-                                           const Progress* progress,
-                                           const TextTransform* transform) {
+                                           const Progress* progress, const TextTransform* transform,
+                                           std::vector<EditWarning>* warnings) {
     auto inEncoding = [](const std::vector<Utf8Text>& lines,
                          const TextCodec& codec) -> std::optional<std::vector<std::string>> {
         std::vector<std::string> converted;
@@ -567,14 +749,13 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding
     if (!tail) {
         return EditRefusal{CannotHoldMessage(path, encoding, BatchMessages::WhatTrailing)};
     }
-    // The new content around the file's own lines (`body` and the break after the last).
-    auto added = [&](std::string_view body, std::string_view lastBreak, const Sink& out) {
+    // The new content around the file's own lines, which `body` writes.
+    auto added = [&](const Sink& out, const std::function<void()>& body) {
         for (const std::string& line : *head) {
             out(line);
             out(LineEnd);
         }
-        out(body);
-        out(lastBreak);
+        body();
         for (std::size_t i = 0; i < tail->size(); ++i) {
             if (i > 0) {
                 out(LineEnd);
@@ -583,21 +764,32 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding
         }
     };
     try {
-        if (!IsUtf16(encoding)) {
+        if (!IsUtf16(encoding) &&
             StreamRewrite(path, encoding, RewriteErrors::AddText, progress,
                           [&](std::string_view mark, std::string_view body,
                               std::string_view lastBreak, const Sink& output) {
                               WriteBody(output, mark, transform, working16, encoding,
-                                        [&](const Sink& out) { added(body, lastBreak, out); });
-                          });
+                                        [&](const Sink& out) {
+                                            added(out, [&] {
+                                                out(body);
+                                                out(lastBreak);
+                                            });
+                                        });
+                          })) {
             return std::nullopt;
         }
+        // UTF-16, or a file with bytes of no character: the lines go around its pieces.
         ReadFile file = ReadWhole(path);
-        Working working = Prepare(path, encoding, std::move(file.bytes));
-        const std::string body = JoinedLines(path, std::move(working.text));
-        std::string text;
-        added(body, {}, [&](std::string_view piece) { text.append(piece); });
+        Working working = Prepare(encoding, std::move(file.bytes));
+        JoinPieces(path, working.pieces);
+        Pieces text(1);
+        added([&](std::string_view piece) { text.back().bytes.append(piece); },
+              [&] {
+                  text.insert(text.end(), working.pieces.begin(), working.pieces.end());
+                  text.emplace_back();
+              });
         RewriteWorked(path, file, working, text, RewriteErrors::AddText, progress, transform);
+        NoteKept(warnings, path, encoding, KeptLines(working.pieces));
     } catch (const TransformedNotHeld&) {
         return EditRefusal{CannotHoldMessage(path, encoding, BatchMessages::WhatTransformed)};
     }
@@ -635,9 +827,10 @@ std::vector<EditRefusal> WalkEncoded(const std::vector<FsPath>& files,
 std::vector<EditRefusal> ReplaceInFiles(const std::vector<FsPath>& files,
                                         const std::vector<platform::Encoding>& encodings,
                                         const Utf8Text& source, const Utf8Text& target,
-                                        Progress* progress, const TextTransform* transform) {
+                                        Progress* progress, const TextTransform* transform,
+                                        std::vector<EditWarning>* warnings) {
     return WalkEncoded(files, encodings, progress, [&](const FsPath& path, Encoding encoding) {
-        return ReplaceInFileIn(path, encoding, source, target, progress, transform);
+        return ReplaceInFileIn(path, encoding, source, target, progress, transform, warnings);
     });
 }
 
@@ -645,9 +838,10 @@ std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
                                         const std::vector<platform::Encoding>& encodings,
                                         const std::vector<Utf8Text>& leading,
                                         const std::vector<Utf8Text>& trailing, Progress* progress,
-                                        const TextTransform* transform) {
+                                        const TextTransform* transform,
+                                        std::vector<EditWarning>* warnings) {
     return WalkEncoded(files, encodings, progress, [&](const FsPath& path, Encoding encoding) {
-        return AddTextToFileIn(path, encoding, leading, trailing, progress, transform);
+        return AddTextToFileIn(path, encoding, leading, trailing, progress, transform, warnings);
     });
 }
 

@@ -5,7 +5,8 @@
 // before; any other keeps its encoding and its byte-order mark, its lines rewritten with
 // CR LF in that encoding, the file rewritten by the same means as a GBK one (RewriteFile,
 // and in a walk with its group). A typed text the file's encoding cannot hold is refused
-// for that file, which is left unchanged.
+// for that file, which is left unchanged. Bytes that decode to no character of the file's
+// encoding are kept exactly as they are, around the work on the rest, and warned of.
 //
 // A transform, when one is given, is applied to each file's new content (after the
 // replacement, or with the added lines) between its decoding and its encoding, a GBK file
@@ -29,42 +30,64 @@ struct EditRefusal {
     std::string message;
 };
 
+/// A file rewritten with some of its bytes left as they were, because they decode to no
+/// character of its encoding (a UTF-8 novel with a line pasted from a GBK one, a broken
+/// byte, a lone surrogate of UTF-16, a pair the code page lacks).
+struct EditWarning {
+    FsPath path;
+    std::size_t lines = 0;  ///< how many of its lines held such bytes
+    std::string message;    ///< BatchMessages::KeptUndecodable
+};
+
 /// Replaces every occurrence of `source` by `target` (both typed, trimmed, UTF-8) in the
 /// file read in `encoding`, letters compared by the case rules of the GBK tool applied to
 /// that encoding's characters, never from inside a character. Nothing when the file was
 /// rewritten; a refusal when its encoding cannot hold a text. Raises what
-/// TBatchEdit::ReplaceInFile raises, and an error naming the file when its bytes do not
-/// decode in `encoding` (the file then unchanged).
+/// TBatchEdit::ReplaceInFile raises. Bytes that decode to no character of `encoding` are
+/// kept exactly as they are and never searched (an occurrence neither holds nor spans them),
+/// nor transformed: the rest is worked on, and a warning naming how many lines held them is
+/// added to `warnings` (when given).
 std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, platform::Encoding encoding,
                                            const Utf8Text& source, const Utf8Text& target,
                                            const Progress* progress = nullptr,
-                                           const TextTransform* transform = nullptr);
+                                           const TextTransform* transform = nullptr,
+                                           std::vector<EditWarning>* warnings = nullptr);
 
 /// Adds the typed lines (UTF-8) before and after the file's own lines, as
 /// TBatchEdit::AddTextToFile does, in the file's encoding (after its byte-order mark).
-/// Nothing when rewritten; a refusal when its encoding cannot hold a line.
+/// Nothing when rewritten; a refusal when its encoding cannot hold a line. Bytes that
+/// decode to no character are kept and warned of, as ReplaceInFileIn keeps them.
 std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, platform::Encoding encoding,
                                            const std::vector<Utf8Text>& leading,
                                            const std::vector<Utf8Text>& trailing,
                                            const Progress* progress = nullptr,
-                                           const TextTransform* transform = nullptr);
+                                           const TextTransform* transform = nullptr,
+                                           std::vector<EditWarning>* warnings = nullptr);
 
 /// The batch walk of the replace tool over `files` (those that no longer exist passed
 /// over), each file read in its encoding (`encodings[i]` for `files[i]`, as the checks
 /// found them). The refusals of the files left unchanged, in order; an error ends the
-/// walk as TBatchEdit's do, and so does a stop (Cancelled) asked of `progress`.
+/// walk as TBatchEdit's do, and so does a stop (Cancelled) asked of `progress`. The files
+/// rewritten with bytes kept are added to `warnings` (when given), in order.
 std::vector<EditRefusal> ReplaceInFiles(const std::vector<FsPath>& files,
                                         const std::vector<platform::Encoding>& encodings,
                                         const Utf8Text& source, const Utf8Text& target,
                                         Progress* progress = nullptr,
-                                        const TextTransform* transform = nullptr);
+                                        const TextTransform* transform = nullptr,
+                                        std::vector<EditWarning>* warnings = nullptr);
 /// The batch walk of the add-text tool, as ReplaceInFiles.
 std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
                                         const std::vector<platform::Encoding>& encodings,
                                         const std::vector<Utf8Text>& leading,
                                         const std::vector<Utf8Text>& trailing,
                                         Progress* progress = nullptr,
-                                        const TextTransform* transform = nullptr);
+                                        const TextTransform* transform = nullptr,
+                                        std::vector<EditWarning>* warnings = nullptr);
+
+/// The completion note of a batch: `done` (BatchMessages::ReplaceDone, AddDone; may be
+/// empty), then a line for each file whose bytes were kept (the first few of a long list,
+/// then how many more).
+std::string CompletionNote(const char* done, const std::vector<EditWarning>& warnings);
 
 /// The refusal's text (BatchMessages::CannotHold; `what` one of its What texts).
 std::string CannotHoldMessage(const FsPath& path, platform::Encoding encoding, const char* what);

@@ -113,12 +113,46 @@ TEST_F(EncodingCliTest, AnUndecodableByteInAChosenEncodingFailsWithNothingWritte
     EXPECT_EQ(convert.err, message);
     EXPECT_EQ(convert.out, "");
     EXPECT_FALSE(platform::FileExists(FsPath(target)));
+}
 
+TEST_F(EncodingCliTest, AChosenEncodingKeepsTheBytesItCannotDecodeWarnsAndGoesOn) {
+    const std::string bytes = Gbk("第一章 开端\r\n") + "ab 开端\r\n";
+    const std::string file = dir.Write("gbk.txt", bytes);
+    const std::string warning =
+        "文件 \"" + file + "\" 有 1 行含有无法按UTF-8解码的字节，已原样保留\n";
     test::CliResult replace =
-        RunCli({"replace", "--encoding", "utf-8", "--find", "开端", "--with", "x", gbk});
-    EXPECT_EQ(replace.status, 2);
-    EXPECT_EQ(replace.err, message);
-    EXPECT_EQ(ReadFile(gbk), Gbk("第一章 开端\r\n"));
+        RunCli({"replace", "--encoding", "utf-8", "--find", "AB 开端", "--with", "x", file});
+    EXPECT_EQ(replace.status, 0);
+    EXPECT_EQ(replace.err, warning);
+    EXPECT_EQ(replace.out, "替换字符成功！\n");
+    EXPECT_EQ(ReadFile(file), Gbk("第一章 开端\r\n") + "x\r\n");
+
+    test::CliResult add =
+        RunCli({"add", "--encoding", "utf-8", "--head", "头", "--tail", "尾", file});
+    EXPECT_EQ(add.status, 0);
+    EXPECT_EQ(add.err, warning);
+    EXPECT_EQ(add.out, "添加字符成功！\n");
+    EXPECT_EQ(ReadFile(file), "头\r\n" + Gbk("第一章 开端\r\n") + "x\r\n尾");
+}
+
+TEST_F(EncodingCliTest, ADetectedUtf8NovelWithAGbkLineIsRewrittenAroundIt) {
+    std::string novel;
+    for (int i = 0; i < 8; ++i) {
+        novel += "第" + std::to_string(i) + "章 风云变幻，天下大势\r\n";
+    }
+    const std::string advert = Gbk("本书由某某网站整理") + "\r\n";
+    const std::string file = dir.Write("mixed.txt", novel + advert + "风云再起\xE4\xB8");
+    test::CliResult detect = RunCli({"detect", file});
+    ASSERT_EQ(detect.status, 0);
+    ASSERT_EQ(detect.out, "utf-8\n");
+    test::CliResult replace = RunCli({"replace", "--find", "风云", "--with", "雷电", file});
+    EXPECT_EQ(replace.status, 0);
+    EXPECT_EQ(replace.err, "文件 \"" + file + "\" 有 2 行含有无法按UTF-8解码的字节，已原样保留\n");
+    std::string expected;
+    for (int i = 0; i < 8; ++i) {
+        expected += "第" + std::to_string(i) + "章 雷电变幻，天下大势\r\n";
+    }
+    EXPECT_EQ(ReadFile(file), expected + advert + "雷电再起\xE4\xB8\r\n");
 }
 
 TEST_F(EncodingCliTest, AMixedBatchRewritesWhatItCanAndNamesTheRest) {

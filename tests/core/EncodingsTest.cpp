@@ -1,6 +1,7 @@
 // The tools on files in every encoding: a novel that GBK can hold gives, in each of its
 // other encodings, the same headings, chapters and replacements as its GBK copy; a split
-// never cuts a character; undecodable bytes are refused with nothing written.
+// never cuts a character; undecodable bytes are refused by conversion and the chapter split
+// with nothing written (replace and add keep them: MixedFilesTest).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -357,7 +358,6 @@ TEST_F(EveryEncodingTest, UndecodableBytesAreRefusedWithNothingWritten) {
             EXPECT_EQ(error.what(), message);
         }
         EXPECT_FALSE(platform::FileExists(target));
-        EXPECT_THROW(ReplaceInFileIn(path, c.encoding, Utf8Text("a"), Utf8Text("b")), TxtError);
         EXPECT_EQ(ReadFile(path.Bytes()), c.bytes);
         const std::string folder = dir / "chapters";
         mkdir(folder.c_str(), 0755);

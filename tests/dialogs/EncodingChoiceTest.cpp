@@ -352,6 +352,36 @@ TEST_F(EncodingChoiceTest, ReplaceWorksInEachFilesEncoding) {
     }
 }
 
+TEST_F(EncodingChoiceTest, TheCompletionNoteTellsOfTheBytesAFileKept) {
+    const std::string bytes = "第一章 ab\xFF\r\n\xE4\xB8\r\n";
+    const QString kept =
+        Q("文件 \"" + dir.Path() + "//mixed.txt\" 有 2 行含有无法按UTF-8解码的字节，已原样保留");
+    {
+        TFrmReplace frm;
+        const std::string path = dir.Write("mixed.txt", bytes);
+        ChooseFiles(frm, "BtnAddFiles", {path});
+        Choose(frm, "CmbEncoding", "UTF-8");
+        Control<QLineEdit>(frm, "TxtSource").setText(QStringLiteral("AB"));
+        Control<QLineEdit>(frm, "TxtTarget").setText(QStringLiteral("章"));
+        Click(frm, "BtnReplace");
+        const test::ShownMessage& shown = user.OnlyMessage();
+        EXPECT_EQ(shown.text, QStringLiteral("替换字符成功！\n") + kept);
+        EXPECT_EQ(ReadFile(path), "第一章 章\xFF\r\n\xE4\xB8\r\n");
+    }
+    user.messages.clear();
+    {
+        TFrmAdd frm;
+        const std::string path = dir.Write("mixed.txt", bytes);
+        ChooseFiles(frm, "BtnAddFiles", {path});
+        Choose(frm, "CmbEncoding", "UTF-8");
+        Control<QPlainTextEdit>(frm, "Memo1").setPlainText(QStringLiteral("头"));
+        Click(frm, "BtnAdd");
+        const test::ShownMessage& shown = user.OnlyMessage();
+        EXPECT_EQ(shown.text, QStringLiteral("添加字符成功！\n") + kept);
+        EXPECT_EQ(ReadFile(path), "头\r\n" + bytes);
+    }
+}
+
 TEST_F(EncodingChoiceTest, AtMostTenUnchangedFilesAreNamedThenHowManyMore) {
     TFrmReplace frm;
     std::vector<std::string> paths;
