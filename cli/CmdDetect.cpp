@@ -18,6 +18,14 @@ std::string Line(const Detection& found, bool verbose) {
         if (found.markLength > 0) {
             line += " (byte-order mark)";
         }
+        if (!found.sure) {
+            line += " (unsure; also";
+            for (platform::Encoding other : found.others) {
+                line += ' ';
+                line += platform::EncodingName(other);
+            }
+            line += ')';
+        }
     }
     return line;
 }
@@ -25,7 +33,8 @@ std::string Line(const Detection& found, bool verbose) {
 }  // namespace
 
 // detect [--verbose] FILE...: the encoding each file's first bytes tell, one line each
-// ("gbk"; with --verbose "gbk 99.9%"). A file that cannot be opened or read fails the whole
+// ("gbk"; with --verbose "gbk 99.9%", and for a reading as plausible as
+// another "gbk 62.0% (unsure; also big5)"). A file that cannot be opened or read fails the whole
 // command (status 2) before anything is listed.
 int RunDetect(Invocation& call) {
     const Arguments& parsed = call.Args();
@@ -48,7 +57,10 @@ const Command& DetectCommand() {
         "detect",
         "[--verbose] FILE...",
         "Prints the encoding detected in each FILE, one line each.",
-        {{"--verbose", "", "adds how sure the detection is", OptionKind::Flag}},
+        {{"--verbose", "",
+          "adds how sure the detection is, and the other readings\n"
+          "as plausible as the first (unsure)",
+          OptionKind::Flag}},
         {{"FILE", OperandKind::File, "a file whose encoding to detect", true}},
         false,
         RunDetect,

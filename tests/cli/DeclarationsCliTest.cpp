@@ -71,7 +71,8 @@ TEST(DeclarationsCliTest, EveryCommandsHelpNamesItsUsageOperandsAndEveryOption) 
               "Arguments:\n"
               "  FILE...          a file whose encoding to detect\n\n"
               "Options:\n"
-              "  --verbose        adds how sure the detection is\n"
+              "  --verbose        adds how sure the detection is, and the other readings\n"
+              "                   as plausible as the first (unsure)\n"
               "  --quiet          no completion message on success (anywhere among the options)\n"
               "  --help           prints this help\n");
 }

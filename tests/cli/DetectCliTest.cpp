@@ -36,6 +36,13 @@ TEST_F(DetectCliTest, OneLinePerFileInOrder) {
     EXPECT_EQ(verbose.out.substr(0, verbose.out.find('\n')), "utf-16le 100.0% (byte-order mark)");
     EXPECT_EQ(verbose.out.compare(verbose.out.find('\n') + 1, 4, "gbk "), 0) << verbose.out;
     EXPECT_NE(verbose.out.find("%\n", verbose.out.find('\n') + 1), std::string::npos);
+
+    // 北京 in GBK reads as Chinese in Big5 too: the likeliest reading, named unsure.
+    std::string beijing = dir.Write("beijing.txt", test::Gbk("北京 TODO"));
+    EXPECT_EQ(RunCli({"detect", beijing}).out, "gbk\n");
+    const std::string unsure = RunCli({"detect", "--verbose", beijing}).out;
+    EXPECT_TRUE(unsure.starts_with("gbk ")) << unsure;
+    EXPECT_TRUE(unsure.ends_with("% (unsure; also big5)\n")) << unsure;
 }
 
 TEST_F(DetectCliTest, Statuses) {
