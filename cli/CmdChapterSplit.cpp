@@ -29,6 +29,14 @@ int RunChapterSplit(Invocation& call) {
     // without them a rule that streams writes each chapter as it finds it.
     ChapterSplitPlan& plan = verdict.accepted;
     const bool pad = options.flags.count("--pad") != 0;
+    // Lines that hold bytes of no character of the encoding are no heading, and their bytes
+    // stay in their chapter as they are: said once the writing ends.
+    auto warnKept = [&] {
+        const platform::Encoding encoding = plan.rule.Encoding();
+        if (std::size_t lines = plan.source->Undecodable(encoding).lines.size()) {
+            call.Warn(ChapterMessages::KeptUndecodable(novel.Bytes(), encoding, lines));
+        }
+    };
     try {
         if (!options.skip.empty() && !plan.list) {
             plan.list = detail::ListChaptersToSplit(*plan.source, plan.rule);
@@ -51,8 +59,11 @@ int RunChapterSplit(Invocation& call) {
                                          call.Meter());
         }
     } catch (const Cancelled&) {
-        return call.Stopped(ChapterMessages::Cancelled);
+        const int status = call.Stopped(ChapterMessages::Cancelled);
+        warnKept();
+        return status;
     }
+    warnKept();
     return call.Done(ChapterMessages::Split);
 }
 

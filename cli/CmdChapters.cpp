@@ -100,10 +100,18 @@ int RunChapters(Invocation& call) {
                                : codec.ToUtf8(heading.View());
         return terminal ? EscapeControls(text) : text;
     };
+    // Lines that hold bytes of no character of the encoding are read around, and counted.
+    NovelSource source = NovelSource::Open(novel, {encoding});
+    auto warnKept = [&] {
+        if (std::size_t lines = source.Undecodable(encoding).lines.size()) {
+            call.Warn(ChapterMessages::KeptUndecodable(novel.Bytes(), encoding, lines));
+        }
+    };
     std::string line;
     if (options.flags.count("--details") == 0) {
         std::vector<ChapterHeading> headings =
-            TChapterCut::FindChapterHeadings(novel, rule.accepted);
+            TChapterCut::FindChapterHeadings(source, rule.accepted);
+        warnKept();
         const Verdict<ChapterFocus> verdict = CheckChapterScan(headings.size());
         if (!verdict.Passed()) {
             return call.Refuse(verdict.refusal->message);
@@ -119,7 +127,8 @@ int RunChapters(Invocation& call) {
     // N, the chapter's bytes, how its number follows the last, what the heading heads, the
     // heading (last: it may hold a tab); the preface as row 0, of no level ("-"), when text
     // comes before the first heading.
-    ChapterList list = TChapterCut::ListChapters(novel, rule.accepted);
+    ChapterList list = TChapterCut::ListChapters(source, rule.accepted);
+    warnKept();
     const Verdict<ChapterFocus> verdict = CheckChapterScan(list.Entries.size());
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/encodings/TextEncodings.h"
+
 namespace txt::BatchMessages {
 
 inline constexpr const char* NoFiles = "请先添加文件！";
@@ -47,8 +49,7 @@ inline std::string CannotHold(std::string_view path, std::string_view label,
 /// "文件 "<path>" 有 3 行含有无法按UTF-8解码的字节，已原样保留" (`label` the encoding's).
 inline std::string KeptUndecodable(std::string_view path, std::string_view label,
                                    std::size_t lines) {
-    return "文件 \"" + std::string(path) + "\" 有 " + std::to_string(lines) + " 行含有无法按" +
-           std::string(label) + "解码的字节，已原样保留";
+    return KeptUndecodableMessage(path, label, lines);
 }
 
 /// After the first few KeptUndecodable lines of a completion note: how many more files.

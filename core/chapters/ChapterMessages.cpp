@@ -1,4 +1,5 @@
 #include "core/chapters/ChapterMessages.h"
+#include "core/encodings/TextEncodings.h"
 
 namespace txt::ChapterMessages {
 
@@ -7,6 +8,10 @@ std::string PatternNotIn(platform::Encoding encoding) {
                                        ? std::string_view("GBK")
                                        : platform::EncodingLabel(encoding);
     return "自定义章节规则含有" + std::string(label) + "编码不能表示的字符，请重新输入！";
+}
+
+std::string KeptUndecodable(std::string_view path, platform::Encoding encoding, std::size_t lines) {
+    return KeptUndecodableMessage(path, platform::EncodingLabel(encoding), lines);
 }
 
 std::string PatternError(std::string_view libraryMessage, std::size_t characters) {

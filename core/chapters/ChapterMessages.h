@@ -23,6 +23,11 @@ inline constexpr const char* Cancelled = "已取消：已完成 %done/%total 个
 /// The error of a split in which a chapter file would be the novel itself.
 inline constexpr const char* ChapterIsNovel = "章节文件与小说文件同名，不能覆盖小说文件!";
 
+/// A novel read around lines that hold bytes of no character of its encoding (no heading
+/// among them, their bytes kept in their chapter as they are):
+/// "文件 "x.txt" 有 3 行含有无法按UTF-8解码的字节，已原样保留".
+std::string KeptUndecodable(std::string_view path, platform::Encoding encoding, std::size_t lines);
+
 /// The custom rule chosen with no pattern typed.
 inline constexpr const char* EmptyPattern = "请输入自定义的章节规则！";
 inline constexpr const char* PatternNotAnsi =

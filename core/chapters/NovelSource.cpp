@@ -1,10 +1,12 @@
 #include "core/chapters/NovelSource.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "core/common/Errors.h"
 #include "core/encodings/EncodingDetection.h"
 #include "core/encodings/TextEncodings.h"
+#include "platform/text/TextCodec.h"
 
 namespace txt {
 
@@ -15,7 +17,72 @@ std::atomic<std::uint64_t> decodingChecks{0};
 std::atomic<std::uint64_t> headingProbes{0};
 std::atomic<std::uint64_t> countingPasses{0};
 
+// Whether the character `c` at `position` of `text` decodes in `codec`'s encoding: a
+// surrogate of UTF-16 stands alone, and U+FFFD is a character only where the text holds
+// its own bytes.
+bool Decodes(std::string_view text, std::size_t position, const platform::TextChar& c,
+             const std::optional<std::string>& replacement) {
+    if (c.code >= 0xD800 && c.code <= 0xDFFF) {
+        return false;
+    }
+    return c.code != 0xFFFD || (replacement && text.substr(position, c.length) == *replacement);
+}
+
 }  // namespace
+
+bool UndecodableBytes::Meets(std::size_t start, std::size_t end) const {
+    // The first line that ends after `start`, if it begins before `end`.
+    auto line = std::upper_bound(lines.begin(), lines.end(), start,
+                                 [](std::size_t at, const auto& l) { return at < l.second; });
+    return line != lines.end() && line->first < std::max(end, start + 1);
+}
+
+UndecodableBytes FindUndecodableBytes(std::string_view text, platform::Encoding encoding) {
+    UndecodableBytes found;
+    if (ReadsAsGbk(encoding) || !txt::FirstUndecodable(text, encoding)) {
+        return found;
+    }
+    const platform::TextCodec codec = platform::TextCodec::Of(encoding);
+    const std::optional<std::string> replacement = codec.FromUtf16Exact(u"\uFFFD");
+    const bool bytewise = codec.UnitSize() == 1;
+    std::size_t lineStart = 0;
+    bool open = false;  // the line going on is the last of found.lines
+    for (std::size_t i = 0; i < text.size();) {
+        if (bytewise && static_cast<unsigned char>(text[i]) < 0x80) {
+            const char b = text[i++];
+            if (b >= 0x0A && b <= 0x0D) {
+                if (open) {
+                    found.lines.back().second = i - 1;
+                    open = false;
+                }
+                lineStart = i;
+            }
+            continue;
+        }
+        const platform::TextChar c = codec.CharAt(text, i);
+        const std::size_t at = i;
+        i += std::max<std::size_t>(1, c.length);
+        if (!Decodes(text, at, c, replacement)) {
+            if (!found.Any()) {
+                found.first = at;
+            }
+            ++found.bad;
+            if (!open) {
+                found.lines.emplace_back(lineStart, text.size());
+                open = true;
+            }
+        } else if (CharReader::EndsLine(c.code)) {
+            if (open) {
+                found.lines.back().second = at;
+                open = false;
+            }
+            lineStart = i;
+        } else if (c.code >= 0x80) {
+            ++found.decoded;
+        }
+    }
+    return found;
+}
 
 NovelSource NovelSource::TryOpen(const FsPath& path, platform::EncodingChoice choice) {
     NovelSource source;
@@ -63,21 +130,26 @@ std::size_t NovelSource::MarkLength(platform::Encoding encoding) const {
     return MarkLengthOf(Text(), encoding);
 }
 
-std::optional<std::size_t> NovelSource::FirstUndecodable(platform::Encoding encoding) const {
+const UndecodableBytes& NovelSource::Undecodable(platform::Encoding encoding) const {
+    static const UndecodableBytes none;
+    if (ReadsAsGbk(encoding)) {
+        return none;  // every byte decodes
+    }
     if (checked_ != encoding) {
         ++decodingChecks;
-        undecodable_ = txt::FirstUndecodable(Text(), encoding);
+        undecodable_ = FindUndecodableBytes(Text(), encoding);
         checked_ = encoding;
     }
     return undecodable_;
 }
 
-void NovelSource::RequireDecodable(platform::Encoding encoding) const {
+void NovelSource::RequireReadable(platform::Encoding encoding) const {
     if (ReadsAsGbk(encoding)) {
         return;  // every byte decodes
     }
-    if (std::optional<std::size_t> bad = FirstUndecodable(encoding)) {
-        throw TxtError(UndecodableMessage(path_, encoding, *bad));
+    const UndecodableBytes& bad = Undecodable(encoding);
+    if (bad.Mostly()) {
+        throw TxtError(UndecodableMessage(path_, encoding, bad.first));
     }
 }
 

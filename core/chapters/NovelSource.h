@@ -2,7 +2,8 @@
 
 // A novel opened once for the chapter tool: read with no sharing and mapped whole, with
 // what every step of a listing or a split asks of it (its identity, its encoding as read
-// and how sure that reading is, its byte-order mark, whether its bytes decode). The check
+// and how sure that reading is, its byte-order mark, which of its lines hold bytes that
+// decode to no character). The check
 // makes it and hands it to the operation, so that a split opens, maps and checks the novel
 // once.
 
@@ -10,12 +11,37 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/files/FileServices.h"
 #include "platform/text/Encoding.h"
 #include "platform/text/TextTypes.h"
 
 namespace txt {
+
+/// The bytes of a text that decode to no character of one encoding (a bad or cut UTF-8
+/// sequence, a lone surrogate or odd last byte of UTF-16, a pair the code page does not
+/// hold), by the lines that hold them.
+struct UndecodableBytes {
+    /// Each line that holds such bytes, [start, end) with end at its line end, in order.
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    std::size_t first = 0;    ///< where the first such byte is (when there are lines)
+    std::size_t bad = 0;      ///< the undecodable sequences
+    std::size_t decoded = 0;  ///< the characters beyond ASCII that decode
+
+    bool Any() const { return !lines.empty(); }
+    /// Too few characters decode for the text to be read in the encoding at all: more than
+    /// one undecodable sequence per four characters beyond ASCII that decode (a GBK novel
+    /// read as UTF-8), as detection weighs a UTF-8 reading.
+    bool Mostly() const { return Any() && bad * 4 > decoded; }
+    /// Whether a line that holds such bytes meets the bytes [start, end).
+    bool Meets(std::size_t start, std::size_t end) const;
+};
+
+/// The undecodable bytes of `text` in `encoding`: none in GBK and ASCII, where every byte
+/// decodes as the tools always read them.
+UndecodableBytes FindUndecodableBytes(std::string_view text, platform::Encoding encoding);
 
 class NovelSource {
 public:
@@ -43,11 +69,14 @@ public:
     double Confidence() const { return confidence_; }
     /// The byte-order mark of `encoding` that the text starts with: 3, 2 or 0 bytes.
     std::size_t MarkLength(platform::Encoding encoding) const;
-    /// Where the first byte that decodes to no character of `encoding` is (nothing when
-    /// every byte decodes); checked once per encoding.
-    std::optional<std::size_t> FirstUndecodable(platform::Encoding encoding) const;
-    /// Raises UndecodableMessage when the text does not decode in `encoding`.
-    void RequireDecodable(platform::Encoding encoding) const;
+    /// The bytes that decode to no character of `encoding`, by their lines; checked once
+    /// per encoding.
+    const UndecodableBytes& Undecodable(platform::Encoding encoding) const;
+    /// Raises UndecodableMessage when too few of the text's characters decode in `encoding`
+    /// for it to be read in it (UndecodableBytes::Mostly). A novel with a few lines of bytes
+    /// of no character is read around them: such a line is no heading, and its bytes stay
+    /// in their chapter as they are.
+    void RequireReadable(platform::Encoding encoding) const;
 
     /// Whether what was read so far is still the novel: not shortened by another program
     /// meanwhile (within its last page the file reads as zeros without a fault).
@@ -67,7 +96,7 @@ private:
     int error_ = 0;
     bool mappingFailed_ = false;
     mutable std::optional<platform::Encoding> checked_;
-    mutable std::optional<std::size_t> undecodable_;
+    mutable UndecodableBytes undecodable_;
 };
 
 namespace detail {

@@ -92,11 +92,21 @@ std::optional<std::int64_t> LeadingNumber(std::string_view name) {
     return std::stoll(std::string(name.substr(0, digits)));
 }
 
-// The headings `rule` finds in the novel's text, whose bytes must decode in its encoding.
+// Whether `heading` stands in a line that holds bytes of no character: no heading then.
+bool InUndecodableLine(const UndecodableBytes& bad, const detail::RuleHeading& heading) {
+    return bad.Any() && bad.Meets(heading.Start, heading.End);
+}
+
+// The headings `rule` finds in the novel's text, read in its encoding around the lines that
+// hold bytes of no character.
 std::vector<detail::RuleHeading> ScanHeadings(const NovelSource& source, const ChapterRule& rule) {
-    source.RequireDecodable(rule.Encoding());
+    source.RequireReadable(rule.Encoding());
     detail::CountHeadingScan();
-    return detail::FindRuleHeadings(source.Text(), rule);
+    std::vector<detail::RuleHeading> headings = detail::FindRuleHeadings(source.Text(), rule);
+    const UndecodableBytes& bad = source.Undecodable(rule.Encoding());
+    std::erase_if(headings,
+                  [&](const detail::RuleHeading& h) { return InUndecodableLine(bad, h); });
+    return headings;
 }
 
 // The size of novel from which its chapter files are counted beside the writing of a
@@ -208,8 +218,12 @@ void StreamParts(const NovelSource& source, const ChapterRule& rule,
                  const std::function<void(const ChapterPart&)>& part) {
     const std::string_view text = source.Text();
     const std::size_t mark = source.MarkLength(rule.Encoding());
+    const UndecodableBytes& bad = source.Undecodable(rule.Encoding());
     std::optional<ChapterPart> open;
     detail::ForEachRuleHeading(text, rule, [&](const detail::RuleHeading& heading) {
+        if (InUndecodableLine(bad, heading)) {
+            return true;
+        }
         std::size_t start = heading.ChapterStart;
         if (!open) {
             // A heading right after a byte-order mark begins the text: the mark opens its
@@ -260,9 +274,18 @@ bool TChapterCut::HasChapterHeadings(NovelSource& source, platform::Encoding enc
 }
 
 bool TChapterCut::HasChapterHeadings(NovelSource& source, const ChapterRule& rule) {
-    source.RequireDecodable(rule.Encoding());
+    source.RequireReadable(rule.Encoding());
     detail::CountHeadingProbe();
-    return detail::AnyRuleHeading(source.Text(), rule);
+    const UndecodableBytes& bad = source.Undecodable(rule.Encoding());
+    if (!bad.Any()) {
+        return detail::AnyRuleHeading(source.Text(), rule);
+    }
+    bool any = false;
+    detail::ForEachRuleHeading(source.Text(), rule, [&](const detail::RuleHeading& heading) {
+        any = !InUndecodableLine(bad, heading);
+        return !any;
+    });
+    return any;
 }
 
 void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Progress* progress,
@@ -315,6 +338,11 @@ FsPath TChapterCut::MakeChapterFileNameIn(const FsPath& folder, std::int32_t num
 std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(const FsPath& novel,
                                                              const ChapterRule& rule) {
     NovelSource source = NovelSource::Open(novel, {rule.Encoding()});
+    return FindChapterHeadings(source, rule);
+}
+
+std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(NovelSource& source,
+                                                             const ChapterRule& rule) {
     const std::string_view text = source.Text();
     std::vector<ChapterHeading> headings;
     std::int32_t number = 0;
@@ -421,7 +449,7 @@ std::vector<ChapterPart> ChapterParts(std::string_view text, const ChapterList& 
 }
 
 void SendChapters(NovelSource& source, const ChapterList& list, ChapterSink& sink) {
-    source.RequireDecodable(list.Rule.Encoding());
+    source.RequireReadable(list.Rule.Encoding());
     std::optional<ChapterList> again;
     if (!list.Source || list.Source != source.Identity()) {
         // The novel changed since it was listed (or the list was made by hand).
@@ -453,7 +481,7 @@ void SendChapters(NovelSource& source, const ChapterRule& rule, ChapterSink& sin
         SendChapters(source, detail::ListChaptersToSplit(source, rule), sink);
         return;
     }
-    source.RequireDecodable(rule.Encoding());
+    source.RequireReadable(rule.Encoding());
     const NovelSource& read = source;
     sink.Begin(source, {[&read, rule](const std::function<void(const ChapterPart&)>& each) {
                             detail::CountCountingPass();

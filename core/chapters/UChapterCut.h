@@ -36,8 +36,9 @@ public:
     /// The headings of the novel in the order of the text; empty when there is none.
     /// A novel that cannot be opened or read (not a regular file, shortened by another
     /// program while it is read) raises TxtError. In an encoding other than GBK (and ASCII)
-    /// the rule applies to its characters, the headings are in that encoding, and a novel
-    /// whose bytes do not decode in it raises TxtError.
+    /// the rule applies to its characters, the headings are in that encoding; a line that
+    /// holds bytes of no character of it is no heading, and a novel that mostly does not
+    /// decode in it raises TxtError (NovelSource::RequireReadable).
     static std::vector<ChapterHeading> FindChapterHeadings(
         const FsPath& novel, platform::Encoding encoding = platform::Encoding::Gbk);
     /// Whether FindChapterHeadings would give any heading, found without listing them:
@@ -62,6 +63,8 @@ public:
     /// The headings `rule` finds, numbered from 1, in the rule's encoding; the standard rule
     /// gives the list above.
     static std::vector<ChapterHeading> FindChapterHeadings(const FsPath& novel,
+                                                           const ChapterRule& rule);
+    static std::vector<ChapterHeading> FindChapterHeadings(NovelSource& source,
                                                            const ChapterRule& rule);
     /// The chapter list under `rule`: each heading's bytes, its chapter's start and size,
     /// and how its number follows the one before; every row ticked.

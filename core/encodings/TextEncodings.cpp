@@ -106,6 +106,12 @@ std::string UndecodableMessage(const FsPath& path, platform::Encoding encoding,
            std::to_string(position + 1) + " 字节无法解码），未作任何修改";
 }
 
+std::string KeptUndecodableMessage(std::string_view path, std::string_view label,
+                                   std::size_t lines) {
+    return "文件 \"" + std::string(path) + "\" 有 " + std::to_string(lines) + " 行含有无法按" +
+           std::string(label) + "解码的字节，已原样保留";
+}
+
 void RequireDecodable(const FsPath& path, std::string_view text, platform::Encoding encoding) {
     if (std::optional<std::size_t> bad = FirstUndecodable(text, encoding)) {
         throw TxtError(UndecodableMessage(path, encoding, *bad));

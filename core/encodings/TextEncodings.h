@@ -47,6 +47,10 @@ std::optional<std::size_t> FirstUndecodable(std::string_view text, platform::Enc
 /// "文件 "<path>" 不是有效的UTF-8文本（第 N 字节无法解码），未作任何修改", N counted from 1.
 std::string UndecodableMessage(const FsPath& path, platform::Encoding encoding,
                                std::size_t position);
+/// What a tool that reads or rewrites a file around the bytes no character of its encoding
+/// holds says of them: "文件 "<path>" 有 N 行含有无法按UTF-8解码的字节，已原样保留".
+std::string KeptUndecodableMessage(std::string_view path, std::string_view label,
+                                   std::size_t lines);
 /// Raises a TxtError with UndecodableMessage when `text` does not decode in `encoding`.
 void RequireDecodable(const FsPath& path, std::string_view text, platform::Encoding encoding);
 

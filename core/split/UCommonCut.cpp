@@ -68,7 +68,8 @@ public:
         }
         std::int64_t count =
             static_cast<std::int64_t>(std::min<std::uint64_t>(partSize_, size_ - position_));
-        if (count >= 2 && !ReadsAsGbk(encoding_)) {
+        if (!ReadsAsGbk(encoding_)) {
+            // A block of one byte too: a character longer than the block is kept whole.
             std::optional<std::int64_t> cut = CharacterCut(position_, count);
             if (!cut) {
                 return std::nullopt;
