@@ -29,6 +29,9 @@ int RunChapterSplit(Invocation& call) {
     // without them a rule that streams writes each chapter as it finds it.
     ChapterSplitPlan& plan = verdict.accepted;
     const bool pad = options.flags.count("--pad") != 0;
+    if (!plan.source->Reading().sure) {
+        call.Warn(UnsureReadingMessage(novel.Bytes(), plan.source->Reading()));
+    }
     // Lines that hold bytes of no character of the encoding are no heading, and their bytes
     // stay in their chapter as they are: said once the writing ends.
     auto warnKept = [&] {

@@ -84,10 +84,14 @@ int RunChapters(Invocation& call) {
     }
     const FsPath novel = PathOperand(options.args.operands[0]);
     ChapterRuleRequest request = RuleRequest(options);
-    request.encoding = ResolveEncoding(novel, EncodingOption(options.args));
+    const Detection reading = ResolveDetection(novel, EncodingOption(options.args));
+    request.encoding = reading.encoding;
     const Verdict<ChapterFocus, ChapterRule> rule = CheckChapterRule(request);
     if (!rule.Passed()) {
         return call.Refuse(rule.refusal->message);
+    }
+    if (!reading.sure) {
+        call.Warn(UnsureReadingMessage(novel.Bytes(), reading));
     }
     const platform::Encoding encoding = request.encoding;
     const platform::TextCodec codec =

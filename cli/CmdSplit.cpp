@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "core/encodings/TextEncodings.h"
 #include "core/split/UCommonCut.h"
 #include "core/split/UCutRequest.h"
 
@@ -27,6 +28,9 @@ int RunSplit(Invocation& call) {
     CutVerdict verdict = CheckCutRequest(request);
     if (!verdict.Passed()) {
         return call.Refuse(verdict.message);
+    }
+    if (!verdict.reading.sure) {
+        call.Warn(UnsureReadingMessage(verdict.source.Bytes(), verdict.reading));
     }
     bool split = false;
     try {

@@ -101,8 +101,10 @@ NovelSource NovelSource::TryOpen(const FsPath& path, platform::EncodingChoice ch
         const Detection detection = DetectTextEncoding(source.Text());
         source.encoding_ = detection.encoding;
         source.confidence_ = detection.confidence;
+        source.reading_ = detection;
     } else {
-        source.encoding_ = ResolveEncoding(path, choice);
+        source.reading_ = ResolveDetection(path, choice);
+        source.encoding_ = source.reading_.encoding;
     }
     if (source.IsRead()) {
         source.identity_ = platform::IdentityOf(source.file_);

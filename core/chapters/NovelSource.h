@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/encodings/EncodingDetection.h"
 #include "platform/files/FileServices.h"
 #include "platform/text/Encoding.h"
 #include "platform/text/TextTypes.h"
@@ -67,6 +68,9 @@ public:
     platform::Encoding Encoding() const { return encoding_; }
     /// How sure the reading is: 1 when chosen or named by a byte-order mark.
     double Confidence() const { return confidence_; }
+    /// The reading as detection gave it (sure when chosen): a reading tool goes on with an
+    /// unsure one and says so.
+    const Detection& Reading() const { return reading_; }
     /// The byte-order mark of `encoding` that the text starts with: 3, 2 or 0 bytes.
     std::size_t MarkLength(platform::Encoding encoding) const;
     /// The bytes that decode to no character of `encoding`, by their lines; checked once
@@ -93,6 +97,7 @@ private:
     std::optional<platform::FileIdentity> identity_;
     platform::Encoding encoding_ = platform::Encoding::Gbk;
     double confidence_ = 1;
+    Detection reading_;
     int error_ = 0;
     bool mappingFailed_ = false;
     mutable std::optional<platform::Encoding> checked_;

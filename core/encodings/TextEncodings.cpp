@@ -112,6 +112,16 @@ std::string KeptUndecodableMessage(std::string_view path, std::string_view label
            std::string(label) + "解码的字节，已原样保留";
 }
 
+std::string UnsureReadingMessage(std::string_view path, const Detection& reading) {
+    std::string readings(platform::EncodingLabel(reading.encoding));
+    for (platform::Encoding other : reading.others) {
+        readings += "、";
+        readings += platform::EncodingLabel(other);
+    }
+    return "文件 \"" + std::string(path) + "\" 的编码无法确定（" + readings + "），按" +
+           std::string(platform::EncodingLabel(reading.encoding)) + "读取；可用 --encoding 指定";
+}
+
 void RequireDecodable(const FsPath& path, std::string_view text, platform::Encoding encoding) {
     if (std::optional<std::size_t> bad = FirstUndecodable(text, encoding)) {
         throw TxtError(UndecodableMessage(path, encoding, *bad));

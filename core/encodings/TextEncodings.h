@@ -51,6 +51,9 @@ std::string UndecodableMessage(const FsPath& path, platform::Encoding encoding,
 /// holds says of them: "文件 "<path>" 有 N 行含有无法按UTF-8解码的字节，已原样保留".
 std::string KeptUndecodableMessage(std::string_view path, std::string_view label,
                                    std::size_t lines);
+/// What a reading tool says when it goes on with a reading detection is not sure of:
+/// "文件 "<path>" 的编码无法确定（GBK、Big5），按GBK读取；可用 --encoding 指定".
+std::string UnsureReadingMessage(std::string_view path, const Detection& reading);
 /// Raises a TxtError with UndecodableMessage when `text` does not decode in `encoding`.
 void RequireDecodable(const FsPath& path, std::string_view text, platform::Encoding encoding);
 

@@ -83,7 +83,8 @@ CutVerdict CheckCutRequest(const CutRequest& request) {
     verdict.source = std::move(source);
     verdict.folder = std::move(folder);
     verdict.partSize = partSize;
-    verdict.encoding = ResolveEncoding(verdict.source, request.encoding);
+    verdict.reading = ResolveDetection(verdict.source, request.encoding);
+    verdict.encoding = verdict.reading.encoding;
     return verdict;
 }
 

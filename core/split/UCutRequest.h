@@ -10,6 +10,7 @@
 #include "core/common/Errors.h"
 #include "core/common/Refusal.h"
 #include "core/common/Trim.h"
+#include "core/encodings/EncodingDetection.h"
 #include "core/split/CutMessages.h"
 #include "platform/text/Encoding.h"
 
@@ -59,6 +60,9 @@ struct CutVerdict {
     /// The encoding whose characters the parts keep whole (set when passed): the chosen
     /// one, or what detection found.
     platform::Encoding encoding = platform::Encoding::Gbk;
+    /// Detection's reading with its sureness (sure when chosen), for the tool to say when
+    /// it goes on with a reading it is not sure of.
+    Detection reading;
 
     bool Passed() const { return check == CutCheck::Passed; }
 };

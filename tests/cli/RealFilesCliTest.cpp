@@ -1,6 +1,7 @@
 // Short and sparse GBK files through every tool with the default 自动检测, as people really
 // have them: the detector's reading and the tools' bytes, with no seam in between.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,39 @@ TEST_F(RealFilesCliTest, AGbkNovelWithALongAsciiStartIsReadAsGbk) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "1\t第一章 开端\n2\t第二章 风云\n");
     EXPECT_EQ(RunCli({"detect", novel}).out, "gbk\n");
+}
+
+TEST_F(RealFilesCliTest, ReadingToolsGoOnWithAnUnsureReadingAndSaySo) {
+    // 北京 in GBK reads as Chinese in Big5 too; the rest is ASCII, evidence of neither.
+    std::string text = Gbk("北京\r\n");
+    for (int chapter = 1; chapter <= 3; ++chapter) {
+        text += "Chapter " + std::to_string(chapter) + "\r\n";
+        for (int line = 0; line < 30; ++line) {
+            text += "It was a long day and the road was long too.\r\n";
+        }
+    }
+    const std::string novel = dir.Write("b.txt", text);
+    const std::string said =
+        "文件 \"" + novel + "\" 的编码无法确定（GBK、Big5），按GBK读取；可用 --encoding 指定\n";
+    const std::string folder = dir / "out";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"chapters", {"chapters", "--rule", "smart", novel}},
+        {"chapter-split", {"chapter-split", "--rule", "smart", novel, folder}},
+        {"split", {"split", "--count", "2", novel, folder}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult result = RunCli(c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, said);
+        std::vector<std::string> chosen = c.args;
+        chosen.insert(chosen.begin() + 1, {"--encoding", "gbk"});
+        EXPECT_EQ(RunCli(chosen).err, "") << "a chosen encoding is sure";
+    }
 }
 
 }  // namespace
