@@ -67,10 +67,7 @@ const Command& AddCommand() {
          {"--tail", "TEXT", "the lines put at the end (UTF-8, split at line feeds)",
           OptionKind::Text},
          EncodingChoiceOption()},
-        {{"FILE", OperandKind::File,
-          "a file to rewrite in place; left unchanged when its encoding is unsure\n"
-          "and no --encoding is given",
-          true}},
+        {RewrittenFiles},
         true,
         RunAdd,
     };

@@ -68,10 +68,7 @@ const Command& ReplaceCommand() {
          {"--with", "TEXT", "the text put in its place (UTF-8; the default: the empty text)",
           OptionKind::Text},
          EncodingChoiceOption()},
-        {{"FILE", OperandKind::File,
-          "a file to rewrite in place; left unchanged when its encoding is unsure\n"
-          "and no --encoding is given",
-          true}},
+        {RewrittenFiles},
         true,
         RunReplace,
     };

@@ -36,6 +36,11 @@ inline Utf8Text TextOperand(const std::string& operand) {
 
 /// --encoding NAME, as every subcommand that reads text declares it.
 const Option& EncodingChoiceOption();
+/// FILE... of a command that rewrites its files in place (replace, add).
+inline constexpr Operand RewrittenFiles = {"FILE", OperandKind::File,
+                                           "a file to rewrite in place; left unchanged when its "
+                                           "encoding is unsure\nand no --encoding is given",
+                                           true};
 
 /// The value of --encoding (auto when absent); another name is wrong usage.
 platform::EncodingChoice EncodingOption(const Arguments& args);
