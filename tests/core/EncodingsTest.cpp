@@ -523,12 +523,16 @@ TEST_F(EveryEncodingTest, AMergeOfMixedEncodingsIsWarnedOf) {
     const std::string gb18030 = dir.Write("gb18030.txt", *In(Encoding::Gb18030, "第一章 𠀀𠀁"));
     const std::string utf8 = dir.Write("utf8.txt", "第一章 开端，正文在此");
     const std::string ascii = dir.Write("ascii.txt", "chapter one");
+    // Two short GBK parts of one split whose pairs read as Chinese in Big5 too.
+    const std::string beijing = dir.Write("part1.txt", *In(Encoding::Gbk, "北京\r\n"));
+    const std::string market = dir.Write("part2.txt", *In(Encoding::Gbk, "市场\r\n"));
     struct Case {
         std::vector<std::string> files;
         std::optional<std::string> warning;
     };
     const Case cases[] = {
         {{gbk, ascii, gbk}, std::nullopt},
+        {{beijing, market, gbk}, std::nullopt},
         {{gbk, gb18030}, std::nullopt},
         {{ascii, utf8}, std::nullopt},
         {{utf8, ascii, gbk}, "所选文件的编码不一致(UTF-8、GBK)，合并后的文件将混有不同的编码。"},
