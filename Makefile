@@ -1,12 +1,13 @@
 # Two entry points: `make run` starts the desktop program, `make test` runs every test.
 # Both install the Debian packages they need first.
 BUILD_DIR ?= build
+DEB_DIR   ?= build-deb
 ASAN_DIR  ?= build-asan
 FUZZ_DIR  ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-asan fuzz bench deb format clean
+.PHONY: deps configure build run test test-asan fuzz bench deb install-deb format clean
 
 deps:
 	@scripts/install-deps.sh
@@ -38,9 +39,17 @@ fuzz: deps
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-# The Debian package, written to $(BUILD_DIR): install it with `apt install ./$(BUILD_DIR)/txtsplitter_*.deb`.
-deb: build
-	cd $(BUILD_DIR) && cpack -G DEB
+# The Debian package, written to $(DEB_DIR): a build of only what it holds (no tests, no
+# benchmarks). `make install-deb` installs it with the packages it depends on.
+deb: deps
+	cmake -S . -B $(DEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DTXT_BUILD_TESTS=OFF -DTXT_BUILD_BENCH=OFF
+	cmake --build $(DEB_DIR) -j $(JOBS)
+	cd $(DEB_DIR) && cpack -G DEB
+
+# apt-get as root, or through sudo, as for the build's own packages.
+install-deb: deb
+	scripts/install-deps.sh $(abspath $(DEB_DIR))/txtsplitter_*.deb
 
 bench: build
 	@bench/install-bench-deps.sh
@@ -50,4 +59,4 @@ format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(DEB_DIR)

@@ -43,6 +43,50 @@ std::map<std::string, std::string> DesktopEntryKeys(const std::string& text) {
     return keys;
 }
 
+// `text` with each run of white space one space and the man page's "\-" a hyphen.
+std::string OneLine(const std::string& text) {
+    std::string line = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    return std::regex_replace(line, std::regex(R"(\s+)"), " ");
+}
+
+// One paragraph of a deb822 file: field name to value, a continued value's lines joined by
+// '\n' with their leading space taken off and a lone "." an empty line.
+using Paragraph = std::map<std::string, std::string>;
+
+std::vector<Paragraph> ControlParagraphs(const std::string& text) {
+    std::vector<Paragraph> paragraphs(1);
+    std::string* value = nullptr;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find_first_not_of(" \t") == std::string::npos) {
+            if (!paragraphs.back().empty()) {
+                paragraphs.emplace_back();
+            }
+            value = nullptr;
+        } else if (line[0] == ' ' || line[0] == '\t') {
+            EXPECT_NE(value, nullptr) << "a continuation line with no field: " << line;
+            if (value) {
+                *value += "\n" + (line == " ." ? std::string() : line.substr(1));
+            }
+        } else {
+            const auto colon = line.find(':');
+            EXPECT_NE(colon, std::string::npos) << "no field: " << line;
+            if (colon == std::string::npos) {
+                continue;
+            }
+            const std::string name = line.substr(0, colon);
+            EXPECT_FALSE(paragraphs.back().count(name)) << name << " twice";
+            const auto start = line.find_first_not_of(' ', colon + 1);
+            value = &paragraphs.back()[name];
+            *value = start == std::string::npos ? "" : line.substr(start);
+        }
+    }
+    if (paragraphs.back().empty()) {
+        paragraphs.pop_back();
+    }
+    return paragraphs;
+}
+
 TEST_F(InstallTest, HoldsEveryFileWhereItBelongsAndNothingElse) {
     EXPECT_EQ(FilesUnder(Prefix()), ExpectedInstalledFiles());
     for (const std::string& file : ExpectedInstalledFiles()) {
@@ -66,8 +110,9 @@ TEST_F(InstallTest, DesktopEntryIsValidAndStartsTheInstalledProgram) {
     EXPECT_FALSE(keys["Name[en]"].empty());
     EXPECT_FALSE(keys["GenericName"].empty());
     EXPECT_EQ(keys["Categories"], "Utility;TextTools;");
-    EXPECT_EQ(keys["MimeType"], "text/plain;");
-    // The program takes no file from its command line: the line hands it none.
+    // The program takes no file from its command line: the entry offers to open no file type,
+    // and the line hands it none.
+    EXPECT_EQ(keys.count("MimeType"), 0u);
     EXPECT_EQ(keys["Exec"], "txtsplitter");
     EXPECT_EQ(::access(Installed("bin/" + keys["Exec"]).c_str(), X_OK), 0);
     EXPECT_EQ(keys["Icon"], TXT_APP_ID);
@@ -107,6 +152,70 @@ TEST_F(InstallTest, MetainfoPointsOnlyAtTheMakersAddressesAndTheTreesScreenshots
     }
     EXPECT_GE(addresses, 2) << "the home page and the screenshots";
     EXPECT_TRUE(screenshots.count("main-window.png"));
+}
+
+// What the desktop entry, the metainfo and the man page tell of the program: every encoding
+// it converts between, not GBK alone.
+TEST_F(InstallTest, DescriptionsNameEveryEncodingTheProgramConvertsBetween) {
+    TXT_SKIP_WITHOUT("gzip", "gzip");
+    const ProgramOutcome man =
+        RunTool(dir, "gzip", {"-dc", Installed("share/man/man1/txtsplitter.1.gz")});
+    ASSERT_EQ(man.status, 0) << man.err;
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"metainfo", ReadFile(Installed("share/metainfo/" TXT_APP_ID ".metainfo.xml"))},
+        {"man txtsplitter", man.out},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = OneLine(c.text);
+        for (const char* encoding : {"GBK", "GB18030", "Big5", "UTF-8", "UTF-16"}) {
+            EXPECT_NE(text.find(encoding), std::string::npos) << encoding << " in " << text;
+        }
+        EXPECT_EQ(text.find("files to GBK"), std::string::npos) << text;
+    }
+    EXPECT_EQ(ReadFile(Installed("share/metainfo/" TXT_APP_ID ".metainfo.xml")).find("mediatype"),
+              std::string::npos)
+        << "the program opens no file it is handed";
+}
+
+// The copyright file in Debian's machine-readable format: a header naming the program, a
+// Files paragraph for all of it, and the text of every licence it names.
+TEST_F(InstallTest, CopyrightFileIsMachineReadable) {
+    const std::vector<Paragraph> paragraphs =
+        ControlParagraphs(ReadFile(Installed("share/doc/txtsplitter/copyright")));
+    ASSERT_GE(paragraphs.size(), 2u);
+    const Paragraph& header = paragraphs[0];
+    EXPECT_EQ(header.at("Format").rfind("https://www.debian.org/doc/packaging-manuals/"
+                                        "copyright-format/1.0/",
+                                        0),
+              0u);
+    EXPECT_EQ(header.at("Upstream-Name"), "txtsplitter");
+    std::set<std::string> named;
+    std::set<std::string> texts;
+    bool all = false;
+    for (const Paragraph& p : paragraphs) {
+        const auto license = p.find("License");
+        if (p.count("Files")) {
+            all = all || p.at("Files") == "*";
+            EXPECT_FALSE(p.at("Copyright").empty());
+            ASSERT_NE(license, p.end());
+        }
+        if (license == p.end()) {
+            continue;
+        }
+        const auto eol = license->second.find('\n');
+        const std::string name = license->second.substr(0, eol);
+        EXPECT_FALSE(name.empty());
+        named.insert(name);
+        if (eol != std::string::npos && eol + 1 < license->second.size()) {
+            texts.insert(name);
+        }
+    }
+    EXPECT_TRUE(all) << "a Files: * paragraph";
+    EXPECT_EQ(named, texts) << "every licence named has its text";
 }
 
 // The PNG files are the drawing at their folder's size; the scalable one is the same picture.

@@ -42,6 +42,7 @@ std::vector<std::string> ExpectedInstalledFiles() {
         "share/man/man1/txtsplitter.1.gz",
         "share/man/man1/txtsplitter-cli.1.gz",
         "share/bash-completion/completions/txtsplitter-cli",
+        "share/doc/txtsplitter/copyright",
         "share/icons/hicolor/scalable/apps/" + id + ".svg",
     };
     for (int size : {16, 22, 24, 32, 36, 48, 64, 72, 96, 128, 192, 256, 512}) {

@@ -84,6 +84,15 @@ TEST_F(PackageTest, HoldsTheInstalledFilesUnderUsrOwnedByRoot) {
     EXPECT_EQ(files, ExpectedInstalledFiles());
 }
 
+// The description apt shows names every encoding the tools convert between, not GBK alone.
+TEST_F(PackageTest, DescriptionNamesEveryEncodingTheProgramConvertsBetween) {
+    const std::string text = std::regex_replace(Field("Description"), std::regex(R"(\s+)"), " ");
+    for (const char* encoding : {"GBK", "GB18030", "Big5", "UTF-8", "UTF-16"}) {
+        EXPECT_NE(text.find(encoding), std::string::npos) << encoding << " in " << text;
+    }
+    EXPECT_EQ(text.find("files to GBK"), std::string::npos) << text;
+}
+
 TEST_F(PackageTest, NamesItselfAndDependsOnWhatTheProgramsNeedAtRunTime) {
     EXPECT_EQ(Field("Package"), "txtsplitter");
     EXPECT_EQ(Field("Version"), ProgramVersion);
@@ -110,6 +119,7 @@ TEST_F(PackageTest, NamesItselfAndDependsOnWhatTheProgramsNeedAtRunTime) {
         {"qt6-qpa-plugins", "the xcb and wayland platform plugins Qt loads"},
         {"qt6-translations-l10n", "Qt's own Chinese texts"},
         {"fonts-wqy-microhei", "the font the dialogs are laid out for"},
+        {"xdg-utils", "xdg-open, which opens the links and the folder written to"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.package);
@@ -118,11 +128,15 @@ TEST_F(PackageTest, NamesItselfAndDependsOnWhatTheProgramsNeedAtRunTime) {
     EXPECT_TRUE(std::any_of(depends.begin(), depends.end(), [](const std::string& d) {
         return d.rfind("libicu", 0) == 0;
     })) << text;
-    // Every dependency is a package of this system's archive: apt can resolve them all.
+    // Every dependency is a package of this system's archive (installed, or in apt's lists):
+    // apt can resolve them all.
     for (const std::string& package : depends) {
         SCOPED_TRACE(package);
-        const ProgramOutcome known = RunTool(dir, "dpkg-query", {"-W", package});
-        EXPECT_EQ(known.status, 0) << known.err;
+        const ProgramOutcome installed = RunTool(dir, "dpkg-query", {"-W", package});
+        if (installed.status != 0) {
+            const ProgramOutcome listed = RunTool(dir, "apt-cache", {"show", package});
+            EXPECT_EQ(listed.status, 0) << installed.err << listed.err;
+        }
     }
 }
 
