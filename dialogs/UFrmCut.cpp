@@ -39,6 +39,8 @@ TFrmCut::TFrmCut(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmCut) {
             this, dropped, forms::OpenFileChooser().filter, true, false,
             [this](const QStringList& files) { TakeSourceFile(files.front()); });
     });
+    forms::AcceptFolderDrops(*ui->TxtFolderPath,
+                             [this](const QString& folder) { ui->TxtFolderPath->setText(folder); });
     forms::Connect(ui->BtnBrowse, &QPushButton::clicked, this, &TFrmCut::BtnBrowseClick);
     forms::Connect(ui->RBtnSplit2, &QRadioButton::clicked, this, &TFrmCut::RBtnSplit1Click);
     forms::Connect(ui->RBtnSplit1, &QRadioButton::clicked, this, &TFrmCut::RBtnSplit1Click);

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QShortcut>
 #include <algorithm>
 #include <utility>
 
@@ -18,8 +17,9 @@ namespace txt::forms {
 namespace {
 
 // The keys of the windows as desktop users expect them: Enter on a focused push button
-// clicks it; an arrow key on a radio button focuses and selects the next one of its group
-// as a click does, so that what the click handler focuses keeps the focus.
+// clicks it; an arrow key on a radio button selects the next one of its group as a click
+// does, and the focus stays in the group (Tab, not an arrow, moves on to what the radio
+// button enables).
 class DialogKeys : public QObject {
 public:
     using QObject::QObject;
@@ -47,6 +47,8 @@ protected:
                 if (QRadioButton* next = Neighbour(*radio, step)) {
                     next->setFocus(Qt::TabFocusReason);
                     next->click();
+                    // The click handler may focus the box the button enables.
+                    next->setFocus(Qt::TabFocusReason);
                 }
                 return true;
             }
@@ -88,6 +90,30 @@ private:
         const qsizetype at = group.indexOf(&radio);
         return group[(at + step + group.size()) % group.size()];
     }
+};
+
+// Esc that no control of the dialog took clicks its cancel button. A drop-down list open
+// over the dialog is a window of its own: Esc there closes the list only.
+class CancelKey : public QObject {
+public:
+    CancelKey(QDialog& dialog, QAbstractButton& button) : QObject(&dialog), button_(button) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            return false;
+        }
+        button_.click();
+        return true;
+    }
+
+private:
+    QAbstractButton& button_;
 };
 
 }  // namespace
@@ -135,9 +161,9 @@ void UseWindowKeys(QWidget& window) {
 }
 
 void SetCancelButton(QDialog& dialog, QAbstractButton& button) {
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &dialog);
-    escape->setContext(Qt::WindowShortcut);
-    QObject::connect(escape, &QShortcut::activated, &button, &QAbstractButton::click);
+    // The key as the focused control passes it on to the dialog (a shortcut would take it
+    // before an open list could).
+    dialog.installEventFilter(new CancelKey(dialog, button));
 }
 
 }  // namespace txt::forms

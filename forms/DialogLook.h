@@ -17,7 +17,8 @@ void ApplyDialogLook(QDialog& dialog);
 /// Enter clicks the focused push button of `window`, and an arrow key on a radio button
 /// selects the next one of its group as a click does (the dialog look includes this).
 void UseWindowKeys(QWidget& window);
-/// The Esc key clicks `button`, which closes the dialog through its handler.
+/// The Esc key clicks `button`, which closes the dialog through its handler; Esc on an
+/// open drop-down list closes the list only.
 void SetCancelButton(QDialog& dialog, QAbstractButton& button);
 /// The font of the windows: the system sans serif at a pixel height of 11 (bold, 15 px,
 /// for the main window's large buttons).

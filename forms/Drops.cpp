@@ -31,10 +31,13 @@ QStringList LocalPaths(const QMimeData* data) {
     return paths;
 }
 
+// Whether a drop of these local paths is one the target takes.
+using Wanted = std::function<bool(const QStringList& paths)>;
+
 class DropTaker : public QObject {
 public:
-    DropTaker(QObject* parent, std::function<void(const QStringList&)> take)
-        : QObject(parent), take_(std::move(take)) {}
+    DropTaker(QObject* parent, Wanted wanted, std::function<void(const QStringList&)> take)
+        : QObject(parent), wanted_(std::move(wanted)), take_(std::move(take)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -42,7 +45,7 @@ protected:
             case QEvent::DragEnter:
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDragMoveEvent*>(event);
-                if (LocalPaths(drag->mimeData()).isEmpty()) {
+                if (!Wants(LocalPaths(drag->mimeData()))) {
                     return false;  // the widget's own handling (typed text) stays
                 }
                 drag->setDropAction(Qt::CopyAction);
@@ -52,7 +55,7 @@ protected:
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
                 const QStringList paths = LocalPaths(drop->mimeData());
-                if (paths.isEmpty()) {
+                if (!Wants(paths)) {
                     return false;
                 }
                 drop->setDropAction(Qt::CopyAction);
@@ -69,8 +72,32 @@ protected:
     }
 
 private:
+    bool Wants(const QStringList& paths) const { return !paths.isEmpty() && wanted_(paths); }
+
+    Wanted wanted_;
     std::function<void(const QStringList&)> take_;
 };
+
+// The first of `paths` that is a folder; empty when none is.
+QString FirstFolder(const QStringList& paths) {
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir()) {
+            return path;
+        }
+    }
+    return {};
+}
+
+void InstallDropTaker(QWidget& target, Wanted wanted,
+                      std::function<void(const QStringList& paths)> take) {
+    QWidget* receiver = &target;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(&target)) {
+        receiver = area->viewport();
+    }
+    target.setAcceptDrops(true);
+    receiver->setAcceptDrops(true);
+    receiver->installEventFilter(new DropTaker(receiver, std::move(wanted), std::move(take)));
+}
 
 // The patterns of a chooser's filter ("a|*.txt;*.text|b|*.*" -> *.txt, *.text, *.*) as
 // expressions, and the first description.
@@ -102,13 +129,20 @@ bool Shows(const QList<QRegularExpression>& patterns, const QFileInfo& file) {
 }  // namespace
 
 void AcceptFileDrops(QWidget& target, std::function<void(const QStringList& paths)> take) {
-    QWidget* receiver = &target;
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(&target)) {
-        receiver = area->viewport();
-    }
-    target.setAcceptDrops(true);
-    receiver->setAcceptDrops(true);
-    receiver->installEventFilter(new DropTaker(receiver, std::move(take)));
+    InstallDropTaker(
+        target, [](const QStringList&) { return true; }, std::move(take));
+}
+
+void AcceptFolderDrops(QWidget& target, std::function<void(const QString& folder)> take) {
+    InstallDropTaker(
+        target, [](const QStringList& paths) { return !FirstFolder(paths).isEmpty(); },
+        [take = std::move(take)](const QStringList& paths) {
+            // Looked at again: the folder may have gone since the drop.
+            const QString folder = FirstFolder(paths);
+            if (!folder.isEmpty()) {
+                take(folder);
+            }
+        });
 }
 
 QStringList ShownByFilter(const QStringList& paths, const QString& filter, QStringList& refused) {

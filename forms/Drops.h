@@ -16,6 +16,9 @@ namespace txt::forms {
 /// local files and folders: `take` gets their paths in the order dropped, on the GUI
 /// thread, guarded like a handler, once the drop has ended. Other drops are refused.
 void AcceptFileDrops(QWidget& target, std::function<void(const QStringList& paths)> take);
+/// Makes `target` take drops that hold a local folder: `take` gets the first folder of the
+/// drop, as AcceptFileDrops passes paths. A drop of files only is refused, as before.
+void AcceptFolderDrops(QWidget& target, std::function<void(const QString& folder)> take);
 
 /// Of `paths`, the files that the chooser's `filter` ("文本文档(*.txt)|*.txt") shows: a
 /// file whose name matches one of its patterns, letters compared without regard to case.

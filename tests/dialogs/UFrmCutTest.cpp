@@ -261,17 +261,18 @@ TEST_F(FrmCutTest, KeysDoWhatTheCaptionsAndFocusPromise) {
     Button("BtnBrowse").setFocus();
     QTest::keyClick(&Button("BtnBrowse"), Qt::Key_Return);
     EXPECT_EQ(Box("TxtFolderPath").text(), QStringLiteral("/home/reader/乙"));
-    // An arrow key on a radio button selects the next one as a click does: its box takes
-    // the focus, enabled and selected.
+    // An arrow key on a radio button selects the next one as a click does, enabling its
+    // box; the focus stays in the group, so that the opposite arrow comes back.
     struct Case {
         const char* from;
         Qt::Key key;
         const char* selected;
-        const char* focus;
+        bool countEnabled;
     } cases[] = {
-        {"RBtnSplit2", Qt::Key_Down, "RBtnSplit1", "TxtCount"},
-        {"RBtnSplit1", Qt::Key_Up, "RBtnSplit2", "TxtSize"},
-        {"RBtnSplit2", Qt::Key_Right, "RBtnSplit1", "TxtCount"},
+        {"RBtnSplit2", Qt::Key_Down, "RBtnSplit1", true},
+        {"RBtnSplit1", Qt::Key_Up, "RBtnSplit2", false},
+        {"RBtnSplit2", Qt::Key_Right, "RBtnSplit1", true},
+        {"RBtnSplit1", Qt::Key_Left, "RBtnSplit2", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.selected);
@@ -279,9 +280,19 @@ TEST_F(FrmCutTest, KeysDoWhatTheCaptionsAndFocusPromise) {
         Button(c.from).setFocus();
         QTest::keyClick(&Button(c.from), c.key);
         EXPECT_TRUE(Button(c.selected).isChecked());
-        EXPECT_EQ(test::FocusName(), QString::fromLatin1(c.focus));
-        EXPECT_TRUE(Box(c.focus).isEnabled());
+        EXPECT_EQ(test::FocusName(), QString::fromLatin1(c.selected));
+        EXPECT_EQ(Box("TxtCount").isEnabled(), c.countEnabled);
     }
+    // Down then up again, as a user goes there and back; Tab then moves on to the box.
+    Button("RBtnSplit2").click();
+    Button("RBtnSplit2").setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_TRUE(Button("RBtnSplit2").isChecked());
+    EXPECT_EQ(test::FocusName(), QStringLiteral("RBtnSplit2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(test::FocusName(), QStringLiteral("TxtCount"));
 }
 
 TEST_F(FrmCutTest, SuccessReportsThenOpensTheFolderOnlyWhenAsked) {

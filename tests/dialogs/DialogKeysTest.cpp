@@ -1,0 +1,98 @@
+// Esc with a drop-down list open, and a folder dropped on the output folder box.
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "dialogs/UFrmChapter.h"
+#include "dialogs/UFrmConvert.h"
+#include "dialogs/UFrmCut.h"
+#include "tests/support/Controls.h"
+#include "tests/support/QtPrint.h"
+#include "tests/support/ScriptedUser.h"
+#include "tests/support/TempDir.h"
+
+namespace txt {
+namespace {
+
+using test::Control;
+using test::Q;
+
+class DialogKeysTest : public test::ScriptedUserTest {
+protected:
+    test::TempDir dir;
+};
+
+// Opens the list of `box`, as a click on its arrow does.
+QWidget* OpenList(QComboBox& box) {
+    box.setFocus();
+    box.showPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    EXPECT_NE(popup, nullptr);
+    return popup;
+}
+
+TEST_F(DialogKeysTest, EscOnAnOpenListClosesOnlyTheList) {
+    ChapterNovel chosen;
+    struct Case {
+        const char* dialog;
+        std::function<std::unique_ptr<QDialog>()> make;
+        std::vector<const char*> lists;
+    } cases[] = {
+        {"普通分割", [] { return std::make_unique<TFrmCut>(); }, {"CmbEncoding"}},
+        {"章节分割",
+         [&] { return std::make_unique<TFrmChapter>(chosen); },
+         {"CmbEncoding", "CbRule"}},
+        {"编码转换",
+         [] { return std::make_unique<TFrmConvert>(); },
+         {"CmbEncoding", "CmbTarget", "CmbLineEnd"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* list : c.lists) {
+            SCOPED_TRACE(std::string(c.dialog) + " " + list);
+            const std::unique_ptr<QDialog> dialog = c.make();
+            test::ShowAndWait(*dialog);
+            QWidget* popup = OpenList(Control<QComboBox>(*dialog, list));
+            ASSERT_NE(popup, nullptr);
+            QWidget* focus = popup->focusWidget() != nullptr ? popup->focusWidget() : popup;
+            QTest::keyClick(focus, Qt::Key_Escape);
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }));
+            EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+            // With no list open, Esc cancels the dialog as before.
+            QTest::keyClick(&Control<QComboBox>(*dialog, list), Qt::Key_Escape);
+            EXPECT_FALSE(dialog->isVisible());
+        }
+    }
+}
+
+TEST_F(DialogKeysTest, AFolderDroppedOnTheOutputBoxIsTaken) {
+    std::filesystem::create_directory(dir / "out");
+    std::filesystem::create_directory(dir / "other");
+    const std::string file = dir.Write("novel.txt", "a\r\n");
+    TFrmCut frm;
+    auto& box = Control<QLineEdit>(frm, "TxtFolderPath");
+
+    EXPECT_TRUE(test::DropFiles(box, {Q(dir / "out")}));
+    QTest::qWait(0);
+    EXPECT_EQ(box.text(), Q(dir / "out"));
+    // Of several, the first folder; a file among them is passed over.
+    EXPECT_TRUE(test::DropFiles(box, {Q(file), Q(dir / "other"), Q(dir / "out")}));
+    QTest::qWait(0);
+    EXPECT_EQ(box.text(), Q(dir / "other"));
+    // A file alone is not taken and leaves the box, without a word.
+    EXPECT_FALSE(test::DropFiles(box, {Q(file)}));
+    QTest::qWait(0);
+    EXPECT_EQ(box.text(), Q(dir / "other"));
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_EQ(Control<QLineEdit>(frm, "TxtFilePath").text(), QString());
+}
+
+}  // namespace
+}  // namespace txt
