@@ -23,14 +23,13 @@ chardet).
 import os
 import random
 import re
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
 import zh_man_text  # noqa: E402
 
-import chardet  # noqa: E402  (python3-chardet)
+from detect_peers import by_file, chardet_answers, has_four_byte, run_batches  # noqa: E402
 
 SIZES = [16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384]
 ENCODINGS = ["gbk", "gb18030", "big5", "utf-8", "utf-16le", "utf-16be"]
@@ -126,19 +125,6 @@ def snippet(rng, lines, encoding, size, novel=False, traditional=False):
         return data
 
 
-def has_four_byte(data):
-    i = 0
-    while i < len(data):
-        b = data[i]
-        if b < 0x81 or b == 0xFF:
-            i += 1
-        elif i + 3 < len(data) and 0x30 <= data[i + 1] <= 0x39:
-            return True
-        else:
-            i += 2
-    return False
-
-
 def four_byte_lines(lines):
     """The indexes of the lines that hold a four-byte character of GB18030."""
     return [i for i, line in enumerate(lines) if any(len(c.encode("gb18030")) == 4 for c in line)]
@@ -183,43 +169,16 @@ def gb18030_snippet(rng, simplified, four, size):
             return data
 
 
-def run_lines(command, files, parse):
-    out = []
-    for i in range(0, len(files), 200):
-        batch = files[i:i + 200]
-        result = subprocess.run(command + batch, capture_output=True, text=True, errors="replace")
-        answers = parse(result.stdout, batch)
-        out.extend(answers)
-    return out
-
-
-def by_file(stdout, batch):
-    got = {}
-    for line in stdout.splitlines():
-        name, _, answer = line.rpartition(": ")
-        got[name] = answer.strip().lower()
-    return [got.get(f, "?") for f in batch]
-
-
 def ours(cli):
-    return lambda files: run_lines([cli, "detect"], files, lambda s, b: s.split())
+    return lambda files: run_batches([cli, "detect"], files, lambda s, b: s.split())
 
 
 def uchardet(files):
-    return run_lines(["uchardet"], files, by_file)
+    return run_batches(["uchardet"], files, by_file)
 
 
 def enca(files):
-    return run_lines(["enca", "-L", "zh", "-i"], files, by_file)
-
-
-def chardet_tool(files):
-    answers = []
-    for path in files:
-        with open(path, "rb") as f:
-            found = chardet.detect(f.read())["encoding"]
-        answers.append((found or "?").lower())
-    return answers
+    return run_batches(["enca", "-L", "zh", "-i"], files, by_file)
 
 
 def main():
@@ -227,7 +186,7 @@ def main():
         sys.exit(__doc__)
     cli = os.path.join(sys.argv[1], "cli", "txtsplitter-cli")
     per_cell = int(sys.argv[2]) if len(sys.argv) > 2 else 200
-    tools = [("ours", ours(cli)), ("uchardet", uchardet), ("enca", enca), ("chardet", chardet_tool)]
+    tools = [("ours", ours(cli)), ("uchardet", uchardet), ("enca", enca), ("chardet", chardet_answers)]
     rng = random.Random(20261221)
     with tempfile.TemporaryDirectory() as root:
         cells = make_corpus(root, per_cell, rng)

@@ -47,11 +47,10 @@ import random
 import re
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 
-import chardet  # python3-chardet
+from detect_peers import by_file, chardet_answers, has_four_byte, run_batches
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 POETRY = os.path.join(HERE, "out", "chinese-poetry", "node_modules", "chinese-poetry", "dist")
@@ -197,21 +196,6 @@ def load_pools(poetry):
 
 
 # ---------------------------------------------------------------- making the files
-
-def has_four_byte(data):
-    """Whether GB18030 bytes hold a four-byte character (a cut one at the end does not
-    count)."""
-    i = 0
-    while i < len(data):
-        b = data[i]
-        if b < 0x81 or b == 0xFF:
-            i += 1
-        elif i + 3 < len(data) and 0x30 <= data[i + 1] <= 0x39:
-            return True
-        else:
-            i += 2
-    return False
-
 
 def four_byte_line(line):
     """Whether GB18030 needs four bytes for a character of `line` (GBK cannot hold it)."""
@@ -523,35 +507,9 @@ def make_mixed(rng, pools, per_case, write):
 
 # ---------------------------------------------------------------- the tools
 
-def by_file(stdout, batch):
-    got = {}
-    for line in stdout.splitlines():
-        name, _, answer = line.rpartition(": ")
-        got[name] = answer.strip().lower()
-    return [got.get(f, "?") for f in batch]
-
-
 def one_a_line(stdout, batch):
     answers = [a.strip().lower() for a in stdout.splitlines()]
     return answers if len(answers) == len(batch) else ["?"] * len(batch)
-
-
-def run_batches(command, files, parse):
-    out = []
-    for i in range(0, len(files), 200):
-        batch = files[i:i + 200]
-        result = subprocess.run(command + batch, capture_output=True, text=True, errors="replace")
-        out.extend(parse(result.stdout, batch))
-    return out
-
-
-def chardet_answers(files):
-    answers = []
-    for path in files:
-        with open(path, "rb") as f:
-            found = chardet.detect(f.read())["encoding"]
-        answers.append((found or "?").lower())
-    return answers
 
 
 def detect_all(cli, files):
