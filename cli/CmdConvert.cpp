@@ -6,8 +6,8 @@
 
 namespace txt::cli {
 
-// convert [--encoding NAME] [--to NAME] [--eol crlf|lf|keep] [--lossy] SOURCE TARGET: the conversion
-// dialog's check on the (trimmed) source, then the source read in its encoding and saved
+// convert [--encoding NAME] [--to NAME] [--eol crlf|lf|keep] [--lossy] SOURCE TARGET: the
+// conversion dialog's check on the (trimmed) source, then the source read in its encoding and saved
 // to the target. A source whose encoding detection is not sure of, with no --encoding, is
 // refused (status 1) with nothing written, as is one with bytes that decode to no character
 // (named with their count) unless --lossy writes them as "?". A source holding NUL, one

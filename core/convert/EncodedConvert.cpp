@@ -134,7 +134,7 @@ public:
     }
 
     platform::File& Content() {
-        return unnamed_        ? unnamed_
+        return unnamed_                ? unnamed_
                : replacement_.IsOpen() ? replacement_.Content()
                                        : save_->Content();
     }
@@ -565,10 +565,9 @@ std::uint64_t DecodeInPieces(std::string_view text, const TextCodec& from, LineE
                              Progress* progress, Decode&& decode, Pass&& pass) {
     const Char crLf[] = {'\r', '\n'};
     DecodedLines<Char> lines(std::basic_string_view<Char>(
-        ending == LineEnding::CrLf ? crLf : crLf + 1,
-        ending == LineEnding::CrLf ? 2
-        : ending == LineEnding::Lf ? 1
-                                   : 0));
+        ending == LineEnding::CrLf ? crLf : crLf + 1, ending == LineEnding::CrLf ? 2
+                                                      : ending == LineEnding::Lf ? 1
+                                                                                 : 0));
     std::basic_string<Char> ruled;
     std::uint64_t advanced = 0;
     for (std::size_t at = 0; at < text.size();) {
@@ -727,7 +726,8 @@ std::optional<std::size_t> FirstBadInCodePage(std::string_view text, const TextC
             ++i;
             continue;
         }
-        if (i + 1 < text.size() && table[static_cast<std::size_t>(p[i] << 8 | p[i + 1])] != 0xFFFF) {
+        if (i + 1 < text.size() &&
+            table[static_cast<std::size_t>(p[i] << 8 | p[i + 1])] != 0xFFFF) {
             i += 2;
             continue;
         }
@@ -744,10 +744,9 @@ std::optional<std::size_t> FirstBadInCodePage(std::string_view text, const TextC
 // The first byte of `text` (after `mark`) that begins no character of `encoding`, the
 // code page's reading of GBK included.
 std::optional<std::size_t> FirstBad(std::string_view text, std::size_t from, Encoding encoding) {
-    std::optional<std::size_t> bad = ReadsAsGbk(encoding)
-                                         ? FirstBadInCodePage(text.substr(from),
-                                                              TextCodec::Of(Encoding::Gbk))
-                                         : FirstUndecodable(text.substr(from), encoding);
+    std::optional<std::size_t> bad =
+        ReadsAsGbk(encoding) ? FirstBadInCodePage(text.substr(from), TextCodec::Of(Encoding::Gbk))
+                             : FirstUndecodable(text.substr(from), encoding);
     if (bad) {
         *bad += from;
     }

@@ -32,7 +32,6 @@ using forms::MsgIcon;
 using forms::MsgResult;
 using test::Control;
 using test::Gbk;
-using test::ReadFile;
 using test::Q;
 using test::ReadFile;
 
@@ -253,8 +252,8 @@ TEST_F(EncodingChoiceTest, ASourceThatIsNoTextOfTheChosenEncodingIsAskedAboutBef
         EXPECT_EQ(user.messages[0].text, question);
         if (yes) {
             // (D2 BB of 一 is also U+04BB in UTF-8, which GBK lacks.)
-            EXPECT_EQ(user.messages[1].text,
-                      Q("转换成功!有 1 个字符在GBK中没有，已写成“?”。有 4 处无法解码的字节，已写成“?”。"));
+            EXPECT_EQ(user.messages[1].text, Q("转换成功!有 1 个字符在GBK中没有，已写成“?”。有 4 "
+                                               "处无法解码的字节，已写成“?”。"));
             EXPECT_EQ(ReadFile(dir / "out.txt"), "ab?????\r\n");
         } else {
             EXPECT_EQ(test::ListFolder(dir.Path()), std::vector<std::string>{"gbk.txt"});
