@@ -30,7 +30,31 @@ peer=$MEDIAN_SECONDS
 measure "txtsplitter-cli convert" fresh "$cli" convert --quiet "$marked" "$work/out.txt"
 ours=$MEDIAN_SECONDS
 verdict "convert: ours / iconv" "$(ratio "$ours" "$peer")" 0.5
-verdict "convert: peak memory / file size" "$(echo "$PEAK_KIB / 1024 / $file_mib" | bc -l)" 3
+verdict "convert: peak memory / file size" "$(echo "$PEAK_KIB / 1024 / $file_mib" | bc -l)" 1.1
+
+# The same novel with a UTF-8 surrogate at its end: the marked file's lenient reading,
+# refused with the count (status 1) unless --lossy.
+lenient="$work/novel-utf8-$size-surrogate.txt"
+[[ -f "$lenient" ]] || { cat "$marked"; printf '\xed\xa0\x80\r\n'; } >"$lenient"
+measure "txtsplitter-cli convert --lossy (surrogate)" fresh "$cli" convert --quiet --lossy "$lenient" "$work/out.txt"
+verdict "lenient: ours / iconv" "$(ratio "$MEDIAN_SECONDS" "$peer")" 0.5
+verdict "lenient: peak memory / file size" "$(echo "$PEAK_KIB / 1024 / $file_mib" | bc -l)" 1.1
+
+# GBK to GBK (the line rules only) and a marked UTF-16LE novel to GBK: memory bounded.
+gbk_mib="$(echo "$(stat -c %s "$gbk") / 1048576" | bc -l)"
+measure "iconv -f CP936 -t CP936" fresh sh -c "iconv -f CP936 -t CP936 '$gbk' >'$work/out.txt'"
+peer_gbk=$MEDIAN_SECONDS
+measure "txtsplitter-cli convert (GBK to GBK)" fresh "$cli" convert --quiet "$gbk" "$work/out.txt"
+verdict "gbk to gbk: ours / iconv" "$(ratio "$MEDIAN_SECONDS" "$peer_gbk")" 1
+verdict "gbk to gbk: peak memory / file size" "$(echo "$PEAK_KIB / 1024 / $gbk_mib" | bc -l)" 1.1
+utf16="$work/novel-utf16le-$gbk_size.txt"
+[[ -f "$utf16" ]] || { printf '\xff\xfe'; iconv -f CP936 -t UTF-16LE "$gbk"; } >"$utf16"
+utf16_mib="$(echo "$(stat -c %s "$utf16") / 1048576" | bc -l)"
+measure "iconv -f UTF-16 -t CP936" fresh sh -c "iconv -f UTF-16 -t CP936 '$utf16' >'$work/out.txt'"
+peer_utf16=$MEDIAN_SECONDS
+measure "txtsplitter-cli convert (UTF-16LE to GBK)" fresh "$cli" convert --quiet "$utf16" "$work/out.txt"
+verdict "utf-16le to gbk: ours / iconv" "$(ratio "$MEDIAN_SECONDS" "$peer_utf16")" 1.5
+verdict "utf-16le to gbk: peak memory / file size" "$(echo "$PEAK_KIB / 1024 / $utf16_mib" | bc -l)" 1.1
 
 # Same bytes as iconv's (the corpus has CR LF line ends already).
 fresh

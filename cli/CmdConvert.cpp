@@ -6,11 +6,13 @@
 
 namespace txt::cli {
 
-// convert [--encoding NAME] [--to NAME] [--eol crlf|lf] SOURCE TARGET: the conversion
-// dialog's check on the (trimmed) source, then the source read in its encoding and saved
+// convert [--encoding NAME] [--to NAME] [--eol crlf|lf|keep] [--lossy] SOURCE TARGET: the
+// conversion dialog's check on the (trimmed) source, then the source read in its encoding and saved
 // to the target. A source whose encoding detection is not sure of, with no --encoding, is
-// refused (status 1) with nothing written. A source that does not decode, or a target that cannot
-// be written, is a failure (status 2) from Run, with nothing written.
+// refused (status 1) with nothing written, as is one with bytes that decode to no character
+// (named with their count) unless --lossy writes them as "?". A source holding NUL, one
+// changed meanwhile, or a target that cannot be written, is a failure (status 2) from Run,
+// with nothing written.
 int RunConvert(Invocation& call) {
     const Arguments& args = call.Args();
     if (args.operands.size() != 2) {
@@ -28,10 +30,11 @@ int RunConvert(Invocation& call) {
     if (std::optional<std::string> eol = args.Get("--eol")) {
         std::optional<LineEnding> ending = LineEndingFromName(*eol);
         if (!ending) {
-            throw UsageError("unknown line end " + *eol + " (crlf, lf)");
+            throw UsageError("unknown line end " + *eol + " (crlf, lf, keep)");
         }
         options.lineEnding = *ending;
     }
+    options.lossy = args.Has("--lossy");
     const Verdict<ConvertFocus, FsPath> verdict =
         CheckConvertRequest({PathOperand(args.operands[0])});
     if (!verdict.Passed()) {
@@ -48,6 +51,10 @@ int RunConvert(Invocation& call) {
             ConvertFileTo(verdict.accepted, PathOperand(args.operands[1]), options, call.Meter());
     } catch (const Cancelled&) {
         return call.Stopped(ConvertMessages::Cancelled);
+    } catch (const UndecodableSource& undecodable) {
+        return call.Refuse(ConvertMessages::UndecodableRefused(
+            ShownPath(verdict.accepted), platform::EncodingLabel(undecodable.encoding),
+            undecodable.count, undecodable.first));
     }
     return call.Done(ConvertedMessage(outcome, options.to));
 }
@@ -65,10 +72,14 @@ const Command& ConvertCommand() {
           OptionKind::Choice,
           {{"gbk"}, {"gb18030"}, {"utf-8"}, {"utf-8-bom"}, {"utf-16le"}}},
          {"--eol",
-          "crlf|lf",
-          "the target's line ends (crlf the default)",
+          "crlf|lf|keep",
+          "the target's line ends (crlf the default; keep: as the source has them)",
           OptionKind::Choice,
-          {{"crlf"}, {"lf"}}}},
+          {{"crlf"}, {"lf"}, {"keep"}}},
+         {"--lossy", "",
+          "bytes of SOURCE that decode to no character are written as \"?\" (else\n"
+          "refused)",
+          OptionKind::Flag}},
         {{"SOURCE", OperandKind::File,
           "the file to convert; nothing is written when its encoding is unsure\n"
           "and no --encoding is given"},

@@ -42,6 +42,7 @@ TFrmConvert::TFrmConvert(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmConv
     }
     ui->CmbLineEnd->addItem(QStringLiteral("CR LF"), static_cast<int>(LineEnding::CrLf));
     ui->CmbLineEnd->addItem(QStringLiteral("LF"), static_cast<int>(LineEnding::Lf));
+    ui->CmbLineEnd->addItem(QStringLiteral("保持不变"), static_cast<int>(LineEnding::Keep));
     forms::ShowDetectionOfBox(*ui->CmbEncoding, *ui->TxtFile);
 }
 
@@ -98,9 +99,12 @@ void TFrmConvert::BtnConvertClick() {
     const FsPath targetPath(forms::ToPath(*target));
     ConvertOutcome converted;
     bool loaded = true;
-    const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+    std::optional<UndecodableSource> undecodable;
+    auto convert = [&](Progress& progress) {
         try {
             converted = ConvertFileTo(source, targetPath, options, &progress);
+        } catch (const UndecodableSource& error) {
+            undecodable = error;  // asked about below, nothing written yet
         } catch (const TxtError& error) {
             // A source that cannot be read is told in the dialog's own words; every other
             // error goes to the error report.
@@ -109,7 +113,21 @@ void TFrmConvert::BtnConvertClick() {
             }
             loaded = false;
         }
-    });
+    };
+    forms::WorkOutcome outcome = forms::RunWithProgress(this, convert);
+    if (!outcome.cancelled && undecodable) {
+        // Bytes that decode to no character are written as "?" only when the user agrees.
+        const QString question = QString::fromStdString(ConvertMessages::UndecodableQuestion(
+            ShownPath(source), platform::EncodingLabel(undecodable->encoding), undecodable->count,
+            undecodable->first));
+        if (Application::MessageBox(this, question, MsgIcon::Warning, forms::MsgButtons::YesNo) !=
+            forms::MsgResult::Yes) {
+            return;
+        }
+        options.lossy = true;
+        undecodable.reset();
+        outcome = forms::RunWithProgress(this, convert);
+    }
     if (outcome.cancelled) {
         forms::ShowCancelled(this, ConvertMessages::Cancelled, outcome);
         return;

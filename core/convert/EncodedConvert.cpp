@@ -35,10 +35,20 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-// The source mapped whole.
+// The source mapped whole, its handle kept (without its lock) to tell at the end whether
+// another program changed the file meanwhile.
 struct MappedSource {
     platform::File file;
     platform::FileMapping mapping;
+    std::optional<platform::FileIdentity> identity;
+
+    /// Raises SourceChanged when the file was shortened (a page of the mapping gone) or
+    /// written (another size or change time) since it was mapped.
+    void CheckUnchanged(const FsPath& path) {
+        if (!mapping.Intact() || !identity || platform::IdentityOf(file) != identity) {
+            throw TxtError(ConvertMessages::SourceChanged(ShownPath(path)));
+        }
+    }
 };
 
 MappedSource MapWhole(const FsPath& path) {
@@ -47,32 +57,15 @@ MappedSource MapWhole(const FsPath& path) {
     if (!source.file) {
         RaiseCannotOpen(path, source.file.Error());
     }
+    source.identity = platform::IdentityOf(source.file);
     source.mapping = platform::FileMapping::Map(source.file);
     if (!source.mapping.Valid()) {
         RaiseIoError(source.mapping.Error());
     }
-    // The mapping outlives the handle: the target may be the source itself, replaced by
-    // a rename while its old content is still read.
+    // The handle holds no lock: the target may be the source itself, replaced by a rename
+    // while its old content is still read.
     source.file.Unlock();
-    source.file.Close();
     return source;
-}
-
-// The line list's joined text with LF instead of CR LF after every line.
-std::string WithLf(std::string_view joined) {
-    std::string out;
-    out.reserve(joined.size());
-    for (std::size_t start = 0; start < joined.size();) {
-        std::size_t end = joined.find("\r\n", start);
-        if (end == std::string_view::npos) {
-            out.append(joined.substr(start));
-            break;
-        }
-        out.append(joined.substr(start, end - start));
-        out.push_back('\n');
-        start = end + 2;
-    }
-    return out;
 }
 
 // The UTF-16 unit of every double-byte character of a code page (lead << 8 | trail), or
@@ -117,9 +110,69 @@ const std::vector<char16_t>& PairTable(const TextCodec& codec) {
     return table;
 }
 
-// The converted file, written as it is made through a buffer into the line list's save
-// target (a new file directly, an existing one through a replacement, a device or a pipe
-// as it is; a file cut short by a failure is removed).
+// The file a conversion writes, named only once it is whole: a new file is made unnamed
+// in its folder and linked under its name at the end (or, where the file system makes no
+// unnamed files, written under a temporary name and renamed); an existing file, a device
+// or a pipe is the line list's save target (replaced through a temporary file, written as
+// it is). Given up before Finish(), no new file stands and an existing one is unchanged.
+class WholeTarget {
+public:
+    explicit WholeTarget(const FsPath& path) : path_(path) {
+        using namespace platform;
+        if (KindOf(path) == PathKind::Missing) {
+            const FsPath folder = ExtractFilePath(path);
+            unnamed_ = File::CreateUnnamed(folder.Bytes().empty() ? FsPath(".") : folder);
+            if (unnamed_) {
+                return;
+            }
+            replacement_ = ReplacementFile::Begin(path);
+            if (replacement_.IsOpen()) {
+                return;
+            }
+        }
+        save_.emplace(path);
+    }
+
+    platform::File& Content() {
+        return unnamed_                ? unnamed_
+               : replacement_.IsOpen() ? replacement_.Content()
+                                       : save_->Content();
+    }
+    [[noreturn]] void WriteFailed() {
+        if (save_) {
+            save_->WriteFailed();
+        }
+        RaiseWriteError(path_);
+    }
+    void Finish() {
+        if (unnamed_) {
+            if (!unnamed_.LinkAs(path_)) {
+                RaiseCannotCreate(path_, unnamed_.Error());
+            }
+            if (!unnamed_.Close()) {
+                platform::RemoveFile(path_);
+                RaiseIoError(path_, unnamed_.Error());
+            }
+            return;
+        }
+        if (replacement_.IsOpen()) {
+            // A new file: no old content to keep safe, so no flush before the rename.
+            if (!replacement_.Commit(false)) {
+                RaiseIoError(path_, replacement_.Error());
+            }
+            return;
+        }
+        save_->Finish();
+    }
+
+private:
+    FsPath path_;
+    platform::File unnamed_;
+    platform::ReplacementFile replacement_;
+    std::optional<SaveTarget> save_;
+};
+
+// The converted file, written as it is made through a buffer into its WholeTarget.
 class StreamedTarget {
 public:
     explicit StreamedTarget(const FsPath& path) : target_(path), buffer_(BufferSize) {
@@ -161,7 +214,7 @@ private:
         }
     }
 
-    SaveTarget target_;
+    WholeTarget target_;
     std::vector<char> buffer_;
     char* at_ = nullptr;
 };
@@ -173,6 +226,7 @@ constexpr std::size_t RunRoom = 64 * 1024;
 // each end a line, a NUL ends the text, a last line without a break gets one.
 class Lines {
 public:
+    /// An empty `lineEnd`: every line end written as it stands, and no break added.
     explicit Lines(std::string_view lineEnd) : lineEnd_(lineEnd) {}
 
     /// Handles the ASCII byte at `i` of `p` (n bytes), writing at `out`; false when the
@@ -180,6 +234,11 @@ public:
     bool Ascii(const unsigned char* p, std::size_t n, std::size_t& i, char*& out) {
         unsigned char b = p[i++];
         if (b == '\r' || b == '\n') {
+            if (lineEnd_.empty()) {
+                *out++ = static_cast<char>(b);
+                open_ = false;
+                return true;
+            }
             if (b == '\r' && i < n && p[i] == '\n') {
                 ++i;
             }
@@ -197,7 +256,7 @@ public:
     }
     void Opened() { open_ = true; }
     void End(StreamedTarget& target) {
-        if (open_) {
+        if (open_ && !lineEnd_.empty()) {
             target.Put(lineEnd_);
         }
     }
@@ -210,13 +269,17 @@ private:
 // Code-page text as UTF-8: pairs by the table, ASCII as it is, anything else by the code
 // page's decoder. Characters are written in runs into the target's buffer.
 void CodePageToUtf8(std::string_view text, const TextCodec& from, Lines& lines,
-                    StreamedTarget& target) {
+                    StreamedTarget& target, Progress* progress) {
     const std::vector<char16_t>& table = PairTable(from);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     const TextCodec utf8 = TextCodec::Of(Encoding::Utf8);
     std::size_t i = 0;
+    std::size_t counted = 0;  // of the bytes, those given to `progress`
     while (i < n) {
+        ProgressAdvance(progress, i - counted);
+        counted = i;
+        CheckCancel(progress);
         char* out = target.Room(RunRoom);
         char* const limit = out + RunRoom - 16;
         bool ended = false;
@@ -266,22 +329,30 @@ void CodePageToUtf8(std::string_view text, const TextCodec& from, Lines& lines,
         target.Put(utf8.FromUtf16(from.ToUtf16(character), replaced));
         i += length;
     }
+    ProgressAdvance(progress, n - counted);
     lines.End(target);
 }
 
 // Well-formed UTF-8 in a code page: three-byte characters the table holds as two bytes,
 // ASCII as it is, anything else by the code page's encoder (which counts what becomes
-// '?'). A byte that does not decode is handed to `fail`, which does not return.
+// '?'). A byte that does not decode is handed to `fail`, which raises unless the bytes
+// that decode to no character are to be written as '?': each is then one '?', counted in
+// `undecodable`.
 // Kept out of its caller: inlined there, its loop ran at half the speed.
 template <typename Fail>
 [[gnu::noinline]] void Utf8ToCodePage(std::string_view text, const TextCodec& to, Lines& lines,
-                                      StreamedTarget& target, std::size_t& replaced, Fail&& fail) {
+                                      StreamedTarget& target, std::size_t& replaced,
+                                      std::size_t& undecodable, Progress* progress, Fail&& fail) {
     const std::uint16_t* table = to.Page()->EncodeTable();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     const TextCodec utf8 = TextCodec::Of(Encoding::Utf8);
     std::size_t i = 0;
+    std::size_t counted = 0;  // of the bytes, those given to `progress`
     while (i < n) {
+        ProgressAdvance(progress, i - counted);
+        counted = i;
+        CheckCancel(progress);
         char* out = target.Room(RunRoom);
         char* const limit = out + RunRoom - 16;
         bool ended = false;
@@ -343,12 +414,17 @@ template <typename Fail>
         length = std::min(length, n - i);
         if (FirstUndecodable(text.substr(i, length), Encoding::Utf8)) {
             fail(i);
+            target.Put("?");  // the bad byte alone; what follows it is read afresh
+            ++undecodable;
+            ++i;
+            continue;
         }
         std::size_t lost = 0;
         target.Put(to.FromUtf16(utf8.ToUtf16(text.substr(i, length)), lost));
         replaced += lost;
         i += length;
     }
+    ProgressAdvance(progress, n - counted);
     lines.End(target);
 }
 
@@ -401,6 +477,10 @@ public:
     /// Appends `piece` under the rules to `out`; false once the text has ended at a NUL
     /// (the rest of it then unread).
     bool Put(View piece, std::basic_string<Char>& out) {
+        if (lineEnd_.empty()) {
+            out.append(piece);  // the line ends as they stand
+            return true;
+        }
         std::size_t i = 0;
         if (afterCr_ && !piece.empty() && piece.front() == '\n') {
             i = 1;  // the LF of a CR LF cut in two
@@ -437,7 +517,7 @@ public:
 
     /// The break after a last line that has none.
     void Finish(std::basic_string<Char>& out) {
-        if (open_) {
+        if (open_ && !lineEnd_.empty()) {
             out.append(lineEnd_);
             open_ = false;
         }
@@ -485,7 +565,9 @@ std::uint64_t DecodeInPieces(std::string_view text, const TextCodec& from, LineE
                              Progress* progress, Decode&& decode, Pass&& pass) {
     const Char crLf[] = {'\r', '\n'};
     DecodedLines<Char> lines(std::basic_string_view<Char>(
-        ending == LineEnding::CrLf ? crLf : crLf + 1, ending == LineEnding::CrLf ? 2 : 1));
+        ending == LineEnding::CrLf ? crLf : crLf + 1, ending == LineEnding::CrLf ? 2
+                                                      : ending == LineEnding::Lf ? 1
+                                                                                 : 0));
     std::basic_string<Char> ruled;
     std::uint64_t advanced = 0;
     for (std::size_t at = 0; at < text.size();) {
@@ -571,7 +653,7 @@ enum class Route {
     LineRules,       ///< GBK to GBK: the bytes as they are but for the line rules
     Utf8ToCodePage,  ///< one pass of tables, the bytes checked on the way
     CodePageToUtf8,  ///< one pass of tables
-    Lenient,         ///< a marked file read as the conversion always read it
+    Lenient,         ///< a marked UTF-8 file read as the conversion always read it
     Pipeline,
 };
 
@@ -587,10 +669,11 @@ Route ChooseRoute(Encoding from, std::size_t mark, const ConvertOptions& options
     if (ReadsAsGbk(from) && to == Encoding::Gbk) {
         return Route::LineRules;
     }
-    // A marked file with the default choices is read as the conversion always read it,
-    // leniently (a lone surrogate or half a code unit passes as before), when it must be.
+    // A marked UTF-8 file with the default choices is read as the conversion always read
+    // it, leniently (over-long forms and surrogates pass as before), when it must be.
     const bool lenient = !options.from.fixed && options.to == ConvertTarget::Gbk &&
-                         options.lineEnding == LineEnding::CrLf && mark != 0;
+                         options.lineEnding == LineEnding::CrLf && mark != 0 &&
+                         from == Encoding::Utf8;
     if (lenient && bad()) {
         return Route::Lenient;
     }
@@ -601,6 +684,143 @@ Route ChooseRoute(Encoding from, std::size_t mark, const ConvertOptions& options
         return Route::CodePageToUtf8;
     }
     return Route::Pipeline;
+}
+
+// The bytes a conversion reads at a time where it reads a mapping in pieces.
+constexpr std::size_t SliceSize = 1024 * 1024;
+
+// The first NUL character of a text after its mark: a zero byte, or in UTF-16 a zero unit.
+std::optional<std::size_t> FirstNul(std::string_view bytes, std::size_t mark, Encoding encoding) {
+    if (TextCodec::Of(encoding).UnitSize() == 1) {
+        const void* at = std::memchr(bytes.data() + mark, 0, bytes.size() - mark);
+        if (at == nullptr) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data());
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = mark;
+#if defined(__SSE2__)
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(block, _mm_setzero_si128())) != 0) {
+            break;
+        }
+    }
+#endif
+    for (; i + 1 < bytes.size(); i += 2) {
+        if (p[i] == 0 && p[i + 1] == 0) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// The bytes of a code page (GBK) that begin no character: a lead byte with no pair the
+// code page holds after it, a byte the code page gives no character.
+std::optional<std::size_t> FirstBadInCodePage(std::string_view text, const TextCodec& codec) {
+    const std::vector<char16_t>& table = PairTable(codec);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i + 1 < text.size() &&
+            table[static_cast<std::size_t>(p[i] << 8 | p[i + 1])] != 0xFFFF) {
+            i += 2;
+            continue;
+        }
+        const std::size_t length = std::min(codec.CharLength(text, i), text.size() - i);
+        const std::u16string units = codec.ToUtf16(text.substr(i, length));
+        if (units.find(u'\uFFFD') != std::u16string::npos) {
+            return i;
+        }
+        i += length;
+    }
+    return std::nullopt;
+}
+
+// The first byte of `text` (after `mark`) that begins no character of `encoding`, the
+// code page's reading of GBK included.
+std::optional<std::size_t> FirstBad(std::string_view text, std::size_t from, Encoding encoding) {
+    std::optional<std::size_t> bad =
+        ReadsAsGbk(encoding) ? FirstBadInCodePage(text.substr(from), TextCodec::Of(Encoding::Gbk))
+                             : FirstUndecodable(text.substr(from), encoding);
+    if (bad) {
+        *bad += from;
+    }
+    return bad;
+}
+
+// How many places of `text` after `mark` begin no character (each bad byte, or UTF-16
+// unit, on its own), and the first.
+std::pair<std::size_t, std::size_t> CountUndecodable(std::string_view text, std::size_t mark,
+                                                     Encoding encoding) {
+    const std::size_t step = TextCodec::Of(encoding).UnitSize();
+    std::size_t count = 0;
+    std::size_t first = 0;
+    for (std::size_t at = mark; at < text.size();) {
+        const std::optional<std::size_t> bad = FirstBad(text, at, encoding);
+        if (!bad) {
+            break;
+        }
+        first = count == 0 ? *bad : first;
+        ++count;
+        at = *bad + step;
+    }
+    return {count, first};
+}
+
+// A marked UTF-8 text read as the conversion always read it, in pieces cut before a
+// character; counts in `lost` the lone surrogates written as '?'.
+void LenientInPieces(std::string_view text, StreamedTarget& target, std::size_t& lost,
+                     Progress* progress) {
+    const char crLf[] = "\r\n";
+    DecodedLines<char> lines(std::string_view(crLf, 2));
+    std::string piece;
+    std::string ruled;
+    for (std::size_t at = 0; at < text.size();) {
+        CheckCancel(progress);
+        std::size_t end = std::min(text.size(), at + SliceSize);
+        while (end < text.size() && end > at + 1 &&
+               (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        piece.assign(text.substr(at, end - at));
+        if (!TFileConvert::DecodeUtf8Piece(piece, lost)) {
+            throw TxtError(ConvertMessages::DecodeFailed);
+        }
+        ruled.clear();
+        lines.Put(piece, ruled);
+        target.Put(ruled);
+        ProgressAdvance(progress, end - at);
+        at = end;
+    }
+    ruled.clear();
+    lines.Finish(ruled);
+    target.Put(ruled);
+}
+
+// GBK to GBK: the bytes as they are but for the line rules (or not even those), in pieces.
+void LineRulesInPieces(std::string_view text, LineEnding ending, StreamedTarget& target,
+                       Progress* progress) {
+    const char crLf[] = "\r\n";
+    DecodedLines<char> lines(ending == LineEnding::CrLf ? std::string_view(crLf, 2)
+                             : ending == LineEnding::Lf ? std::string_view(crLf + 1, 1)
+                                                        : std::string_view());
+    std::string ruled;
+    for (std::size_t at = 0; at < text.size(); at += SliceSize) {
+        CheckCancel(progress);
+        const std::string_view piece = text.substr(at, SliceSize);
+        ruled.clear();
+        lines.Put(piece, ruled);
+        target.Put(ruled);
+        ProgressAdvance(progress, piece.size());
+    }
+    ruled.clear();
+    lines.Finish(ruled);
+    target.Put(ruled);
 }
 }  // namespace
 
@@ -631,8 +851,18 @@ std::optional<LineEnding> LineEndingFromName(std::string_view name) {
     if (lower == "lf") {
         return LineEnding::Lf;
     }
+    if (lower == "keep") {
+        return LineEnding::Keep;
+    }
     return std::nullopt;
 }
+
+UndecodableSource::UndecodableSource(const FsPath& path, platform::Encoding encoding,
+                                     std::size_t count, std::size_t first)
+    : TxtError(UndecodableMessage(path, encoding, first)),
+      encoding(encoding),
+      count(count),
+      first(first) {}
 
 ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
                              const ConvertOptions& options, Progress* progress) {
@@ -641,93 +871,110 @@ ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
     ProgressFile(progress, source);
     try {
         mapped = MapWhole(source);
-        outcome.from = ResolveEncoding(source, options.from);
     } catch (const TxtError&) {
         // As the conversion always reported a source it could not read.
         throw TxtError(ConvertMessages::DecodeFailed);
     }
-    // The source is read whole before the target is written: its bytes are the amount.
     const std::string_view bytes = mapped.mapping.Bytes();
+    // Two zero bytes first are a NUL in every encoding (an all-NUL file is no text):
+    // refused before detection reads anything.
+    if (bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] == '\0') {
+        throw TxtError(ConvertMessages::NulInSource(ShownPath(source), 0));
+    }
+    try {
+        outcome.from = ResolveEncoding(source, options.from);
+    } catch (const TxtError&) {
+        throw TxtError(ConvertMessages::DecodeFailed);
+    }
     const std::uint64_t size = bytes.size();
     ProgressBegin(progress, ProgressUnit::Bytes, size, 1);
     const std::size_t mark = MarkLengthOf(bytes, outcome.from);
+    if (std::optional<std::size_t> nul = FirstNul(bytes, mark, outcome.from)) {
+        throw TxtError(ConvertMessages::NulInSource(ShownPath(source), *nul));
+    }
+    ProgressAdvance(progress, mark);
     std::optional<std::optional<std::size_t>> firstBad;
     auto bad = [&]() -> std::optional<std::size_t> {
         if (!firstBad) {
-            firstBad = FirstUndecodable(bytes, outcome.from);
+            firstBad = FirstBad(bytes, mark, outcome.from);
         }
         return *firstBad;
     };
-    const std::string_view lineEnd = options.lineEnding == LineEnding::CrLf ? "\r\n" : "\n";
+    auto refuse = [&]() {
+        const auto [count, first] = CountUndecodable(bytes, mark, outcome.from);
+        throw UndecodableSource(source, outcome.from, count, first);
+    };
+    const std::string_view lineEnd = options.lineEnding == LineEnding::CrLf ? "\r\n"
+                                     : options.lineEnding == LineEnding::Lf ? "\n"
+                                                                            : "";
     const Route route = ChooseRoute(outcome.from, mark, options, bad);
+    const std::string_view text = bytes.substr(mark);
+    StreamedTarget out(target);
+    if (options.to.mark) {
+        out.Put(platform::ByteOrderMarkOf(options.to.encoding));
+    }
     switch (route) {
-        case Route::LineRules: {
+        case Route::LineRules:
             // The bytes pass unchanged but for the line rules, as they always did.
-            LineList lines;
-            lines.SetText(std::string(bytes));
-            CheckCancel(progress);
-            ProgressAdvance(progress, size);
-            if (options.lineEnding == LineEnding::CrLf) {
-                lines.SaveToFile(target);
-            } else {
-                LineList::SaveBytesToFile(target, WithLf(lines.TextView()));
-            }
-            return outcome;
-        }
+            LineRulesInPieces(text, options.lineEnding, out, progress);
+            break;
         case Route::Utf8ToCodePage: {
-            // The target is removed, or left as it was, when a byte does not decode.
             Lines lines(lineEnd);
-            StreamedTarget out(target);
-            Utf8ToCodePage(
-                bytes.substr(mark), TextCodec::Of(options.to.encoding), lines, out,
-                outcome.replaced, [&](std::size_t position) {
-                    throw TxtError(UndecodableMessage(source, outcome.from, mark + position));
-                });
-            CheckCancel(progress);  // the target is then removed, or left as it was
-            ProgressAdvance(progress, size);
-            out.Finish();
-            return outcome;
+            Utf8ToCodePage(text, TextCodec::Of(options.to.encoding), lines, out, outcome.replaced,
+                           outcome.undecodable, progress, [&](std::size_t) {
+                               if (!options.lossy) {
+                                   refuse();
+                               }
+                           });
+            break;
         }
         case Route::Lenient: {
-            LineList lines;
-            EncodingKind kind = ekAnsi;
-            if (!TFileConvert::LoadDecodedText(source, lines, kind, progress)) {
-                throw TxtError(ConvertMessages::DecodeFailed);
+            std::size_t lost = 0;
+            LenientInPieces(text, out, lost, progress);
+            if (lost != 0 && !options.lossy) {
+                throw UndecodableSource(source, outcome.from, lost, *bad());
             }
-            CheckCancel(progress);
-            ProgressAdvance(progress, size);
-            lines.SaveToFile(target);
-            return outcome;
+            outcome.undecodable = lost;
+            break;
         }
         case Route::CodePageToUtf8:
-        case Route::Pipeline:
+        case Route::Pipeline: {
+            if (bad()) {
+                if (!options.lossy) {
+                    refuse();
+                }
+                outcome.undecodable = CountUndecodable(bytes, mark, outcome.from).first;
+            }
+            const TextCodec from = TextCodec::Of(outcome.from);
+            if (route == Route::CodePageToUtf8) {
+                Lines lines(lineEnd);
+                CodePageToUtf8(text, from, lines, out, progress);
+            } else {
+                ConvertTarget unmarked = options.to;
+                unmarked.mark = false;  // written above
+                ConvertOptions rest = options;
+                rest.to = unmarked;
+                const std::uint64_t advanced =
+                    ConvertInPieces(text, from, rest, out, outcome.replaced, progress);
+                ProgressAdvance(progress, text.size() - advanced);
+            }
+            // What decoded to no character became U+FFFD, and '?' in a code page: counted
+            // once, as undecodable.
+            if (!platform::IsUnicode(options.to.encoding)) {
+                outcome.replaced -= std::min(outcome.replaced, outcome.undecodable);
+            }
             break;
-    }
-    if (std::optional<std::size_t> position = bad()) {
-        throw TxtError(UndecodableMessage(source, outcome.from, *position));
-    }
-    const TextCodec from = TextCodec::Of(outcome.from);
-    StreamedTarget out(target);
-    std::uint64_t advanced = 0;
-    if (route == Route::CodePageToUtf8) {
-        Lines lines(lineEnd);
-        if (options.to.mark) {
-            out.Put(platform::ByteOrderMarkOf(options.to.encoding));
         }
-        CodePageToUtf8(bytes.substr(mark), from, lines, out);
-    } else {
-        advanced =
-            ConvertInPieces(bytes.substr(mark), from, options, out, outcome.replaced, progress);
     }
     CheckCancel(progress);  // the target is then removed, or left as it was
-    ProgressAdvance(progress, size - advanced);
+    mapped.CheckUnchanged(source);
     out.Finish();
     return outcome;
 }
 
 std::string ConvertedMessage(const ConvertOutcome& outcome, ConvertTarget target) {
-    return ConvertMessages::SucceededWithReplaced(outcome.replaced,
-                                                  platform::EncodingLabel(target.encoding));
+    return ConvertMessages::SucceededWithReplaced(
+        outcome.replaced, platform::EncodingLabel(target.encoding), outcome.undecodable);
 }
 
 }  // namespace txt

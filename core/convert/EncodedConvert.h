@@ -55,8 +55,10 @@ std::optional<ConvertTarget> ConvertTargetFromName(std::string_view name);
 /// The names of ConvertTargets in order: "gbk, gb18030, utf-8, utf-8-bom, utf-16le".
 std::string ConvertTargetNames();
 
-enum class LineEnding { CrLf, Lf };
-/// "crlf" or "lf" (any case); nothing for another.
+/// The target's line ends: CR LF, LF, or those of the source exactly as they stand (Keep:
+/// CR LF, CR and LF each written as it is, a last line without a break left without one).
+enum class LineEnding { CrLf, Lf, Keep };
+/// "crlf", "lf" or "keep" (any case); nothing for another.
 std::optional<LineEnding> LineEndingFromName(std::string_view name);
 
 struct ConvertOptions {
@@ -65,26 +67,50 @@ struct ConvertOptions {
     LineEnding lineEnding = LineEnding::CrLf;
     /// Applied to the decoded text before it is encoded; nothing: the text as it is.
     const TextTransform* transform = nullptr;
+    /// Bytes of the source that decode to no character (an invalid sequence, a lone
+    /// surrogate, the odd last byte of UTF-16) are written as "?" (as the replacement
+    /// character U+FFFD where the target holds it: UTF-8, UTF-16, GB18030) and counted; otherwise
+    /// they refuse the conversion (UndecodableSource) with nothing written.
+    bool lossy = false;
 };
 
 /// What a conversion did.
 struct ConvertOutcome {
     platform::Encoding from = platform::Encoding::Gbk;  ///< the encoding the source was read in
-    std::size_t replaced = 0;  ///< characters the target could not hold, written as "?"
+    std::size_t replaced = 0;     ///< characters the target could not hold, written as "?"
+    std::size_t undecodable = 0;  ///< places of the source that decoded to no character
 };
 
-/// Reads `source` (shared with readers) in its encoding and writes `target` (replaced
-/// safely, as the line list saves) as its lines, each followed by the line end (the line
-/// list's rules: CR LF, CR and LF end lines, a NUL ends the text), in the target encoding,
-/// with a byte-order mark for utf-8-bom and utf-16le only. The defaults (detection, GBK,
-/// CR LF) give exactly what the conversion always gave for a GBK or ASCII file or a file
-/// with a UTF-8 or UTF-16 mark. Raises "Cannot open file" for a source that cannot be
-/// read, an error naming the first undecodable byte when the source's bytes do not decode
-/// in its encoding, and the line list's save errors; nothing is written then.
-/// A transform is handed the decoded text (UTF-8) after the line rules, whole lines at a
-/// time; with one, every source is read strictly in its encoding (bytes that do not
-/// decode are the error above, for a marked file too).
-/// `progress` is asked at safe points whether to stop (Cancelled: nothing written).
+/// A conversion refused because its source holds bytes that decode to no character:
+/// `count` places, the first at byte `first` of the file. what() is UndecodableMessage.
+class UndecodableSource : public TxtError {
+public:
+    UndecodableSource(const FsPath& path, platform::Encoding encoding, std::size_t count,
+                      std::size_t first);
+    platform::Encoding encoding;
+    std::size_t count;
+    std::size_t first;
+};
+
+/// Reads `source` (shared with readers) in its encoding and writes `target` as its lines, each
+/// followed by the line end (the line list's rules: CR LF, CR and LF end lines, a NUL ends the
+/// text), in the target encoding, with a byte-order mark for utf-8-bom and utf-16le only. The
+/// defaults (detection, GBK, CR LF) give exactly what the conversion always gave for a GBK or ASCII
+/// file or a file with a UTF-8 or UTF-16 mark. Raises "Cannot open file" for a source that cannot
+/// be read, an error naming the first undecodable byte when the source's bytes do not decode in its
+/// encoding, and the line list's save errors; nothing is written then. A transform is handed the
+/// decoded text (UTF-8) after the line rules, whole lines at a time; with one, every source is read
+/// strictly in its encoding (bytes that do not decode are the error above, for a marked file too).
+/// The target stands under its name only once it is whole: a new one is written unnamed
+/// (or under a temporary name) and named at the end, an existing one replaced as the
+/// line list saves; a failure, a stop or the end of the program before then leaves no
+/// new target and an existing one as it was.
+/// A source holding a NUL character is refused (ConvertMessages::NulInSource, naming its
+/// byte), as is one whose bytes decode to no character unless `options.lossy`
+/// (UndecodableSource), and one that another program changes during the conversion
+/// (ConvertMessages::SourceChanged); nothing is written then.
+/// `progress` counts the source's bytes as they are converted and is asked at safe points
+/// whether to stop (Cancelled: nothing written).
 ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
                              const ConvertOptions& options, Progress* progress = nullptr);
 

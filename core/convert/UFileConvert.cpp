@@ -30,13 +30,15 @@ using platform::CodePage;
 // Turns code units into code-page bytes as the system's conversion does: each unit by the
 // code page's table, what it lacks as '?', a surrogate pair (a character beyond U+FFFF)
 // as one '?', a lone surrogate as '?', NUL as a NUL byte.
+// The lone surrogates among the units are counted in `lost` when one is given.
 class Encoder {
 public:
-    explicit Encoder(const CodePage& page) : page_(page) {}
+    explicit Encoder(const CodePage& page, std::size_t* lost = nullptr)
+        : page_(page), lost_(lost) {}
 
     unsigned char* Put(unsigned char* out, char16_t unit) {
         if (unit < 0x80) {
-            highPending_ = false;
+            EndPending();
             *out++ = static_cast<unsigned char>(unit);
             return out;
         }
@@ -45,11 +47,15 @@ public:
                 highPending_ = false;  // the second half of a pair: its '?' is written
                 return out;
             }
+            EndPending();
             highPending_ = unit < 0xDC00;
+            if (!highPending_) {
+                Lose();
+            }
             *out++ = '?';
             return out;
         }
-        highPending_ = false;
+        EndPending();
         std::uint16_t code = page_.EncodeUnit(unit);
         if (code == CodePage::Unmappable) {
             *out++ = '?';
@@ -64,16 +70,30 @@ public:
 
     /// A character beyond U+FFFF given whole (not as two units): one '?'.
     unsigned char* PutSupplementary(unsigned char* out) {
-        highPending_ = false;
+        EndPending();
         *out++ = '?';
         return out;
     }
 
     /// Characters written by the caller: no pair is pending after them.
-    void PassedAscii() { highPending_ = false; }
+    void PassedAscii() { EndPending(); }
 
 private:
+    // A high surrogate not followed by a low one was alone.
+    void EndPending() {
+        if (highPending_) {
+            highPending_ = false;
+            Lose();
+        }
+    }
+    void Lose() {
+        if (lost_ != nullptr) {
+            ++*lost_;
+        }
+    }
+
     const CodePage& page_;
+    std::size_t* lost_;
     bool highPending_ = false;
 };
 
@@ -97,11 +117,12 @@ std::uint32_t LittleEndian(std::uint32_t word) {
 // and surrogate code units are taken as they come. Lead bytes F0..F7 begin a character
 // beyond U+FFFF of four bytes, which becomes one '?' (the system's decoder would read
 // three and fail on the fourth).
-bool DecodeUtf8InPlace(std::string& text, std::size_t from, const CodePage& page) {
+bool DecodeUtf8InPlace(std::string& text, std::size_t from, const CodePage& page,
+                       std::size_t* lost = nullptr) {
     auto* p = reinterpret_cast<unsigned char*>(text.data());
     const std::size_t n = text.size();
     unsigned char* out = p;
-    Encoder encoder(page);
+    Encoder encoder(page, lost);
     std::size_t i = from;
     while (i < n) {
         unsigned char b0 = p[i];
@@ -261,6 +282,10 @@ EncodingKind TFileConvert::EncodingOfPrefix(std::string_view prefix) {
             break;
     }
     return ekAnsi;
+}
+
+bool TFileConvert::DecodeUtf8Piece(std::string& piece, std::size_t& lost) {
+    return DecodeUtf8InPlace(piece, 0, CodePage::Ansi(), &lost);
 }
 
 EncodingKind TFileConvert::DetectFileEncoding(const FsPath& path) {

@@ -3,7 +3,9 @@
 // The encoding of a text file as told by its byte-order mark, and the decoding of a whole
 // file into lines in the ANSI code page.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/common/Errors.h"
@@ -46,6 +48,12 @@ public:
     /// throws Cancelled and leaves `lines` as it was.
     static bool LoadDecodedText(const FsPath& path, LineList& lines, EncodingKind& kind,
                                 Progress* progress = nullptr);
+
+    /// Decodes `piece`, UTF-8 after the mark of a file, in place into the ANSI code page
+    /// as LoadDecodedText decodes it (the same bytes when a text is decoded in pieces cut
+    /// before a lead byte or an ASCII byte); counts in `lost` the lone surrogates that
+    /// became '?'. False when the bytes cannot be decoded (the piece then of no use).
+    static bool DecodeUtf8Piece(std::string& piece, std::size_t& lost);
 
     /// `unit` with its two bytes exchanged: 0x1234 -> 0x3412.
     static std::uint16_t SwapBytes(std::uint16_t unit) {

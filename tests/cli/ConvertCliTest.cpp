@@ -105,5 +105,25 @@ TEST_F(ConvertCliTest, EncodingListsTheKindOfEachFile) {
     EXPECT_EQ(RunCli({"encoding"}).status, 64);
 }
 
+// A NUL in the source fails the job naming its byte, onto itself too (nothing cut);
+// --eol keep leaves the line ends as they stand.
+TEST_F(ConvertCliTest, ANulIsRefusedAndKeptLineEndsStayAsTheyAre) {
+    const std::string bytes = Gbk("第一章\r\n") + std::string("\0tail", 5);
+    const std::string source = dir.Write("nul.txt", bytes);
+    for (const std::string& target : {dir / "out.txt", source}) {
+        Outcome refused = RunCli({"convert", source, target});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err,
+                  "文件 \"" + source + "\" 第 9 字节是空字符（NUL），不是文本，未写入任何内容.\n");
+        EXPECT_EQ(ReadFile(source), bytes);
+    }
+    EXPECT_FALSE(platform::FileExists(FsPath(dir / "out.txt")));
+
+    const std::string mixed = dir.Write("mixed.txt", "\xEF\xBB\xBF一\r\n二\r三\n四");
+    Outcome kept = RunCli({"convert", "--eol", "keep", "--quiet", mixed, dir / "kept.txt"});
+    EXPECT_EQ(kept.status, 0);
+    EXPECT_EQ(ReadFile(dir / "kept.txt"), Gbk("一\r\n二\r三\n四"));
+}
+
 }  // namespace
 }  // namespace txt

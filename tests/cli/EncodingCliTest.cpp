@@ -103,16 +103,24 @@ TEST_F(EncodingCliTest, ConvertWritesTheChosenTargetAndSaysWhatBecameQuestionMar
     }
 }
 
-TEST_F(EncodingCliTest, AnUndecodableByteInAChosenEncodingFailsWithNothingWritten) {
+TEST_F(EncodingCliTest, AnUndecodableByteInAChosenEncodingIsRefusedWithNothingWritten) {
     const std::string gbk = dir.Write("gbk.txt", Gbk("第一章 开端\r\n"));
-    const std::string message =
-        "文件 \"" + gbk + "\" 不是有效的UTF-8文本（第 1 字节无法解码），未作任何修改.\n";
+    const std::string message = "文件 \"" + gbk +
+                                "\" 有 8 处无法按UTF-8解码的字节（第一处在第 1 字节），"
+                                "未写入任何内容；可用 --lossy 将其写成“?”\n";
     const std::string target = dir / "target.txt";
     test::CliResult convert = RunCli({"convert", "--encoding", "utf-8", gbk, target});
-    EXPECT_EQ(convert.status, 2);
+    EXPECT_EQ(convert.status, 1);
     EXPECT_EQ(convert.err, message);
     EXPECT_EQ(convert.out, "");
     EXPECT_FALSE(platform::FileExists(FsPath(target)));
+    // --lossy writes each of them as "?" and says how many.
+    test::CliResult lossy = RunCli({"convert", "--lossy", "--encoding", "utf-8", gbk, target});
+    EXPECT_EQ(lossy.status, 0);
+    // (D2 BB of 一 is also U+04BB in UTF-8, which GBK lacks.)
+    EXPECT_EQ(lossy.out,
+              "转换成功!有 1 个字符在GBK中没有，已写成“?”。有 8 处无法解码的字节，已写成“?”。\n");
+    EXPECT_EQ(ReadFile(target), "????? ????\r\n");
 }
 
 TEST_F(EncodingCliTest, AChosenEncodingKeepsTheBytesItCannotDecodeWarnsAndGoesOn) {

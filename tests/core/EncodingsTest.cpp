@@ -403,10 +403,25 @@ TEST_F(EveryEncodingTest, ConversionWritesTheTargetEncodingAndCountsWhatBecameQu
          {{Encoding::Big5}, ConvertTarget::Utf8, LineEnding::CrLf},
          "風雲\r\n",
          0},
-        {"a nul ends the text",
-         std::string("一\0二", 7),
-         {{}, ConvertTarget::Utf8, {}},
-         "一\r\n",
+        {"line ends kept",
+         *In(Encoding::Gbk, "一\r\n二\r三\n四"),
+         {{}, ConvertTarget::Utf8, LineEnding::Keep},
+         "一\r\n二\r三\n四",
+         0},
+        {"gbk to gbk, line ends kept",
+         *In(Encoding::Gbk, "一\r\n二\r三\n四"),
+         {{}, ConvertTarget::Gbk, LineEnding::Keep},
+         *In(Encoding::Gbk, "一\r\n二\r三\n四"),
+         0},
+        {"utf-8 to utf-16le, line ends kept",
+         "\xEF\xBB\xBF一\r\n二\r三\n",
+         {{}, ConvertTarget::Utf16LE, LineEnding::Keep},
+         "\xFF\xFE" + *In(Encoding::Utf16LE, "一\r\n二\r三\n"),
+         0},
+        {"utf-8 to gbk, line ends kept",
+         "一\r\n二\r三\n四",
+         {{}, ConvertTarget::Gbk, LineEnding::Keep},
+         *In(Encoding::Gbk, "一\r\n二\r三\n四"),
          0},
     };
     for (const Case& c : cases) {
@@ -424,7 +439,8 @@ TEST_F(EveryEncodingTest, ConversionOfRandomTextIsTheLineListsTextDecoded) {
     std::mt19937 random(11);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        // GBK with broken pairs, lone CR and LF, a NUL now and then, to UTF-8.
+        // GBK with broken pairs (written as "?"), lone CR and LF, to UTF-8; a NUL now and
+        // then, which is refused.
         std::string gbk = test::RandomGbk(random, 3000, true);
         gbk.insert(gbk.size() / 3, "\r\n\n\r");
         if (round % 4 == 0) {
@@ -434,8 +450,14 @@ TEST_F(EveryEncodingTest, ConversionOfRandomTextIsTheLineListsTextDecoded) {
         lines.SetText(gbk);
         const FsPath source(dir.Write("gbk.txt", gbk));
         const FsPath target(dir / "utf8.txt");
-        ConvertFileTo(source, target, {{Encoding::Gbk}, ConvertTarget::Utf8, LineEnding::CrLf});
-        EXPECT_EQ(ReadFile(target.Bytes()), ToUtf8(Encoding::Gbk, lines.TextView()));
+        ConvertOptions options{{Encoding::Gbk}, ConvertTarget::Utf8, LineEnding::CrLf};
+        options.lossy = true;
+        if (round % 4 == 0) {
+            EXPECT_THROW(ConvertFileTo(source, target, options), TxtError);
+        } else {
+            ConvertFileTo(source, target, options);
+            EXPECT_EQ(ReadFile(target.Bytes()), ToUtf8(Encoding::Gbk, lines.TextView()));
+        }
 
         // UTF-8 with characters GB18030 holds in two and four bytes, to GB18030, LF.
         const std::string utf8 = ToUtf8(Encoding::Gbk, test::RandomGbk(random, 3000)) + "𠀀é\r";
@@ -453,10 +475,6 @@ TEST_F(EveryEncodingTest, MarkedAndGbkFilesConvertWithTheDefaultsAsTheyAlwaysDid
         "\xEF\xBB\xBF第一章 𠀀\nab\r\rc",
         "\xFF\xFE" + *In(Encoding::Utf16LE, "第一章\r\n€\n"),
         "\xFE\xFF" + *In(Encoding::Utf16BE, "ΩЯ\r"),
-        std::string("\xFF\xFE"
-                    "a\0\0\xD8"
-                    "b\0",
-                    8),  // a lone surrogate
         *In(Encoding::Gbk, "第一章 开端\n正文"),
         *In(Encoding::Gbk, "第一章 开端\r正文") + "\x81",  // a lone lead byte at the end
     };

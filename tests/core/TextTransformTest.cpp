@@ -175,8 +175,8 @@ TEST_F(TransformTest, ConversionWritesTheTransformedTextInTheTargetEncoding) {
          LineEnding::CrLf,
          "\xFF\xFE" + In(Encoding::Utf16LE, "们xyz\r\n風\r\n"),
          0},
-        {"gb18030 to utf-8 with a mark, a nul ends the text",
-         In(Encoding::Gb18030, "𠀀x\r\n后") + std::string("\0x", 2),
+        {"gb18030 to utf-8 with a mark, the last line ended",
+         In(Encoding::Gb18030, "𠀀x\r\n后"),
          {Encoding::Gb18030},
          ConvertTarget::Utf8Bom,
          LineEnding::CrLf,
@@ -197,7 +197,7 @@ TEST_F(TransformTest, ConversionWritesTheTransformedTextInTheTargetEncoding) {
 }
 
 TEST_F(TransformTest, ConversionWithATransformRefusesBytesThatDoNotDecode) {
-    // Without a transform, a marked file with the default choices is read leniently.
+    // Without a transform the lone surrogate is refused too, unless written as "?".
     const FsPath source(dir.Write("bad.txt", std::string("\xFF\xFE"
                                                          "a\0\0\xD8"
                                                          "b\0",
@@ -208,7 +208,11 @@ TEST_F(TransformTest, ConversionWithATransformRefusesBytesThatDoNotDecode) {
         ConvertFileTo(source, target, {{}, ConvertTarget::Gbk, LineEnding::CrLf, &transform}),
         TxtError);
     EXPECT_FALSE(platform::FileExists(target));
-    ConvertFileTo(source, target, {});
+    EXPECT_THROW(ConvertFileTo(source, target, {}), UndecodableSource);
+    EXPECT_FALSE(platform::FileExists(target));
+    ConvertOptions lossy;
+    lossy.lossy = true;
+    EXPECT_EQ(ConvertFileTo(source, target, lossy).undecodable, 1U);
     EXPECT_EQ(ReadFile(target.Bytes()), "a?b\r\n");
 }
 

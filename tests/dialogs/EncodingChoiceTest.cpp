@@ -226,21 +226,39 @@ TEST_F(EncodingChoiceTest, ConversionDefaultsAreGbkAndCrLf) {
         targets << Control<QComboBox>(frm, "CmbTarget").itemText(i);
     }
     EXPECT_EQ(targets.join('|'), QStringLiteral("GBK|GB18030|UTF-8|UTF-8 带BOM|UTF-16LE"));
-    EXPECT_EQ(Control<QComboBox>(frm, "CmbLineEnd").count(), 2);
+    EXPECT_EQ(Control<QComboBox>(frm, "CmbLineEnd").count(), 3);
+    EXPECT_EQ(Control<QComboBox>(frm, "CmbLineEnd").itemText(2), QStringLiteral("保持不变"));
 }
 
-TEST_F(EncodingChoiceTest, ASourceThatIsNoTextOfTheChosenEncodingIsToldAndNothingWritten) {
-    TFrmConvert frm;
-    const std::string source = dir.Write("gbk.txt", Gbk("第一章"));
-    Control<QLineEdit>(frm, "TxtFile").setText(Q(source));
-    Choose(frm, "CmbEncoding", "UTF-8");
-    user.SaveTo(Q(dir / "out.txt"));
-    Click(frm, "BtnConvert");
-    const test::ShownMessage& shown = user.OnlyMessage();
-    EXPECT_EQ(shown.icon, MsgIcon::Error);
-    EXPECT_EQ(shown.text,
-              Q("文件 \"" + source + "\" 不是有效的UTF-8文本（第 1 字节无法解码），未作任何修改."));
-    EXPECT_EQ(test::ListFolder(dir.Path()), std::vector<std::string>{"gbk.txt"});
+// Bytes that decode to no character are written as "?" only when the user says so.
+TEST_F(EncodingChoiceTest, ASourceThatIsNoTextOfTheChosenEncodingIsAskedAboutBeforeAnyIsWritten) {
+    const std::string source = dir.Write("gbk.txt", "ab" + Gbk("第一章"));
+    const QString question = Q("文件 \"" + source +
+                               "\" 有 4 处无法按UTF-8解码的字节（第一处在第 3 字节）。\n"
+                               "将其写成“?”并继续转换吗？");
+    for (MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        const bool yes = answer == MsgResult::Yes;
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        user.messages.clear();
+        user.choosers.clear();
+        TFrmConvert frm;
+        Control<QLineEdit>(frm, "TxtFile").setText(Q(source));
+        Choose(frm, "CmbEncoding", "UTF-8");
+        user.SaveTo(Q(dir / "out.txt"));
+        user.AnswerMessage(answer);
+        Click(frm, "BtnConvert");
+        ASSERT_EQ(user.messages.size(), yes ? 2u : 1u);
+        EXPECT_EQ(user.messages[0].icon, MsgIcon::Warning);
+        EXPECT_EQ(user.messages[0].text, question);
+        if (yes) {
+            // (D2 BB of 一 is also U+04BB in UTF-8, which GBK lacks.)
+            EXPECT_EQ(user.messages[1].text, Q("转换成功!有 1 个字符在GBK中没有，已写成“?”。有 4 "
+                                               "处无法解码的字节，已写成“?”。"));
+            EXPECT_EQ(ReadFile(dir / "out.txt"), "ab?????\r\n");
+        } else {
+            EXPECT_EQ(test::ListFolder(dir.Path()), std::vector<std::string>{"gbk.txt"});
+        }
+    }
 }
 
 TEST_F(EncodingChoiceTest, MergeAsksBeforeJoiningFilesOfDifferentEncodings) {
