@@ -48,10 +48,6 @@ bool IsTrailByte(unsigned char byte) {
     return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
 }
 
-bool IsDigit(unsigned char byte) {
-    return byte >= 0x30 && byte <= 0x39;
-}
-
 // GB18030's four-byte characters: lead 81..FE, digit, lead 81..FE, digit. Those from
 // 81 30 81 30 on are the BMP characters that no one- or two-byte code holds, in order;
 // those from 90 30 81 30 on are U+10000.. in order.
@@ -235,7 +231,13 @@ std::unique_ptr<CodePage::Tables> BuildTables(int number) {
 }  // namespace
 
 CodePage::CodePage(std::unique_ptr<Tables> tables)
-    : tables_(std::move(tables)), lead_(tables_->lead), encode_(tables_->encode.data()) {}
+    : tables_(std::move(tables)),
+      lead_(tables_->lead),
+      trail_(tables_->trail),
+      single_(tables_->single),
+      pair_(tables_->pair.data()),
+      fourByte_(tables_->fourByte),
+      encode_(tables_->encode.data()) {}
 
 CodePage::~CodePage() = default;
 
@@ -260,49 +262,26 @@ int CodePage::Number() const {
 }
 
 std::u16string CodePage::ToUtf16(std::string_view bytes) const {
-    return tables_->fourByte ? Decode<true>(bytes) : Decode<false>(bytes);
-}
-
-// One loop for both kinds of code page; the four-byte branch is compiled only for GB18030,
-// so that the two-byte code pages keep their tight loop.
-template <bool FourByte>
-std::u16string CodePage::Decode(std::string_view bytes) const {
     std::u16string text;
     text.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const bool* trail = tables_->trail;
-    std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n;) {
-        unsigned char b = p[i];
-        if (b < 0x80) {
-            text.push_back(b);
-            ++i;
-        } else if (!lead_[b]) {
-            text.push_back(tables_->single[b]);
-            ++i;
-        } else if (i + 1 < n && trail[p[i + 1]]) {
-            text.push_back(tables_->pair[b << 8 | p[i + 1]]);
-            i += 2;
-        } else if (FourByte && i + 3 < n && IsDigit(p[i + 1]) && lead_[p[i + 2]] &&
-                   IsDigit(p[i + 3])) {
-            std::uint32_t index = FourIndex(p + i);
-            if (index < FourBmpCount) {
-                text.push_back(tables_->four[index]);
-            } else if (index >= FourSupplementaryStart &&
-                       index - FourSupplementaryStart < 0x100000) {
-                std::uint32_t offset = index - FourSupplementaryStart;
-                text.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
-                text.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
-            } else {
-                text.push_back(Replacement);
-            }
-            i += 4;
-        } else {
-            text.push_back(Replacement);  // a lead byte without its second byte
-            ++i;
-        }
-    }
+    ForEachUnit(bytes, [&text](char16_t unit) { text.push_back(unit); });
     return text;
+}
+
+int CodePage::FourByteUnits(const unsigned char* p, char16_t* units) const {
+    const std::uint32_t index = FourIndex(p);
+    if (index < FourBmpCount) {
+        units[0] = tables_->four[index];
+        return 1;
+    }
+    if (index >= FourSupplementaryStart && index - FourSupplementaryStart < 0x100000) {
+        const std::uint32_t offset = index - FourSupplementaryStart;
+        units[0] = static_cast<char16_t>(0xD800 + (offset >> 10));
+        units[1] = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
+        return 2;
+    }
+    units[0] = Replacement;
+    return 1;
 }
 
 std::size_t CodePage::CharLength(std::string_view bytes, std::size_t position) const {
