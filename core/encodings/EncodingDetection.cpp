@@ -71,7 +71,7 @@ constexpr std::size_t ClearUtf8Characters = 32;
 // How much of a long prefix tells a text in the code page of the tools (see Detect), how
 // many of its characters beyond ASCII that takes, and by how much Big5 must trail there (a
 // log-odds of 200).
-constexpr std::size_t EarlyLookSize = 16 * 1024;
+constexpr std::size_t EarlyLookSize = 8 * 1024;
 constexpr std::size_t ClearWideCharacters = 256;
 constexpr std::uint64_t ClearLead = 2000;
 
@@ -586,9 +586,17 @@ std::string LinesBeyondAscii(std::string_view bytes) {
     return lines;
 }
 
-std::size_t HighBytesIn(std::string_view bytes) {
-    return static_cast<std::size_t>(std::count_if(
-        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+// How many bytes beyond ASCII the bytes hold, counted until there are `enough`.
+std::size_t HighBytesIn(std::string_view bytes, std::size_t enough) {
+    constexpr std::size_t Stretch = 4096;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < bytes.size() && count < enough; at += Stretch) {
+        const std::string_view stretch = bytes.substr(at, Stretch);
+        count += static_cast<std::size_t>(std::count_if(stretch.begin(), stretch.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80;
+        }));
+    }
+    return count;
 }
 
 }  // namespace
@@ -621,7 +629,7 @@ Detection DetectFileEncodingOf(const FsPath& path) {
     readMore(prefix, DetectionPrefixSize);
     // A file of an odd length holds no UTF-16, however even its first bytes.
     const bool mayBeUtf16 = file.Size() % 2 == 0;
-    std::size_t highBytes = HighBytesIn(prefix);
+    std::size_t highBytes = HighBytesIn(prefix, EnoughHighBytes);
     if (highBytes >= EnoughHighBytes || prefix.size() < DetectionPrefixSize ||
         prefix.find('\0') != std::string_view::npos) {
         return Detect(prefix, mayBeUtf16);
@@ -634,7 +642,7 @@ Detection DetectFileEncodingOf(const FsPath& path) {
         if (!readMore(prefix, std::min(DetectionPrefixSize, DetectionReadOnSize - had))) {
             break;
         }
-        highBytes += HighBytesIn(std::string_view(prefix).substr(had));
+        highBytes += HighBytesIn(std::string_view(prefix).substr(had), EnoughHighBytes);
     }
     return Detect(LinesBeyondAscii(prefix), false);
 }
