@@ -25,6 +25,10 @@ headings="$(wc -l <"$work/smart.txt")"
 echo "  headings: $headings listed, grep counted $(cat "$work/grep.txt")"
 [[ $headings -eq $(cat "$work/grep.txt") ]] || { echo "  the counts differ" && exit 1; }
 verdict "chapters --rule smart: ours / grep -c -P" "$(ratio "$ours" "$peer")" 1.0
+measure "grep -c -P on 2 cores" : taskset -c 0,1 bash -c 'to "$0" grep -c -P "$1" "$2"' "$work/grep.txt" "$pattern" "$corpus"
+peer=$MEDIAN_SECONDS
+measure "txtsplitter-cli chapters --rule smart on 2 cores" : taskset -c 0,1 bash -c 'to "$0" "$1" chapters --rule smart "$2"' "$work/smart.txt" "$cli" "$corpus"
+verdict "smart on 2 cores: ours / grep -c -P" "$(ratio "$MEDIAN_SECONDS" "$peer")" 1.0
 rm -f "$work/grep.txt" "$work/smart.txt"
 
 echo

@@ -34,6 +34,11 @@ echo "  headings: $headings listed, grep counted $(cat "$work/grep.txt")"
 [[ $headings -eq $(cat "$work/grep.txt") ]] || { echo "  the counts differ" && exit 1; }
 verdict "chapters: ours / grep -c -P" "$(ratio "$ours" "$peer")" 1.0
 verdict "chapters: our peak memory (MiB)" "$peak_mib" "$(printf '%.0f' "$memory_limit_mib")"
+# The same on two cores (a small machine): the scan's threads must not be what makes it fast.
+measure "grep -c -P on 2 cores" : taskset -c 0,1 bash -c 'to "$0" grep -c -P "$1" "$2"' "$work/grep.txt" "$pattern" "$corpus"
+peer=$MEDIAN_SECONDS
+measure "txtsplitter-cli chapters on 2 cores" : taskset -c 0,1 bash -c 'to "$0" "$1" chapters "$2"' "$work/chapters.txt" "$cli" "$corpus"
+verdict "chapters on 2 cores: ours / grep -c -P" "$(ratio "$MEDIAN_SECONDS" "$peer")" 1.0
 
 # The two splits take turns, run by run. Each run begins by deleting the files of the one
 # before, and ext4 passes over the inodes freed in the last minutes when it picks one for a

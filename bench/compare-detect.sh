@@ -37,6 +37,32 @@ measure "uchardet ($size)" : uchardet "$big"
 peer_big=$MEDIAN_SECONDS
 verdict "ours: $size / 64 KiB" "$(ratio "$ours_big" "$ours_prefix")" 1.25
 verdict "ours / uchardet on $size" "$(ratio "$ours_big" "$peer_big")" 1.0
+
+# A batch: 2,000 GBK novels of 64 KiB (what replace and add detect before they write), beside
+# uchardet over the same files; and the cost a file as the batch grows from 10 files to
+# 100,000 (the same files named again and again), which must stay flat.
+many="$work/many"
+if [[ ! -f "$many/2000.txt" ]]; then
+    mkdir -p "$many"
+    for ((i = 1; i <= 2000; i++)); do
+        "$build/bench/make-corpus" --size 64K --chapter-every 8K --seed "$i" "$many/$i.txt" >/dev/null
+    done
+fi
+files=("$many"/*.txt)
+cat "${files[@]}" >/dev/null
+measure "txtsplitter-cli detect, 2,000 x 64 KiB" : bash -c 'to /dev/null "$0" detect "$@"' "$cli" "${files[@]}"
+ours_many=$MEDIAN_SECONDS
+measure "uchardet, 2,000 x 64 KiB" : bash -c 'to /dev/null uchardet "$@"' "${files[@]}"
+verdict "detect 2,000 files: ours / uchardet" "$(ratio "$ours_many" "$MEDIAN_SECONDS")" 0.05
+list="$work/many-100000.txt"
+for ((i = 0; i < 50; i++)); do printf '%s\n' "${files[@]}"; done >"$list"
+measure "txtsplitter-cli detect, 10 files" : bash -c 'to /dev/null "$0" detect "$@"' "$cli" "${files[@]:0:10}"
+per_10="$(echo "$MEDIAN_SECONDS / 10" | bc -l)"
+measure "txtsplitter-cli detect, 100,000 files" : bash -c 'xargs -d "\n" "$0" detect <"$1" >/dev/null' "$cli" "$list"
+per_100000="$(echo "$MEDIAN_SECONDS / 100000" | bc -l)"
+printf '  a file: %.3f ms among 10, %.3f ms among 2,000, %.3f ms among 100,000\n' \
+    "$(echo "$per_10 * 1000" | bc -l)" "$(echo "$ours_many / 2" | bc -l)" "$(echo "$per_100000 * 1000" | bc -l)"
+verdict "detect, a file among 100,000 / among 2,000" "$(ratio "$per_100000" "$(echo "$ours_many / 2000" | bc -l)")" 1.25
 echo
 "$here/detect-accuracy.py" "$build" "${SNIPPETS:-200}"
 echo

@@ -42,9 +42,13 @@ ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { if (b < 0.0001) b = 0.0001; printf "%.3f", a / b }'
 }
 
-# verdict TEXT VALUE LIMIT: prints TEXT, the value and whether it is within the limit.
+# verdict LABEL RATIO TARGET: prints the ratio against its target; with BENCH_VERDICTS set,
+# also appends "script<TAB>label<TAB>ratio<TAB>target" to that file (bench/all.sh's table).
 verdict() {
     awk -v t="$1" -v v="$2" -v l="$3" 'BEGIN { printf "  %-44s %8.3f  (target <= %s) %s\n", t, v, l, (v <= l ? "ok" : "OVER") }'
+    if [[ -n "${BENCH_VERDICTS:-}" ]]; then
+        printf '%s\t%s\t%s\t%s\n' "$(basename "$0" .sh | sed 's/^compare-//')" "$1" "$2" "$3" >>"$BENCH_VERDICTS"
+    fi
 }
 
 # chapter_corpus BUILD WORK: the generated GBK novel of SIZE bytes (128M) with a heading

@@ -68,6 +68,13 @@ constexpr std::size_t GoodPerBadUtf8 = 4;
 // a code page passes as UTF-8 for a character or two, never for a line.
 constexpr std::size_t ClearUtf8Characters = 32;
 
+// How much of a long prefix tells a text in the code page of the tools (see Detect), how
+// many of its characters beyond ASCII that takes, and by how much Big5 must trail there (a
+// log-odds of 200).
+constexpr std::size_t EarlyLookSize = 8 * 1024;
+constexpr std::size_t ClearWideCharacters = 256;
+constexpr std::uint64_t ClearLead = 2000;
+
 // How many bytes beyond ASCII let DetectFileEncodingOf stop reading.
 constexpr std::size_t EnoughHighBytes = 1024;
 
@@ -204,37 +211,80 @@ struct Score {
     std::size_t foreign = 0;
 };
 
-// `left` bytes at the end were not read (a character cut by the end of the prefix): they
-// cost as half an unseen character each, so that reading less is no gain. `scripts` scores
-// the two-byte range of UTF-8 by ScriptCost.
-Score ScoreOf(std::u16string_view units, std::size_t left, bool scripts = false) {
-    const std::uint16_t* costs = UnitCosts();
-    Score score;
-    score.cost = left * (detail::UnseenCharCost / 2);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char16_t unit = units[i];
-        std::uint32_t cost = 0;
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            cost = detail::UnseenCharCost;  // a character beyond U+FFFF
-            ++i;
-        } else {
-            cost = costs[unit];
-            if (scripts && unit >= 0x80 && unit < 0x800 && cost < InvalidCost) {
-                char16_t before = i > 0 ? units[i - 1] : u' ';
-                char16_t after = i + 1 < units.size() ? units[i + 1] : u' ';
-                cost = ScriptCost(before, unit, after).value_or(cost);
+// A reading's units weighed one by one, as they come, so that no reading need be made as a
+// text: each costs as UnitCosts says, a surrogate pair as a character beyond U+FFFF, a
+// surrogate without its other half as a unit that cannot be read.
+class Weighing {
+public:
+    void Take(char16_t unit) {
+        if (held_ != 0) {
+            const char16_t high = held_;
+            held_ = 0;
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                Count(high, detail::UnseenCharCost);  // a character beyond U+FFFF
+                return;
             }
+            Count(high, costs_[high]);
         }
-        score.cost += cost;
-        if (unit >= 0x80) {
-            ++score.wide;
-            score.wideCost += cost;
-            score.invalid += cost >= InvalidCost;
-            score.foreign += cost == ForeignCost;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            held_ = unit;  // its other half may follow
+            return;
+        }
+        Count(unit, costs_[unit]);
+    }
+    // A unit whose cost its neighbours decided.
+    void Take(char16_t unit, std::uint32_t cost) {
+        FlushHeld();
+        Count(unit, cost);
+    }
+    // The score; `left` bytes at the end were not read (a character cut by the end of the
+    // prefix): they cost as half an unseen character each, so that reading less is no gain.
+    Score Finish(std::size_t left) {
+        FlushHeld();
+        Score score = score_;
+        score.cost += left * (detail::UnseenCharCost / 2);
+        return score;
+    }
+
+private:
+    void FlushHeld() {
+        if (held_ != 0) {
+            Count(held_, costs_[held_]);
+            held_ = 0;
         }
     }
-    return score;
+    void Count(char16_t unit, std::uint32_t cost) {
+        score_.cost += cost;
+        if (unit >= 0x80) {
+            ++score_.wide;
+            score_.wideCost += cost;
+            score_.invalid += cost >= InvalidCost;
+            score_.foreign += cost == ForeignCost;
+        }
+    }
+
+    const std::uint16_t* costs_ = UnitCosts();
+    Score score_;
+    char16_t held_ = 0;
+};
+
+// The score of `units`; `scripts` scores the two-byte range of UTF-8 by ScriptCost.
+Score ScoreOf(std::u16string_view units, std::size_t left, bool scripts = false) {
+    const std::uint16_t* costs = UnitCosts();
+    Weighing weighing;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        if (scripts && unit >= 0x80 && unit < 0x800 && costs[unit] < InvalidCost) {
+            char16_t before = i > 0 ? units[i - 1] : u' ';
+            char16_t after = i + 1 < units.size() ? units[i + 1] : u' ';
+            if (std::optional<std::uint32_t> cost = ScriptCost(before, unit, after)) {
+                weighing.Take(unit, *cost);
+                continue;
+            }
+        }
+        weighing.Take(unit);
+    }
+    return weighing.Finish(left);
 }
 
 // UTF-8 but for a few bad sequences is UTF-8 with a few bad bytes (a line pasted from a
@@ -253,16 +303,22 @@ struct Utf8Reading {
     std::size_t left = 0;       // bytes of a character cut short
 };
 
-Utf8Reading DecodeUtf8(std::string_view bytes) {
+// Without `KeepUnits` only the counts are made (what tells strict UTF-8 from the rest).
+template <bool KeepUnits>
+Utf8Reading ReadUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     Utf8Reading reading;
     std::u16string& units = reading.units;
-    units.reserve(n);
+    if (KeepUnits) {
+        units.reserve(n);
+    }
     for (std::size_t i = 0; i < n;) {
         unsigned char b = p[i];
         if (b < 0x80) {
-            units.push_back(b);
+            if (KeepUnits) {
+                units.push_back(b);
+            }
             ++i;
             continue;
         }
@@ -274,7 +330,9 @@ Utf8Reading DecodeUtf8(std::string_view bytes) {
                 reading.left = n - i;  // the text ends inside this character
                 break;
             }
-            units.push_back(u'\uFFFD');
+            if (KeepUnits) {
+                units.push_back(u'\uFFFD');
+            }
             ++reading.bad;
             i += length;
             // Each good character still to come takes at least two bytes.
@@ -283,7 +341,8 @@ Utf8Reading DecodeUtf8(std::string_view bytes) {
             }
             continue;
         }
-        if (code >= 0x10000) {
+        if (!KeepUnits) {
+        } else if (code >= 0x10000) {
             code -= 0x10000;
             units.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
             units.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
@@ -306,14 +365,16 @@ std::optional<Score> ScoreUtf16(std::string_view bytes, bool bigEndian) {
         return std::nullopt;
     }
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::u16string units(bytes.size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i < bytes.size() / 2; ++i) {
         unsigned char first = p[2 * i], second = p[2 * i + 1];
         unsigned char high = bigEndian ? first : second;
         if (high == '\r' || high == '\n') {
             return std::nullopt;
         }
-        units[i] = static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+        units.push_back(
+            static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first));
     }
     for (std::size_t i = 0; i < units.size(); ++i) {
         if (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size() &&
@@ -334,9 +395,13 @@ std::optional<Score> ScoreUtf16(std::string_view bytes, bool bigEndian) {
 // when one of them is a four-byte character.
 std::string_view WholeCharacters(const CodePage& page, std::string_view bytes, bool& fourByte) {
     fourByte = false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const bool fourBytePage = page.HasFourByteCharacters();
     std::size_t i = 0;
     while (i < bytes.size()) {
-        std::size_t length = page.CharLength(bytes, i);
+        const std::size_t length = !page.IsLeadByte(p[i]) ? 1
+                                   : fourBytePage         ? page.CharLength(bytes, i)
+                                                          : 2;
         if (i + length > bytes.size()) {
             break;
         }
@@ -346,9 +411,54 @@ std::string_view WholeCharacters(const CodePage& page, std::string_view bytes, b
     return bytes.substr(0, i);
 }
 
-Score ScoreCodePage(const CodePage& page, std::string_view bytes, bool& fourByte) {
+// The score of the code page's reading; nothing when `onlyFourByte` and the bytes hold no
+// four-byte character (GB18030 is then no candidate, and is not weighed).
+std::optional<Score> ScoreCodePage(const CodePage& page, std::string_view bytes,
+                                   bool onlyFourByte = false) {
+    bool fourByte = false;
     std::string_view whole = WholeCharacters(page, bytes, fourByte);
-    return ScoreOf(page.ToUtf16(whole), bytes.size() - whole.size());
+    if (onlyFourByte && !fourByte) {
+        return std::nullopt;
+    }
+    Weighing weighing;
+    page.ForEachUnit(whole, [&weighing](char16_t unit) { weighing.Take(unit); });
+    return weighing.Finish(bytes.size() - whole.size());
+}
+
+// True when the bytes hold a lead byte, a digit, a lead byte and a digit: what every
+// four-byte character of GB18030 is.
+bool HasFourBytePattern(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    auto lead = [](unsigned char b) { return b >= 0x81 && b != 0xFF; };
+    auto digit = [](unsigned char b) { return b >= 0x30 && b <= 0x39; };
+    auto patternAt = [&](std::size_t i) {
+        return i >= 1 && i + 2 < n && digit(p[i]) && lead(p[i - 1]) && lead(p[i + 1]) &&
+               digit(p[i + 2]);
+    };
+    // Eight bytes at a time, looking closer only at words that hold a digit (a byte above
+    // 0x2F and below 0x3A: the test of "Bit Twiddling Hacks"), rare in Chinese text.
+    constexpr std::uint64_t ones = ~std::uint64_t{0} / 255;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        const std::uint64_t low7 = x & ones * 127;
+        if (((ones * (127 + 0x3A) - low7) & ~x & (low7 + ones * (127 - 0x2F)) & ones * 128) == 0) {
+            continue;
+        }
+        for (std::size_t j = i; j < i + 8; ++j) {
+            if (patternAt(j)) {
+                return true;
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        if (patternAt(i)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 struct Candidate {
@@ -375,38 +485,51 @@ Detection Detect(std::string_view prefix, bool mayBeUtf16) {
         return {Encoding::Ascii, 1, 0, true, {}};
     }
 
-    Utf8Reading utf8 = DecodeUtf8(prefix);
+    const Utf8Reading utf8 = ReadUtf8<false>(prefix);
     if (utf8.bad == 0 && utf8.multiByte >= ClearUtf8Characters && !nul) {
         return {Encoding::Utf8, 0.999, 0, true, {}};
     }
 
-    // Candidates in the order that breaks ties: the code page of the tools first.
-    std::vector<Candidate> candidates;
-    bool fourByte = false;
-    candidates.push_back({Encoding::Gbk, ScoreCodePage(CodePage::Get(936), prefix, fourByte)});
-    // A four-byte character of GB18030 begins with a lead byte and a digit; without such
-    // a pair GB18030 is no candidate (and its tables need not be built).
-    bool leadDigit = false;
-    for (std::size_t i = 0; i + 1 < prefix.size() && !leadDigit; ++i) {
-        leadDigit = p[i] >= 0x81 && p[i] != 0xFF && p[i + 1] >= 0x30 && p[i + 1] <= 0x39;
-    }
-    if (leadDigit) {
-        Score gb18030 = ScoreCodePage(CodePage::Get(54936), prefix, fourByte);
-        if (fourByte) {
-            candidates.push_back({Encoding::Gb18030, gb18030});
-        }
-    }
-    candidates.push_back({Encoding::Big5, ScoreCodePage(CodePage::Get(950), prefix, fourByte)});
-    if (MostlyUtf8(utf8.multiByte, utf8.bad)) {
-        candidates.push_back({Encoding::Utf8, ScoreOf(utf8.units, utf8.left, true)});
-    }
+    // A four-byte character of GB18030 is a lead byte, a digit, a lead byte and a digit;
+    // without them GB18030 is no candidate (and its tables need not be built).
+    const bool fourBytePattern = HasFourBytePattern(prefix);
+    const bool utf8Candidate = MostlyUtf8(utf8.multiByte, utf8.bad);
+    std::vector<Candidate> utf16;
     if (mayBeUtf16 && prefix.size() >= 2) {
         for (bool bigEndian : {false, true}) {
-            if (std::optional<Score> utf16 = ScoreUtf16(prefix, bigEndian)) {
-                candidates.push_back({bigEndian ? Encoding::Utf16BE : Encoding::Utf16LE, *utf16});
+            if (std::optional<Score> score = ScoreUtf16(prefix, bigEndian)) {
+                utf16.push_back({bigEndian ? Encoding::Utf16BE : Encoding::Utf16LE, *score});
             }
         }
     }
+    // The common case, a long text in the code page of the tools, is told by its first
+    // EarlyLookSize bytes: when they read as GBK with every byte a character and Big5 (the
+    // one other reading left) trails beyond any doubt, what follows cannot turn the answer.
+    if (!nul && !fourBytePattern && !utf8Candidate && utf16.empty() &&
+        prefix.size() >= 2 * EarlyLookSize) {
+        const std::string_view look = prefix.substr(0, EarlyLookSize);
+        const Candidate gbk{Encoding::Gbk, *ScoreCodePage(CodePage::Get(936), look)};
+        const Candidate big5{Encoding::Big5, *ScoreCodePage(CodePage::Get(950), look)};
+        if (gbk.score.invalid == 0 && gbk.score.wide >= ClearWideCharacters &&
+            big5.Total() >= gbk.Total() + ClearLead) {
+            return {Encoding::Gbk, 0.999, 0, true, {}};
+        }
+    }
+
+    // Candidates in the order that breaks ties: the code page of the tools first.
+    std::vector<Candidate> candidates;
+    candidates.push_back({Encoding::Gbk, *ScoreCodePage(CodePage::Get(936), prefix)});
+    if (fourBytePattern) {
+        if (std::optional<Score> gb18030 = ScoreCodePage(CodePage::Get(54936), prefix, true)) {
+            candidates.push_back({Encoding::Gb18030, *gb18030});
+        }
+    }
+    candidates.push_back({Encoding::Big5, *ScoreCodePage(CodePage::Get(950), prefix)});
+    if (utf8Candidate) {
+        const Utf8Reading reading = ReadUtf8<true>(prefix);
+        candidates.push_back({Encoding::Utf8, ScoreOf(reading.units, reading.left, true)});
+    }
+    candidates.insert(candidates.end(), utf16.begin(), utf16.end());
 
     auto best = std::min_element(
         candidates.begin(), candidates.end(),
@@ -463,9 +586,17 @@ std::string LinesBeyondAscii(std::string_view bytes) {
     return lines;
 }
 
-std::size_t HighBytesIn(std::string_view bytes) {
-    return static_cast<std::size_t>(std::count_if(
-        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+// How many bytes beyond ASCII the bytes hold, counted until there are `enough`.
+std::size_t HighBytesIn(std::string_view bytes, std::size_t enough) {
+    constexpr std::size_t Stretch = 4096;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < bytes.size() && count < enough; at += Stretch) {
+        const std::string_view stretch = bytes.substr(at, Stretch);
+        count += static_cast<std::size_t>(std::count_if(stretch.begin(), stretch.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80;
+        }));
+    }
+    return count;
 }
 
 }  // namespace
@@ -498,7 +629,7 @@ Detection DetectFileEncodingOf(const FsPath& path) {
     readMore(prefix, DetectionPrefixSize);
     // A file of an odd length holds no UTF-16, however even its first bytes.
     const bool mayBeUtf16 = file.Size() % 2 == 0;
-    std::size_t highBytes = HighBytesIn(prefix);
+    std::size_t highBytes = HighBytesIn(prefix, EnoughHighBytes);
     if (highBytes >= EnoughHighBytes || prefix.size() < DetectionPrefixSize ||
         prefix.find('\0') != std::string_view::npos) {
         return Detect(prefix, mayBeUtf16);
@@ -511,7 +642,7 @@ Detection DetectFileEncodingOf(const FsPath& path) {
         if (!readMore(prefix, std::min(DetectionPrefixSize, DetectionReadOnSize - had))) {
             break;
         }
-        highBytes += HighBytesIn(std::string_view(prefix).substr(had));
+        highBytes += HighBytesIn(std::string_view(prefix).substr(had), EnoughHighBytes);
     }
     return Detect(LinesBeyondAscii(prefix), false);
 }

@@ -48,10 +48,6 @@ bool IsTrailByte(unsigned char byte) {
     return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
 }
 
-bool IsDigit(unsigned char byte) {
-    return byte >= 0x30 && byte <= 0x39;
-}
-
 // GB18030's four-byte characters: lead 81..FE, digit, lead 81..FE, digit. Those from
 // 81 30 81 30 on are the BMP characters that no one- or two-byte code holds, in order;
 // those from 90 30 81 30 on are U+10000.. in order.
@@ -95,6 +91,98 @@ struct CodePage::Tables {
 
 namespace {
 
+// The unit each piece of `length` bytes decodes to on its own, as a decoding of just those
+// bytes that stops at the first error gives it: U+FFFD for bytes that are no character, or
+// that give more than one unit. `pieces` holds them one after the other, each followed by a
+// line feed, which ends whatever it left open; one call decodes them all, and the offsets
+// ICU gives tell the units apart.
+std::vector<char16_t> DecodeEach(UConverter* converter, const std::string& pieces,
+                                 std::size_t length) {
+    const std::size_t stride = length + 1;
+    const std::size_t count = pieces.size() / stride;
+    const std::size_t room = pieces.size() * 2 + 16;
+    std::unique_ptr<UChar[]> out(new UChar[room]);
+    std::unique_ptr<std::int32_t[]> offsets(new std::int32_t[room]);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &status);
+    UChar* target = out.get();
+    const char* source = pieces.data();
+    ucnv_toUnicode(converter, &target, out.get() + room, &source, pieces.data() + pieces.size(),
+                   offsets.get(), true, &status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error(std::string("cannot read the code page's table: ") +
+                                 u_errorName(status));
+    }
+    std::vector<char16_t> units(count, Replacement);
+    std::vector<unsigned char> seen(count, 0);  // units given: 0, 1, or 2 for more or stray
+    const std::size_t produced = static_cast<std::size_t>(target - out.get());
+    for (std::size_t k = 0; k < produced; ++k) {
+        const auto offset = static_cast<std::size_t>(offsets[k]);
+        const std::size_t piece = offset / stride;
+        if (offsets[k] < 0 || piece >= count || offset % stride == length) {
+            continue;  // a line feed
+        }
+        // A unit that begins after the piece's first byte comes from bytes the piece could
+        // not hold as one character.
+        if (offset % stride != 0 || seen[piece] != 0) {
+            seen[piece] = 2;
+            continue;
+        }
+        seen[piece] = 1;
+        units[piece] = static_cast<char16_t>(out[k]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (seen[i] != 1) {
+            units[i] = Replacement;
+        }
+    }
+    return units;
+}
+
+// Hands `take` the bytes of every BMP unit among `candidates` but the surrogates on its own
+// (round-trip mappings only; a unit the code page lacks is not handed), made in one call: each unit
+// is followed by a line feed, which ends any sequence of units the converter might map as one.
+template <class Take>
+void EncodeEachUnit(UConverter* converter, const std::vector<bool>& candidates, Take&& take) {
+    std::vector<UChar> units;
+    units.reserve(2 * 65536);
+    for (int unit = 0; unit < 65536; ++unit) {
+        if ((unit < 0xD800 || unit > 0xDFFF) && candidates[unit]) {
+            units.push_back(static_cast<UChar>(unit));
+            units.push_back(u'\n');
+        }
+    }
+    // At most four bytes a unit and one a line feed.
+    const std::size_t room = units.size() / 2 * 5 + 16;
+    std::unique_ptr<char[]> out(new char[room]);
+    std::unique_ptr<std::int32_t[]> offsets(new std::int32_t[room]);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &status);
+    char* target = out.get();
+    const UChar* source = units.data();
+    ucnv_fromUnicode(converter, &target, out.get() + room, &source, units.data() + units.size(),
+                     offsets.get(), true, &status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error(std::string("cannot read the code page's table: ") +
+                                 u_errorName(status));
+    }
+    const std::size_t produced = static_cast<std::size_t>(target - out.get());
+    for (std::size_t k = 0; k < produced;) {
+        const std::int32_t offset = offsets[k];
+        std::size_t end = k + 1;
+        while (end < produced && offsets[end] == offset) {
+            ++end;
+        }
+        if (offset >= 0 && offset % 2 == 0) {  // not a line feed's byte
+            take(static_cast<char16_t>(units[static_cast<std::size_t>(offset)]),
+                 reinterpret_cast<const unsigned char*>(out.get() + k), end - k);
+        }
+        k = end;
+    }
+}
+
 std::unique_ptr<CodePage::Tables> BuildTables(int number) {
     auto tables = std::make_unique<CodePage::Tables>();
     tables->number = number;
@@ -126,66 +214,73 @@ std::unique_ptr<CodePage::Tables> BuildTables(int number) {
                                          : IsTrailByte(static_cast<unsigned char>(b));
     }
 
-    auto decode = [&](const char* bytes, int length) -> char16_t {
-        UChar out[4];
-        UErrorCode error = U_ZERO_ERROR;
-        ucnv_reset(converter);
-        int32_t n = ucnv_toUChars(converter, out, 4, bytes, length, &error);
-        return U_SUCCESS(error) && n == 1 ? static_cast<char16_t>(out[0]) : Replacement;
-    };
-    for (int b = 0; b < 256; ++b) {
-        char byte = static_cast<char>(b);
-        tables->single[b] = tables->lead[b] ? Replacement : decode(&byte, 1);
+    // Every single byte and every pair, decoded in two calls.
+    std::string singles, pairs;
+    for (int b = 1; b < 256; ++b) {
+        if (!tables->lead[b]) {
+            singles += {static_cast<char>(b), '\n'};
+        }
     }
-    tables->single[0] = 0;
-    tables->pair.assign(65536, Replacement);
     for (int lead = 0; lead < 256; ++lead) {
         if (!tables->lead[lead]) {
             continue;
         }
         for (int trail = 0x40; trail <= 0xFE; ++trail) {
-            char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            tables->pair[lead << 8 | trail] = decode(bytes, 2);
+            pairs += {static_cast<char>(lead), static_cast<char>(trail), '\n'};
         }
+    }
+    std::fill(std::begin(tables->single), std::end(tables->single), Replacement);
+    tables->single[0] = 0;
+    const std::vector<char16_t> singleUnits = DecodeEach(converter, singles, 1);
+    for (std::size_t i = 0; i < singleUnits.size(); ++i) {
+        tables->single[static_cast<unsigned char>(singles[2 * i])] = singleUnits[i];
+    }
+    tables->pair.assign(65536, Replacement);
+    const std::vector<char16_t> pairUnits = DecodeEach(converter, pairs, 2);
+    for (std::size_t i = 0; i < pairUnits.size(); ++i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(pairs.data() + 3 * i);
+        tables->pair[p[0] << 8 | p[1]] = pairUnits[i];
     }
 
     if (tables->fourByte) {
-        tables->four.assign(FourBmpCount, Replacement);
+        std::string fours;
+        fours.reserve(5 * FourBmpCount);
         for (std::uint32_t index = 0; index < FourBmpCount; ++index) {
-            std::uint32_t code = FourCode(index);
-            char bytes[4] = {static_cast<char>(code >> 24), static_cast<char>(code >> 16),
-                             static_cast<char>(code >> 8), static_cast<char>(code)};
-            tables->four[index] = decode(bytes, 4);
+            const std::uint32_t code = FourCode(index);
+            fours += {static_cast<char>(code >> 24), static_cast<char>(code >> 16),
+                      static_cast<char>(code >> 8), static_cast<char>(code), '\n'};
         }
+        tables->four = DecodeEach(converter, fours, 4);
         tables->encodeFour.assign(65536, 0);
     }
 
     // Encoding: ask ICU for every BMP unit (round-trip mappings only, as the system's
     // conversion without best fit gives them).
     tables->encode.assign(65536, Unmappable);
-    for (int unit = 0; unit < 65536; ++unit) {
-        if (unit >= 0xD800 && unit <= 0xDFFF) {
-            continue;
-        }
-        UChar in = static_cast<UChar>(unit);
-        char out[8];
-        UErrorCode error = U_ZERO_ERROR;
-        ucnv_reset(converter);
-        int32_t n = ucnv_fromUChars(converter, out, sizeof out, &in, 1, &error);
-        if (U_FAILURE(error)) {
-            continue;
-        }
+    // A unit has a round-trip mapping only when some bytes decode to it: only those are asked.
+    std::vector<bool> decoded(65536, false);
+    for (int unit = 0; unit < 0x80; ++unit) {
+        decoded[unit] = true;
+    }
+    for (char16_t unit : tables->single) {
+        decoded[unit] = true;
+    }
+    for (char16_t unit : tables->pair) {
+        decoded[unit] = true;
+    }
+    for (char16_t unit : tables->four) {
+        decoded[unit] = true;
+    }
+    EncodeEachUnit(converter, decoded, [&](char16_t unit, const unsigned char* b, std::size_t n) {
         if (n == 1) {
-            tables->encode[unit] = static_cast<unsigned char>(out[0]);
+            tables->encode[unit] = b[0];
         } else if (n == 2) {
-            tables->encode[unit] = static_cast<std::uint16_t>(
-                static_cast<unsigned char>(out[0]) << 8 | static_cast<unsigned char>(out[1]));
+            tables->encode[unit] = static_cast<std::uint16_t>(b[0] << 8 | b[1]);
         } else if (n == 4 && !tables->encodeFour.empty()) {
-            const auto* b = reinterpret_cast<const unsigned char*>(out);
             tables->encodeFour[unit] =
                 static_cast<std::uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
         }
-    }
+    });
     ucnv_close(converter);
 
     // Upper case, character by character, kept only where the byte length stays the same.
@@ -235,7 +330,13 @@ std::unique_ptr<CodePage::Tables> BuildTables(int number) {
 }  // namespace
 
 CodePage::CodePage(std::unique_ptr<Tables> tables)
-    : tables_(std::move(tables)), lead_(tables_->lead), encode_(tables_->encode.data()) {}
+    : tables_(std::move(tables)),
+      lead_(tables_->lead),
+      trail_(tables_->trail),
+      single_(tables_->single),
+      pair_(tables_->pair.data()),
+      fourByte_(tables_->fourByte),
+      encode_(tables_->encode.data()) {}
 
 CodePage::~CodePage() = default;
 
@@ -260,49 +361,26 @@ int CodePage::Number() const {
 }
 
 std::u16string CodePage::ToUtf16(std::string_view bytes) const {
-    return tables_->fourByte ? Decode<true>(bytes) : Decode<false>(bytes);
-}
-
-// One loop for both kinds of code page; the four-byte branch is compiled only for GB18030,
-// so that the two-byte code pages keep their tight loop.
-template <bool FourByte>
-std::u16string CodePage::Decode(std::string_view bytes) const {
     std::u16string text;
     text.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const bool* trail = tables_->trail;
-    std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n;) {
-        unsigned char b = p[i];
-        if (b < 0x80) {
-            text.push_back(b);
-            ++i;
-        } else if (!lead_[b]) {
-            text.push_back(tables_->single[b]);
-            ++i;
-        } else if (i + 1 < n && trail[p[i + 1]]) {
-            text.push_back(tables_->pair[b << 8 | p[i + 1]]);
-            i += 2;
-        } else if (FourByte && i + 3 < n && IsDigit(p[i + 1]) && lead_[p[i + 2]] &&
-                   IsDigit(p[i + 3])) {
-            std::uint32_t index = FourIndex(p + i);
-            if (index < FourBmpCount) {
-                text.push_back(tables_->four[index]);
-            } else if (index >= FourSupplementaryStart &&
-                       index - FourSupplementaryStart < 0x100000) {
-                std::uint32_t offset = index - FourSupplementaryStart;
-                text.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
-                text.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
-            } else {
-                text.push_back(Replacement);
-            }
-            i += 4;
-        } else {
-            text.push_back(Replacement);  // a lead byte without its second byte
-            ++i;
-        }
-    }
+    ForEachUnit(bytes, [&text](char16_t unit) { text.push_back(unit); });
     return text;
+}
+
+int CodePage::FourByteUnits(const unsigned char* p, char16_t* units) const {
+    const std::uint32_t index = FourIndex(p);
+    if (index < FourBmpCount) {
+        units[0] = tables_->four[index];
+        return 1;
+    }
+    if (index >= FourSupplementaryStart && index - FourSupplementaryStart < 0x100000) {
+        const std::uint32_t offset = index - FourSupplementaryStart;
+        units[0] = static_cast<char16_t>(0xD800 + (offset >> 10));
+        units[1] = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
+        return 2;
+    }
+    units[0] = Replacement;
+    return 1;
 }
 
 std::size_t CodePage::CharLength(std::string_view bytes, std::size_t position) const {

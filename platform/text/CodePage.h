@@ -47,6 +47,16 @@ public:
 
     /// Code-page bytes to UTF-16 / UTF-8. Bytes that form no character become U+FFFD.
     std::u16string ToUtf16(std::string_view bytes) const;
+    /// Hands `take` the UTF-16 units of the bytes' reading one by one, as ToUtf16 gives
+    /// them, without making the text (for weighing a reading of many bytes).
+    template <class TakeUnit>
+    void ForEachUnit(std::string_view bytes, TakeUnit&& take) const {
+        if (fourByte_) {
+            Walk<true>(bytes, take);
+        } else {
+            Walk<false>(bytes, take);
+        }
+    }
     std::string ToUtf8(std::string_view bytes) const;
 
     /// UTF-16 to code-page bytes; what the code page cannot represent becomes its default
@@ -94,11 +104,47 @@ public:
     ~CodePage();
 
 private:
-    template <bool FourByte>
-    std::u16string Decode(std::string_view bytes) const;
+    // One loop for both kinds of code page; the four-byte branch is compiled only for
+    // GB18030, so that the two-byte code pages keep their tight loop.
+    template <bool FourByte, class TakeUnit>
+    void Walk(std::string_view bytes, TakeUnit& take) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t n = bytes.size();
+        for (std::size_t i = 0; i < n;) {
+            const unsigned char b = p[i];
+            if (b < 0x80) {
+                take(static_cast<char16_t>(b));
+                ++i;
+            } else if (!lead_[b]) {
+                take(single_[b]);
+                ++i;
+            } else if (i + 1 < n && trail_[p[i + 1]]) {
+                take(pair_[b << 8 | p[i + 1]]);
+                i += 2;
+            } else if (FourByte && i + 3 < n && IsDigit(p[i + 1]) && lead_[p[i + 2]] &&
+                       IsDigit(p[i + 3])) {
+                char16_t units[2];
+                const int count = FourByteUnits(p + i, units);
+                for (int k = 0; k < count; ++k) {
+                    take(units[k]);
+                }
+                i += 4;
+            } else {
+                take(u'\uFFFD');  // a lead byte without its second byte
+                ++i;
+            }
+        }
+    }
+    static bool IsDigit(unsigned char byte) { return byte >= 0x30 && byte <= 0x39; }
+    // The one or two units of GB18030's four bytes at `p` (lead, digit, lead, digit).
+    int FourByteUnits(const unsigned char* p, char16_t* units) const;
 
     std::unique_ptr<Tables> tables_;
     const bool* lead_;
+    const bool* trail_;
+    const char16_t* single_;
+    const char16_t* pair_;
+    bool fourByte_;
     const std::uint16_t* encode_;
 };
 

@@ -88,6 +88,34 @@ TEST(EncodingDetectionTest, TellsEachEncoding) {
     }
 }
 
+// A long text is told by all the bytes detection reads, however plainly its first pages
+// read as GBK.
+TEST(EncodingDetectionTest, LongTextsAreToldByAllTheirBytes) {
+    std::u16string pages;
+    while (pages.size() < 24 * 1024) {
+        pages += Simplified;
+    }
+    const std::string gbk = In(936, pages);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Encoding encoding;
+    } cases[] = {
+        {"GBK", gbk + gbk, Encoding::Gbk},
+        {"GB18030 whose first four-byte character comes late", In(54936, pages + WithFourByte),
+         Encoding::Gb18030},
+        {"UTF-16LE of a long text", Utf16(pages, false), Encoding::Utf16LE},
+        {"UTF-8 with a GBK page", gbk.substr(0, 6000) + Utf8(pages), Encoding::Utf8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.bytes.size(), 40u * 1024);
+        Detection found = DetectEncoding(c.bytes.substr(0, DetectionPrefixSize));
+        EXPECT_EQ(platform::EncodingName(found.encoding), platform::EncodingName(c.encoding));
+        EXPECT_TRUE(found.sure);
+    }
+}
+
 // Short texts as novels hold them: headings with digits, tabs, control bytes and line
 // ends, in each code page, and UTF-16 without a mark that is mostly ASCII or mostly CJK.
 TEST(EncodingDetectionTest, AnEmptyMappingIsAscii) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 #include "platform/text/CodePage.h"
 #include "platform/text/Encoding.h"
@@ -17,6 +18,104 @@ const CodePage& Gb18030() {
 }
 const CodePage& Big5() {
     return CodePage::Get(950);
+}
+
+// The tables are made with a few calls to ICU for all the characters at once; each entry
+// must be what ICU gives for that one character alone.
+TEST(CjkCodePageTest, TablesAreIcusAnswerForEachCharacter) {
+    struct Page {
+        int number;
+        const char* icuName;
+    } pages[] = {{936, "windows-936-2000"},
+                 {54936, "gb18030"},
+                 {950, "windows-950-2000"},
+                 {1252, "windows-1252"},
+                 {964, "ibm-964"}};
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.icuName);
+        const CodePage& codePage = CodePage::Get(page.number);
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter* converter = ucnv_open(page.icuName, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                              &status);
+        auto decodeAlone = [&](const std::string& bytes) -> std::u16string {
+            UChar out[4];
+            UErrorCode error = U_ZERO_ERROR;
+            ucnv_reset(converter);
+            int32_t n = ucnv_toUChars(converter, out, 4, bytes.data(),
+                                      static_cast<int32_t>(bytes.size()), &error);
+            return U_SUCCESS(error) && n == 1 ? std::u16string(1, static_cast<char16_t>(out[0]))
+                                              : u"\uFFFD";
+        };
+        int mismatches = 0;
+        for (int unit = 0; unit < 65536 && mismatches < 5; ++unit) {
+            if (unit >= 0xD800 && unit <= 0xDFFF) {
+                continue;
+            }
+            UChar in = static_cast<UChar>(unit);
+            char out[8];
+            UErrorCode error = U_ZERO_ERROR;
+            ucnv_reset(converter);
+            int32_t n = ucnv_fromUChars(converter, out, sizeof out, &in, 1, &error);
+            const auto* b = reinterpret_cast<const unsigned char*>(out);
+            std::uint16_t expected = U_FAILURE(error) ? CodePage::Unmappable
+                                     : n == 1         ? b[0]
+                                     : n == 2         ? static_cast<std::uint16_t>(b[0] << 8 | b[1])
+                                                      : CodePage::Unmappable;
+            if (codePage.EncodeUnit(static_cast<char16_t>(unit)) != expected) {
+                ADD_FAILURE() << "unit " << std::hex << unit;
+                ++mismatches;
+            }
+            if (U_SUCCESS(error) && n == 4 && page.number == 54936 &&
+                codePage.FromUtf16(std::u16string(1, static_cast<char16_t>(unit))) !=
+                    std::string(out, 4)) {
+                ADD_FAILURE() << "four bytes of unit " << std::hex << unit;
+                ++mismatches;
+            }
+        }
+        const bool big5 = page.number == 950;
+        for (int first = 0x80; first < 256 && mismatches < 5; ++first) {
+            const std::string single(1, static_cast<char>(first));
+            if (!codePage.IsLeadByte(static_cast<unsigned char>(first))) {
+                if (codePage.ToUtf16(single) != decodeAlone(single)) {
+                    ADD_FAILURE() << "byte " << std::hex << first;
+                    ++mismatches;
+                }
+                continue;
+            }
+            for (int second = 0x40; second <= 0xFE; ++second) {
+                const bool trail = big5 ? second <= 0x7E || second >= 0xA1 : second != 0x7F;
+                if (!trail) {
+                    continue;
+                }
+                const std::string pair{static_cast<char>(first), static_cast<char>(second)};
+                if (codePage.ToUtf16(pair) != decodeAlone(pair)) {
+                    ADD_FAILURE() << "pair " << std::hex << first << " " << second;
+                    ++mismatches;
+                }
+            }
+        }
+        if (page.number == 54936) {
+            // The BMP's four-byte characters, 81 30 81 30 to 84 31 A4 39.
+            for (int b0 = 0x81; b0 <= 0x84; ++b0) {
+                for (int b1 = 0x30; b1 <= 0x39; ++b1) {
+                    for (int b2 = 0x81; b2 <= 0xFE; ++b2) {
+                        for (int b3 = 0x30; b3 <= 0x39 && mismatches < 5; ++b3) {
+                            const std::string four{static_cast<char>(b0), static_cast<char>(b1),
+                                                   static_cast<char>(b2), static_cast<char>(b3)};
+                            if (codePage.ToUtf16(four) != decodeAlone(four)) {
+                                ADD_FAILURE() << "four bytes " << std::hex << b0 << b1 << b2 << b3;
+                                ++mismatches;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        ucnv_close(converter);
+    }
 }
 
 TEST(CjkCodePageTest, CharactersConvertBothWays) {
