@@ -1,10 +1,13 @@
 #include "cli/Cli.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <exception>
+#include <iostream>
 #include <ostream>
 
 #include "cli/Help.h"
@@ -13,6 +16,39 @@
 #include "core/common/Errors.h"
 
 namespace txt::cli {
+
+std::string ShownText(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    const auto byte = [&](std::size_t at) {
+        return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned c = byte(i);
+        char code[8];
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+            std::snprintf(code, sizeof code, "\\x%02X", c);
+            shown += code;
+        } else if (c == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) {
+            std::snprintf(code, sizeof code, "\\u%04X", byte(++i));
+            shown += code;
+        } else if (c == 0xD8 && byte(i + 1) == 0x9C) {
+            shown += "\\u061C";
+            ++i;
+        } else if (c == 0xE2 &&
+                   ((byte(i + 1) == 0x80 && (byte(i + 2) == 0x8E || byte(i + 2) == 0x8F ||
+                                             (byte(i + 2) >= 0xAA && byte(i + 2) <= 0xAE))) ||
+                    (byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 && byte(i + 2) <= 0xA9))) {
+            const unsigned point = 0x2000 | (byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F);
+            std::snprintf(code, sizeof code, "\\u%04X", point);
+            shown += code;
+            i += 2;
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
 
 bool Arguments::Has(const std::string& name) const {
     return options.count(name) != 0 || std::find(flags.begin(), flags.end(), name) != flags.end();
@@ -151,35 +187,38 @@ void Invocation::EndProgress() {
 
 int Invocation::Stopped(const char* text) {
     EndProgress();
-    err_ << CancelledMessage(text, meter_ ? meter_->State() : ProgressState{}) << '\n';
+    err_ << ShownText(CancelledMessage(text, meter_ ? meter_->State() : ProgressState{})) << '\n';
     return StatusStopped;
 }
 
 int Invocation::Done(const std::string& message) {
     EndProgress();
     if (!quiet_) {
-        out_ << message << '\n';
+        out_ << ShownText(message) << '\n';
     }
     return StatusSuccess;
 }
 
 void Invocation::List(const std::string& line) {
-    out_ << line << '\n';
+    // A listing that goes to a file or a pipe is the bytes a script reads; a terminal would
+    // act on them.
+    const bool terminal = &out_ == &std::cout && isatty(STDOUT_FILENO) == 1;
+    out_ << (terminal ? ShownText(line) : line) << '\n';
 }
 
 int Invocation::Refuse(const std::string& message) {
     EndProgress();
-    err_ << message << '\n';
+    err_ << ShownText(message) << '\n';
     return StatusRefused;
 }
 
 void Invocation::Warn(const std::string& message) {
-    err_ << message << '\n';
+    err_ << ShownText(message) << '\n';
 }
 
 int Invocation::Fail(const std::string& message) {
     EndProgress();
-    err_ << message << '\n';
+    err_ << ShownText(message) << '\n';
     return StatusFailed;
 }
 
@@ -202,7 +241,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     auto found = std::find_if(commands.begin(), commands.end(),
                               [&](const Command* c) { return name == c->name; });
     if (found == commands.end()) {
-        err << "txtsplitter-cli: unknown command " << name << " (try --help)\n";
+        err << "txtsplitter-cli: unknown command " << ShownText(name) << " (try --help)\n";
         return StatusUsage;
     }
     const Command& command = **found;
@@ -221,14 +260,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (call) {
             call->EndProgress();
         }
-        err << "txtsplitter-cli " << command.name << ": " << error.what() << '\n'
+        err << "txtsplitter-cli " << command.name << ": " << ShownText(error.what()) << '\n'
             << "Usage: txtsplitter-cli " << UsageLine(command) << '\n';
         return StatusUsage;
     } catch (const std::exception& error) {
         if (call) {
             call->EndProgress();
         }
-        err << ErrorReportText(error.what()) << '\n';
+        err << ShownText(ErrorReportText(error.what())) << '\n';
         return StatusFailed;
     }
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/Command.h"
@@ -47,6 +48,12 @@ struct Arguments {
 /// "--name=VALUE") and operands. Unknown options, a flag given a value, a missing value and
 /// a value given twice throw UsageError; "--" ends the options.
 Arguments ParseArguments(const std::vector<std::string>& args, const Command& command);
+
+/// `text` (UTF-8) as a terminal may show it: a control character (C0 but line feed and tab,
+/// DEL, C1) and a bidirectional control (U+061C, U+200E/F, U+202A-202E, U+2066-2069), which
+/// a name may hold and which would move the cursor, recolour or retitle the terminal or turn
+/// the line around, is written as its code ("\x1B", "\u202E"); everything else as it is.
+std::string ShownText(std::string_view text);
 
 /// How standard error is connected, for the progress line's default.
 struct ErrorStream {

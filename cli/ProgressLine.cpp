@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "cli/Cli.h"
+
 namespace txt::cli {
 
 namespace {
@@ -69,7 +71,8 @@ void ProgressLine::Changed() {
 }
 
 void ProgressLine::Draw(const ProgressState& state) {
-    std::string line = ProgressLineText(state, terminal_ ? columns_ : 0);
+    // The current file's name with its control characters escaped.
+    std::string line = ShownText(ProgressLineText(state, terminal_ ? columns_ : 0));
     if (drawn_ && line == lastLine_) {
         return;
     }

@@ -243,6 +243,12 @@ void TFrmChapter::BtnCutClick() {
     ChapterSplitRequest request;
     request.novel = novel_.path;
     request.headingCount = static_cast<std::size_t>(ui->LvChapers->topLevelItemCount());
+    // An empty list under a typed pattern that does not compile: the pattern is wrong, not
+    // the novel.
+    if (chosen_ && *request.headingCount == 0 && ui->CbRule->currentIndex() == CustomChoice &&
+        !ui->TxtPattern->text().isEmpty() && !ChosenRule()) {
+        return;
+    }
     const Verdict<ChapterFocus, ChapterSplitPlan> verdict = CheckChapterSplit(request);
     if (!verdict.Passed()) {
         ShowRefusal(this, *verdict.refusal,

@@ -34,9 +34,23 @@ inline constexpr const char* PatternNotAnsi =
     "自定义章节规则含有GBK编码不能表示的字符，请重新输入！";
 /// PatternNotAnsi for a novel in `encoding`: "...含有Big5编码不能表示的字符...".
 std::string PatternNotIn(platform::Encoding encoding);
-/// A custom pattern that PCRE2 does not compile, `characters` into it:
-/// "自定义章节规则有误（在第 3 个字符后）：missing closing parenthesis".
+/// A custom pattern that PCRE2 does not compile, `characters` into it, what is wrong said
+/// in Chinese where the library's text is a common one, the library's text after it:
+/// "自定义章节规则有误（在第 3 个字符后）：缺少右括号“)”（missing closing parenthesis）".
 std::string PatternError(std::string_view libraryMessage, std::size_t characters);
+/// What stopped PCRE2 in the middle of a search.
+enum class PatternMatchCause {
+    MatchLimit,  ///< too much backtracking
+    DepthLimit,  ///< nested too deep
+    HeapLimit,   ///< the memory allowed for the search
+    JitStack,    ///< the JIT compiler's stack
+    NoMemory,    ///< memory could not be had
+    Other,
+};
+/// A custom pattern that PCRE2 gave up on in the middle of a search: the headings found
+/// are not all there are.
+/// "自定义章节规则匹配失败：超出了回溯次数上限，章节列表不完整（match limit exceeded）".
+std::string PatternMatchFailed(PatternMatchCause cause, std::string_view libraryMessage);
 /// A search for the standard heading that the engine gave up on twice.
 std::string HeadingSearchFailed(std::string_view libraryMessage);
 

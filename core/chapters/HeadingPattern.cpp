@@ -116,8 +116,12 @@ public:
         if (!matchData_ || !matchContext_) {
             throw std::bad_alloc();
         }
+        // A pattern may forbid the JIT compiler, "(*NO_JIT)": it compiles "successfully" to
+        // no machine code, which pcre2_jit_match cannot run.
+        std::size_t jitSize = 0;
         if (engine == detail::MatchEngine::Best &&
-            pcre2_jit_compile(code_.get(), PCRE2_JIT_COMPLETE) == 0) {
+            pcre2_jit_compile(code_.get(), PCRE2_JIT_COMPLETE) == 0 &&
+            pcre2_pattern_info(code_.get(), PCRE2_INFO_JITSIZE, &jitSize) == 0 && jitSize != 0) {
             jit_ = true;
             jitStack_.reset(pcre2_jit_stack_create(JitStackStart, JitStackMax, nullptr));
             if (jitStack_) {
@@ -133,7 +137,7 @@ public:
     // begins the next search at its end, an empty one a byte later. A search that the
     // engine gives up on (a heading line beyond its stack or heap) is made again another
     // way for the fixed pattern, and one that fails again raises TxtError; for a user's
-    // pattern it ends the search there.
+    // pattern it raises TxtError saying why: the headings found so far are not all.
     template <typename Found>
     void ForEach(std::string_view text, Found&& found) {
         static const char empty = 0;
@@ -154,8 +158,9 @@ public:
             if (result > 0) {
                 matchStart = ovector[0];
                 matchEnd = ovector[1];
-            } else if (!standard_ || !Retry(subject, length, start, matchStart, matchEnd)) {
-                // A user's pattern that the engine gives up on ends the search there.
+            } else if (!standard_) {
+                RaiseMatchFailed(result);
+            } else if (!Retry(subject, length, start, matchStart, matchEnd)) {
                 break;
             }
             if constexpr (std::is_same_v<decltype(found(matchStart, matchEnd)), bool>) {
@@ -182,12 +187,44 @@ public:
         if (result >= 0 || result == PCRE2_ERROR_NOMATCH) {
             return result > 0;
         }
+        if (!standard_) {
+            RaiseMatchFailed(result);
+        }
         PCRE2_SIZE start = 0;
         PCRE2_SIZE end = 0;
         return standard_ && Retry(subject, text.size(), 0, start, end);  // the engine gave up
     }
 
 private:
+    // A user's pattern that PCRE2 gave up on.
+    [[noreturn]] static void RaiseMatchFailed(int result) {
+        using ChapterMessages::PatternMatchCause;
+        PCRE2_UCHAR message[256];
+        pcre2_get_error_message(result, message, sizeof message);
+        PatternMatchCause cause = PatternMatchCause::Other;
+        switch (result) {
+            case PCRE2_ERROR_MATCHLIMIT:
+                cause = PatternMatchCause::MatchLimit;
+                break;
+            case PCRE2_ERROR_DEPTHLIMIT:
+                cause = PatternMatchCause::DepthLimit;
+                break;
+            case PCRE2_ERROR_HEAPLIMIT:
+                cause = PatternMatchCause::HeapLimit;
+                break;
+            case PCRE2_ERROR_JIT_STACKLIMIT:
+                cause = PatternMatchCause::JitStack;
+                break;
+            case PCRE2_ERROR_NOMEMORY:
+                cause = PatternMatchCause::NoMemory;
+                break;
+            default:
+                break;
+        }
+        throw TxtError(
+            ChapterMessages::PatternMatchFailed(cause, reinterpret_cast<const char*>(message)));
+    }
+
     // The search from `start` made with the pattern's start alone, the match then taken to
     // the end of its line. False when there is no further match.
     bool Retry(PCRE2_SPTR subject, PCRE2_SIZE length, PCRE2_SIZE start, PCRE2_SIZE& matchStart,

@@ -41,6 +41,35 @@ std::string WithoutControls(std::string name) {
     return name.substr(first, name.find_last_not_of(' ') + 1 - first);
 }
 
+// `name` (UTF-8) without the bidirectional controls (U+061C, U+200E/F, U+202A-202E,
+// U+2066-2069), which turn a name around where it is shown ("1第一章\u202Etxt.exe" reads as
+// an .exe); UTF-8 holds their bytes nowhere else.
+std::string WithoutBidiControls(std::string name) {
+    std::string kept;
+    kept.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = [&](std::size_t at) {
+            return at < name.size() ? static_cast<unsigned char>(name[at]) : 0;
+        };
+        if (byte(i) == 0xD8 && byte(i + 1) == 0x9C) {
+            ++i;
+            continue;
+        }
+        if (byte(i) == 0xE2 && byte(i + 1) == 0x80 &&
+            (byte(i + 2) == 0x8E || byte(i + 2) == 0x8F ||
+             (byte(i + 2) >= 0xAA && byte(i + 2) <= 0xAE))) {
+            i += 2;
+            continue;
+        }
+        if (byte(i) == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 && byte(i + 2) <= 0xA9) {
+            i += 2;
+            continue;
+        }
+        kept += name[i];
+    }
+    return kept;
+}
+
 // Whether code page 936 holds the character `code` (U+FFFD for bytes that decode to none).
 bool GbkHolds(const platform::CodePage& gbk, char32_t code) {
     return code < 0x80 ||
@@ -135,11 +164,17 @@ public:
             folder_, source.Handle(), platform::ExtractFileName(source.Path()).View());
         std::erase_if(novelNames, [](const std::string& name) { return !LeadingNumber(name); });
         if (!novelNames.empty()) {
+            // Every name is made, as the writing will make it: a name given twice takes a
+            // suffix that may be the novel's.
             const std::size_t folderPrefix = folder_.Size() + 1;
+            UniqueNames names;
             parts([&](const ChapterPart& part) {
+                if (!part.Ticked) {
+                    return;
+                }
+                const FsPath path = NameOf(part, names);
                 for (const std::string& name : novelNames) {
-                    if (part.Ticked && *LeadingNumber(name) == part.File &&
-                        NameOf(part).View().substr(folderPrefix) == name) {
+                    if (path.View().substr(folderPrefix) == name) {
                         throw TxtError(ChapterMessages::ChapterIsNovel);
                     }
                 }
@@ -168,7 +203,7 @@ public:
     void Add(const ChapterPart& part, std::string_view) override {
         if (part.Ticked) {
             Flush();
-            name_ = NameOf(part);
+            name_ = NameOf(part, names_);
             begin_ = part.Begin;
         }
         end_ = part.End;
@@ -186,9 +221,10 @@ private:
         return files;
     }
 
-    FsPath NameOf(const ChapterPart& part) const {
-        return TChapterCut::MakeChapterFileNameIn(folder_, part.File, CodePageText(part.Heading),
-                                                  encoding_, digits_);
+    FsPath NameOf(const ChapterPart& part, UniqueNames& names) const {
+        return names.Take(TChapterCut::MakeChapterFileNameIn(
+                              folder_, part.File, CodePageText(part.Heading), encoding_, digits_),
+                          PaddedNumber(part.File, digits_).size());
     }
 
     void Flush() {
@@ -206,6 +242,7 @@ private:
     std::string_view text_;
     std::optional<NewFileWriter> writer_;
     std::optional<FsPath> name_;
+    UniqueNames names_;  ///< the names written
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::jthread counter_;  ///< counts the files of a large streamed split; joined first
@@ -303,8 +340,8 @@ void TChapterCut::SplitByChapters(NovelSource& source, const FsPath& folder,
 
 FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
                                         const CodePageText& heading, std::size_t digits) {
-    const std::string name =
-        WithoutControls(platform::CodePage::Ansi().ToUtf8(TUtils::CleanFileName(heading).View()));
+    const std::string name = WithoutControls(WithoutBidiControls(
+        platform::CodePage::Ansi().ToUtf8(TUtils::CleanFileName(heading).View())));
     return NumberedFileName(folder, {{PaddedNumber(number, digits)}, {name, true}, {".txt"}});
 }
 
@@ -326,7 +363,7 @@ FsPath TChapterCut::MakeChapterFileNameIn(const FsPath& folder, std::int32_t num
         asItIs ? heading.Bytes() : platform::TextCodec::Of(encoding).ToUtf8(heading.View());
     const bool gbk = utf16 ? GbkHoldsUtf16(heading.View(), encoding == platform::Encoding::Utf16BE)
                            : GbkHoldsUtf8(utf8);
-    std::string name = TUtils::CleanUtf8FileName(utf8);
+    std::string name = WithoutBidiControls(TUtils::CleanUtf8FileName(utf8));
     if (gbk) {
         name = WithoutControls(std::move(name));
     } else {

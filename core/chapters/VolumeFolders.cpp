@@ -36,6 +36,7 @@ struct Group {
     std::size_t files = 0;                // the files written into it
     std::size_t digits = 0;               // of its file numbers
     std::vector<std::string> novelNames;  // the names the novel stands under in it
+    UniqueNames names;                    // the names given in it
 };
 
 // The folders of chapter files: each ticked volume row begins a folder of its own, which
@@ -80,7 +81,7 @@ public:
             if (groupOf_[at] != current_) {
                 Open(groupOf_[at]);
             }
-            name_ = NameOf(part, at);
+            name_ = NameOf(part, at, groups_[groupOf_[at]].names);
             begin_ = part.Begin;
         }
         end_ = part.End;
@@ -116,6 +117,10 @@ private:
         for (Group& group : groups_) {
             group.digits = pad_ ? DigitsOfLast(group.files, 0) : 0;
         }
+        // The volumes' folders stand among the top folder's files, under names of their own.
+        for (std::size_t v = 1; v < groups_.size(); ++v) {
+            groups_[v].folder = groups_[0].names.TakeAlways(std::move(groups_[v].folder));
+        }
     }
 
     // Nothing is written over the novel, and every volume's folder can be one.
@@ -138,12 +143,21 @@ private:
             group.novelNames =
                 platform::NamesOfFileIn(group.folder, source.Handle(), ownName.View());
         }
+        // Every name is made as the writing will make it (a name given twice takes a suffix),
+        // on copies of the names given so far.
+        std::vector<UniqueNames> given;
+        for (const Group& group : groups_) {
+            given.push_back(group.names);
+        }
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const Group& group = groups_[groupOf_[i]];
-            if (!parts[i].Ticked || group.novelNames.empty()) {
+            if (!parts[i].Ticked) {
                 continue;
             }
-            const FsPath name = NameOf(parts[i], i).FileName();
+            const FsPath name = NameOf(parts[i], i, given[groupOf_[i]]).FileName();
+            if (group.novelNames.empty()) {
+                continue;
+            }
             if (std::find(group.novelNames.begin(), group.novelNames.end(), name.Bytes()) !=
                 group.novelNames.end()) {
                 throw TxtError(ChapterMessages::ChapterIsNovel);
@@ -151,10 +165,12 @@ private:
         }
     }
 
-    FsPath NameOf(const ChapterPart& part, std::size_t at) const {
+    FsPath NameOf(const ChapterPart& part, std::size_t at, UniqueNames& names) const {
         const Group& group = groups_[groupOf_[at]];
-        return TChapterCut::MakeChapterFileNameIn(
-            group.folder, numberOf_[at], CodePageText(part.Heading), encoding_, group.digits);
+        return names.Take(
+            TChapterCut::MakeChapterFileNameIn(group.folder, numberOf_[at],
+                                               CodePageText(part.Heading), encoding_, group.digits),
+            PaddedNumber(numberOf_[at], group.digits).size());
     }
 
     // Puts the files of the folder before in place, then writes into group `at`'s folder,

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text/TextTypes.h"
 
@@ -30,5 +31,34 @@ struct NamePiece {
 /// its first piece that shortens, at a character boundary, and when that piece is gone
 /// the end of the next one: ("out", {{"novel", true}, {"01"}, {".txt", true}}).
 FsPath NumberedFileName(const FsPath& folder, std::initializer_list<NamePiece> pieces);
+
+/// The names one run writes into one folder, each given once. A chapter file's name is its
+/// number followed by its heading, so that two can meet ("1" + "1a" and "11" + "a" are both
+/// "11a.txt"); a name already given gets "(2)", "(3)" ... before its extension
+/// ("11a(2).txt"; a name without an extension at its end), shortened as NumberedFileName
+/// shortens to stay within MaxFileNameBytes. Names whose numbers are all padded to one
+/// width never meet: the number ends at the same place in each.
+///
+/// Only what a later name can meet is kept, as a 64-bit hash: a name whose number is
+/// followed by a digit (a later, longer number may begin the same way) and every name given
+/// a suffix; a name whose number is followed by anything else can be met by no later
+/// number of its folder, since the numbers grow. So a novel of ten million "第N章" headings
+/// keeps nothing.
+class UniqueNames {
+public:
+    /// `path` (<folder>/<number><rest>), or its suffixed form when this run gave it already.
+    /// `numberBytes` is the length of the number at the start of the name.
+    FsPath Take(FsPath path, std::size_t numberBytes);
+    /// Counts `path` as given whatever follows its number (a folder among files).
+    FsPath TakeAlways(FsPath path);
+
+private:
+    bool Given(std::string_view name) const;
+    void Keep(std::string_view name);
+    FsPath Suffixed(const FsPath& path);
+
+    std::vector<std::uint64_t> slots_;  ///< open addressing; 0 is an empty slot
+    std::size_t kept_ = 0;
+};
 
 }  // namespace txt

@@ -218,11 +218,31 @@ std::vector<std::int32_t> PartsThatAreTheSource(const FsPath& source, const FsPa
     return numbers;
 }
 
+// The source as it was when the split began: a part read from it after another program
+// shortened or rewrote it is of neither version. `Check` raises naming the source then.
+class SourceWatch {
+public:
+    SourceWatch(const FsPath& path, File& file)
+        : path_(path), file_(file), start_(platform::IdentityOf(file)) {}
+
+    bool Intact() const { return start_ && platform::IdentityOf(file_) == start_; }
+    void Check() const {
+        if (!Intact()) {
+            RaiseChangedWhileRead(path_);
+        }
+    }
+
+private:
+    const FsPath& path_;
+    File& file_;
+    std::optional<platform::FileIdentity> start_;
+};
+
 // Writes one part; false when it cannot be made. A link planted under the part's name is
 // replaced, never written through. A part that cannot be completed is removed and raises
-// an error naming it.
+// an error naming it, or naming the source when that is what changed.
 bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64_t count,
-               Progress* progress) {
+               Progress* progress, const SourceWatch& watch) {
     File part = File::Open(path, platform::Access::Write, platform::Share::None,
                            platform::Disposition::CreateReplacingLink);
     if (!part) {
@@ -238,6 +258,10 @@ bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64
         throw;
     }
     bool closed = part.Close();
+    if (!watch.Intact()) {
+        platform::RemoveFile(path);  // read from a source that changed meanwhile
+        watch.Check();
+    }
     if (!closed || !copied) {
         platform::RemoveFile(path);  // a part cut short is no part of the source
         RaiseIoError(path, !copied && error != 0 ? error : part.Error() != 0 ? part.Error() : EIO);
@@ -277,6 +301,7 @@ bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const F
 
     file.AdviseSequential();
     ProgressBegin(progress, ProgressUnit::Bytes, static_cast<std::uint64_t>(size));
+    const SourceWatch watch(source, file);
     Cutter cutter(file, size, partSize, encoding);
     std::int32_t partNumber = 0;
     while (std::optional<std::int64_t> count = cutter.Next()) {
@@ -284,11 +309,13 @@ bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const F
         ++partNumber;
         const FsPath part = MakePartName(source, folder, partNumber);
         ProgressFile(progress, part);
-        if (!WritePart(part, file, cutter.Offset(), *count, progress)) {
+        if (!WritePart(part, file, cutter.Offset(), *count, progress, watch)) {
             return false;
         }
         ProgressFileDone(progress);
     }
+    // The cutter ends early where a read finds the source shorter than it was.
+    watch.Check();
     return true;
 }
 

@@ -57,6 +57,7 @@ TEST_F(CliChapterRulesTest, ListsTheHeadingsOfTheChosenRule) {
 
 TEST_F(CliChapterRulesTest, RefusesPatternsAndWrongOptionsWithTheirStatus) {
     std::string novel = dir.Write("novel.txt", text);
+    std::string longNovel = dir.Write("long.txt", Gbk("第一回 风雪\n") + std::string(3000, 'a'));
     std::string out = dir.MakeFolder("out");
     struct Case {
         const char* name;
@@ -67,11 +68,19 @@ TEST_F(CliChapterRulesTest, RefusesPatternsAndWrongOptionsWithTheirStatus) {
         {"pattern that does not compile",
          {"chapters", "--pattern", "第(.章", novel},
          1,
-         "自定义章节规则有误（在第 4 个字符后）：missing closing parenthesis\n"},
+         "自定义章节规则有误（在第 4 个字符后）：缺少右括号“)”（missing closing parenthesis）\n"},
         {"split with that pattern",
          {"chapter-split", "--pattern", "第(.章", novel, out},
          1,
-         "自定义章节规则有误（在第 4 个字符后）：missing closing parenthesis\n"},
+         "自定义章节规则有误（在第 4 个字符后）：缺少右括号“)”（missing closing parenthesis）\n"},
+        {"a match that meets PCRE2's limit fails, as grep -P does",
+         {"chapters", "--pattern", "(*LIMIT_MATCH=100)^(a|aa)+b|^第.回", longNovel},
+         2,
+         "自定义章节规则匹配失败：超出了回溯次数上限，章节列表不完整（match limit exceeded）.\n"},
+        {"and so the split",
+         {"chapter-split", "--pattern", "(*LIMIT_MATCH=100)^(a|aa)+b|^第.回", longNovel, out},
+         2,
+         "自定义章节规则匹配失败：超出了回溯次数上限，章节列表不完整（match limit exceeded）.\n"},
         {"empty pattern", {"chapters", "--pattern=", novel}, 1, "请输入自定义的章节规则！\n"},
         {"pattern outside GBK",
          {"chapters", "--pattern", "第😀章", novel},

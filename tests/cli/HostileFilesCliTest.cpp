@@ -115,5 +115,42 @@ TEST_F(HostileFilesCliTest, ALinkPlantedUnderAPartsOrAChaptersNameIsReplacedNotW
     }
 }
 
+TEST(ShownTextTest, ControlsAndBidirectionalControlsAreWrittenAsTheirCodes) {
+    struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"a\x1B]0;title\x07"
+         "b",
+         "a\\x1B]0;title\\x07b"},
+        {"cr\rdel\x7F", "cr\\x0Ddel\\x7F"},
+        {"line\nand\ttab", "line\nand\ttab"},
+        {"c1 \u0085\u009B", "c1 \\u0085\\u009B"},
+        {"\u202Etxt.exe \u200E\u200F\u202A\u2066\u2069\u061C",
+         "\\u202Etxt.exe \\u200E\\u200F\\u202A\\u2066\\u2069\\u061C"},
+        {"第一章 \u2010\u00A0é", "第一章 \u2010\u00A0é"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cli::ShownText(c.text), c.shown);
+    }
+}
+
+TEST_F(HostileFilesCliTest, NamesAreShownWithTheirControlsEscaped) {
+    // A folder named so as to retitle the terminal and turn the line around, given where
+    // a file is due: the message names it.
+    const std::string name = dir.MakeFolder("a\x1B]0;owned\x07\u202Etxt.x");
+    const std::vector<std::vector<std::string>> runs = {
+        {"chapters", name},
+        {"detect", name},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args.front());
+        CliResult run = RunCli(args);
+        EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("\u202E"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("a\\x1B]0;owned\\x07\\u202Etxt.x"), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace txt::test

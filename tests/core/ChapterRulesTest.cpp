@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -476,10 +477,16 @@ TEST(CustomRuleTest, RefusesAPatternThatDoesNotCompileSayingWhere) {
         std::string message;
         std::size_t characters;
     } cases[] = {
-        {Gbk("第(.章"), "自定义章节规则有误（在第 4 个字符后）：missing closing parenthesis", 4},
-        {"*x", "自定义章节规则有误（在开头）：quantifier does not follow a repeatable item", 0},
+        {Gbk("第(.章"),
+         "自定义章节规则有误（在第 4 个字符后）：缺少右括号“)”（missing closing parenthesis）", 4},
+        {"*x",
+         "自定义章节规则有误（在开头）：量词前没有可以重复的内容（quantifier does not follow a "
+         "repeatable item）",
+         0},
         {Gbk("第[一-"),
-         "自定义章节规则有误（在第 4 个字符后）：missing terminating ] for character class", 4},
+         "自定义章节规则有误（在第 4 个字符后）：字符类缺少结尾的“]”（missing terminating ] for "
+         "character class）",
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -489,6 +496,56 @@ TEST(CustomRuleTest, RefusesAPatternThatDoesNotCompileSayingWhere) {
         } catch (const ChapterPatternError& error) {
             EXPECT_EQ(error.what(), c.message);
             EXPECT_EQ(error.Characters(), c.characters);
+        }
+    }
+}
+
+TEST(CustomRuleTest, APatternTheJitMayNotRunFindsItsHeadings) {
+    using platform::Encoding;
+    const std::string text = "x\n12 a\nbody\n3 b\n";
+    for (Encoding encoding : {Encoding::Gbk, Encoding::Utf8}) {
+        const std::vector<std::string> expected{"12 a", "3 b"};
+        EXPECT_EQ(Found(text, ChapterRule::Custom(CodePageText("^\\d+ .*"), encoding)), expected);
+        EXPECT_EQ(Found(text, ChapterRule::Custom(CodePageText("(*NO_JIT)^\\d+ .*"), encoding)),
+                  expected);
+    }
+}
+
+// A pattern that PCRE2 gives up on in the middle of the text (a limit it meets) fails the
+// search saying why, wherever the search is made; the headings before it are not the list.
+TEST_F(ChapterListTest, AMatchThatMeetsALimitFailsTheSearchSayingWhy) {
+    using platform::Encoding;
+    const std::string text = Gbk("第一章 甲\n") + std::string(3000, 'a') + Gbk("\n第二章 乙\n");
+    const FsPath novel(dir.Write("novel.txt", text));
+    struct Case {
+        const char* pattern;
+        const char* cause;
+    } cases[] = {
+        {"(*LIMIT_MATCH=1000)^(a|aa)+b|^\xB5\xDA.*", "超出了回溯次数上限"},
+        {"(*NO_JIT)(*LIMIT_MATCH=1000)^(a|aa)+b|^\xB5\xDA.*", "超出了回溯次数上限"},
+        {"(*NO_JIT)(*LIMIT_DEPTH=10)^(a|aa)+b|^\xB5\xDA.*", "超出了嵌套深度上限"},
+        {"(*NO_JIT)(*LIMIT_HEAP=1)^(a|aa)+b|^\xB5\xDA.*", "超出了匹配可用的内存上限"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const ChapterRule rule = ChapterRule::Custom(CodePageText(c.pattern));
+        const std::function<void()> searches[] = {
+            [&] { TChapterCut::FindChapterHeadings(novel, rule); },
+            [&] { TChapterCut::ListChapters(novel, rule); },
+            [&] {
+                NovelSource source = NovelSource::Open(novel, {Encoding::Gbk});
+                TChapterCut::SplitByChapters(source, FsPath(out), rule);
+            },
+        };
+        for (const auto& search : searches) {
+            try {
+                search();
+                ADD_FAILURE() << "the search ended as if it had found every heading";
+            } catch (const TxtError& error) {
+                const std::string message = error.what();
+                EXPECT_TRUE(message.starts_with("自定义章节规则匹配失败："));
+                EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+            }
         }
     }
 }
@@ -639,9 +696,10 @@ TEST(CustomRuleTest, APatternTheNovelsEncodingCannotHoldIsRefusedNamingIt) {
         {Encoding::Gb18030, "^第.\U0001F600", ""},
         {Encoding::Utf8, "^第.\U0001F600", ""},
         {Encoding::Utf16BE, "^第(.章",
-         "自定义章节规则有误（在第 5 个字符后）：missing closing parenthesis"},
+         "自定义章节规则有误（在第 5 个字符后）：缺少右括号“)”（missing closing parenthesis）"},
         {Encoding::Utf8, "第[一-",
-         "自定义章节规则有误（在第 4 个字符后）：missing terminating ] for character class"},
+         "自定义章节规则有误（在第 4 个字符后）：字符类缺少结尾的“]”（missing terminating ] for "
+         "character class）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(platform::EncodingName(c.encoding)) + " " + c.pattern);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "core/batch/UBatchEdit.h"
 #include "core/chapters/UChapterCut.h"
 #include "core/files/NewFileWriter.h"
+#include "core/split/UCommonCut.h"
 #include "platform/files/Sys.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
@@ -197,6 +199,52 @@ TEST_F(ShortenedSourceTest, AFileShortenedBeforeItIsReadIsReadAsItIsNow) {
     TChapterCut::SplitByChapters(FsPath(novel), FsPath(dir / "out"));
     EXPECT_EQ(test::ListFolder(dir / "out"),
               (std::vector<std::string>{"0前言.txt", "1第一章 开端.txt"}));
+}
+
+// A split reads its source part by part: another program that shortens or rewrites the
+// source meanwhile fails the split naming the source, never a part, and no part read from
+// the changed source is left.
+TEST_F(ShortenedSourceTest, ASplitFailsNamingTheSourceWhenItChangesMidRun) {
+    const std::uint64_t partSize = Novel.size() / 3 + 1;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> change;
+    } cases[] = {
+        {"cut to a few bytes",
+         [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 10), 0); }},
+        {"cut to the end of the first part",
+         [partSize](const std::string& path) {
+             ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(partSize)), 0);
+         }},
+        {"rewritten at its size",
+         [](const std::string& path) { test::WriteFile(path, std::string(Novel.size(), 'x')); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(novel, Novel);
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directory(dir / "out");
+        const std::string second =
+            TCommonCut::MakePartName(FsPath(novel), FsPath(dir / "out"), 2).Bytes();
+        // The second part's open is held while the source changes.
+        FaultScope faults({{.call = Call::Open, .delay = 600ms, .path = "/out/novel02"}});
+        std::thread other([&] {
+            std::this_thread::sleep_for(200ms);
+            c.change(novel);
+        });
+        try {
+            TCommonCut::SplitFile(FsPath(novel), partSize, FsPath(dir / "out"));
+            ADD_FAILURE() << "the split went on as if nothing had changed";
+        } catch (const TxtError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "文件 \"" + novel + "\" 在读取期间被其他程序截短，操作已取消");
+        }
+        other.join();
+        EXPECT_EQ(test::ListFolder(dir / "out"), std::vector<std::string>{"novel01.txt"});
+        EXPECT_EQ(test::ReadFile(dir / "out/novel01.txt"),
+                  Novel.substr(0, test::ReadFile(dir / "out/novel01.txt").size()));
+        EXPECT_FALSE(std::filesystem::exists(second));
+    }
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ TEST_F(ChapterChecksTest, RefuseInTheDialogsOrder) {
 TEST_F(ChapterChecksTest, RuleIsCheckedAfterTheNovelAndBeforeTheHeadings) {
     // Only the smart rule reads 第一回 as a heading; the standard rule needs 章 and a space.
     const std::string novel = dir.Write("novel.txt", test::Gbk("序\r\n第一回\r\n正文\r\n"));
-    const char* unclosed = "自定义章节规则有误（在第 4 个字符后）：missing closing parenthesis";
+    const char* unclosed =
+        "自定义章节规则有误（在第 4 个字符后）：缺少右括号“)”（missing closing parenthesis）";
     struct Case {
         const char* name;
         std::string novel;

@@ -222,14 +222,21 @@ TEST_F(ChapterRulesDialogTest, RefusesACustomPatternThatDoesNotCompile) {
     user.messages.clear();
     Pattern()->setText("第(.回");
     emit Pattern()->editingFinished();
-    EXPECT_EQ(user.OnlyMessage().text,
-              "自定义章节规则有误（在第 4 个字符后）：missing closing parenthesis");
+    EXPECT_EQ(
+        user.OnlyMessage().text,
+        "自定义章节规则有误（在第 4 个字符后）：缺少右括号“)”（missing closing parenthesis）");
     EXPECT_EQ(List()->topLevelItemCount(), 0);
 
-    // The same pattern again shows nothing twice; a pattern that compiles lists at once.
+    // The same pattern again shows nothing twice; 开始分割 says what is wrong with the
+    // pattern, not that the novel cannot be split.
     user.messages.clear();
     emit Pattern()->editingFinished();
     EXPECT_TRUE(user.messages.empty());
+    Control<QPushButton>("BtnCut")->click();
+    EXPECT_EQ(
+        user.OnlyMessage().text,
+        "自定义章节规则有误（在第 4 个字符后）：缺少右括号“)”（missing closing parenthesis）");
+    user.messages.clear();
     Pattern()->setText("^第.{1,4}[回章]");
     emit Pattern()->editingFinished();
     EXPECT_EQ(Rows(), (QStringList{"x|1|第一回|1 KB", "x|2|第5章|2 KB"}));
