@@ -359,9 +359,10 @@ Utf8Reading ReadUtf8(std::string_view bytes) {
 // length (a prefix of DetectionPrefixSize bytes is even), a surrogate without its other
 // half (but for a high one cut by the end), or a CR or LF byte as the high byte of a unit
 // (a UTF-16 text ends its lines with the units 000A and 000D; a code page's CR LF bytes
-// always put one of them there, in a unit of an Indic script).
+// always put one of them there, in a unit of an Indic script), or NUL units only (zeros, as
+// a disk's unwritten blocks read, are no text).
 std::optional<Score> ScoreUtf16(std::string_view bytes, bool bigEndian) {
-    if (bytes.size() % 2 != 0) {
+    if (bytes.size() % 2 != 0 || bytes.find_first_not_of('\0') == std::string_view::npos) {
         return std::nullopt;
     }
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

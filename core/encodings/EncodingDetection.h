@@ -58,8 +58,9 @@ struct Detection {
 ///   beside a two-byte character of another kind (a Cyrillic letter before a tone mark:
 ///   what pairs of GBK bytes read as) as a foreign one. GB18030, Big5 and UTF-8 must win
 ///   by a margin to replace GBK. A text is no UTF-16 when its length is odd, when it holds
-///   a surrogate without its other half (but for a high one cut by the end), or when a CR
-///   or LF byte stands as a unit's high byte (a code page's CR LF always puts one there).
+///   a surrogate without its other half (but for a high one cut by the end), when a CR
+///   or LF byte stands as a unit's high byte (a code page's CR LF always puts one there),
+///   or when it is NUL bytes only.
 /// The answer is unsure when another candidate comes close and is plausible on its own:
 /// it reads every byte, as characters the tables know, none of a foreign script.
 /// "\xB5\xDA\xD2\xBB\xD5\xC2" (第一章 in GBK) -> Gbk, sure; "\xB1\xB1\xBE\xA9" (北京 in

@@ -77,6 +77,7 @@ TEST(EncodingDetectionTest, TellsEachEncoding) {
          Encoding::Gbk, 0},
         {"UTF-16LE of ASCII", Utf16(u"Chapter 1\r\n", false), Encoding::Utf16LE, 0},
         {"UTF-16BE of ASCII", Utf16(u"Chapter 1\r\n", true), Encoding::Utf16BE, 0},
+        {"NUL bytes only are no UTF-16", std::string(65536, '\0'), Encoding::Ascii, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
