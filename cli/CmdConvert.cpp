@@ -1,4 +1,6 @@
 #include "cli/Commands.h"
+#include "core/chinese/ChineseConvert.h"
+#include "core/chinese/ChineseTransform.h"
 #include "core/convert/ConvertMessages.h"
 #include "core/convert/EncodedConvert.h"
 #include "core/convert/UConvertRequest.h"
@@ -32,6 +34,13 @@ int RunConvert(Invocation& call) {
         }
         options.lineEnding = *ending;
     }
+    std::optional<ChineseConfig> chinese;
+    if (std::optional<std::string> name = args.Get("--chinese")) {
+        chinese = ChineseConfigFromName(*name);
+        if (!chinese) {
+            throw UsageError("unknown configuration " + *name + " (" + ChineseConfigNames() + ")");
+        }
+    }
     const Verdict<ConvertFocus, FsPath> verdict =
         CheckConvertRequest({PathOperand(args.operands[0])});
     if (!verdict.Passed()) {
@@ -42,6 +51,11 @@ int RunConvert(Invocation& call) {
         return call.Refuse(
             ConvertMessages::UnsureEncoding(unsure->file.Bytes(), CandidateLabels(*unsure)));
     }
+    std::optional<ChineseTransform> transform;
+    if (chinese) {
+        transform.emplace(*chinese);
+        options.transform = &*transform;
+    }
     ConvertOutcome outcome;
     try {
         outcome =
@@ -49,7 +63,8 @@ int RunConvert(Invocation& call) {
     } catch (const Cancelled&) {
         return call.Stopped(ConvertMessages::Cancelled);
     }
-    return call.Done(ConvertedMessage(outcome, options.to));
+    return call.Done(ChineseConvertedMessage(outcome, options.to, chinese.has_value(),
+                                             verdict.accepted, SuggestionFor::CommandLine));
 }
 
 const Command& ConvertCommand() {
@@ -60,10 +75,13 @@ const Command& ConvertCommand() {
         {EncodingChoiceOption(),
          {"--to",
           "NAME",
-          "the target's encoding: gbk (the default), gb18030, utf-8, utf-8-bom or\n"
-          "utf-16le",
+          "the target's encoding: gbk (the default), gb18030, utf-8, utf-8-bom,\n"
+          "utf-16le, big5 or utf-16be",
           OptionKind::Choice,
-          {{"gbk"}, {"gb18030"}, {"utf-8"}, {"utf-8-bom"}, {"utf-16le"}}},
+          {{"gbk"}, {"gb18030"}, {"utf-8"}, {"utf-8-bom"}, {"utf-16le"}, {"big5"}, {"utf-16be"}}},
+         ChineseConfigOption("--chinese",
+                             "converts between Simplified and Traditional Chinese on the way\n"
+                             "by OpenCC's configuration NAME (none by default)"),
          {"--eol",
           "crlf|lf",
           "the target's line ends (crlf the default)",
