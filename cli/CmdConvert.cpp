@@ -80,8 +80,9 @@ const Command& ConvertCommand() {
           OptionKind::Choice,
           {{"gbk"}, {"gb18030"}, {"utf-8"}, {"utf-8-bom"}, {"utf-16le"}, {"big5"}, {"utf-16be"}}},
          ChineseConfigOption("--chinese",
-                             "converts between Simplified and Traditional Chinese on the way\n"
-                             "by OpenCC's configuration NAME (none by default)"),
+                             "converts between Simplified and Traditional Chinese on the way by\n"
+                             "OpenCC's configuration NAME (none by default): s2t, t2s, s2tw,\n"
+                             "tw2s, s2twp, tw2sp, s2hk, hk2s, t2tw, tw2t, t2hk or hk2t"),
          {"--eol",
           "crlf|lf",
           "the target's line ends (crlf the default)",
