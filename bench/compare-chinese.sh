@@ -34,10 +34,9 @@ if [[ ! -f "$utf8" ]]; then
     while (($(stat -c %s "$utf8.part" 2>/dev/null || echo 0) < bytes)); do
         cat "$seed.clean" >>"$utf8.part"
     done
-    head -c "$bytes" "$utf8.part" | iconv -c -f UTF-8 -t UTF-8 >"$utf8.cut"
     # Cut after the last whole line.
-    head -c "$(($(grep -b -o $'\n' "$utf8.cut" | tail -1 | cut -d: -f1) + 1))" "$utf8.cut" >"$utf8"
-    rm -f "$utf8.part" "$utf8.cut" "$seed" "$seed.clean"
+    head -c "$bytes" "$utf8.part" | sed '$d' >"$utf8"
+    rm -f "$utf8.part" "$seed" "$seed.clean"
 fi
 [[ -f "$gbk" ]] || iconv -c -f UTF-8 -t GBK "$utf8" >"$gbk"
 cat "$utf8" "$gbk" >/dev/null  # warm the page cache
