@@ -12,6 +12,7 @@
 #include "dialogs/OpenDialog.h"
 #include "dialogs/UFrmAdd.h"
 #include "dialogs/UFrmChapter.h"
+#include "dialogs/UFrmChinese.h"
 #include "dialogs/UFrmConvert.h"
 #include "dialogs/UFrmCut.h"
 #include "dialogs/UFrmDevelop.h"
@@ -55,6 +56,11 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFrmMain) 
             action->setObjectName(QStringLiteral("N2"));
         }
     }
+    // The tools beyond the buttons, after a separator.
+    ui->N3->addSeparator()->setObjectName(QStringLiteral("MenuToolsSeparator"));
+    QAction* chinese = ui->N3->addAction(QStringLiteral("简繁转换(&T)..."));
+    chinese->setObjectName(QStringLiteral("MenuChinese"));
+    forms::Connect(chinese, &QAction::triggered, this, &TFrmMain::MenuChineseClick);
 
     // One panel stretching over the whole bar.
     auto* panel = new QLabel(QStringLiteral(" 客服QQ：") + QString::fromUtf8(ServiceQQNumber) +
@@ -124,6 +130,10 @@ void TFrmMain::BtnReplaceClick() {
 
 void TFrmMain::BtnAddClick() {
     OpenDialog<TFrmAdd>();
+}
+
+void TFrmMain::MenuChineseClick() {
+    OpenDialog<TFrmChinese>();
 }
 
 void TFrmMain::BtnDevelopClick() {

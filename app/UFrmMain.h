@@ -27,6 +27,8 @@ public:
     void BtnConvertClick();
     void BtnReplaceClick();
     void BtnAddClick();
+    /// Opens the Simplified/Traditional dialog (操作 menu).
+    void MenuChineseClick();
     void BtnDevelopClick();
     void BtnContactClick();
     void MenuContactClick();

@@ -1,4 +1,6 @@
 #include "cli/Commands.h"
+#include "core/chinese/ChineseConvert.h"
+#include "core/chinese/ChineseTransform.h"
 #include "core/convert/ConvertMessages.h"
 #include "core/convert/EncodedConvert.h"
 #include "core/convert/UConvertRequest.h"
@@ -35,6 +37,13 @@ int RunConvert(Invocation& call) {
         options.lineEnding = *ending;
     }
     options.lossy = args.Has("--lossy");
+    std::optional<ChineseConfig> chinese;
+    if (std::optional<std::string> name = args.Get("--chinese")) {
+        chinese = ChineseConfigFromName(*name);
+        if (!chinese) {
+            throw UsageError("unknown configuration " + *name + " (" + ChineseConfigNames() + ")");
+        }
+    }
     const Verdict<ConvertFocus, FsPath> verdict =
         CheckConvertRequest({PathOperand(args.operands[0])});
     if (!verdict.Passed()) {
@@ -44,6 +53,11 @@ int RunConvert(Invocation& call) {
     if (std::optional<UnsureReading> unsure = UnsureReadingOf(verdict.accepted, options.from)) {
         return call.Refuse(
             ConvertMessages::UnsureEncoding(unsure->file.Bytes(), CandidateLabels(*unsure)));
+    }
+    std::optional<ChineseTransform> transform;
+    if (chinese) {
+        transform.emplace(*chinese);
+        options.transform = &*transform;
     }
     ConvertOutcome outcome;
     try {
@@ -56,7 +70,8 @@ int RunConvert(Invocation& call) {
             ShownPath(verdict.accepted), platform::EncodingLabel(undecodable.encoding),
             undecodable.count, undecodable.first));
     }
-    return call.Done(ConvertedMessage(outcome, options.to));
+    return call.Done(ChineseConvertedMessage(outcome, options.to, chinese.has_value(),
+                                             verdict.accepted, SuggestionFor::CommandLine));
 }
 
 const Command& ConvertCommand() {
@@ -67,10 +82,14 @@ const Command& ConvertCommand() {
         {EncodingChoiceOption(),
          {"--to",
           "NAME",
-          "the target's encoding: gbk (the default), gb18030, utf-8, utf-8-bom or\n"
-          "utf-16le",
+          "the target's encoding: gbk (the default), gb18030, utf-8, utf-8-bom,\n"
+          "utf-16le, big5 or utf-16be",
           OptionKind::Choice,
-          {{"gbk"}, {"gb18030"}, {"utf-8"}, {"utf-8-bom"}, {"utf-16le"}}},
+          {{"gbk"}, {"gb18030"}, {"utf-8"}, {"utf-8-bom"}, {"utf-16le"}, {"big5"}, {"utf-16be"}}},
+         ChineseConfigOption("--chinese",
+                             "converts between Simplified and Traditional Chinese on the way by\n"
+                             "OpenCC's configuration NAME (none by default): s2t, t2s, s2tw,\n"
+                             "tw2s, s2twp, tw2sp, s2hk, hk2s, t2tw, tw2t, t2hk or hk2t"),
          {"--eol",
           "crlf|lf|keep",
           "the target's line ends (crlf the default; keep: as the source has them)",

@@ -46,9 +46,9 @@ std::vector<Option> OfferedOptions(const Command& command) {
 
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {
-        &SplitCommand(),    &ChaptersCommand(), &ChapterSplitCommand(), &MergeCommand(),
-        &ConvertCommand(),  &ReplaceCommand(),  &AddCommand(),          &SizeCommand(),
-        &EncodingCommand(), &DetectCommand(),
+        &SplitCommand(),   &ChaptersCommand(), &ChapterSplitCommand(), &MergeCommand(),
+        &ConvertCommand(), &ReplaceCommand(),  &AddCommand(),          &ChineseCommand(),
+        &SizeCommand(),    &EncodingCommand(), &DetectCommand(),
     };
     return commands;
 }

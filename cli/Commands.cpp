@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "core/chinese/ChineseConfigs.h"
 
 namespace txt::cli {
 
@@ -22,6 +23,14 @@ const Option& EncodingChoiceOption() {
         "big5, utf-8, utf-16le or utf-16be",
         OptionKind::Choice, EncodingChoices()};
     return option;
+}
+
+Option ChineseConfigOption(const char* name, const char* help) {
+    std::vector<OptionChoice> choices;
+    for (const ChineseConfig& config : ChineseConfigs) {
+        choices.push_back({std::string(config.name)});
+    }
+    return {name, "NAME", help, OptionKind::Choice, std::move(choices)};
 }
 
 platform::EncodingChoice EncodingOption(const Arguments& args) {

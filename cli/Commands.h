@@ -42,6 +42,10 @@ inline constexpr Operand RewrittenFiles = {"FILE", OperandKind::File,
                                            "encoding is unsure\nand no --encoding is given",
                                            true};
 
+/// An option that names one of OpenCC's configurations (convert --chinese, chinese
+/// --config), its values listed from the table of configurations.
+Option ChineseConfigOption(const char* name, const char* help);
+
 /// The value of --encoding (auto when absent); another name is wrong usage.
 platform::EncodingChoice EncodingOption(const Arguments& args);
 
@@ -55,6 +59,7 @@ const Command& EncodingCommand();
 const Command& DetectCommand();
 const Command& ReplaceCommand();
 const Command& AddCommand();
+const Command& ChineseCommand();
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
@@ -66,6 +71,7 @@ int RunEncoding(Invocation& call);
 int RunDetect(Invocation& call);
 int RunReplace(Invocation& call);
 int RunAdd(Invocation& call);
+int RunChinese(Invocation& call);
 /// The warnings of replace and add for the files that kept bytes of no character, on
 /// standard error.
 void WarnKept(Invocation& call, const std::vector<EditWarning>& warnings);

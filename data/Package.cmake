@@ -24,9 +24,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt loads the platform plugin (xcb, wayland) and its own Chinese texts at run time, the
 # dialogs are laid out for WenQuanYi Micro Hei, and Qt opens links and folders (自动打开目录)
 # with xdg-open: none of them is a linked library.
+# The Simplified/Traditional conversion reads OpenCC's configurations and dictionaries,
+# which the library's own package does not bring.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libopencc-data")
 if(TXT_GUI)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-microhei, xdg-utils")
+        "qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-microhei, xdg-utils, libopencc-data")
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -1,8 +1,12 @@
 #include "dialogs/UFrmConvert.h"
 
+#include <QAbstractItemView>
 #include <iterator>
+#include <optional>
 #include <string_view>
 
+#include "core/chinese/ChineseConvert.h"
+#include "core/chinese/ChineseTransform.h"
 #include "core/convert/ConvertMessages.h"
 #include "core/convert/EncodedConvert.h"
 #include "core/convert/UConvertRequest.h"
@@ -43,6 +47,16 @@ TFrmConvert::TFrmConvert(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmConv
     ui->CmbLineEnd->addItem(QStringLiteral("CR LF"), static_cast<int>(LineEnding::CrLf));
     ui->CmbLineEnd->addItem(QStringLiteral("LF"), static_cast<int>(LineEnding::Lf));
     ui->CmbLineEnd->addItem(QStringLiteral("保持不变"), static_cast<int>(LineEnding::Keep));
+    // Simplified/Traditional on the way: none unless chosen. The longest labels are wider
+    // than the box; its list shows them whole.
+    ui->CmbChinese->addItem(QStringLiteral("不转换"), -1);
+    for (std::size_t i = 0; i < std::size(ChineseConfigs); ++i) {
+        const std::string_view label = ChineseConfigs[i].label;
+        ui->CmbChinese->addItem(
+            QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())),
+            static_cast<int>(i));
+    }
+    ui->CmbChinese->view()->setMinimumWidth(ui->CmbChinese->view()->sizeHintForColumn(0) + 8);
     forms::ShowDetectionOfBox(*ui->CmbEncoding, *ui->TxtFile);
 }
 
@@ -97,6 +111,11 @@ void TFrmConvert::BtnConvertClick() {
         ConvertTargets[static_cast<std::size_t>(ui->CmbTarget->currentData().toInt())].target;
     options.lineEnding = static_cast<LineEnding>(ui->CmbLineEnd->currentData().toInt());
     const FsPath targetPath(forms::ToPath(*target));
+    std::optional<ChineseTransform> chinese;
+    if (const int config = ui->CmbChinese->currentData().toInt(); config >= 0) {
+        chinese.emplace(ChineseConfigs[static_cast<std::size_t>(config)]);
+        options.transform = &*chinese;
+    }
     ConvertOutcome converted;
     bool loaded = true;
     std::optional<UndecodableSource> undecodable;
@@ -137,8 +156,11 @@ void TFrmConvert::BtnConvertClick() {
                                 MsgIcon::Warning);
         return;
     }
-    Application::MessageBox(this, QString::fromStdString(ConvertedMessage(converted, options.to)),
-                            MsgIcon::Warning);
+    Application::MessageBox(
+        this,
+        QString::fromStdString(ChineseConvertedMessage(converted, options.to, chinese.has_value(),
+                                                       source, SuggestionFor::Dialog)),
+        MsgIcon::Warning);
 }
 
 void TFrmConvert::BtnCancelClick() {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The conversion dialog: one text file, read in its encoding (detected or chosen), written
-// anew in GBK (the default), GB18030, UTF-8 with or without a mark or UTF-16LE, with CR LF
-// (the default) or LF line ends.
+// anew in GBK (the default), GB18030, UTF-8 with or without a mark, UTF-16LE, Big5 or
+// UTF-16BE, with CR LF (the default) or LF line ends, converted between Simplified and
+// Traditional Chinese on the way when a configuration is chosen (none by default).
 
 #include <QDialog>
 #include <memory>

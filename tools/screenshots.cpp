@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include "app/UFrmMain.h"
 #include "dialogs/UFrmAdd.h"
 #include "dialogs/UFrmChapter.h"
+#include "dialogs/UFrmChinese.h"
 #include "dialogs/UFrmConvert.h"
 #include "dialogs/UFrmCut.h"
 #include "dialogs/UFrmDevelop.h"
@@ -153,6 +155,18 @@ int main(int argc, char** argv) {
         user.files.push_back({utf8Novel});
         Click(convert, "BtnAdd");
         ok &= Save(convert, folder + "convert-dialog.png");
+        // With a Simplified/Traditional conversion and Big5 chosen, the 简繁 list open.
+        auto* chinese = convert.findChild<QComboBox*>("CmbChinese");
+        chinese->setCurrentIndex(chinese->findText(QStringLiteral("简体→台湾正体")));
+        auto* target = convert.findChild<QComboBox*>("CmbTarget");
+        target->setCurrentIndex(target->findText(QStringLiteral("Big5")));
+        ok &= Save(convert, folder + "convert-dialog-chinese.png");
+    }
+    {
+        txt::TFrmChinese chinese;
+        user.files.push_back({novel, second, utf8Novel});
+        Click(chinese, "BtnAddFiles");
+        ok &= Save(chinese, folder + "chinese-dialog.png");
     }
     {
         txt::TFrmReplace replace;

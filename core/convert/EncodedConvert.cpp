@@ -611,13 +611,19 @@ std::uint64_t ConvertInPieces(std::string_view text, const TextCodec& from,
                 decoded = from.ToUtf16(piece);
                 return std::u16string_view(decoded);
             },
-            [&](std::u16string_view lines) { target.Put(to.FromUtf16(lines, replaced)); });
+            [&](std::u16string_view lines) {
+                std::size_t lost = 0;  // FromUtf16 counts a piece's alone
+                target.Put(to.FromUtf16(lines, lost));
+                replaced += lost;
+            });
     }
     auto encode = [&](std::string_view transformed) {
         if (to.GetEncoding() == Encoding::Utf8) {
             target.Put(transformed);
         } else {
-            target.Put(to.FromUtf16(utf8.ToUtf16(transformed), replaced));
+            std::size_t lost = 0;
+            target.Put(to.FromUtf16(utf8.ToUtf16(transformed), lost));
+            replaced += lost;
         }
     };
     std::optional<TransformedLines> transformed;

@@ -29,12 +29,15 @@ struct ConvertTarget {
 
     /// The targets offered (ConvertTargets).
     static const ConvertTarget Gbk, Gb18030, Utf8, Utf8Bom, Utf16LE;
+    static const ConvertTarget Big5, Utf16BE;
 };
 inline constexpr ConvertTarget ConvertTarget::Gbk{platform::Encoding::Gbk, false};
 inline constexpr ConvertTarget ConvertTarget::Gb18030{platform::Encoding::Gb18030, false};
 inline constexpr ConvertTarget ConvertTarget::Utf8{platform::Encoding::Utf8, false};
 inline constexpr ConvertTarget ConvertTarget::Utf8Bom{platform::Encoding::Utf8, true};
 inline constexpr ConvertTarget ConvertTarget::Utf16LE{platform::Encoding::Utf16LE, true};
+inline constexpr ConvertTarget ConvertTarget::Big5{platform::Encoding::Big5, false};
+inline constexpr ConvertTarget ConvertTarget::Utf16BE{platform::Encoding::Utf16BE, true};
 
 /// A target as the user chooses it: its command-line name and the dialog's label.
 struct ConvertTargetEntry {
@@ -49,10 +52,13 @@ inline constexpr ConvertTargetEntry ConvertTargets[] = {
     {ConvertTarget::Utf8, "utf-8", "UTF-8"},
     {ConvertTarget::Utf8Bom, "utf-8-bom", "UTF-8 带BOM"},
     {ConvertTarget::Utf16LE, "utf-16le", "UTF-16LE"},
+    {ConvertTarget::Big5, "big5", "Big5"},
+    {ConvertTarget::Utf16BE, "utf-16be", "UTF-16BE"},
 };
 /// A name of ConvertTargets ("utf-8-bom", any case); nothing for another.
 std::optional<ConvertTarget> ConvertTargetFromName(std::string_view name);
-/// The names of ConvertTargets in order: "gbk, gb18030, utf-8, utf-8-bom, utf-16le".
+/// The names of ConvertTargets in order: "gbk, gb18030, utf-8, utf-8-bom, utf-16le, big5,
+/// utf-16be".
 std::string ConvertTargetNames();
 
 /// The target's line ends: CR LF, LF, or those of the source exactly as they stand (Keep:
@@ -94,18 +100,17 @@ public:
 
 /// Reads `source` (shared with readers) in its encoding and writes `target` as its lines, each
 /// followed by the line end (the line list's rules: CR LF, CR and LF end lines, a NUL ends the
-/// text), in the target encoding, with a byte-order mark for utf-8-bom and utf-16le only. The
-/// defaults (detection, GBK, CR LF) give exactly what the conversion always gave for a GBK or ASCII
-/// file or a file with a UTF-8 or UTF-16 mark. Raises "Cannot open file" for a source that cannot
-/// be read, an error naming the first undecodable byte when the source's bytes do not decode in its
-/// encoding, and the line list's save errors; nothing is written then. A transform is handed the
-/// decoded text (UTF-8) after the line rules, whole lines at a time; with one, every source is read
-/// strictly in its encoding (bytes that do not decode are the error above, for a marked file too).
-/// The target stands under its name only once it is whole: a new one is written unnamed
-/// (or under a temporary name) and named at the end, an existing one replaced as the
-/// line list saves; a failure, a stop or the end of the program before then leaves no
-/// new target and an existing one as it was.
-/// A source holding a NUL character is refused (ConvertMessages::NulInSource, naming its
+/// text), in the target encoding, with a byte-order mark for utf-8-bom, utf-16le and utf-16be only.
+/// The defaults (detection, GBK, CR LF) give exactly what the conversion always gave for a GBK or
+/// ASCII file or a file with a UTF-8 or UTF-16 mark. Raises "Cannot open file" for a source that
+/// cannot be read, an error naming the first undecodable byte when the source's bytes do not decode
+/// in its encoding, and the line list's save errors; nothing is written then. A transform is handed
+/// the decoded text (UTF-8) after the line rules, whole lines at a time; with one, every source is
+/// read strictly in its encoding (bytes that do not decode are the error above, for a marked file
+/// too). The target stands under its name only once it is whole: a new one is written unnamed (or
+/// under a temporary name) and named at the end, an existing one replaced as the line list saves; a
+/// failure, a stop or the end of the program before then leaves no new target and an existing one
+/// as it was. A source holding a NUL character is refused (ConvertMessages::NulInSource, naming its
 /// byte), as is one whose bytes decode to no character unless `options.lossy`
 /// (UndecodableSource), and one that another program changes during the conversion
 /// (ConvertMessages::SourceChanged); nothing is written then.

@@ -32,7 +32,7 @@ TEST_F(EncodingCliTest, WrongNamesAreWrongUsage) {
         {"split", "--encoding", "latin1", "--size", "2", novel, out},
         {"chapters", "--encoding=ascii", novel},  // ASCII is read as GBK: no choice of its own
         {"chapter-split", "--encoding", "", novel, out},
-        {"convert", "--to", "big5", novel, out + "/c.txt"},
+        {"convert", "--to", "big5-hkscs", novel, out + "/c.txt"},
         {"convert", "--eol", "cr", novel, out + "/c.txt"},
         {"replace", "--encoding", "utf8", "--find", "a", novel},
         {"add", "--encoding", "gb2312", "--head", "x", novel},

@@ -225,7 +225,8 @@ TEST_F(EncodingChoiceTest, ConversionDefaultsAreGbkAndCrLf) {
     for (int i = 0; i < Control<QComboBox>(frm, "CmbTarget").count(); ++i) {
         targets << Control<QComboBox>(frm, "CmbTarget").itemText(i);
     }
-    EXPECT_EQ(targets.join('|'), QStringLiteral("GBK|GB18030|UTF-8|UTF-8 带BOM|UTF-16LE"));
+    EXPECT_EQ(targets.join('|'),
+              QStringLiteral("GBK|GB18030|UTF-8|UTF-8 带BOM|UTF-16LE|Big5|UTF-16BE"));
     EXPECT_EQ(Control<QComboBox>(frm, "CmbLineEnd").count(), 3);
     EXPECT_EQ(Control<QComboBox>(frm, "CmbLineEnd").itemText(2), QStringLiteral("保持不变"));
 }

@@ -93,9 +93,9 @@ TEST_F(FrmConvertTest, LayoutTextsAndTabOrder) {
     for (const char* inGroup : {"StaticText2", "StaticText3", "StaticText4", "StaticText5"}) {
         EXPECT_EQ(Control(inGroup).parentWidget(), &Control("GroupBox1")) << inGroup;
     }
-    EXPECT_EQ(
-        test::TabOrder(Control("BtnAdd")),
-        QStringLiteral("BtnAdd BtnConvert BtnCancel TxtFile CmbEncoding CmbTarget CmbLineEnd"));
+    EXPECT_EQ(test::TabOrder(Control("BtnAdd")),
+              QStringLiteral("BtnAdd BtnConvert BtnCancel TxtFile CmbEncoding CmbTarget CmbLineEnd "
+                             "CmbChinese"));
 }
 
 TEST_F(FrmConvertTest, ChoosingTheSourceFillsTheBoxAndCancellingKeepsIt) {

@@ -120,6 +120,8 @@ TEST_F(PackageTest, NamesItselfAndDependsOnWhatTheProgramsNeedAtRunTime) {
         {"qt6-translations-l10n", "Qt's own Chinese texts"},
         {"fonts-wqy-microhei", "the font the dialogs are laid out for"},
         {"xdg-utils", "xdg-open, which opens the links and the folder written to"},
+        {"libopencc1.1", "linked: the Simplified/Traditional conversion"},
+        {"libopencc-data", "OpenCC's configurations and dictionaries, read at run time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.package);
