@@ -6,7 +6,8 @@
 # FUZZ_SEED fixes libFuzzer's random seed (0, the default, picks one), so that a brief run
 # in CI tries the same inputs on the same code.
 set -euo pipefail
-build=${1:?build folder}
+# The build folder is taken as an absolute path: a target may change its working folder.
+build="$(cd "${1:?build folder}" && pwd)"
 seconds=${2:?seconds per target}
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$build/fuzz-run"
