@@ -55,6 +55,8 @@ const Command& EncodingCommand();
 const Command& DetectCommand();
 const Command& ReplaceCommand();
 const Command& AddCommand();
+const Command& NamesCommand();
+const Command& ExtractCommand();
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
@@ -66,6 +68,8 @@ int RunEncoding(Invocation& call);
 int RunDetect(Invocation& call);
 int RunReplace(Invocation& call);
 int RunAdd(Invocation& call);
+int RunNames(Invocation& call);
+int RunExtract(Invocation& call);
 /// The warnings of replace and add for the files that kept bytes of no character, on
 /// standard error.
 void WarnKept(Invocation& call, const std::vector<EditWarning>& warnings);
