@@ -348,3 +348,46 @@ TEST(ArchiveCliTest, NamesMendsEveryWrongFormAndUndoes) {
 
 }  // namespace
 }  // namespace txt::test
+
+namespace txt::test {
+namespace {
+
+TEST(ArchiveCliTest, ReadingToolsTakeTheTextMembersAndRewritingOnesRefuse) {
+    TempDir dir;
+    const std::string novel =
+        InEncoding("第一章 开端\r\n正文\r\n第二章 风起\r\n正文\r\n", Encoding::Gbk);
+    const std::string other(2048, 'a');
+    MakeZip(dir / "novels.zip", {{InEncoding("第一卷 风起.txt", Encoding::Gbk), novel},
+                                 {"cover.jpg", "\xFF\xD8"},
+                                 {"notes.TXT", other}});
+    MakeZip(dir / "one.zip", {{InEncoding("第一卷 风起.txt", Encoding::Gbk), novel}});
+    WriteFile(dir / "plain.txt", novel);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"detect", dir / "novels.zip", dir / "plain.txt"}, 0, "gbk\nascii\ngbk\n"},
+        {{"size", dir / "novels.zip"}, 0, "1 KB\n2 KB\n"},
+        {{"chapters", dir / "one.zip"}, 0, "1\t第一章 开端\n2\t第二章 风起\n"},
+        {{"chapters", dir / "novels.zip"}, 64, ""},
+        {{"replace", "--find", "a", "--with", "b", dir / "novels.zip"}, 1, ""},
+        {{"add", "--head", "x", dir / "plain.txt", dir / "novels.zip"}, 1, ""},
+    };
+    const std::string archiveBytes = ReadFile(dir / "novels.zip");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const CliResult result = RunCli(c.args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        if (c.status == 1) {
+            EXPECT_NE(result.err.find("novels.zip"), std::string::npos) << result.err;
+        }
+    }
+    EXPECT_EQ(ReadFile(dir / "novels.zip"), archiveBytes);
+    EXPECT_EQ(ReadFile(dir / "plain.txt"), novel);
+}
+
+}  // namespace
+}  // namespace txt::test
