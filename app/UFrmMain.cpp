@@ -11,6 +11,7 @@
 #include "core/common/UUtils.h"
 #include "dialogs/OpenDialog.h"
 #include "dialogs/UFrmAdd.h"
+#include "dialogs/UFrmArchive.h"
 #include "dialogs/UFrmChapter.h"
 #include "dialogs/UFrmConvert.h"
 #include "dialogs/UFrmCut.h"
@@ -98,6 +99,15 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFrmMain) 
     Connect(ui->MenuHomePage, &QAction::triggered, this, &TFrmMain::MenuHomePageClick);
     Connect(ui->N7, &QAction::triggered, this, &TFrmMain::BtnDevelopClick);
     Connect(ui->MenuContact, &QAction::triggered, this, &TFrmMain::MenuContactClick);
+
+    // The archive tools, after a separator of their own.
+    ui->N3->addSeparator();
+    QAction* extract = ui->N3->addAction(QStringLiteral("解压缩文件(&Z)..."));
+    extract->setObjectName(QStringLiteral("MenuExtract"));
+    Connect(extract, &QAction::triggered, this, &TFrmMain::MenuExtractClick);
+    QAction* names = ui->N3->addAction(QStringLiteral("修正文件名(&N)..."));
+    names->setObjectName(QStringLiteral("MenuNames"));
+    Connect(names, &QAction::triggered, this, &TFrmMain::MenuNamesClick);
 }
 
 TFrmMain::~TFrmMain() = default;
@@ -132,6 +142,14 @@ void TFrmMain::BtnDevelopClick() {
 
 void TFrmMain::BtnContactClick() {
     OpenDialog<TFrmFeedBack>();
+}
+
+void TFrmMain::MenuExtractClick() {
+    OpenDialog<TFrmExtract>();
+}
+
+void TFrmMain::MenuNamesClick() {
+    OpenDialog<TFrmNames>();
 }
 
 void TFrmMain::MenuContactClick() {

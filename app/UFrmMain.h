@@ -29,6 +29,8 @@ public:
     void BtnAddClick();
     void BtnDevelopClick();
     void BtnContactClick();
+    void MenuExtractClick();
+    void MenuNamesClick();
     void MenuContactClick();
     void MenuHomePageClick();
     void TxtAdClick();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cstdlib>
 #include <functional>
@@ -17,48 +16,13 @@
 #include "platform/text/TextCodec.h"
 #include "tests/cli/RunCli.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ZipFixture.h"
 
 namespace txt::test {
 namespace {
 
 std::string InEncoding(std::string_view utf8, platform::Encoding encoding) {
     return platform::TextCodec::Of(encoding).FromUtf8Exact(utf8).value();
-}
-
-struct ZipMember {
-    std::string name;  ///< bytes as stored
-    std::string bytes;
-    bool utf8Flag = false;
-    enum { Dos, UnixFile, UnixLink } kind = Dos;
-};
-
-// An archive written with libzip: the names' bytes as given, the UTF-8 flag only where
-// asked, and the attributes of the system named (an archiver on Windows writes DOS ones).
-void MakeZip(const std::string& path, const std::vector<ZipMember>& members) {
-    int error = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(zip, nullptr);
-    for (const ZipMember& member : members) {
-        zip_source_t* source = zip_source_buffer(zip, member.bytes.data(), member.bytes.size(), 0);
-        ASSERT_NE(source, nullptr);
-        const zip_int64_t index =
-            zip_file_add(zip, member.name.c_str(), source,
-                         member.utf8Flag ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437);
-        ASSERT_GE(index, 0) << zip_strerror(zip);
-        const auto at = static_cast<zip_uint64_t>(index);
-        switch (member.kind) {
-            case ZipMember::Dos:
-                zip_file_set_external_attributes(zip, at, 0, ZIP_OPSYS_DOS, 0x20);
-                break;
-            case ZipMember::UnixFile:
-                zip_file_set_external_attributes(zip, at, 0, ZIP_OPSYS_UNIX, 0100644u << 16);
-                break;
-            case ZipMember::UnixLink:
-                zip_file_set_external_attributes(zip, at, 0, ZIP_OPSYS_UNIX, 0120777u << 16);
-                break;
-        }
-    }
-    ASSERT_EQ(zip_close(zip), 0);
 }
 
 // Every path under `folder`, relative, sorted.
