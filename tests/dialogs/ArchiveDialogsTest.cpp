@@ -4,6 +4,8 @@
 
 #include "dialogs/UFrmArchive.h"
 
+#include <QUrl>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "dialogs/UFrmReplace.h"
 #include "platform/text/TextCodec.h"
 #include "tests/support/Controls.h"
 #include "tests/support/QtPrint.h"
@@ -98,6 +101,37 @@ TEST_F(ArchiveDialogsTest, NamesListsOldAndNewAndApplies) {
     EXPECT_EQ(test::ListFolder(folder), (std::vector<std::string>{"right.txt", "第一卷 风起.txt"}));
     EXPECT_EQ(list.topLevelItemCount(), 0);
     unsetenv("XDG_CACHE_HOME");
+}
+
+// A file whose name is GBK bytes, dropped (its URL holds the bytes) or in a dropped folder,
+// is listed under the name it was meant to have and rewritten by its bytes.
+TEST_F(ArchiveDialogsTest, ListsShowNamesThatAreNotUtf8AsMeantAndUseTheirBytes) {
+    const std::string folder = dir.MakeFolder("gbk");
+    const std::string file = folder + "/" + Gbk("第一卷 江湖.txt");
+    test::WriteFile(file, Gbk("江湖\r\n"));
+    const QByteArray encoded = QByteArray::fromStdString(file).toPercentEncoding("/");
+    struct Case {
+        const char* what;
+        QList<QUrl> dropped;
+    };
+    const Case cases[] = {
+        {"the file", {QUrl::fromEncoded("file://" + encoded)}},
+        {"its folder", {QUrl::fromLocalFile(QString::fromStdString(folder))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WriteFile(file, Gbk("江湖\r\n"));
+        TFrmReplace dialog;
+        ASSERT_TRUE(test::DropUrls(Control<QWidget>(dialog, "LvFiles"), c.dropped));
+        QTreeWidget& list = Control<QTreeWidget>(dialog, "LvFiles");
+        EXPECT_EQ(Column(list, 0), QStringList{"第一卷 江湖.txt"});
+        Control<QLineEdit>(dialog, "TxtSource").setText("江湖");
+        Control<QLineEdit>(dialog, "TxtTarget").setText("武林");
+        QTest::mouseClick(&Control<QPushButton>(dialog, "BtnReplace"), Qt::LeftButton);
+        EXPECT_EQ(test::ReadFile(file), Gbk("武林\r\n"));
+        EXPECT_EQ(test::ListFolder(folder), std::vector<std::string>{Gbk("第一卷 江湖.txt")});
+        user.messages.clear();
+    }
 }
 
 }  // namespace
