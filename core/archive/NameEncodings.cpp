@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
+#include <cstdint>
+#include <vector>
 
-#include "core/encodings/CharFrequencies.h"
 #include "core/encodings/EncodingDetection.h"
 #include "platform/text/TextCodec.h"
 #include "platform/text/Utf8.h"
@@ -84,16 +84,46 @@ bool IsChinesePunctuation(char32_t code) {
            (code >= 0x2014 && code <= 0x2026) || code == 0x00B7 || code == 0x30FB;
 }
 
-bool IsCommon(char32_t code) {
-    if (code > 0xFFFF) {
+// The characters in common use: the 6,763 of GB2312 (in GBK, a lead byte from 0xB0 to
+// 0xF7 and a second byte from 0xA1) and the 5,401 common ones of Big5 (lead bytes 0xA4 to
+// 0xC6), which hold the characters of nearly every real name and few of the rare ones
+// that bytes taken for the wrong code page give.
+bool IsCommon(char32_t code, Encoding encoding) {
+    static constexpr char32_t First = 0x4E00;
+    static constexpr char32_t Last = 0x9FFF;
+    // For each character of the range: in common use in GBK (bit 0), in Big5 (bit 1).
+    static const std::vector<std::uint8_t> common = [] {
+        std::vector<std::uint8_t> table(Last - First + 1);
+        const platform::TextCodec gbk = platform::TextCodec::Of(Encoding::Gbk);
+        const platform::TextCodec big5 = platform::TextCodec::Of(Encoding::Big5);
+        for (char32_t c = First; c <= Last; ++c) {
+            const std::u16string unit(1, static_cast<char16_t>(c));
+            const std::optional<std::string> inGbk = gbk.FromUtf16Exact(unit);
+            const std::optional<std::string> inBig5 = big5.FromUtf16Exact(unit);
+            auto byte = [](const std::string& bytes, std::size_t i) {
+                return static_cast<unsigned char>(bytes[i]);
+            };
+            const bool gb2312 = inGbk && inGbk->size() == 2 && byte(*inGbk, 0) >= 0xB0 &&
+                                byte(*inGbk, 0) <= 0xF7 && byte(*inGbk, 1) >= 0xA1;
+            const bool big5Common = inBig5 && inBig5->size() == 2 && byte(*inBig5, 0) >= 0xA4 &&
+                                    byte(*inBig5, 0) <= 0xC6;
+            table[c - First] = static_cast<std::uint8_t>((gb2312 ? 1 : 0) | (big5Common ? 2 : 0));
+        }
+        return table;
+    }();
+    if (code < First || code > Last) {
         return false;
     }
-    const auto* begin = detail::CharCosts;
-    const auto* end = detail::CharCosts + detail::CharCostCount;
-    const auto* found = std::lower_bound(
-        begin, end, static_cast<char16_t>(code),
-        [](const detail::CharCost& cost, char16_t unit) { return cost.unit < unit; });
-    return found != end && found->unit == code;
+    const std::uint8_t bits = common[code - First];
+    switch (encoding) {
+        case Encoding::Big5:
+            return (bits & 2) != 0;
+        case Encoding::Gbk:
+        case Encoding::Gb18030:
+            return (bits & 1) != 0;
+        default:
+            return bits != 0;
+    }
 }
 
 bool IsCodePage(Encoding encoding) {
@@ -193,22 +223,30 @@ bool HoldsIdeograph(std::string_view utf8) {
     return codes && std::any_of(codes->begin(), codes->end(), IsIdeograph);
 }
 
-bool ReadsAsChineseName(std::string_view utf8, int minIdeographs, double knownShare) {
+bool ReadsAsChineseName(std::string_view utf8, int minIdeographs, double knownShare,
+                        platform::Encoding encoding) {
+    return ChineseNameShare(utf8, minIdeographs, encoding) >= knownShare;
+}
+
+double ChineseNameShare(std::string_view utf8, int minIdeographs, platform::Encoding encoding) {
     std::optional<std::u32string> codes = CodePoints(utf8);
     if (!codes) {
-        return false;
+        return -1;
     }
     int ideographs = 0;
     int common = 0;
     for (char32_t code : *codes) {
         if (IsIdeograph(code)) {
             ++ideographs;
-            common += IsCommon(code) ? 1 : 0;
+            common += IsCommon(code, encoding) ? 1 : 0;
         } else if (code < 0x20 || (code >= 0x7F && !IsChinesePunctuation(code))) {
-            return false;
+            return -1;
         }
     }
-    return ideographs >= minIdeographs && common >= knownShare * ideographs;
+    if (ideographs == 0 || ideographs < minIdeographs) {
+        return -1;
+    }
+    return static_cast<double>(common) / ideographs;
 }
 
 platform::Encoding NamesCodePage(const std::vector<std::string>& rawNames) {
@@ -232,14 +270,19 @@ std::optional<NameRepair> RepairName(std::string_view name, platform::Encoding c
     }
     const Encoding other = codePage == Encoding::Big5 ? Encoding::Gbk : Encoding::Big5;
     if (platform::utf8::FirstInvalid(name)) {
-        // Bytes of a code page: the folder's own first, then the other one.
+        // Bytes of a code page: the reading with more characters in common use in it, the
+        // folder's own code page when both read as well.
+        std::optional<NameRepair> best;
+        double bestShare = 0.5;
         for (Encoding encoding : {codePage, other}) {
             std::optional<std::string> decoded = DecodeNameExact(name, encoding);
-            if (decoded && ReadsAsChineseName(*decoded)) {
-                return NameRepair{std::move(*decoded), NameReading::Raw, encoding};
+            const double share = decoded ? ChineseNameShare(*decoded, 1, encoding) : -1;
+            if (share > bestShare || (share == bestShare && !best)) {
+                best = NameRepair{std::move(*decoded), NameReading::Raw, encoding};
+                bestShare = share;
             }
         }
-        return std::nullopt;
+        return best;
     }
     // A right UTF-8 name: ASCII only, or Chinese already.
     if (std::all_of(name.begin(), name.end(),
@@ -273,8 +316,8 @@ std::optional<NameRepair> RepairName(std::string_view name, platform::Encoding c
         }
         for (Encoding encoding : {Encoding::Gbk, Encoding::Big5}) {
             std::optional<std::string> decoded = DecodeNameExact(*misreading.bytes, encoding);
-            if (decoded &&
-                ReadsAsChineseName(*decoded, misreading.minIdeographs, misreading.knownShare)) {
+            if (decoded && ReadsAsChineseName(*decoded, misreading.minIdeographs,
+                                              misreading.knownShare, encoding)) {
                 return NameRepair{std::move(*decoded), misreading.reading, encoding};
             }
         }

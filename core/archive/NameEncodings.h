@@ -40,10 +40,15 @@ std::optional<std::string> Utf8ToLatin1(std::string_view utf8);
 /// no character, to a character of the private use area or to a control character.
 std::optional<std::string> DecodeNameExact(std::string_view bytes, platform::Encoding encoding);
 
-/// Whether a UTF-8 name reads as a Chinese name: ASCII, Chinese characters (most of them
-/// common ones) and Chinese punctuation only, at least `minIdeographs` Chinese characters,
-/// and at least `knownShare` of them among the common ones.
-bool ReadsAsChineseName(std::string_view utf8, int minIdeographs = 1, double knownShare = 0.5);
+/// Whether a UTF-8 name reads as a Chinese name: ASCII, Chinese characters and Chinese
+/// punctuation only, at least `minIdeographs` Chinese characters, and at least
+/// `knownShare` of them in common use in `encoding` (GBK: GB2312's characters; Big5: its
+/// common ones; another value: either).
+bool ReadsAsChineseName(std::string_view utf8, int minIdeographs = 1, double knownShare = 0.5,
+                        platform::Encoding encoding = platform::Encoding::Utf8);
+/// The share of a name's Chinese characters in common use in `encoding`, as
+/// ReadsAsChineseName weighs it; -1 when it is no Chinese name at all.
+double ChineseNameShare(std::string_view utf8, int minIdeographs, platform::Encoding encoding);
 /// Whether a UTF-8 text holds a Chinese character (it is then taken as right).
 bool HoldsIdeograph(std::string_view utf8);
 
