@@ -6,15 +6,15 @@ namespace txt::cli {
 
 namespace {
 
-int Outcome(Invocation& call, const NamesOutcome& outcome) {
+int Outcome(Invocation& call, const NamesOutcome& outcome, const std::string& done) {
     call.EndProgress();
     for (const std::string& message : outcome.passedOver) {
         call.Warn(message);
     }
     if (!outcome.passedOver.empty()) {
-        return call.Refuse(ArchiveMessages::Renamed(outcome.renamed));
+        return call.Refuse(done);
     }
-    return call.Done(ArchiveMessages::Renamed(outcome.renamed));
+    return call.Done(done);
 }
 
 }  // namespace
@@ -29,7 +29,11 @@ int RunNames(Invocation& call) {
         if (!args.operands.empty() || args.Has("--apply")) {
             throw UsageError("--undo takes no FOLDER and no --apply");
         }
-        return Outcome(call, TNameRepair::Undo());
+        const NamesOutcome undone = TNameRepair::Undo();
+        if (undone.renamed == 0 && undone.passedOver.empty()) {
+            return call.Done(ArchiveMessages::NothingToUndo);
+        }
+        return Outcome(call, undone, ArchiveMessages::Undone(undone.renamed));
     }
     if (args.operands.size() != 1) {
         throw UsageError("expected FOLDER");
@@ -53,7 +57,8 @@ int RunNames(Invocation& call) {
         return call.Done(ArchiveMessages::NoRepairs);
     }
     try {
-        return Outcome(call, TNameRepair::Apply(changes, call.Meter()));
+        const NamesOutcome applied = TNameRepair::Apply(changes, call.Meter());
+        return Outcome(call, applied, ArchiveMessages::Renamed(applied.renamed));
     } catch (const Cancelled&) {
         return call.Stopped(ArchiveMessages::NamesCancelled);
     }

@@ -78,6 +78,10 @@ inline std::string NoTextMembers(std::string_view archive) {
 inline std::string Renamed(std::size_t count) {
     return "已修正 " + std::to_string(count) + " 个文件名。";
 }
+inline constexpr const char* NothingToUndo = "没有可撤销的改名。";
+inline std::string Undone(std::size_t count) {
+    return "已撤销 " + std::to_string(count) + " 个改名。";
+}
 inline std::string RenameTaken(std::string_view path) {
     return "未改名：" + Quoted(path) + " 已存在";
 }

@@ -306,7 +306,9 @@ TEST(ArchiveCliTest, NamesMendsEveryWrongFormAndUndoes) {
 
     const CliResult undone = RunCli({"names", "--undo"});
     EXPECT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(undone.out, "已撤销 6 个改名。\n");
     EXPECT_EQ(Tree(folder), before);
+    EXPECT_EQ(RunCli({"names", "--undo"}).out, "没有可撤销的改名。\n");
     unsetenv("XDG_CACHE_HOME");
 }
 
