@@ -132,7 +132,9 @@ void TFrmExtract::TakeArchive(const QString& path) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         const ArchiveMember& member = archive.Members()[i];
         auto* row = new QTreeWidgetItem(ListMembers);
-        row->setText(0, QString::fromStdString(names[i]));
+        // As the member will be written: archivers on Windows separate folders with "\\".
+        row->setText(0,
+                     QString::fromStdString(names[i]).replace(QLatin1Char('\\'), QLatin1Char('/')));
         row->setText(1, member.kind == MemberKind::Folder
                             ? QString()
                             : QString::number((member.size + 1023) / 1024) + QStringLiteral(" KB"));

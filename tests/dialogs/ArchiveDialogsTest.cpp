@@ -54,7 +54,7 @@ TEST_F(ArchiveDialogsTest, ExtractListsAndWritesTheRightNames) {
     user.ChooseFiles({QString::fromStdString(dir / "novels.zip")});
     QTest::mouseClick(&Control<QPushButton>(dialog, "BtnAdd"), Qt::LeftButton);
     EXPECT_EQ(Column(Control<QTreeWidget>(dialog, "ListMembers"), 0),
-              (QStringList{"小说\\第一卷 风起.txt", "小说\\第二卷 云涌.txt", "说明.txt"}));
+              (QStringList{"小说/第一卷 风起.txt", "小说/第二卷 云涌.txt", "说明.txt"}));
     Control<QLineEdit>(dialog, "TxtFolder").setText(QString::fromStdString(out));
     QTest::mouseClick(&Control<QPushButton>(dialog, "BtnExtract"), Qt::LeftButton);
     ASSERT_EQ(user.messages.size(), 1u);
