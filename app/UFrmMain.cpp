@@ -11,6 +11,7 @@
 #include "core/common/UUtils.h"
 #include "dialogs/OpenDialog.h"
 #include "dialogs/UFrmAdd.h"
+#include "dialogs/UFrmArchive.h"
 #include "dialogs/UFrmChapter.h"
 #include "dialogs/UFrmChinese.h"
 #include "dialogs/UFrmConvert.h"
@@ -104,6 +105,14 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFrmMain) 
     Connect(ui->MenuHomePage, &QAction::triggered, this, &TFrmMain::MenuHomePageClick);
     Connect(ui->N7, &QAction::triggered, this, &TFrmMain::BtnDevelopClick);
     Connect(ui->MenuContact, &QAction::triggered, this, &TFrmMain::MenuContactClick);
+
+    // The archive tools, with the other tools beyond the buttons.
+    QAction* extract = ui->N3->addAction(QStringLiteral("解压缩文件(&Z)..."));
+    extract->setObjectName(QStringLiteral("MenuExtract"));
+    Connect(extract, &QAction::triggered, this, &TFrmMain::MenuExtractClick);
+    QAction* names = ui->N3->addAction(QStringLiteral("修正文件名(&N)..."));
+    names->setObjectName(QStringLiteral("MenuNames"));
+    Connect(names, &QAction::triggered, this, &TFrmMain::MenuNamesClick);
 }
 
 TFrmMain::~TFrmMain() = default;
@@ -142,6 +151,14 @@ void TFrmMain::BtnDevelopClick() {
 
 void TFrmMain::BtnContactClick() {
     OpenDialog<TFrmFeedBack>();
+}
+
+void TFrmMain::MenuExtractClick() {
+    OpenDialog<TFrmExtract>();
+}
+
+void TFrmMain::MenuNamesClick() {
+    OpenDialog<TFrmNames>();
 }
 
 void TFrmMain::MenuContactClick() {

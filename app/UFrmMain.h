@@ -31,6 +31,8 @@ public:
     void MenuChineseClick();
     void BtnDevelopClick();
     void BtnContactClick();
+    void MenuExtractClick();
+    void MenuNamesClick();
     void MenuContactClick();
     void MenuHomePageClick();
     void TxtAdClick();

@@ -1,3 +1,4 @@
+#include "cli/ArchiveOperands.h"
 #include "cli/Commands.h"
 #include "core/batch/BatchMessages.h"
 #include "core/batch/EncodedEdit.h"
@@ -27,6 +28,9 @@ std::vector<Utf8Text> GivenLines(const std::string& typed) {
 int RunAdd(Invocation& call) {
     const Arguments& args = call.Args();
     EncodedAddRequest request;
+    if (std::optional<std::string> refusal = ArchiveRefusal(args.operands)) {
+        return call.Refuse(*refusal);
+    }
     request.files = PathOperands(args.operands);
     request.leading = GivenLines(args.Get("--head").value_or(""));
     request.trailing = GivenLines(args.Get("--tail").value_or(""));

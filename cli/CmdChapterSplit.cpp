@@ -1,3 +1,4 @@
+#include "cli/ArchiveOperands.h"
 #include "cli/ChapterOptions.h"
 #include "cli/Commands.h"
 #include "core/chapters/UChapterCut.h"
@@ -14,7 +15,14 @@ int RunChapterSplit(Invocation& call) {
     if (options.args.operands.size() != 2) {
         throw UsageError("expected NOVEL and FOLDER");
     }
-    const FsPath novel = PathOperand(options.args.operands[0]);
+    // A zip archive stands for its one .txt member.
+    ArchiveOperands members;
+    const std::vector<std::string> novels = members.Expand({options.args.operands[0]});
+    if (novels.size() != 1) {
+        throw UsageError("the archive holds " + std::to_string(novels.size()) +
+                         " .txt files; give one novel");
+    }
+    const FsPath novel = PathOperand(novels[0]);
     const FsPath folder = PathOperand(options.args.operands[1]);
     ChapterSplitRequest request;
     request.novel = novel;

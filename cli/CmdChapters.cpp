@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/ArchiveOperands.h"
 #include "cli/ChapterOptions.h"
 #include "cli/Commands.h"
 #include "core/chapters/UChapterCut.h"
@@ -82,7 +83,14 @@ int RunChapters(Invocation& call) {
     if (options.args.operands.size() != 1) {
         throw UsageError("expected NOVEL");
     }
-    const FsPath novel = PathOperand(options.args.operands[0]);
+    // A zip archive stands for its one .txt member.
+    ArchiveOperands members;
+    const std::vector<std::string> novels = members.Expand({options.args.operands[0]});
+    if (novels.size() != 1) {
+        throw UsageError("the archive holds " + std::to_string(novels.size()) +
+                         " .txt files; give one novel");
+    }
+    const FsPath novel = PathOperand(novels[0]);
     ChapterRuleRequest request = RuleRequest(options);
     const Detection reading = ResolveDetection(novel, EncodingOption(options.args));
     request.encoding = reading.encoding;

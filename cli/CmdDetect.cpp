@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ArchiveOperands.h"
 #include "cli/Commands.h"
 #include "core/encodings/EncodingDetection.h"
 
@@ -43,7 +44,8 @@ int RunDetect(Invocation& call) {
         throw UsageError("needs at least one FILE");
     }
     std::vector<std::string> lines;
-    for (const std::string& path : parsed.operands) {
+    ArchiveOperands members;
+    for (const std::string& path : members.Expand(parsed.operands)) {
         lines.push_back(Line(DetectFileEncodingOf(PathOperand(path)), verbose));
     }
     for (const std::string& line : lines) {

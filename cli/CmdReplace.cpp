@@ -1,3 +1,4 @@
+#include "cli/ArchiveOperands.h"
 #include "cli/Commands.h"
 #include "core/batch/BatchMessages.h"
 #include "core/batch/EncodedEdit.h"
@@ -27,6 +28,9 @@ int RunReplace(Invocation& call) {
         throw UsageError("missing --find");
     }
     EncodedReplaceRequest request;
+    if (std::optional<std::string> refusal = ArchiveRefusal(args.operands)) {
+        return call.Refuse(*refusal);
+    }
     request.files = PathOperands(args.operands);
     request.source = TextOperand(*args.Get("--find"));
     request.target = TextOperand(args.Get("--with").value_or(""));

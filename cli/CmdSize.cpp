@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "cli/ArchiveOperands.h"
 #include "cli/Commands.h"
 #include "core/common/UUtils.h"
 #include "platform/files/FileServices.h"
@@ -16,7 +17,8 @@ int RunSize(Invocation& call) {
         throw UsageError("needs at least one FILE");
     }
     std::vector<CodePageText> lines;
-    for (const FsPath& path : PathOperands(args.operands)) {
+    ArchiveOperands members;
+    for (const FsPath& path : PathOperands(members.Expand(args.operands))) {
         if (TUtils::FileSizeOf(path) < 0) {
             // Open it once more for the reason (missing, no permission, held open elsewhere).
             platform::File file =

@@ -48,7 +48,8 @@ const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {
         &SplitCommand(),   &ChaptersCommand(), &ChapterSplitCommand(), &MergeCommand(),
         &ConvertCommand(), &ReplaceCommand(),  &AddCommand(),          &ChineseCommand(),
-        &SizeCommand(),    &EncodingCommand(), &DetectCommand(),
+        &NamesCommand(),   &ExtractCommand(),  &SizeCommand(),         &EncodingCommand(),
+        &DetectCommand(),
     };
     return commands;
 }

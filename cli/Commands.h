@@ -60,6 +60,8 @@ const Command& DetectCommand();
 const Command& ReplaceCommand();
 const Command& AddCommand();
 const Command& ChineseCommand();
+const Command& NamesCommand();
+const Command& ExtractCommand();
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
@@ -72,6 +74,8 @@ int RunDetect(Invocation& call);
 int RunReplace(Invocation& call);
 int RunAdd(Invocation& call);
 int RunChinese(Invocation& call);
+int RunNames(Invocation& call);
+int RunExtract(Invocation& call);
 /// The warnings of replace and add for the files that kept bytes of no character, on
 /// standard error.
 void WarnKept(Invocation& call, const std::vector<EditWarning>& warnings);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "core/common/Errors.h"
+#include "forms/ShownPaths.h"
 #include "platform/text/CodePage.h"
 
 namespace txt::forms {
@@ -52,11 +53,15 @@ QString FromAnsi(const CodePageText& text) {
 }
 
 FsPath ToPath(const QString& path) {
+    // A path shown for a name that is not UTF-8 stands for its bytes.
+    if (std::optional<FsPath> bytes = PathOfShown(path)) {
+        return *bytes;
+    }
     return FsPathFromUtf8(Utf8Text(path.toUtf8().toStdString()));
 }
 
 QString FromPath(const FsPath& path) {
-    return QString::fromUtf8(ToUtf8(path).Bytes());
+    return ShownPathOf(FsPath(ToUtf8(path).Bytes()));
 }
 
 }  // namespace txt::forms

@@ -8,13 +8,20 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 
 #include "forms/Application.h"
 #include "forms/Wiring.h"
+#include "platform/files/Paths.h"
 
 namespace txt::forms {
 
 namespace {
+
+// What a path as shown names, by its bytes (a name that is not UTF-8 included).
+platform::PathKind KindOfShown(const QString& path) {
+    return platform::KindOf(ToPath(path));
+}
 
 // The local paths of a drop, in order; empty when anything in it is not a local file.
 QStringList LocalPaths(const QMimeData* data) {
@@ -26,7 +33,10 @@ QStringList LocalPaths(const QMimeData* data) {
         if (!url.isLocalFile()) {
             return {};
         }
-        paths.push_back(url.toLocalFile());
+        // The path's own bytes: a name that is not UTF-8 is shown as it was meant.
+        const QByteArray bytes =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        paths.push_back(FromPath(FsPath(bytes.toStdString())));
     }
     return paths;
 }
@@ -81,7 +91,7 @@ private:
 // The first of `paths` that is a folder; empty when none is.
 QString FirstFolder(const QStringList& paths) {
     for (const QString& path : paths) {
-        if (QFileInfo(path).isDir()) {
+        if (KindOfShown(path) == platform::PathKind::Folder) {
             return path;
         }
     }
@@ -115,7 +125,7 @@ QList<QRegularExpression> Patterns(const QString& filter) {
 }
 
 bool Shows(const QList<QRegularExpression>& patterns, const QFileInfo& file) {
-    if (!file.isFile()) {
+    if (KindOfShown(file.filePath()) != platform::PathKind::Regular) {
         return false;
     }
     for (const QRegularExpression& pattern : patterns) {
@@ -161,14 +171,24 @@ QStringList ShownByFilter(const QStringList& paths, const QString& filter, QStri
 QStringList FilesShownIn(const QString& folder, const QString& filter) {
     const QList<QRegularExpression> patterns = Patterns(filter);
     QStringList files;
-    const QDir dir(folder);
-    // Hidden files are left out, as the chooser leaves them out.
-    for (const QFileInfo& entry :
-         dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (Shows(patterns, entry)) {
-            files.push_back(entry.filePath());
+    // Read by the names' bytes, so that a name that is not UTF-8 is listed as it was
+    // meant; hidden files are left out, as the chooser leaves them out.
+    const FsPath bytes = ToPath(folder);
+    std::string base = bytes.Bytes();
+    if (!base.empty() && base.back() != '/') {
+        base += '/';
+    }
+    for (const std::string& name : platform::FolderEntries(bytes)) {
+        const FsPath path(base + name);
+        if (name.starts_with('.') || platform::KindOf(path) != platform::PathKind::Regular) {
+            continue;
+        }
+        const QString shown = FromPath(path);
+        if (Shows(patterns, QFileInfo(shown))) {
+            files.push_back(shown);
         }
     }
+    std::sort(files.begin(), files.end());
     return files;
 }
 
@@ -187,12 +207,12 @@ void TakeDroppedFiles(QWidget* owner, const QStringList& dropped, const QString&
                       const std::function<void(const QStringList& files)>& take) {
     QStringList paths;
     for (const QString& path : dropped) {
-        const QFileInfo info(path);
-        if (!info.exists()) {
+        const platform::PathKind kind = KindOfShown(path);
+        if (kind == platform::PathKind::Missing) {
             // Gone since it was dragged: no file of another kind, and none a chooser offers.
             continue;
         }
-        if (folders && info.isDir()) {
+        if (folders && kind == platform::PathKind::Folder) {
             paths += FilesShownIn(path, filter);
         } else {
             paths.push_back(path);

@@ -14,6 +14,8 @@ packages=(
     xvfb xauth x11-utils
     openbox xdotool
     time
+    # the archive tests: libzip, and convmv as the reference for mended names
+    libzip-dev convmv
     qt6-svg-dev
     # checking the installed files and building the Debian package
     desktop-file-utils appstream dpkg-dev file bash-completion man-db

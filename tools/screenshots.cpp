@@ -5,6 +5,7 @@
 // small generated novels, so the lists show rows. Run it on an X server
 // (scripts/screenshots.sh starts Xvfb) or offscreen.
 
+#include <zip.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -23,7 +24,9 @@
 
 #include "app/ProgramIcon.h"
 #include "app/UFrmMain.h"
+#include "core/archive/NameEncodings.h"
 #include "dialogs/UFrmAdd.h"
+#include "dialogs/UFrmArchive.h"
 #include "dialogs/UFrmChapter.h"
 #include "dialogs/UFrmChinese.h"
 #include "dialogs/UFrmConvert.h"
@@ -102,6 +105,44 @@ QString WriteNovel(const QString& folder, const char* name, int chapters, bool u
     const QString path = folder + QString::fromUtf8(name);
     std::ofstream(path.toStdString(), std::ios::binary) << text;
     return path;
+}
+
+// A zip archive as an archiver on Windows writes it: GBK names, no UTF-8 flag.
+QString WriteWindowsZip(const QString& folder) {
+    const QString path = folder + "novels.zip";
+    const txt::platform::CodePage& gbk = txt::platform::CodePage::Get(936);
+    static const std::string text = *gbk.FromUtf8Exact("第一章 开端\r\n正文。\r\n");
+    int error = 0;
+    zip_t* zip = zip_open(path.toLocal8Bit().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const char* name : {"小说/", "小说/第一卷 风起.txt", "小说/第二卷 云涌.txt",
+                             "小说/第三卷 山河.txt", "说明.txt"}) {
+        const std::string stored = *gbk.FromUtf8Exact(name);
+        if (stored.back() == '/') {
+            zip_dir_add(zip, stored.c_str(), ZIP_FL_ENC_CP437);
+            continue;
+        }
+        zip_source_t* source = zip_source_buffer(zip, text.data(), text.size(), 0);
+        zip_file_add(zip, stored.c_str(), source, ZIP_FL_ENC_CP437);
+    }
+    zip_close(zip);
+    return path;
+}
+
+// A folder of names as unzip and other archivers leave them: GBK bytes, and GBK bytes read
+// as code page 437.
+QString WriteWrongNames(const QString& folder) {
+    const QString names = folder + "names";
+    QDir().mkpath(names);
+    const txt::platform::CodePage& gbk = txt::platform::CodePage::Get(936);
+    const std::string base = names.toStdString() + "/";
+    for (const char* name : {"第一卷 风起.txt", "第二卷 云涌.txt", "番外 少年时.txt"}) {
+        std::ofstream(base + *gbk.FromUtf8Exact(name)) << "x";
+    }
+    for (const char* name : {"第三卷 山河.txt", "后记.txt"}) {
+        std::ofstream(base + txt::Cp437ToUtf8(*gbk.FromUtf8Exact(name))) << "x";
+    }
+    std::ofstream(base + "正确的名称.txt") << "x";
+    return names;
 }
 
 }  // namespace
@@ -183,6 +224,19 @@ int main(int argc, char** argv) {
         add.findChild<QPlainTextEdit*>("Memo1")->setPlainText(QStringLiteral("本书来自某某书屋"));
         add.findChild<QPlainTextEdit*>("Memo2")->setPlainText(QStringLiteral("（全书完）"));
         ok &= Save(add, folder + "add-dialog.png");
+    }
+    {
+        txt::TFrmExtract extract;
+        user.files.push_back({WriteWindowsZip(samples)});
+        Click(extract, "BtnAdd");
+        extract.findChild<QLineEdit*>("TxtFolder")->setText(QStringLiteral("/home/user/小说"));
+        ok &= Save(extract, folder + "extract-dialog.png");
+    }
+    {
+        txt::TFrmNames names;
+        names.findChild<QLineEdit*>("TxtFolder")->setText(WriteWrongNames(samples));
+        Click(names, "BtnFind");
+        ok &= Save(names, folder + "names-dialog.png");
     }
     {
         txt::TFrmDevelop notice;
