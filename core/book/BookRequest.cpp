@@ -84,7 +84,8 @@ Verdict<BookFocus, BookJob> CheckBook(const BookRequest& request) {
         if (!IsPng(*bytes) && !IsJpeg(*bytes)) {
             return Refuse(BookMessages::CoverNotImage, BookFocus::Cover);
         }
-        job.options.cover = BookCover{std::move(*bytes), IsPng(*bytes)};
+        const bool png = IsPng(*bytes);
+        job.options.cover = BookCover{std::move(*bytes), png};
     }
     job.target = request.output.Empty() ? DefaultBookName(novels.front()) : request.output;
     const FsPath folder = job.target.Folder().Empty() ? FsPath(".") : job.target.Folder();

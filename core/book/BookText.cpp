@@ -251,7 +251,11 @@ std::string TitleFromFileName(const FsPath& path) {
 }
 
 bool ReadNameLine(std::string_view utf8Line, BookNames& names) {
-    if (std::optional<std::string_view> title = AfterLabel(utf8Line, "书名")) {
+    std::optional<std::string_view> title = AfterLabel(utf8Line, "书名");
+    if (!title) {
+        title = AfterLabel(utf8Line, "書名");
+    }
+    if (title) {
         if (names.title.empty()) {
             names.title = std::string(TrimSpaces(WithoutBookMarks(*title)));
         }

@@ -49,7 +49,7 @@ struct BookNames {
 std::optional<BookNames> NamesFromFileName(const FsPath& path);
 /// The title a file name gives alone: "书名.txt" and "《书名》.txt" are 书名.
 std::string TitleFromFileName(const FsPath& path);
-/// The line's "书名：X" or "作者：X" (trimmed, 《》 taken off a title) into `names`,
+/// The line's "书名：X" (or 書名) or "作者：X" (trimmed, 《》 taken off a title) into `names`,
 /// where `names` does not hold it yet; false for any other line.
 bool ReadNameLine(std::string_view utf8Line, BookNames& names);
 
