@@ -53,8 +53,8 @@ TEST_F(CompletionTest, OffersTheSubcommandsOptionsAndValuesThatFit) {
         Set expected;
     } cases[] = {
         {"txtsplitter-cli ",
-         {"add", "chapter-split", "chapters", "convert", "detect", "encoding", "merge", "replace",
-          "size", "split"}},
+         {"add", "chapter-split", "chapters", "convert", "detect", "encoding", "epub", "merge",
+          "replace", "size", "split"}},
         {"txtsplitter-cli chap", {"chapter-split", "chapters"}},
         {"txtsplitter-cli --", {"--help", "--version"}},
         {"txtsplitter-cli convert --",
