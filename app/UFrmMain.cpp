@@ -15,6 +15,7 @@
 #include "dialogs/UFrmConvert.h"
 #include "dialogs/UFrmCut.h"
 #include "dialogs/UFrmDevelop.h"
+#include "dialogs/UFrmEpub.h"
 #include "dialogs/UFrmFeedBack.h"
 #include "dialogs/UFrmMerge.h"
 #include "dialogs/UFrmReplace.h"
@@ -95,6 +96,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFrmMain) 
     Connect(ui->C1, &QAction::triggered, this, &TFrmMain::BtnConvertClick);
     Connect(ui->R1, &QAction::triggered, this, &TFrmMain::BtnReplaceClick);
     Connect(ui->A1, &QAction::triggered, this, &TFrmMain::BtnAddClick);
+    Connect(ui->E1, &QAction::triggered, this, &TFrmMain::MenuEpubClick);
     Connect(ui->MenuHomePage, &QAction::triggered, this, &TFrmMain::MenuHomePageClick);
     Connect(ui->N7, &QAction::triggered, this, &TFrmMain::BtnDevelopClick);
     Connect(ui->MenuContact, &QAction::triggered, this, &TFrmMain::MenuContactClick);
@@ -124,6 +126,10 @@ void TFrmMain::BtnReplaceClick() {
 
 void TFrmMain::BtnAddClick() {
     OpenDialog<TFrmAdd>();
+}
+
+void TFrmMain::MenuEpubClick() {
+    OpenDialog<TFrmEpub>();
 }
 
 void TFrmMain::BtnDevelopClick() {

@@ -27,6 +27,8 @@ public:
     void BtnConvertClick();
     void BtnReplaceClick();
     void BtnAddClick();
+    /// Opens the EPUB dialog (操作 menu).
+    void MenuEpubClick();
     void BtnDevelopClick();
     void BtnContactClick();
     void MenuContactClick();

@@ -27,6 +27,7 @@
 #include "dialogs/UFrmConvert.h"
 #include "dialogs/UFrmCut.h"
 #include "dialogs/UFrmDevelop.h"
+#include "dialogs/UFrmEpub.h"
 #include "dialogs/UFrmFeedBack.h"
 #include "dialogs/UFrmMerge.h"
 #include "dialogs/UFrmReplace.h"
@@ -169,6 +170,14 @@ int main(int argc, char** argv) {
         add.findChild<QPlainTextEdit*>("Memo1")->setPlainText(QStringLiteral("本书来自某某书屋"));
         add.findChild<QPlainTextEdit*>("Memo2")->setPlainText(QStringLiteral("（全书完）"));
         ok &= Save(add, folder + "add-dialog.png");
+    }
+    {
+        txt::TFrmEpub epub;
+        user.files.push_back({novel, second});
+        Click(epub, "BtnAdd");
+        epub.findChild<QLineEdit*>("TxtTitle")->setText(QStringLiteral("江湖夜雨"));
+        epub.findChild<QLineEdit*>("TxtAuthor")->setText(QStringLiteral("某某"));
+        ok &= Save(epub, folder + "epub-dialog.png");
     }
     {
         txt::TFrmDevelop notice;
