@@ -156,13 +156,12 @@ void TFrmEpub::BtnMakeClick() {
     if (!target) {
         return;
     }
-    request.output = forms::ToPath(*target);
-    verdict = CheckBook(request);
-    if (!verdict.Passed()) {
-        refuse(*verdict.refusal);
+    BookJob& job = verdict.accepted;
+    const Verdict<BookFocus> placed = CheckBookTarget(job, forms::ToPath(*target));
+    if (!placed.Passed()) {
+        refuse(*placed.refusal);
         return;
     }
-    BookJob& job = verdict.accepted;
     std::vector<FsPath> books;
     const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
         books = WriteBooks(job.novels, job.target, job.options, &progress);

@@ -42,7 +42,36 @@ bool IsJpeg(std::string_view bytes) {
     return bytes.size() > 3 && bytes.substr(0, 3) == "\xFF\xD8\xFF";
 }
 
+// The folder missing, or the book named as one of `novels`.
+std::optional<Refusal<BookFocus>> TargetRefusal(const std::vector<FsPath>& novels,
+                                                const FsPath& target) {
+    const FsPath folder = target.Folder().Empty() ? FsPath(".") : target.Folder();
+    if (!platform::DirectoryExists(folder)) {
+        return Refusal<BookFocus>{BookMessages::NoFolder, RefusalIcon::None, BookFocus::Output};
+    }
+    for (const FsPath& novel : novels) {
+        if (platform::KindOf(target) == platform::PathKind::Regular &&
+            platform::SameFile(target, novel)) {
+            return Refusal<BookFocus>{BookMessages::BookIsNovel, RefusalIcon::Warning,
+                                      BookFocus::Output};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+Verdict<BookFocus> CheckBookTarget(BookJob& job, const FsPath& target) {
+    std::vector<FsPath> novels;
+    for (const BookNovel& novel : job.novels) {
+        novels.push_back(novel.source.Path());
+    }
+    if (std::optional<Refusal<BookFocus>> refusal = TargetRefusal(novels, target)) {
+        return {std::move(refusal)};
+    }
+    job.target = target;
+    return {};
+}
 
 Verdict<BookFocus, BookJob> CheckBook(const BookRequest& request) {
     if (request.novels.empty() || std::all_of(request.novels.begin(), request.novels.end(),
@@ -87,17 +116,11 @@ Verdict<BookFocus, BookJob> CheckBook(const BookRequest& request) {
         const bool png = IsPng(*bytes);
         job.options.cover = BookCover{std::move(*bytes), png};
     }
-    job.target = request.output.Empty() ? DefaultBookName(novels.front()) : request.output;
-    const FsPath folder = job.target.Folder().Empty() ? FsPath(".") : job.target.Folder();
-    if (!platform::DirectoryExists(folder)) {
-        return Refuse(BookMessages::NoFolder, BookFocus::Output, RefusalIcon::None);
+    const FsPath target = request.output.Empty() ? DefaultBookName(novels.front()) : request.output;
+    if (std::optional<Refusal<BookFocus>> refusal = TargetRefusal(novels, target)) {
+        return {std::move(refusal), {}};
     }
-    for (const FsPath& novel : novels) {
-        if (platform::KindOf(job.target) == platform::PathKind::Regular &&
-            platform::SameFile(job.target, novel)) {
-            return Refuse(BookMessages::BookIsNovel, BookFocus::Output);
-        }
-    }
+    job.target = target;
     for (NovelSource& source : sources) {
         source.Require();
         ChapterList list;

@@ -47,4 +47,9 @@ struct BookJob {
 /// TxtError for one that cannot be read).
 Verdict<BookFocus, BookJob> CheckBook(const BookRequest& request);
 
+/// The checks of CheckBook on the book's path, for a path chosen after the novels were
+/// checked (the dialog asks where to save once they pass): its folder missing, the book
+/// named as one of its novels. Accepted, it becomes `job`'s target.
+Verdict<BookFocus> CheckBookTarget(BookJob& job, const FsPath& target);
+
 }  // namespace txt
