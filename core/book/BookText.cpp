@@ -205,6 +205,29 @@ void AppendXmlText(std::string& out, std::string_view utf8) {
     flush(utf8.size());
 }
 
+std::size_t XmlTextLength(std::string_view utf8) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            length += c == '&' ? 5 : c == '<' || c == '>' ? 4 : c == '"' ? 6 : 1;
+        } else if (c == '\t') {
+            ++length;
+        } else if (c < 0x80) {
+            // a control byte or DEL: dropped
+        } else if (c == 0xC2 && i + 1 < utf8.size() &&
+                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            ++i;
+        } else if (c == 0xEF && i + 2 < utf8.size() && utf8[i + 1] == '\xBF' &&
+                   (utf8[i + 2] == '\xBE' || utf8[i + 2] == '\xBF')) {
+            i += 2;
+        } else {
+            ++length;
+        }
+    }
+    return length;
+}
+
 std::string XmlText(std::string_view utf8) {
     std::string out;
     AppendXmlText(out, utf8);

@@ -32,6 +32,8 @@ std::string_view TrimSpaces(std::string_view utf8);
 /// the characters XML does not take dropped (C0 controls but the tab, DEL, the C1
 /// controls, U+FFFE and U+FFFF).
 void AppendXmlText(std::string& out, std::string_view utf8);
+/// The bytes AppendXmlText appends for `utf8`: 0 when nothing of it is left.
+std::size_t XmlTextLength(std::string_view utf8);
 /// AppendXmlText into a new string.
 std::string XmlText(std::string_view utf8);
 

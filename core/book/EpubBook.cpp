@@ -76,6 +76,27 @@ void AppendLine(std::string& out, std::string_view line, LineRole role, ChapterL
     out += ">\n";
 }
 
+// The bytes AppendLine appends.
+std::size_t LineLength(std::string_view line, LineRole role) {
+    const std::size_t tag = role == LineRole::Paragraph ? 1 : 2;
+    return 2 * tag + 5 + book::XmlTextLength(line) + 1;
+}
+
+// At least the bytes that `bytes` of a code page or UTF-8 make as the lines of a document:
+// a character of n bytes gives at most 3n (a bad UTF-8 byte gives U+FFFD), an escaped
+// ASCII character 6, a line end its line's tags.
+std::size_t RenderedBound(std::string_view bytes) {
+    std::size_t bound = 13;  // a last line without a line end
+    for (const char b : bytes) {
+        const auto c = static_cast<unsigned char>(b);
+        bound += c >= 0x80                                      ? 3
+                 : c == '\n' || c == '\r'                       ? 13
+                 : c == '&' || c == '<' || c == '>' || c == '"' ? 6
+                                                                : 1;
+    }
+    return bound;
+}
+
 // Walks the lines of a document's bytes as the book shows them: decoded to UTF-8, their
 // leading spaces dropped, blank ones left out, the first of a chapter its heading.
 class DocumentLines {
@@ -92,7 +113,7 @@ public:
             decoded_ = codec_.ToUtf8(bytes.substr(b, e - b));
             const std::string_view trimmed = book::TrimLeadingSpaces(decoded_);
             LineRole role = LineRole::Blank;
-            if (!trimmed.empty() && !XmlText(trimmed).empty()) {
+            if (!trimmed.empty() && book::XmlTextLength(trimmed) != 0) {
                 role = heading ? LineRole::Heading : LineRole::Paragraph;
                 heading = false;
             }
@@ -147,7 +168,17 @@ public:
             CheckCancel(progress_);
             std::size_t size = head.size() + document.title.size() * 6 + DocumentTail.size();
             const std::size_t base = size;
-            std::string rendered;
+            // A chapter that cannot come near the size of a document as XHTML is not read
+            // line by line here, once the script is sampled.
+            if (!document.preface && sampled >= ScriptSample &&
+                encoding != platform::Encoding::Utf16LE &&
+                encoding != platform::Encoding::Utf16BE &&
+                base + RenderedBound(
+                           source.Text().substr(document.begin, document.end - document.begin)) <=
+                    MaxDocumentBytes) {
+                document.empty = false;
+                continue;
+            }
             lines.Walk(document.begin, document.end, !document.preface,
                        [&](std::size_t at, std::string_view line, LineRole role) {
                            if (role == LineRole::Blank) {
@@ -160,13 +191,12 @@ public:
                                script.Add(line);
                                sampled += line.size();
                            }
-                           rendered.clear();
-                           AppendLine(rendered, line, role, document.level);
-                           if (size + rendered.size() > MaxDocumentBytes && size > base) {
+                           const std::size_t length = LineLength(line, role);
+                           if (size + length > MaxDocumentBytes && size > base) {
                                document.cuts.push_back(at);
                                size = base;
                            }
-                           size += rendered.size();
+                           size += length;
                            document.empty = false;
                        });
         }
