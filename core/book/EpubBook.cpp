@@ -600,7 +600,8 @@ private:
 
 FsPath DefaultBookName(const FsPath& novel) {
     std::string name = novel.Bytes();
-    const std::string_view file = novel.FileName().View();
+    const FsPath fileName = novel.FileName();
+    const std::string_view file = fileName.View();
     if (file.size() > 4) {
         std::string tail(file.substr(file.size() - 4));
         std::transform(tail.begin(), tail.end(), tail.begin(),
@@ -618,7 +619,8 @@ FsPath BookFileName(const FsPath& target, std::size_t number, std::size_t count)
     }
     std::string name = target.Bytes();
     std::string extension;
-    const std::string_view file = target.FileName().View();
+    const FsPath fileName = target.FileName();
+    const std::string_view file = fileName.View();
     if (file.size() > 5 && file.substr(file.size() - 5) == ".epub") {
         name.resize(name.size() - 5);
         extension = ".epub";
