@@ -255,9 +255,6 @@ std::optional<BookNames> NamesFromFileName(const FsPath& path) {
         if (author && !author->empty() && !title.empty() && (marked || spaced)) {
             return BookNames{std::string(WithoutBookMarks(title)), std::string(*author)};
         }
-        if (at == 0) {
-            break;
-        }
     }
     return std::nullopt;
 }
