@@ -40,14 +40,23 @@ TEST_F(FrmMainTest, ButtonsAndMenuItemsOpenTheirDialogs) {
         bool menuItem;
         const char* dialog;
     } cases[] = {
-        {"BtnCut", false, "txt::TFrmCut"},          {"N4", true, "txt::TFrmCut"},
-        {"BtnChapter", false, "txt::TFrmChapter"},  {"N5", true, "txt::TFrmChapter"},
-        {"BtnMerge", false, "txt::TFrmMerge"},      {"N6", true, "txt::TFrmMerge"},
-        {"BtnConvert", false, "txt::TFrmConvert"},  {"C1", true, "txt::TFrmConvert"},
-        {"BtnDevelop", false, "txt::TFrmDevelop"},  {"N7", true, "txt::TFrmDevelop"},
-        {"BtnContact", false, "txt::TFrmFeedBack"}, {"MenuContact", true, "txt::TFrmFeedBack"},
-        {"BtnReplace", false, "txt::TFrmReplace"},  {"R1", true, "txt::TFrmReplace"},
-        {"BtnAdd", false, "txt::TFrmAdd"},          {"A1", true, "txt::TFrmAdd"},
+        {"BtnCut", false, "txt::TFrmCut"},
+        {"N4", true, "txt::TFrmCut"},
+        {"BtnChapter", false, "txt::TFrmChapter"},
+        {"N5", true, "txt::TFrmChapter"},
+        {"BtnMerge", false, "txt::TFrmMerge"},
+        {"N6", true, "txt::TFrmMerge"},
+        {"BtnConvert", false, "txt::TFrmConvert"},
+        {"C1", true, "txt::TFrmConvert"},
+        {"BtnDevelop", false, "txt::TFrmDevelop"},
+        {"N7", true, "txt::TFrmDevelop"},
+        {"BtnContact", false, "txt::TFrmFeedBack"},
+        {"MenuContact", true, "txt::TFrmFeedBack"},
+        {"BtnReplace", false, "txt::TFrmReplace"},
+        {"R1", true, "txt::TFrmReplace"},
+        {"BtnAdd", false, "txt::TFrmAdd"},
+        {"A1", true, "txt::TFrmAdd"},
+        {"E1", true, "txt::TFrmEpub"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
