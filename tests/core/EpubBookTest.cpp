@@ -307,6 +307,25 @@ TEST(EpubBook, ALongChapterContinuesInFurtherDocumentsWithOneEntry) {
     EXPECT_EQ(book[spine[1]].find("<h2>"), std::string::npos);
 }
 
+TEST(EpubBook, XmlTextEscapesAndDropsWhatXmlCannotHold) {
+    const struct {
+        const char* text;
+        const char* xml;
+    } cases[] = {
+        {"a<b>&c\"d'e", "a&lt;b&gt;&amp;c&quot;d'e"},
+        {"\x01tab\there\x7F\x1F", "tab\there"},
+        {"C1 \xC2\x85 and \xC2\xA0", "C1  and \xC2\xA0"},
+        {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"中文，「引号」", "中文，「引号」"},
+        {"", ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(book::XmlText(row.text), row.xml);
+        EXPECT_EQ(book::XmlTextLength(row.text), std::string_view(row.xml).size());
+    }
+}
+
 TEST(EpubBook, NamesFromTheFileNameAndTheLines) {
     struct Case {
         const char* file;
