@@ -17,6 +17,7 @@
 #include "dialogs/UFrmConvert.h"
 #include "dialogs/UFrmCut.h"
 #include "dialogs/UFrmDevelop.h"
+#include "dialogs/UFrmEpub.h"
 #include "dialogs/UFrmFeedBack.h"
 #include "dialogs/UFrmMerge.h"
 #include "dialogs/UFrmReplace.h"
@@ -57,8 +58,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFrmMain) 
             action->setObjectName(QStringLiteral("N2"));
         }
     }
-    // The tools beyond the buttons, after a separator.
-    ui->N3->addSeparator()->setObjectName(QStringLiteral("MenuToolsSeparator"));
+    // The tools beyond the buttons, after the separator that the book's item follows.
     QAction* chinese = ui->N3->addAction(QStringLiteral("简繁转换(&T)..."));
     chinese->setObjectName(QStringLiteral("MenuChinese"));
     forms::Connect(chinese, &QAction::triggered, this, &TFrmMain::MenuChineseClick);
@@ -102,6 +102,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFrmMain) 
     Connect(ui->C1, &QAction::triggered, this, &TFrmMain::BtnConvertClick);
     Connect(ui->R1, &QAction::triggered, this, &TFrmMain::BtnReplaceClick);
     Connect(ui->A1, &QAction::triggered, this, &TFrmMain::BtnAddClick);
+    Connect(ui->E1, &QAction::triggered, this, &TFrmMain::MenuEpubClick);
     Connect(ui->MenuHomePage, &QAction::triggered, this, &TFrmMain::MenuHomePageClick);
     Connect(ui->N7, &QAction::triggered, this, &TFrmMain::BtnDevelopClick);
     Connect(ui->MenuContact, &QAction::triggered, this, &TFrmMain::MenuContactClick);
@@ -139,6 +140,10 @@ void TFrmMain::BtnReplaceClick() {
 
 void TFrmMain::BtnAddClick() {
     OpenDialog<TFrmAdd>();
+}
+
+void TFrmMain::MenuEpubClick() {
+    OpenDialog<TFrmEpub>();
 }
 
 void TFrmMain::MenuChineseClick() {

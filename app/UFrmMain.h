@@ -29,6 +29,8 @@ public:
     void BtnAddClick();
     /// Opens the Simplified/Traditional dialog (操作 menu).
     void MenuChineseClick();
+    /// Opens the EPUB dialog (操作 menu).
+    void MenuEpubClick();
     void BtnDevelopClick();
     void BtnContactClick();
     void MenuExtractClick();

@@ -62,6 +62,7 @@ const Command& AddCommand();
 const Command& ChineseCommand();
 const Command& NamesCommand();
 const Command& ExtractCommand();
+const Command& EpubCommand();
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
@@ -76,6 +77,7 @@ int RunAdd(Invocation& call);
 int RunChinese(Invocation& call);
 int RunNames(Invocation& call);
 int RunExtract(Invocation& call);
+int RunEpub(Invocation& call);
 /// The warnings of replace and add for the files that kept bytes of no character, on
 /// standard error.
 void WarnKept(Invocation& call, const std::vector<EditWarning>& warnings);

@@ -11,6 +11,7 @@
 #include "dialogs/OpenDialog.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmDevelop.h"
+#include "dialogs/UFrmEpub.h"
 #include "dialogs/ui_UFrmChapter.h"
 #include "forms/Application.h"
 #include "forms/Choosers.h"
@@ -88,6 +89,12 @@ TFrmChapter::TFrmChapter(ChapterNovel& novel, QWidget* parent)
     });
     forms::Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmChapter::BtnCutClick);
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmChapter::BtnCancelClick);
+    // In the room below the encoding box: the book of the list as it shows.
+    auto* epub = new QPushButton(QStringLiteral("生成EPUB…"), this);
+    epub->setObjectName(QStringLiteral("BtnEpub"));
+    epub->setGeometry(505, 262, 75, 25);
+    epub->setAutoDefault(false);
+    forms::Connect(epub, &QPushButton::clicked, this, &TFrmChapter::BtnEpubClick);
     forms::JoinSentence({ui->StaticText1, ui->TxtDevelop, ui->StaticText6});
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmChapter::TxtDevelopClick);
     forms::Connect(ui->CbRule, &QComboBox::currentIndexChanged, this, &TFrmChapter::CbRuleChange);
@@ -281,6 +288,25 @@ void TFrmChapter::BtnCutClick() {
                                 MsgIcon::Information, MsgButtons::YesNo) == MsgResult::Yes) {
         TUtils::OpenFolder(folder);
     }
+}
+
+void TFrmChapter::BtnEpubClick() {
+    const Verdict<ChapterFocus> verdict =
+        novel_.path.Empty()
+            ? Verdict<ChapterFocus>{Refusal<ChapterFocus>{
+                  ChapterMessages::NoNovel, RefusalIcon::Warning, ChapterFocus::BtnAddFile}}
+            : CheckChapterScan(static_cast<std::size_t>(ui->LvChapers->topLevelItemCount()));
+    if (!verdict.Passed()) {
+        ShowRefusal(this, *verdict.refusal,
+                    [this](ChapterFocus focus) { return Control(*ui, focus); });
+        return;
+    }
+    ChapterList list = list_;
+    for (int i = 0; i < ui->LvChapers->topLevelItemCount(); ++i) {
+        list.Entries[static_cast<std::size_t>(i)].Ticked =
+            ui->LvChapers->topLevelItem(i)->checkState(0) == Qt::Checked;
+    }
+    OpenDialog<TFrmEpub>(novel_.path, list);
 }
 
 void TFrmChapter::BtnCancelClick() {

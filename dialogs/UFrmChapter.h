@@ -38,6 +38,8 @@ public:
     void BtnCutClick();
     /// Closes the dialog.
     void BtnCancelClick();
+    /// Opens the EPUB dialog with the list as it shows (its rule, its ticks).
+    void BtnEpubClick();
     /// Opens the custom-development notice over this dialog.
     void TxtDevelopClick();
     /// A rule chosen: the pattern box is for the custom rule; a novel chosen in this

@@ -19,6 +19,8 @@ packages=(
     qt6-svg-dev
     # checking the installed files and building the Debian package
     desktop-file-utils appstream dpkg-dev file bash-completion man-db
+    # the EPUB book: libzip and zlib, and epubcheck (with a Java runtime) for its test
+    libzip-dev zlib1g-dev epubcheck default-jre-headless
     # the fuzzing build
     clang libclang-rt-14-dev
     "$@"

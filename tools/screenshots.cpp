@@ -8,8 +8,8 @@
 #include <zip.h>
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -32,6 +32,7 @@
 #include "dialogs/UFrmConvert.h"
 #include "dialogs/UFrmCut.h"
 #include "dialogs/UFrmDevelop.h"
+#include "dialogs/UFrmEpub.h"
 #include "dialogs/UFrmFeedBack.h"
 #include "dialogs/UFrmMerge.h"
 #include "dialogs/UFrmReplace.h"
@@ -237,6 +238,14 @@ int main(int argc, char** argv) {
         names.findChild<QLineEdit*>("TxtFolder")->setText(WriteWrongNames(samples));
         Click(names, "BtnFind");
         ok &= Save(names, folder + "names-dialog.png");
+    }
+    {
+        txt::TFrmEpub epub;
+        user.files.push_back({novel, second});
+        Click(epub, "BtnAdd");
+        epub.findChild<QLineEdit*>("TxtTitle")->setText(QStringLiteral("江湖夜雨"));
+        epub.findChild<QLineEdit*>("TxtAuthor")->setText(QStringLiteral("某某"));
+        ok &= Save(epub, folder + "epub-dialog.png");
     }
     {
         txt::TFrmDevelop notice;

@@ -49,7 +49,7 @@ TEST_F(FrmMainTest, ButtonsAndMenuItemsOpenTheirDialogs) {
         {"BtnReplace", false, "txt::TFrmReplace"},  {"R1", true, "txt::TFrmReplace"},
         {"BtnAdd", false, "txt::TFrmAdd"},          {"A1", true, "txt::TFrmAdd"},
         {"MenuChinese", true, "txt::TFrmChinese"},  {"MenuExtract", true, "txt::TFrmExtract"},
-        {"MenuNames", true, "txt::TFrmNames"},
+        {"MenuNames", true, "txt::TFrmNames"},      {"E1", true, "txt::TFrmEpub"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
@@ -189,17 +189,19 @@ TEST_F(FrmMainTest, MenusWithAccessKeys) {
         }
         shown.push_back(top->menu()->objectName() + '=' + top->text() + ": " + items.join(", "));
     }
-    EXPECT_EQ(shown,
-              (QStringList{
-                  QStringLiteral("N1=文件(&F): MenuExit=退出(&E)"),
-                  QStringLiteral("N3=操作(&O): N4=普通分割(&C)..., N5=章节分割(&P)..., "
-                                 "N6=小说合并(&M)..., -, C1=编码转换(&E)..., "
-                                 "R1=替换字符(&R)..., A1=添加字符(&A)..., -, "
-                                 "MenuChinese=简繁转换(&T)..., MenuExtract=解压缩文件(&Z)..., "
-                                 "MenuNames=修正文件名(&N)..."),
-                  QStringLiteral("H1=帮助(&H): MenuHomePage=官方主页(&H)..., "
-                                 "N7=定制开发(&D)..., MenuContact=联系我们(&C)..."),
-              }));
+    EXPECT_EQ(
+        shown,
+        (QStringList{
+            QStringLiteral("N1=文件(&F): MenuExit=退出(&E)"),
+            QStringLiteral(
+                "N3=操作(&O): N4=普通分割(&C)..., N5=章节分割(&P)..., "
+                "N6=小说合并(&M)..., -, C1=编码转换(&E)..., "
+                "R1=替换字符(&R)..., A1=添加字符(&A)..., -, "
+                "E1=生成EPUB(&B)..., MenuChinese=简繁转换(&T)..., MenuExtract=解压缩文件(&Z)..., "
+                "MenuNames=修正文件名(&N)..."),
+            QStringLiteral("H1=帮助(&H): MenuHomePage=官方主页(&H)..., "
+                           "N7=定制开发(&D)..., MenuContact=联系我们(&C)..."),
+        }));
     EXPECT_TRUE(Control<QAction>(main, "N2").isSeparator());
 }
 

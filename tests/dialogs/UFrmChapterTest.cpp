@@ -114,12 +114,13 @@ TEST_F(ChapterDialogTest, HasTheControlsOfTheDesign) {
     EXPECT_FALSE(list->rootIsDecorated());
     EXPECT_EQ(list->topLevelItemCount(), 0);
 
-    // Tab order: the list, cancel, split, open, then the rule, its pattern, the padding and
-    // the encoding.
+    // Tab order: the list, cancel, split, open, then the rule, its pattern, the padding,
+    // the encoding and the book.
     EXPECT_EQ(
         test::TabOrder(*list),
         QStringLiteral(
-            "LvChapers BtnCancel BtnCut BtnAddFile CbRule TxtPattern ChkPadNumbers CmbEncoding"));
+            "LvChapers BtnCancel BtnCut BtnAddFile CbRule TxtPattern ChkPadNumbers CmbEncoding "
+            "BtnEpub"));
 }
 
 TEST_F(ChapterDialogTest, ListsTheHeadingsOfTheChosenNovel) {

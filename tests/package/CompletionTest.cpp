@@ -53,8 +53,8 @@ TEST_F(CompletionTest, OffersTheSubcommandsOptionsAndValuesThatFit) {
         Set expected;
     } cases[] = {
         {"txtsplitter-cli ",
-         {"add", "chapter-split", "chapters", "chinese", "convert", "detect", "encoding", "extract",
-          "merge", "names", "replace", "size", "split"}},
+         {"add", "chapter-split", "chapters", "chinese", "convert", "detect", "encoding", "epub",
+          "extract", "merge", "names", "replace", "size", "split"}},
         {"txtsplitter-cli chap", {"chapter-split", "chapters"}},
         {"txtsplitter-cli --", {"--help", "--version"}},
         {"txtsplitter-cli convert --",
