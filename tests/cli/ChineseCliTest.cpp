@@ -110,4 +110,24 @@ TEST_F(ChineseCliTest, ConvertWritesOpenccsTextInTheTargetChosen) {
 }
 
 }  // namespace
+// A novel converted first is listed and split by its converted text: the headings, and so
+// the chapter files' names (and a book's contents, made from the same list), are in the
+// other script.
+TEST_F(ChineseCliTest, HeadingsAndChapterNamesFollowTheConvertedText) {
+    const std::string novel = dir.Write(
+        "novel.txt", "第一章 头发\r\n　　他说软件。\r\n第二章 后来\r\n　　她说头发。\r\n");
+    const std::string converted = dir / "converted.txt";
+    CliResult run = RunCli(
+        {"convert", "--chinese", "s2t", "--to", "utf-8", "--encoding", "utf-8", novel, converted});
+    ASSERT_EQ(0, run.status) << run.err;
+    run = RunCli({"chapters", converted});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("1\t第一章 頭髮\n2\t第二章 後來\n", run.out);
+    const std::string folder = dir.MakeFolder("chapters");
+    run = RunCli({"chapter-split", converted, folder});
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ((std::vector<std::string>{"0第一章 頭髮.txt", "1第二章 後來.txt"}),
+              test::ListFolder(folder));
+}
+
 }  // namespace txt
