@@ -48,7 +48,7 @@ int RunSplit(Invocation& call) {
 const Command& SplitCommand() {
     static const Command command = {
         "split",
-        "(--size KB | --count N) SOURCE FOLDER",
+        "(--size KB | --count N) SOURCE FOLDER [--encoding NAME]",
         "Splits SOURCE into numbered parts in FOLDER, never cutting a character in two.",
         {{"--size", "KB",
           "the size of a part in KB, as the size box reads it (\" 12\" is 12,\n"

@@ -171,5 +171,16 @@ TEST_F(GeneratedDocsTest, TheManPageDescribesEveryOptionOfEveryCommand) {
     }
 }
 
+TEST(DeclarationsCliTest, UsageLinesNameEveryOptionOfTheirCommand) {
+    for (const Command* command : cli::Commands()) {
+        SCOPED_TRACE(command->name);
+        const std::string usage = cli::UsageLine(*command);
+        for (const Option& option : command->options) {
+            const std::regex named(std::string("(^|[[ |(])") + option.name + "([\\] |)]|$)");
+            EXPECT_TRUE(std::regex_search(usage, named)) << option.name << " in: " << usage;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace txt
