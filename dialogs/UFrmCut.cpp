@@ -142,7 +142,9 @@ void TFrmCut::BtnCutClick() {
         outcome = forms::RunWithProgress(this, [&](Progress& progress) {
             split =
                 TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
-                                      verdict.folder, &progress, verdict.encoding);
+                                      verdict.folder, &progress, verdict.encoding,
+                                      {.PadNumbers = ui->ChkPadNumbers->isChecked(),
+                                       .AtLineEnd = ui->ChkAtLineEnd->isChecked()});
         });
     }
     if (outcome.cancelled) {

@@ -93,7 +93,7 @@ TEST_F(EncodingChoiceTest, TheNewControlsTakeOnlyRoomTheFormLeftFree) {
         QWidget* dialog;
         std::vector<const char*> added;
     } cases[] = {
-        {"split", &cut, {"LblEncoding", "CmbEncoding"}},
+        {"split", &cut, {"LblEncoding", "CmbEncoding", "ChkPadNumbers", "ChkAtLineEnd"}},
         {"conversion",
          &convert,
          {"LblEncoding", "CmbEncoding", "LblTarget", "CmbTarget", "LblLineEnd", "CmbLineEnd"}},
