@@ -10,12 +10,14 @@
 #include "core/common/Constants.h"
 #include "core/common/UUtils.h"
 #include "dialogs/OpenDialog.h"
+#include "dialogs/UFrmAbout.h"
 #include "dialogs/UFrmAdd.h"
 #include "dialogs/UFrmChapter.h"
 #include "dialogs/UFrmConvert.h"
 #include "dialogs/UFrmCut.h"
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/UFrmFeedBack.h"
+#include "dialogs/UFrmHelp.h"
 #include "dialogs/UFrmMerge.h"
 #include "dialogs/UFrmReplace.h"
 #include "forms/DialogLook.h"
@@ -98,9 +100,35 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFrmMain) 
     Connect(ui->MenuHomePage, &QAction::triggered, this, &TFrmMain::MenuHomePageClick);
     Connect(ui->N7, &QAction::triggered, this, &TFrmMain::BtnDevelopClick);
     Connect(ui->MenuContact, &QAction::triggered, this, &TFrmMain::MenuContactClick);
+
+    // The program's own help and its 关于 window, after the maker's items.
+    ui->H1->addSeparator();
+    QAction* help = ui->H1->addAction(QStringLiteral("使用帮助(&U)..."));
+    help->setObjectName(QStringLiteral("MenuHelp"));
+    Connect(help, &QAction::triggered, this, &TFrmMain::MenuHelpClick);
+    QAction* about = ui->H1->addAction(QStringLiteral("关于(&A)..."));
+    about->setObjectName(QStringLiteral("MenuAbout"));
+    Connect(about, &QAction::triggered, this, &TFrmMain::MenuAboutClick);
+    // A link that no browser takes shows the help page, naming the address.
+    TUtils::SetUrlFallback([](const Utf8Text& address) {
+        forms::Guarded([&] {
+            TFrmHelp page(QString::fromStdString(address.Bytes()));
+            forms::User::Current().ShowModal(page);
+        });
+    });
 }
 
-TFrmMain::~TFrmMain() = default;
+TFrmMain::~TFrmMain() {
+    TUtils::SetUrlFallback({});
+}
+
+void TFrmMain::MenuHelpClick() {
+    OpenDialog<TFrmHelp>();
+}
+
+void TFrmMain::MenuAboutClick() {
+    OpenDialog<TFrmAbout>();
+}
 
 void TFrmMain::BtnCutClick() {
     OpenDialog<TFrmCut>();

@@ -45,6 +45,10 @@ QString ToolOf(const QWidget* owner) {
     return colons < 0 ? name : name.mid(colons + 2);
 }
 
+QString RememberedFoldersFile() {
+    return FoldersFile();
+}
+
 QString RememberedFolder(const QString& tool) {
     const QSettings settings(FoldersFile(), QSettings::IniFormat);
     const QString folder = settings.value(Key(tool)).toString();

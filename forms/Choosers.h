@@ -19,6 +19,8 @@ QString ToolOf(const QWidget* owner);
 
 /// The folder last chosen in `tool`, or "" when none is known.
 QString RememberedFolder(const QString& tool);
+/// The file the folders (and the dialogs' kept choices) are kept in.
+QString RememberedFoldersFile();
 /// Keeps `folder` as the one last chosen in `tool`.
 void RememberFolder(const QString& tool, const QString& folder);
 /// The file the folders are kept in (tests point it elsewhere; "" restores the default,
