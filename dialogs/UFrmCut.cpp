@@ -45,6 +45,9 @@ TFrmCut::TFrmCut(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmCut) {
     forms::Connect(ui->RBtnSplit2, &QRadioButton::clicked, this, &TFrmCut::RBtnSplit1Click);
     forms::Connect(ui->RBtnSplit1, &QRadioButton::clicked, this, &TFrmCut::RBtnSplit1Click);
     forms::Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmCut::BtnCutClick);
+    // Enter in the size and count boxes starts the split: it writes new files only.
+    forms::EnterClicks(*ui->TxtSize, *ui->BtnCut);
+    forms::EnterClicks(*ui->TxtCount, *ui->BtnCut);
     forms::Connect(ui->BitBtn1, &QPushButton::clicked, this, &TFrmCut::BitBtn1Click);
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmCut::TxtDevelopClick);
     // The automatic entry names what detection finds in the chosen file.

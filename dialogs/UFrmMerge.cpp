@@ -118,6 +118,7 @@ TFrmMerge::TFrmMerge(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmMerge) {
                                 [this](const QStringList& files) { AddFiles(files); });
     });
     forms::Connect(ui->BtnDelete, &QPushButton::clicked, this, &TFrmMerge::BtnDeleteClick);
+    forms::DeleteKeyClicks(*ui->LvFiles, *ui->BtnDelete);
     forms::Connect(ui->BtnClear, &QPushButton::clicked, this, &TFrmMerge::BtnClearClick);
     forms::Connect(ui->BtnUp, &QPushButton::clicked, this, &TFrmMerge::BtnUpClick);
     forms::Connect(ui->BtnDown, &QPushButton::clicked, this, &TFrmMerge::BtnDownClick);
