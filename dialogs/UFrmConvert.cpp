@@ -1,5 +1,7 @@
 #include "dialogs/UFrmConvert.h"
 
+#include <QFileInfo>
+
 #include <iterator>
 #include <string_view>
 
@@ -85,6 +87,10 @@ void TFrmConvert::BtnConvertClick() {
     }
     forms::SaveFileChooser chooser;
     chooser.title = QStringLiteral("另存为");
+    // The source's name with the encoding it is converted to: "novel_UTF-8.txt".
+    chooser.proposedName =
+        QFileInfo(forms::FromPath(source)).completeBaseName() + QLatin1Char('_') +
+        ui->CmbTarget->currentText().remove(QLatin1Char(' ')) + QStringLiteral(".txt");
     const auto target = forms::ChooseFileToSave(this, chooser);
     if (!target) {
         return;

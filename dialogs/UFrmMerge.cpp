@@ -1,5 +1,6 @@
 #include "dialogs/UFrmMerge.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
@@ -208,6 +209,10 @@ void TFrmMerge::BtnMergeClick() {
     }
     forms::SaveFileChooser chooser;
     chooser.title = QStringLiteral("文件合并另存为");
+    // The first file's name says what the merged file holds: "novel_合并.txt".
+    chooser.proposedName =
+        QFileInfo(list.topLevelItem(0)->data(0, PathRole).toString()).completeBaseName() +
+        QStringLiteral("_合并.txt");
     const auto target = forms::ChooseFileToSave(this, chooser);
     if (!target) {
         return;

@@ -30,6 +30,9 @@ QString FolderOf(const QString& file) {
     return QFileInfo(file).absolutePath();
 }
 
+// The key of a tool's output folder: the tool's with this suffix.
+const QString OutputSuffix = QStringLiteral(".output");
+
 bool NamesNoFolder(const QString& folder) {
     return folder.isEmpty() || folder == QStringLiteral(",");
 }
@@ -64,6 +67,23 @@ void RememberFolder(const QString& tool, const QString& folder) {
     settings.setValue(Key(tool), QDir::cleanPath(folder));
 }
 
+QString RememberedOutputFolder(const QString& tool) {
+    const QString output = RememberedFolder(tool + OutputSuffix);
+    return output.isEmpty() ? RememberedFolder(tool) : output;
+}
+
+void RememberOutputFolder(const QString& tool, const QString& folder) {
+    if (folder.isEmpty()) {
+        return;
+    }
+    const QSettings settings(FoldersFile(), QSettings::IniFormat);
+    if (!settings.contains(Key(tool + OutputSuffix)) &&
+        QDir::cleanPath(folder) == RememberedFolder(tool)) {
+        return;
+    }
+    RememberFolder(tool + OutputSuffix, folder);
+}
+
 void SetRememberedFoldersFile(const QString& path) {
     foldersFile = path;
 }
@@ -86,14 +106,14 @@ std::optional<QStringList> ChooseFilesToOpen(QWidget* owner, OpenFileChooser cho
 std::optional<QString> ChooseFileToSave(QWidget* owner, SaveFileChooser chooser) {
     const QString tool = ToolOf(owner);
     if (NamesNoFolder(chooser.initialFolder)) {
-        const QString remembered = RememberedFolder(tool);
+        const QString remembered = RememberedOutputFolder(tool);
         if (!remembered.isEmpty()) {
             chooser.initialFolder = remembered;
         }
     }
     std::optional<QString> chosen = User::Current().ChooseSaveFile(owner, chooser);
     if (chosen && !chosen->isEmpty()) {
-        RememberFolder(tool, FolderOf(*chosen));
+        RememberOutputFolder(tool, FolderOf(*chosen));
     }
     return chosen;
 }
