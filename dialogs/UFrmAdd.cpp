@@ -16,6 +16,7 @@
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
 #include "forms/EncodingBox.h"
+#include "forms/KeptChoices.h"
 #include "forms/ProgressWindow.h"
 #include "forms/ReadingChooser.h"
 #include "forms/Wiring.h"
@@ -49,6 +50,7 @@ TFrmAdd::TFrmAdd(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmAdd) {
     }
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmAdd::BtnAddClick);
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmAdd::BtbCloseClick);
+    forms::KeepChoices(*this, {ui->CmbEncoding});
 }
 
 TFrmAdd::~TFrmAdd() = default;

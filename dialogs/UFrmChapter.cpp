@@ -21,6 +21,7 @@
 #include "forms/DialogLook.h"
 #include "forms/Drops.h"
 #include "forms/EncodingBox.h"
+#include "forms/KeptChoices.h"
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/files/FileServices.h"
@@ -142,6 +143,7 @@ TFrmChapter::TFrmChapter(ChapterNovel& novel, QWidget* parent)
                        &QAction::triggered, this, &TFrmChapter::ToggleTicksClick);
         menu.exec(ui->LvChapers->viewport()->mapToGlobal(at));
     });
+    forms::KeepChoices(*this, {ui->CbRule, ui->ChkPadNumbers, ui->CmbEncoding});
 }
 
 TFrmChapter::~TFrmChapter() = default;

@@ -15,6 +15,7 @@
 #include "forms/DialogLook.h"
 #include "forms/Drops.h"
 #include "forms/EncodingBox.h"
+#include "forms/KeptChoices.h"
 #include "forms/ProgressWindow.h"
 #include "forms/ReadingChooser.h"
 #include "forms/User.h"
@@ -45,6 +46,7 @@ TFrmConvert::TFrmConvert(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmConv
     ui->CmbLineEnd->addItem(QStringLiteral("CR LF"), static_cast<int>(LineEnding::CrLf));
     ui->CmbLineEnd->addItem(QStringLiteral("LF"), static_cast<int>(LineEnding::Lf));
     forms::ShowDetectionOfBox(*ui->CmbEncoding, *ui->TxtFile);
+    forms::KeepChoices(*this, {ui->CmbEncoding, ui->CmbTarget, ui->CmbLineEnd});
 }
 
 TFrmConvert::~TFrmConvert() = default;

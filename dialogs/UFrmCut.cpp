@@ -10,6 +10,7 @@
 #include "forms/DialogLook.h"
 #include "forms/Drops.h"
 #include "forms/EncodingBox.h"
+#include "forms/KeptChoices.h"
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/files/FileServices.h"
@@ -52,6 +53,7 @@ TFrmCut::TFrmCut(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmCut) {
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmCut::TxtDevelopClick);
     // The automatic entry names what detection finds in the chosen file.
     forms::ShowDetectionOfBox(*ui->CmbEncoding, *ui->TxtFilePath);
+    forms::KeepChoices(*this, {ui->CmbEncoding, ui->ChkPadNumbers, ui->ChkAtLineEnd});
 }
 
 TFrmCut::~TFrmCut() = default;

@@ -14,6 +14,7 @@
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
 #include "forms/EncodingBox.h"
+#include "forms/KeptChoices.h"
 #include "forms/ProgressWindow.h"
 #include "forms/ReadingChooser.h"
 #include "forms/Wiring.h"
@@ -41,6 +42,7 @@ TFrmReplace::TFrmReplace(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmRepl
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmReplace::BtbCloseClick);
     forms::JoinSentence({ui->StaticText4, ui->TxtDevelop, ui->StaticText6});
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmReplace::TxtDevelopClick);
+    forms::KeepChoices(*this, {ui->CmbEncoding});
 }
 
 TFrmReplace::~TFrmReplace() = default;

@@ -144,5 +144,49 @@ TEST_F(DialogKeysTest, EnterInTheSplitBoxesStartsTheSplit) {
     }
 }
 
+TEST_F(DialogKeysTest, EachDialogKeepsItsChoicesForTheNextOpening) {
+    struct Case {
+        const char* dialog;
+        std::function<std::unique_ptr<QDialog>()> make;
+        std::vector<const char*> boxes;   ///< moved one entry down by the keyboard
+        std::vector<const char*> checks;  ///< clicked
+    } cases[] = {
+        {"编码转换",
+         [] { return std::make_unique<TFrmConvert>(); },
+         {"CmbEncoding", "CmbTarget", "CmbLineEnd"},
+         {}},
+        {"普通分割",
+         [] { return std::make_unique<TFrmCut>(); },
+         {"CmbEncoding"},
+         {"ChkPadNumbers", "ChkAtLineEnd"}},
+        {"章节分割", [] { return std::make_unique<TFrmChapter>(); }, {"CbRule"}, {"ChkPadNumbers"}},
+        {"替换字符", [] { return std::make_unique<TFrmReplace>(); }, {"CmbEncoding"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        {
+            std::unique_ptr<QDialog> first = c.make();
+            for (const char* name : c.boxes) {
+                auto& box = Control<QComboBox>(*first, name);
+                EXPECT_EQ(box.currentIndex(), 0) << name << ": the designed default first";
+                QTest::keyClick(&box, Qt::Key_Down);
+                EXPECT_EQ(box.currentIndex(), 1) << name;
+            }
+            for (const char* name : c.checks) {
+                auto& check = Control<QAbstractButton>(*first, name);
+                EXPECT_FALSE(check.isChecked()) << name;
+                QTest::mouseClick(&check, Qt::LeftButton, {}, QPoint(6, check.height() / 2));
+            }
+        }
+        std::unique_ptr<QDialog> next = c.make();
+        for (const char* name : c.boxes) {
+            EXPECT_EQ(Control<QComboBox>(*next, name).currentIndex(), 1) << name;
+        }
+        for (const char* name : c.checks) {
+            EXPECT_TRUE(Control<QAbstractButton>(*next, name).isChecked()) << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace txt
