@@ -1,4 +1,6 @@
 #include "core/batch/UBatchEdit.h"
+
+#include "core/batch/BatchCounts.h"
 #include "core/common/Trim.h"
 
 #include <algorithm>
@@ -355,6 +357,7 @@ void ForEachReplacedPiece(std::string_view text, std::string_view source, std::s
         }
         emit(text.substr(scan, found - scan));
         emit(target);
+        detail::CountReplacement();
         scan = found + source.size();
     }
     if (scan < n) {
