@@ -115,7 +115,8 @@ TFrmMerge::TFrmMerge(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmMerge) {
 
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmMerge::BtnAddClick);
     forms::AcceptFileDrops(*ui->LvFiles, [this](const QStringList& dropped) {
-        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, false, false,
+        // A folder adds its text files, by name, after the rows already listed.
+        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, false, true,
                                 [this](const QStringList& files) { AddFiles(files); });
     });
     forms::Connect(ui->BtnDelete, &QPushButton::clicked, this, &TFrmMerge::BtnDeleteClick);

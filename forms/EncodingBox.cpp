@@ -1,6 +1,7 @@
 #include "forms/EncodingBox.h"
 
 #include <QAbstractItemView>
+#include <QFont>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <exception>
@@ -102,10 +103,16 @@ void EncodingBox::paintEvent(QPaintEvent* event) {
         style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     const QRect room(CompactTextInset, field.top(), ShownTextRoom(), field.height());
     const bool detected = currentIndex() == 0 && found_;
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   detected ? QPalette::PlaceholderText : QPalette::ButtonText));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    if (detected) {
+        // Found, not chosen: in italics, so that the box does not look disabled.
+        QFont italic = font();
+        italic.setItalic(true);
+        painter.setFont(italic);
+    }
     painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(ShownText(), Qt::ElideRight, room.width()));
+                     painter.fontMetrics().elidedText(ShownText(), Qt::ElideRight, room.width()));
 }
 
 void EncodingBox::ShowDetectionOf(const QString& path) {

@@ -38,7 +38,7 @@ public:
     void showPopup() override;
 
     /// Compact: the closed box shows only the encoding's name (what detection found, in
-    /// the colour of a placeholder, when the automatic entry is chosen), so that a box as
+    /// italics, when the automatic entry is chosen), so that a box as
     /// narrow as a button shows its choice whole; the tip names the whole entry.
     void SetCompact(bool compact);
     /// The text the closed box shows.

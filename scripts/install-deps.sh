@@ -16,6 +16,8 @@ packages=(
     qt6-svg-dev
     # checking the installed files and building the Debian package
     desktop-file-utils appstream dpkg-dev file bash-completion man-db
+    # what the program opens links and folders with (the tests use a stand-in)
+    xdg-utils
     # the fuzzing build
     clang libclang-rt-14-dev
     "$@"

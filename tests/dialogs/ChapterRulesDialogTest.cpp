@@ -321,9 +321,13 @@ TEST_F(ChapterRulesDialogTest, ReadsTheNovelInItsDetectedOrChosenEncoding) {
 
 TEST_F(ChapterRulesDialogTest, TheEncodingBoxShowsEveryChoiceWhole) {
     auto* encoding = Control<forms::EncodingBox>("CmbEncoding");
-    const QFontMetrics metrics(encoding->font());
+    // Measured in italics too: what detection found shows in them.
+    QFont italic = encoding->font();
+    italic.setItalic(true);
     const auto fits = [&] {
-        return metrics.horizontalAdvance(encoding->ShownText()) <= encoding->ShownTextRoom();
+        const int room = encoding->ShownTextRoom();
+        return QFontMetrics(encoding->font()).horizontalAdvance(encoding->ShownText()) <= room &&
+               QFontMetrics(italic).horizontalAdvance(encoding->ShownText()) <= room;
     };
     for (int i = 0; i < encoding->count(); ++i) {
         encoding->setCurrentIndex(i);
