@@ -9,6 +9,7 @@
 #include "core/common/Libraries.h"
 #include "forms/Choosers.h"
 #include "forms/DialogLook.h"
+#include "forms/KeptChoices.h"
 #include "forms/User.h"
 #include "forms/Wiring.h"
 
@@ -25,8 +26,9 @@ QString AboutDetails() {
         row(QString::fromStdString(library.name), QString::fromStdString(library.version),
             QString::fromStdString(library.licence));
     }
-    text += QStringLiteral("</table><p>设置保存在：<br>%1</p>")
-                .arg(forms::RememberedFoldersFile().toHtmlEscaped());
+    text += QStringLiteral("</table><p>设置保存在：<br>%1<br>%2</p>")
+                .arg(forms::RememberedFoldersFile().toHtmlEscaped(),
+                     forms::KeptChoicesFile().toHtmlEscaped());
     return text;
 }
 
