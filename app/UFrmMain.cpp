@@ -10,6 +10,7 @@
 #include "core/common/Constants.h"
 #include "core/common/UUtils.h"
 #include "dialogs/OpenDialog.h"
+#include "dialogs/UFrmAbout.h"
 #include "dialogs/UFrmAdd.h"
 #include "dialogs/UFrmArchive.h"
 #include "dialogs/UFrmChapter.h"
@@ -19,6 +20,7 @@
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/UFrmEpub.h"
 #include "dialogs/UFrmFeedBack.h"
+#include "dialogs/UFrmHelp.h"
 #include "dialogs/UFrmMerge.h"
 #include "dialogs/UFrmReplace.h"
 #include "forms/DialogLook.h"
@@ -114,9 +116,34 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFrmMain) 
     QAction* names = ui->N3->addAction(QStringLiteral("修正文件名(&N)..."));
     names->setObjectName(QStringLiteral("MenuNames"));
     Connect(names, &QAction::triggered, this, &TFrmMain::MenuNamesClick);
+    // The program's own help and its 关于 window, after the maker's items.
+    ui->H1->addSeparator();
+    QAction* help = ui->H1->addAction(QStringLiteral("使用帮助(&U)..."));
+    help->setObjectName(QStringLiteral("MenuHelp"));
+    Connect(help, &QAction::triggered, this, &TFrmMain::MenuHelpClick);
+    QAction* about = ui->H1->addAction(QStringLiteral("关于(&A)..."));
+    about->setObjectName(QStringLiteral("MenuAbout"));
+    Connect(about, &QAction::triggered, this, &TFrmMain::MenuAboutClick);
+    // A link that no browser takes shows the help page, naming the address.
+    TUtils::SetUrlFallback([](const Utf8Text& address) {
+        forms::Guarded([&] {
+            TFrmHelp page(QString::fromStdString(address.Bytes()));
+            forms::User::Current().ShowModal(page);
+        });
+    });
 }
 
-TFrmMain::~TFrmMain() = default;
+TFrmMain::~TFrmMain() {
+    TUtils::SetUrlFallback({});
+}
+
+void TFrmMain::MenuHelpClick() {
+    OpenDialog<TFrmHelp>();
+}
+
+void TFrmMain::MenuAboutClick() {
+    OpenDialog<TFrmAbout>();
+}
 
 void TFrmMain::BtnCutClick() {
     OpenDialog<TFrmCut>();

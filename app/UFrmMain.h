@@ -37,6 +37,10 @@ public:
     void MenuNamesClick();
     void MenuContactClick();
     void MenuHomePageClick();
+    /// Opens the program's own help page.
+    void MenuHelpClick();
+    /// Opens the 关于 window.
+    void MenuAboutClick();
     void TxtAdClick();
     void TxtMethodClick();
     void MenuExitClick();

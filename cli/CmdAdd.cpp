@@ -64,7 +64,7 @@ int RunAdd(Invocation& call) {
 const Command& AddCommand() {
     static const Command command = {
         "add",
-        "[--head TEXT] [--tail TEXT] FILE...",
+        "[--head TEXT] [--tail TEXT] [--encoding NAME] FILE...",
         "Adds the lines of --head at the start and those of --tail at the end of each FILE.",
         {{"--head", "TEXT", "the lines put at the start (UTF-8, split at line feeds)",
           OptionKind::Text},

@@ -81,7 +81,8 @@ int RunChapterSplit(Invocation& call) {
 const Command& ChapterSplitCommand() {
     static const Command command = {
         "chapter-split",
-        "NOVEL FOLDER [--rule standard|smart | --pattern REGEX] [--pad] [--skip N,...] "
+        "NOVEL FOLDER [--rule standard|smart | --pattern REGEX] [--encoding NAME] [--pad] "
+        "[--skip N,...] "
         "[--by-volume]",
         "Splits NOVEL into one file per chapter in FOLDER, named after its number and heading.",
         {RuleOption(),

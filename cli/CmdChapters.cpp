@@ -166,7 +166,7 @@ int RunChapters(Invocation& call) {
 const Command& ChaptersCommand() {
     static const Command command = {
         "chapters",
-        "NOVEL [--rule standard|smart | --pattern REGEX] [--details]",
+        "NOVEL [--rule standard|smart | --pattern REGEX] [--encoding NAME] [--details]",
         "Prints one line per chapter heading of NOVEL: its number from 1, a tab, the heading.",
         {RuleOption(),
          PatternOption(),

@@ -52,7 +52,7 @@ int RunChinese(Invocation& call) {
 const Command& ChineseCommand() {
     static const Command command = {
         "chinese",
-        "--config NAME FILE...",
+        "--config NAME [--encoding NAME] FILE...",
         "Converts each FILE between Simplified and Traditional Chinese in place, in its encoding.",
         {ChineseConfigOption("--config",
                              "OpenCC's configuration: s2t, t2s, s2tw, tw2s, s2twp, tw2sp, s2hk,\n"

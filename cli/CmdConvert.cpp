@@ -77,7 +77,8 @@ int RunConvert(Invocation& call) {
 const Command& ConvertCommand() {
     static const Command command = {
         "convert",
-        "SOURCE TARGET",
+        "[--encoding NAME] [--to NAME] [--eol crlf|lf|keep] [--chinese NAME] [--lossy] SOURCE "
+        "TARGET",
         "Decodes SOURCE and writes it to TARGET in the encoding and line ends asked for.",
         {EncodingChoiceOption(),
          {"--to",

@@ -72,7 +72,9 @@ int RunEpub(Invocation& call) {
 const Command& EpubCommand() {
     static const Command command = {
         "epub",
-        "[OPTIONS] NOVEL...",
+        "[--rule standard|smart | --pattern REGEX] [--encoding NAME] [--title TEXT] "
+        "[--author TEXT] [--cover IMAGE] [--output BOOK] [--per-volume | --every N] "
+        "[--no-indent] NOVEL...",
         "Makes an EPUB 3 book of the NOVELs' chapters, volumes the first level of its "
         "contents.",
         {{"--rule",

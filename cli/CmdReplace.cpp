@@ -65,7 +65,7 @@ int RunReplace(Invocation& call) {
 const Command& ReplaceCommand() {
     static const Command command = {
         "replace",
-        "--find TEXT [--with TEXT] FILE...",
+        "--find TEXT [--with TEXT] [--encoding NAME] FILE...",
         "Replaces the --find text by the --with text in each FILE, in the order given.",
         {{"--find", "TEXT", "the text to find (UTF-8); Latin letters match in either case",
           OptionKind::Text},

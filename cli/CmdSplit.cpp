@@ -34,8 +34,10 @@ int RunSplit(Invocation& call) {
     }
     bool split = false;
     try {
-        split = TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
-                                      verdict.folder, call.Meter(), verdict.encoding);
+        split = TCommonCut::SplitFile(
+            verdict.source, static_cast<std::uint64_t>(verdict.partSize), verdict.folder,
+            call.Meter(), verdict.encoding,
+            {.PadNumbers = args.Has("--pad"), .AtLineEnd = args.Has("--at-line-end")});
     } catch (const Cancelled&) {
         return call.Stopped(CutMessages::Cancelled);
     }
@@ -48,14 +50,20 @@ int RunSplit(Invocation& call) {
 const Command& SplitCommand() {
     static const Command command = {
         "split",
-        "(--size KB | --count N) SOURCE FOLDER",
+        "(--size KB | --count N) SOURCE FOLDER [--encoding NAME] [--pad] [--at-line-end]",
         "Splits SOURCE into numbered parts in FOLDER, never cutting a character in two.",
         {{"--size", "KB",
           "the size of a part in KB, as the size box reads it (\" 12\" is 12,\n"
           "\"$10\" is 16)",
           OptionKind::Text},
          {"--count", "N", "the number of parts, as the count box reads it", OptionKind::Text},
-         EncodingChoiceOption()},
+         EncodingChoiceOption(),
+         {"--pad", "", "part numbers padded with zeros to the width of the last (001 ... 120)",
+          OptionKind::Flag},
+         {"--at-line-end", "",
+          "each part ends after the last line end within its size (one with no\n"
+          "line end in it, at the last character boundary)",
+          OptionKind::Flag}},
         {{"SOURCE", OperandKind::File, "the file to split"},
          {"FOLDER", OperandKind::Folder, "the folder the parts are written in"}},
         true,

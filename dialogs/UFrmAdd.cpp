@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <QTreeWidget>
 
+#include "core/batch/BatchCounts.h"
 #include "core/batch/EncodedEdit.h"
 #include "core/batch/UBatchList.h"
 #include "core/batch/UBatchRequest.h"
@@ -16,6 +17,7 @@
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
 #include "forms/EncodingBox.h"
+#include "forms/KeptChoices.h"
 #include "forms/ProgressWindow.h"
 #include "forms/ReadingChooser.h"
 #include "forms/Wiring.h"
@@ -49,6 +51,7 @@ TFrmAdd::TFrmAdd(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmAdd) {
     }
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmAdd::BtnAddClick);
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmAdd::BtbCloseClick);
+    forms::KeepChoices(*this, {ui->CmbEncoding});
 }
 
 TFrmAdd::~TFrmAdd() = default;
@@ -121,7 +124,9 @@ void TFrmAdd::BtnAddClick() {
     forms::BusyCursor busy;
     std::vector<EditRefusal> refusals;
     std::vector<EditWarning> warnings;
+    BatchCounts counts;
     const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+        CountingBatch counting(counts);  // on the walk's own thread
         refusals = AddTextToFiles(batch.files, batch.encodings, lines.leading, lines.trailing,
                                   &progress, nullptr, &warnings);
     });
@@ -137,10 +142,11 @@ void TFrmAdd::BtnAddClick() {
         }
         return;
     }
+    // The tool's own text, then how much was done.
+    const std::string done = std::string(BatchMessages::AddDone) + '\n' + AddCountsText(counts);
     // The bytes a file kept because they decode to no character are told with the note.
-    Application::MessageBox(
-        this, QString::fromStdString(CompletionNote(BatchMessages::AddDone, warnings)),
-        MsgIcon::Warning);
+    Application::MessageBox(this, QString::fromStdString(CompletionNote(done.c_str(), warnings)),
+                            MsgIcon::Warning);
 }
 
 EncodedAddRequest TFrmAdd::Request() const {

@@ -8,6 +8,7 @@
 #include "core/batch/UBatchList.h"
 #include "forms/Application.h"
 #include "forms/Choosers.h"
+#include "forms/DialogLook.h"
 #include "forms/Drops.h"
 #include "forms/ReportView.h"
 #include "forms/User.h"
@@ -42,6 +43,7 @@ TFrmBatchList::TFrmBatchList(QDialog& dialog, forms::ReportView& lvFiles, QPushB
     btnAddFiles_.setFocus();
     forms::Connect(&btnAddFiles_, &QPushButton::clicked, this, &TFrmBatchList::BtnAddFilesClick);
     forms::Connect(&btnDelete_, &QPushButton::clicked, this, &TFrmBatchList::BtnDeleteClick);
+    forms::DeleteKeyClicks(lvFiles_, btnDelete_);
     // A folder dropped onto the list stands for its text files.
     forms::AcceptFileDrops(lvFiles_, [this](const QStringList& dropped) {
         forms::TakeDroppedFiles(&dialog_, dropped, forms::OpenFileChooser().filter, false, true,

@@ -1,7 +1,10 @@
 #include "dialogs/UFrmChapter.h"
 
 #include <QBrush>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QList>
+#include <QMenu>
 #include <QTreeWidgetItem>
 
 #include "core/chapters/UChapterCut.h"
@@ -12,12 +15,14 @@
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/UFrmEpub.h"
+#include "dialogs/UFrmPreview.h"
 #include "dialogs/ui_UFrmChapter.h"
 #include "forms/Application.h"
 #include "forms/Choosers.h"
 #include "forms/DialogLook.h"
 #include "forms/Drops.h"
 #include "forms/EncodingBox.h"
+#include "forms/KeptChoices.h"
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/files/FileServices.h"
@@ -46,6 +51,9 @@ QWidget* Control(Ui::TFrmChapter& ui, ChapterFocus focus) {
 
 enum RuleChoice { StandardChoice, SmartChoice, CustomChoice };
 
+// The pause in typing after which a custom pattern is tried.
+constexpr int PatternPause = 400;  // ms
+
 // A heading as the list shows it: the code page's text, or the characters of its encoding.
 QString HeadingText(const CodePageText& heading, platform::Encoding encoding) {
     if (ReadsAsGbk(encoding)) {
@@ -53,6 +61,9 @@ QString HeadingText(const CodePageText& heading, platform::Encoding encoding) {
     }
     return QString::fromStdString(platform::TextCodec::Of(encoding).ToUtf8(heading.View()));
 }
+
+// The number column's width as the dialog opens; it widens for numbers that need more.
+constexpr int NumberColumnWidth = 50;
 
 // A heading under a volume heading is shown indented below it by two full-width spaces:
 // the list stays one list of rows, numbered and ticked as before.
@@ -79,7 +90,7 @@ TFrmChapter::TFrmChapter(ChapterNovel& novel, QWidget* parent)
     ui->setupUi(this);
     forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *ui->BtnCancel);
-    ui->LvChapers->header()->resizeSection(0, 50);
+    ui->LvChapers->header()->resizeSection(0, NumberColumnWidth);
     ui->LvChapers->header()->resizeSection(1, 360);
     ui->LvChapers->header()->resizeSection(2, 45);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmChapter::BtnAddFileClick);
@@ -100,11 +111,46 @@ TFrmChapter::TFrmChapter(ChapterNovel& novel, QWidget* parent)
     forms::Connect(ui->CbRule, &QComboBox::currentIndexChanged, this, &TFrmChapter::CbRuleChange);
     forms::Connect(ui->TxtPattern, &QLineEdit::editingFinished, this,
                    &TFrmChapter::TxtPatternEditingFinished);
-    // The box is as wide as the room beside the list: its tip shows the whole choice,
-    // "自动检测（GB18030）"; its list opens as wide as its entries.
+    // Typing takes effect after a short pause, as well as on Enter and on leaving the box.
+    patternPause_ = new QTimer(this);
+    patternPause_->setSingleShot(true);
+    patternPause_->setInterval(PatternPause);
+    forms::Connect(patternPause_, &QTimer::timeout, this, &TFrmChapter::TxtPatternPause);
+    connect(ui->TxtPattern, &QLineEdit::textEdited, patternPause_,
+            static_cast<void (QTimer::*)()>(&QTimer::start));
+    // The box is as wide as the buttons: it shows the encoding's name (what detection
+    // found, in grey), its tip the whole choice, "自动检测（GB18030）"; its list opens as
+    // wide as its entries.
+    ui->CmbEncoding->SetCompact(true);
     ui->CmbEncoding->setToolTip(ui->CmbEncoding->currentText());
     forms::Connect(ui->CmbEncoding, &QComboBox::currentIndexChanged, this,
                    &TFrmChapter::CmbEncodingChange);
+    connect(ui->LvChapers, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* row, int column) {
+                forms::Guarded([&] { RowChanged(row, column); });
+            });
+    forms::Connect(ui->LvChapers, &QTreeWidget::itemDoubleClicked, this,
+                   &TFrmChapter::PreviewChapterClick);
+    ui->LvChapers->installEventFilter(this);
+    ui->LvChapers->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->LvChapers, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QTreeWidgetItem* row = ui->LvChapers->itemAt(at);
+        if (row == nullptr) {
+            return;
+        }
+        ui->LvChapers->setCurrentItem(row);
+        QMenu menu(this);
+        forms::Connect(menu.addAction(QStringLiteral("预览(&P)\tEnter")), &QAction::triggered, this,
+                       &TFrmChapter::PreviewChapterClick);
+        forms::Connect(menu.addAction(QStringLiteral("修改章节名称(&R)\tF2")), &QAction::triggered,
+                       this, &TFrmChapter::EditTitleClick);
+        forms::Connect(menu.addAction(row->checkState(0) == Qt::Checked
+                                          ? QStringLiteral("不单独成章(&T)\t空格")
+                                          : QStringLiteral("单独成章(&T)\t空格")),
+                       &QAction::triggered, this, &TFrmChapter::ToggleTicksClick);
+        menu.exec(ui->LvChapers->viewport()->mapToGlobal(at));
+    });
+    forms::KeepChoices(*this, {ui->CbRule, ui->ChkPadNumbers, ui->CmbEncoding});
 }
 
 TFrmChapter::~TFrmChapter() = default;
@@ -169,8 +215,166 @@ bool TFrmChapter::ListHeadings() {
         }
         rows.append(row);
     }
-    ui->LvChapers->addTopLevelItems(rows);
+    {
+        const QSignalBlocker quiet(ui->LvChapers);
+        ui->LvChapers->addTopLevelItems(rows);
+    }
+    FitNumberColumn();
     return true;
+}
+
+void TFrmChapter::FitNumberColumn() {
+    QHeaderView& header = *ui->LvChapers->header();
+    const int count = ui->LvChapers->topLevelItemCount();
+    int wanted = NumberColumnWidth;
+    if (count != 0) {
+        // The last row holds the largest number, the widest text.
+        QTreeWidgetItem* last = ui->LvChapers->topLevelItem(count - 1);
+        const QModelIndex index = ui->LvChapers->indexFromItem(last, 0);
+        QStyleOptionViewItem option;
+        option.initFrom(ui->LvChapers);
+        wanted = std::max(wanted, ui->LvChapers->itemDelegate()->sizeHint(option, index).width());
+    }
+    const int names = header.sectionSize(0) + header.sectionSize(1);
+    header.resizeSection(0, wanted);
+    header.resizeSection(1, names - wanted);
+}
+
+void TFrmChapter::ShowRowSizes() {
+    const std::vector<std::size_t> sizes = list_.RowFileSizes();
+    const QSignalBlocker quiet(ui->LvChapers);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        QTreeWidgetItem* row = ui->LvChapers->topLevelItem(static_cast<int>(i));
+        row->setText(2, ChapterSizeText(sizes[i]));
+        row->setForeground(2, list_.Entries[i].Ticked ? QBrush() : QBrush(Qt::gray));
+    }
+}
+
+void TFrmChapter::RowChanged(QTreeWidgetItem* row, int column) {
+    const int at = ui->LvChapers->indexOfTopLevelItem(row);
+    if (at < 0 || static_cast<std::size_t>(at) >= list_.Entries.size()) {
+        return;
+    }
+    ChapterEntry& entry = list_.Entries[static_cast<std::size_t>(at)];
+    if (column == 0) {
+        const bool ticked = row->checkState(0) == Qt::Checked;
+        if (ticked != entry.Ticked) {
+            entry.Ticked = ticked;
+            ShowRowSizes();
+        }
+        return;
+    }
+    if (column != 1) {
+        return;
+    }
+    const platform::Encoding encoding = list_.Rule.Encoding();
+    const bool indented = row->text(1).startsWith(UnderVolume) ||
+                          HeadingText(entry.Name(), encoding).startsWith(UnderVolume);
+    QString typed = row->text(1).trimmed();
+    while (typed.startsWith(QChar(0x3000))) {
+        typed.remove(0, 1);
+    }
+    if (typed.isEmpty()) {
+        entry.Title.reset();
+    } else {
+        std::optional<CodePageText> title;
+        if (ReadsAsGbk(encoding)) {
+            title = forms::ToAnsi(typed);
+        } else if (std::optional<std::string> bytes =
+                       platform::TextCodec::Of(encoding).FromUtf8Exact(typed.toStdString())) {
+            title = CodePageText(std::move(*bytes));
+        }
+        if (!title) {
+            // The title stays as it was.
+            Application::MessageBox(this, QStringLiteral("章节名称含有小说的编码不能表示的字符！"),
+                                    MsgIcon::Warning, MsgButtons::Ok);
+        } else if (*title == entry.Heading) {
+            entry.Title.reset();
+        } else {
+            entry.Title = std::move(title);
+        }
+    }
+    // The row shows what names the chapter now.
+    const bool volume = entry.Level == ChapterLevel::Volume;
+    QString shown = HeadingText(entry.Name(), encoding);
+    if (indented && !volume) {
+        shown.prepend(UnderVolume);
+    }
+    const QSignalBlocker quiet(ui->LvChapers);
+    row->setText(1, shown);
+    row->setToolTip(1, entry.Title
+                           ? QStringLiteral("原标题：") + HeadingText(entry.Heading, encoding)
+                           : QString());
+}
+
+QTreeWidgetItem* TFrmChapter::SelectedRow() const {
+    return ui->LvChapers->currentItem();
+}
+
+void TFrmChapter::PreviewChapterClick() {
+    QTreeWidgetItem* row = SelectedRow();
+    if (row == nullptr) {
+        return;
+    }
+    const auto at = static_cast<std::size_t>(ui->LvChapers->indexOfTopLevelItem(row));
+    if (at >= list_.Entries.size()) {
+        return;
+    }
+    const Utf8Text opening = [&] {
+        forms::BusyCursor busy;
+        return ChapterOpening(novel_.path, list_, at);
+    }();
+    TFrmPreview preview(row->text(1).trimmed(), QString::fromStdString(opening.Bytes()), this);
+    forms::User::Current().ShowModal(preview);
+}
+
+void TFrmChapter::EditTitleClick() {
+    if (QTreeWidgetItem* row = SelectedRow()) {
+        {
+            const QSignalBlocker quiet(ui->LvChapers);
+            row->setFlags(row->flags() | Qt::ItemIsEditable);
+        }
+        ui->LvChapers->editItem(row, 1);
+    }
+}
+
+void TFrmChapter::ToggleTicksClick() {
+    QTreeWidgetItem* current = SelectedRow();
+    if (current == nullptr) {
+        return;
+    }
+    const Qt::CheckState state =
+        current->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+    QList<QTreeWidgetItem*> rows = ui->LvChapers->selectedItems();
+    if (!rows.contains(current)) {
+        rows.append(current);
+    }
+    for (QTreeWidgetItem* row : rows) {
+        row->setCheckState(0, state);
+    }
+}
+
+bool TFrmChapter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->LvChapers && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            switch (key->key()) {
+                case Qt::Key_Space:
+                    forms::Guarded([this] { ToggleTicksClick(); });
+                    return true;
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                    forms::Guarded([this] { PreviewChapterClick(); });
+                    return true;
+                case Qt::Key_F2:
+                    forms::Guarded([this] { EditTitleClick(); });
+                    return true;
+                default:
+                    break;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFrmChapter::ShowScanRefusal() {
@@ -240,10 +444,29 @@ void TFrmChapter::CbRuleChange() {
 }
 
 void TFrmChapter::TxtPatternEditingFinished() {
-    if (chosen_ && ui->CbRule->currentIndex() == CustomChoice &&
-        ui->TxtPattern->text() != listedPattern_) {
-        ListHeadings();
+    patternPause_->stop();
+    ListWithPattern(true);
+}
+
+void TFrmChapter::TxtPatternPause() {
+    ListWithPattern(false);
+}
+
+void TFrmChapter::ListWithPattern(bool tell) {
+    if (!chosen_ || ui->CbRule->currentIndex() != CustomChoice ||
+        ui->TxtPattern->text() == listedPattern_) {
+        return;
     }
+    if (!tell) {
+        ChapterRuleRequest request;
+        request.encoding = NovelEncoding();
+        request.kind = ChapterRuleKind::Custom;
+        request.pattern = Utf8Text(ui->TxtPattern->text().toStdString());
+        if (!CheckChapterRule(request).Passed()) {
+            return;  // told when the typing is finished
+        }
+    }
+    ListHeadings();
 }
 
 void TFrmChapter::BtnCutClick() {

@@ -4,6 +4,8 @@
 // file per chapter in a folder.
 
 #include <QDialog>
+#include <QTimer>
+#include <QTreeWidgetItem>
 #include <memory>
 #include <optional>
 
@@ -49,6 +51,15 @@ public:
     void TxtPatternEditingFinished();
     /// An encoding chosen (or detection): the novel is listed again, read in it.
     void CmbEncodingChange();
+    /// A pause in the typing of a custom pattern: the novel is listed again with it when
+    /// it compiles (a pattern half typed is told of only when the typing is finished).
+    void TxtPatternPause();
+    /// Opens a preview of the selected row's chapter (Enter, a double-click, the menu).
+    void PreviewChapterClick();
+    /// Starts the editing of the selected row's chapter title (F2, the menu).
+    void EditTitleClick();
+    /// Ticks or unticks the selected rows (Space), all of them as the current one goes.
+    void ToggleTicksClick();
 
 private:
     /// Lists the headings of the chosen novel under the chosen rule; false when the rule
@@ -65,8 +76,22 @@ private:
     /// Takes `path` as the novel and lists its headings, as when it is chosen (the chooser
     /// or a drop onto the list).
     void TakeNovel(const QString& path);
+    /// Lists again with the typed pattern; a refused one is told only when `tell`.
+    void ListWithPattern(bool tell);
+    /// A row changed: a tick moves its chapter's text (the sizes follow), a title edited
+    /// names its chapter's file.
+    void RowChanged(QTreeWidgetItem* row, int column);
+    /// The size column as the ticks make the files.
+    void ShowRowSizes();
+    /// The number column as wide as the largest number needs, the name column giving way.
+    void FitNumberColumn();
+    /// The row the preview and the title editing act on: the current one, if any.
+    QTreeWidgetItem* SelectedRow() const;
+    /// Keys of the list: Space, Enter, F2.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<Ui::TFrmChapter> ui;
+    QTimer* patternPause_;
     ChapterNovel ownNovel_;  ///< the novel of a dialog opened without one
     ChapterNovel& novel_;
     ChapterList list_;       ///< what the rows show, ticks aside

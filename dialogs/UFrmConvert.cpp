@@ -1,6 +1,8 @@
 #include "dialogs/UFrmConvert.h"
 
 #include <QAbstractItemView>
+#include <QFileInfo>
+
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include "forms/DialogLook.h"
 #include "forms/Drops.h"
 #include "forms/EncodingBox.h"
+#include "forms/KeptChoices.h"
 #include "forms/ProgressWindow.h"
 #include "forms/ReadingChooser.h"
 #include "forms/User.h"
@@ -58,6 +61,7 @@ TFrmConvert::TFrmConvert(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmConv
     }
     ui->CmbChinese->view()->setMinimumWidth(ui->CmbChinese->view()->sizeHintForColumn(0) + 8);
     forms::ShowDetectionOfBox(*ui->CmbEncoding, *ui->TxtFile);
+    forms::KeepChoices(*this, {ui->CmbEncoding, ui->CmbTarget, ui->CmbLineEnd});
 }
 
 TFrmConvert::~TFrmConvert() = default;
@@ -100,6 +104,10 @@ void TFrmConvert::BtnConvertClick() {
     }
     forms::SaveFileChooser chooser;
     chooser.title = QStringLiteral("另存为");
+    // The source's name with the encoding it is converted to: "novel_UTF-8.txt".
+    chooser.proposedName =
+        QFileInfo(forms::FromPath(source)).completeBaseName() + QLatin1Char('_') +
+        ui->CmbTarget->currentText().remove(QLatin1Char(' ')) + QStringLiteral(".txt");
     const auto target = forms::ChooseFileToSave(this, chooser);
     if (!target) {
         return;

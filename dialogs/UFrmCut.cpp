@@ -10,6 +10,7 @@
 #include "forms/DialogLook.h"
 #include "forms/Drops.h"
 #include "forms/EncodingBox.h"
+#include "forms/KeptChoices.h"
 #include "forms/ProgressWindow.h"
 #include "forms/Wiring.h"
 #include "platform/files/FileServices.h"
@@ -45,10 +46,14 @@ TFrmCut::TFrmCut(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmCut) {
     forms::Connect(ui->RBtnSplit2, &QRadioButton::clicked, this, &TFrmCut::RBtnSplit1Click);
     forms::Connect(ui->RBtnSplit1, &QRadioButton::clicked, this, &TFrmCut::RBtnSplit1Click);
     forms::Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmCut::BtnCutClick);
+    // Enter in the size and count boxes starts the split: it writes new files only.
+    forms::EnterClicks(*ui->TxtSize, *ui->BtnCut);
+    forms::EnterClicks(*ui->TxtCount, *ui->BtnCut);
     forms::Connect(ui->BitBtn1, &QPushButton::clicked, this, &TFrmCut::BitBtn1Click);
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmCut::TxtDevelopClick);
     // The automatic entry names what detection finds in the chosen file.
     forms::ShowDetectionOfBox(*ui->CmbEncoding, *ui->TxtFilePath);
+    forms::KeepChoices(*this, {ui->CmbEncoding, ui->ChkPadNumbers, ui->ChkAtLineEnd});
 }
 
 TFrmCut::~TFrmCut() = default;
@@ -142,7 +147,9 @@ void TFrmCut::BtnCutClick() {
         outcome = forms::RunWithProgress(this, [&](Progress& progress) {
             split =
                 TCommonCut::SplitFile(verdict.source, static_cast<std::uint64_t>(verdict.partSize),
-                                      verdict.folder, &progress, verdict.encoding);
+                                      verdict.folder, &progress, verdict.encoding,
+                                      {.PadNumbers = ui->ChkPadNumbers->isChecked(),
+                                       .AtLineEnd = ui->ChkAtLineEnd->isChecked()});
         });
     }
     if (outcome.cancelled) {

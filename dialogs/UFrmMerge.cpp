@@ -1,14 +1,18 @@
 #include "dialogs/UFrmMerge.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/common/Progress.h"
 #include "core/common/UUtils.h"
+#include "core/encodings/TextEncodings.h"
 #include "core/merge/UFileMerge.h"
 #include "core/merge/UMergeRequest.h"
 #include "dialogs/ShowRefusal.h"
@@ -114,10 +118,17 @@ TFrmMerge::TFrmMerge(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmMerge) {
 
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmMerge::BtnAddClick);
     forms::AcceptFileDrops(*ui->LvFiles, [this](const QStringList& dropped) {
-        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, false, false,
+        // A folder adds its text files, by name, after the rows already listed.
+        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, false, true,
                                 [this](const QStringList& files) { AddFiles(files); });
     });
     forms::Connect(ui->BtnDelete, &QPushButton::clicked, this, &TFrmMerge::BtnDeleteClick);
+    forms::DeleteKeyClicks(*ui->LvFiles, *ui->BtnDelete);
+    // The total stands in the room below the buttons.
+    LblTotal = new QLabel(ui->LvFiles->parentWidget());
+    LblTotal->setObjectName(QStringLiteral("LblTotal"));
+    LblTotal->setGeometry(505, 265, 90, 34);
+    LblTotal->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     forms::Connect(ui->BtnClear, &QPushButton::clicked, this, &TFrmMerge::BtnClearClick);
     forms::Connect(ui->BtnUp, &QPushButton::clicked, this, &TFrmMerge::BtnUpClick);
     forms::Connect(ui->BtnDown, &QPushButton::clicked, this, &TFrmMerge::BtnDownClick);
@@ -147,9 +158,35 @@ void TFrmMerge::AddFiles(const QStringList& paths) {
         row->setText(1, forms::FromAnsi(TUtils::FormatFileSize(file)));
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         row->setData(0, PathRole, path);
+        row->setData(1, BytesRole, static_cast<qlonglong>(TUtils::FileSizeOf(file)));
+        // What the merge would read it as: the same for every row, or the merge asks first.
+        try {
+            row->setToolTip(0, QStringLiteral("编码：") + QString::fromUtf8(platform::EncodingLabel(
+                                                              ResolveEncoding(file, {}))));
+        } catch (const std::exception&) {
+            // A file that cannot be read shows its size text "无法读取" and no encoding.
+        }
         row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
         ui->LvFiles->addTopLevelItem(row);
     }
+    ShowTotal();
+}
+
+void TFrmMerge::ShowTotal() {
+    const QTreeWidget& list = *ui->LvFiles;
+    std::uint64_t bytes = 0;
+    bool known = true;
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        const qlonglong size = list.topLevelItem(i)->data(1, BytesRole).toLongLong();
+        known = known && size >= 0;
+        bytes += static_cast<std::uint64_t>(std::max<qlonglong>(size, 0));
+    }
+    LblTotal->setText(list.topLevelItemCount() == 0
+                          ? QString()
+                          : QStringLiteral("共 %1 个文件\n%2%3")
+                                .arg(list.topLevelItemCount())
+                                .arg(QString::fromStdString(ByteAmountText(bytes)),
+                                     known ? QString() : QStringLiteral("+")));
 }
 
 void TFrmMerge::BtnDeleteClick() {
@@ -166,10 +203,12 @@ void TFrmMerge::BtnDeleteClick() {
     SelectOnly(list, next);
     delete row;
     list.setFocus();
+    ShowTotal();
 }
 
 void TFrmMerge::BtnClearClick() {
     ui->LvFiles->clear();
+    ShowTotal();
 }
 
 void TFrmMerge::BtnUpClick() {
@@ -207,6 +246,10 @@ void TFrmMerge::BtnMergeClick() {
     }
     forms::SaveFileChooser chooser;
     chooser.title = QStringLiteral("文件合并另存为");
+    // The first file's name says what the merged file holds: "novel_合并.txt".
+    chooser.proposedName =
+        QFileInfo(list.topLevelItem(0)->data(0, PathRole).toString()).completeBaseName() +
+        QStringLiteral("_合并.txt");
     const auto target = forms::ChooseFileToSave(this, chooser);
     if (!target) {
         return;

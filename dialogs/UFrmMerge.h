@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QLabel>
 #include <array>
 #include <memory>
 
@@ -29,6 +30,8 @@ class TFrmMerge : public QDialog {
 public:
     /// The data role of column 0 that holds a row's full path (its hidden sub-item 1).
     static constexpr int PathRole = Qt::UserRole;
+    /// The data role of column 1 that holds a row's size in bytes (-1: unknown).
+    static constexpr int BytesRole = Qt::UserRole + 1;
 
     explicit TFrmMerge(QWidget* parent = nullptr);
     ~TFrmMerge() override;
@@ -54,8 +57,11 @@ public:
 private:
     /// Appends one row per file, as when they are chosen (the chooser or a drop).
     void AddFiles(const QStringList& paths);
+    /// The total under the buttons: how many files, how many bytes.
+    void ShowTotal();
 
     std::unique_ptr<Ui::TFrmMerge> ui;
+    QLabel* LblTotal;
 };
 
 }  // namespace txt

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "core/batch/BatchCounts.h"
 #include "core/batch/EncodedEdit.h"
 #include "core/batch/UBatchList.h"
 #include "core/batch/UBatchRequest.h"
@@ -14,6 +15,7 @@
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
 #include "forms/EncodingBox.h"
+#include "forms/KeptChoices.h"
 #include "forms/ProgressWindow.h"
 #include "forms/ReadingChooser.h"
 #include "forms/Wiring.h"
@@ -41,6 +43,7 @@ TFrmReplace::TFrmReplace(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmRepl
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmReplace::BtbCloseClick);
     forms::JoinSentence({ui->StaticText4, ui->TxtDevelop, ui->StaticText6});
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmReplace::TxtDevelopClick);
+    forms::KeepChoices(*this, {ui->CmbEncoding});
 }
 
 TFrmReplace::~TFrmReplace() = default;
@@ -86,7 +89,9 @@ void TFrmReplace::BtnReplaceClick() {
     forms::BusyCursor busy;
     std::vector<EditRefusal> refusals;
     std::vector<EditWarning> warnings;
+    BatchCounts counts;
     const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
+        CountingBatch counting(counts);  // on the walk's own thread
         refusals = ReplaceInFiles(batch.files, batch.encodings, source, target, &progress, nullptr,
                                   &warnings);
     });
@@ -102,10 +107,12 @@ void TFrmReplace::BtnReplaceClick() {
         }
         return;
     }
+    // The tool's own text, then how much was done.
+    const std::string done =
+        std::string(BatchMessages::ReplaceDone) + '\n' + ReplaceCountsText(counts);
     // The bytes a file kept because they decode to no character are told with the note.
-    Application::MessageBox(
-        this, QString::fromStdString(CompletionNote(BatchMessages::ReplaceDone, warnings)),
-        MsgIcon::Warning);
+    Application::MessageBox(this, QString::fromStdString(CompletionNote(done.c_str(), warnings)),
+                            MsgIcon::Warning);
 }
 
 void TFrmReplace::TxtDevelopClick() {

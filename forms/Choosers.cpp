@@ -30,6 +30,9 @@ QString FolderOf(const QString& file) {
     return QFileInfo(file).absolutePath();
 }
 
+// The key of a tool's output folder: the tool's with this suffix.
+const QString OutputSuffix = QStringLiteral(".output");
+
 bool NamesNoFolder(const QString& folder) {
     return folder.isEmpty() || folder == QStringLiteral(",");
 }
@@ -45,6 +48,10 @@ QString ToolOf(const QWidget* owner) {
     return colons < 0 ? name : name.mid(colons + 2);
 }
 
+QString RememberedFoldersFile() {
+    return FoldersFile();
+}
+
 QString RememberedFolder(const QString& tool) {
     const QSettings settings(FoldersFile(), QSettings::IniFormat);
     const QString folder = settings.value(Key(tool)).toString();
@@ -58,6 +65,23 @@ void RememberFolder(const QString& tool, const QString& folder) {
     }
     QSettings settings(FoldersFile(), QSettings::IniFormat);
     settings.setValue(Key(tool), QDir::cleanPath(folder));
+}
+
+QString RememberedOutputFolder(const QString& tool) {
+    const QString output = RememberedFolder(tool + OutputSuffix);
+    return output.isEmpty() ? RememberedFolder(tool) : output;
+}
+
+void RememberOutputFolder(const QString& tool, const QString& folder) {
+    if (folder.isEmpty()) {
+        return;
+    }
+    const QSettings settings(FoldersFile(), QSettings::IniFormat);
+    if (!settings.contains(Key(tool + OutputSuffix)) &&
+        QDir::cleanPath(folder) == RememberedFolder(tool)) {
+        return;
+    }
+    RememberFolder(tool + OutputSuffix, folder);
 }
 
 void SetRememberedFoldersFile(const QString& path) {
@@ -82,14 +106,14 @@ std::optional<QStringList> ChooseFilesToOpen(QWidget* owner, OpenFileChooser cho
 std::optional<QString> ChooseFileToSave(QWidget* owner, SaveFileChooser chooser) {
     const QString tool = ToolOf(owner);
     if (NamesNoFolder(chooser.initialFolder)) {
-        const QString remembered = RememberedFolder(tool);
+        const QString remembered = RememberedOutputFolder(tool);
         if (!remembered.isEmpty()) {
             chooser.initialFolder = remembered;
         }
     }
     std::optional<QString> chosen = User::Current().ChooseSaveFile(owner, chooser);
     if (chosen && !chosen->isEmpty()) {
-        RememberFolder(tool, FolderOf(*chosen));
+        RememberOutputFolder(tool, FolderOf(*chosen));
     }
     return chosen;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The choosers as the tools use them: each opens in the folder the user last chose in that
-// tool, and remembers the folder of what is chosen. The folders are kept in the user's
+// tool, and remembers the folder of what is chosen; the folders of what a tool reads and
+// of what it writes are remembered apart. The folders are kept in the user's
 // configuration folder (txtsplitter/folders.ini); nothing else is stored there.
 
 #include <QString>
@@ -19,8 +20,16 @@ QString ToolOf(const QWidget* owner);
 
 /// The folder last chosen in `tool`, or "" when none is known.
 QString RememberedFolder(const QString& tool);
+/// The file the folders (and the dialogs' kept choices) are kept in.
+QString RememberedFoldersFile();
 /// Keeps `folder` as the one last chosen in `tool`.
 void RememberFolder(const QString& tool, const QString& folder);
+/// The folder last written to in `tool` (a save chooser's, a folder chooser's), else the
+/// one last chosen to read from, or "" when none is known.
+QString RememberedOutputFolder(const QString& tool);
+/// Keeps `folder` as the one last written to in `tool` (a folder that is the one read
+/// from needs no entry of its own).
+void RememberOutputFolder(const QString& tool, const QString& folder);
 /// The file the folders are kept in (tests point it elsewhere; "" restores the default,
 /// $XDG_CONFIG_HOME/txtsplitter/folders.ini).
 void SetRememberedFoldersFile(const QString& path);

@@ -5,10 +5,13 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <algorithm>
 #include <utility>
 
@@ -164,6 +167,28 @@ void SetCancelButton(QDialog& dialog, QAbstractButton& button) {
     // The key as the focused control passes it on to the dialog (a shortcut would take it
     // before an open list could).
     dialog.installEventFilter(new CancelKey(dialog, button));
+}
+
+}  // namespace txt::forms
+
+namespace txt::forms {
+
+void DeleteKeyClicks(QWidget& list, QAbstractButton& button) {
+    auto* shortcut = new QShortcut(QKeySequence::Delete, &list);
+    shortcut->setContext(Qt::WidgetShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, &button, [&button] {
+        if (button.isEnabled()) {
+            button.click();
+        }
+    });
+}
+
+void EnterClicks(QLineEdit& box, QAbstractButton& button) {
+    QObject::connect(&box, &QLineEdit::returnPressed, &button, [&button] {
+        if (button.isEnabled()) {
+            button.click();
+        }
+    });
 }
 
 }  // namespace txt::forms

@@ -1,6 +1,9 @@
 #include "forms/EncodingBox.h"
 
 #include <QAbstractItemView>
+#include <QFont>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <exception>
 #include <string>
 
@@ -55,7 +58,61 @@ void EncodingBox::SetChoice(platform::EncodingChoice choice) {
 }
 
 void EncodingBox::ShowDetected(std::optional<platform::Encoding> found) {
+    found_ = found;
     setItemText(0, AutoDetectLabel(found));
+}
+
+void EncodingBox::SetCompact(bool compact) {
+    compact_ = compact;
+    update();
+}
+
+QString EncodingBox::ShownText() const {
+    if (compact_ && currentIndex() == 0 && found_) {
+        return QString::fromUtf8(platform::EncodingLabel(*found_));
+    }
+    return currentText();
+}
+
+namespace {
+
+// The room of a compact box's text: the edit field, from closer to the frame.
+constexpr int CompactTextInset = 2;
+
+}  // namespace
+
+int EncodingBox::ShownTextRoom() const {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    return compact_ ? field.right() + 1 - CompactTextInset : field.width();
+}
+
+void EncodingBox::paintEvent(QPaintEvent* event) {
+    if (!compact_) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QRect room(CompactTextInset, field.top(), ShownTextRoom(), field.height());
+    const bool detected = currentIndex() == 0 && found_;
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    if (detected) {
+        // Found, not chosen: in italics, so that the box does not look disabled.
+        QFont italic = font();
+        italic.setItalic(true);
+        painter.setFont(italic);
+    }
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(ShownText(), Qt::ElideRight, room.width()));
 }
 
 void EncodingBox::ShowDetectionOf(const QString& path) {

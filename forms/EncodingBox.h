@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <optional>
 
 #include "platform/text/Encoding.h"
@@ -35,6 +36,22 @@ public:
 
     /// The list opens at least as wide as its longest entry, however narrow the box.
     void showPopup() override;
+
+    /// Compact: the closed box shows only the encoding's name (what detection found, in
+    /// italics, when the automatic entry is chosen), so that a box as
+    /// narrow as a button shows its choice whole; the tip names the whole entry.
+    void SetCompact(bool compact);
+    /// The text the closed box shows.
+    QString ShownText() const;
+    /// The width the closed box gives its text.
+    int ShownTextRoom() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<platform::Encoding> found_;
+    bool compact_ = false;
 };
 
 /// Keeps the automatic entry of `box` naming what detection finds in the file whose path

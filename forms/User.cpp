@@ -63,7 +63,7 @@ QString Suffix(const QString& defaultExtension) {
 }
 
 void ApplyFilter(QFileDialog& dialog, const QString& filter, const QString& defaultExtension) {
-    const QStringList names = NameFilters(filter);
+    const QStringList names = ChooserNameFilters(filter);
     if (!names.isEmpty()) {
         dialog.setNameFilters(names);
         dialog.selectNameFilter(names.front());
@@ -72,6 +72,15 @@ void ApplyFilter(QFileDialog& dialog, const QString& filter, const QString& defa
 }
 
 }  // namespace
+
+QStringList ChooserNameFilters(const QString& filter) {
+    QStringList names = NameFilters(filter);
+    const QString any = QStringLiteral("所有文件 (*)");
+    if (!names.isEmpty() && !names.contains(any)) {
+        names.push_back(any);
+    }
+    return names;
+}
 
 void KeepWithOwner(QDialog& dialog, QWidget* owner) {
     if (owner == nullptr || dialog.parentWidget() != nullptr || owner == &dialog) {
@@ -93,11 +102,13 @@ User& User::Current() {
 
 bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) {
     const QString tool = ToolOf(owner);
-    folder = User::Current().ChooseFolder(owner, title, RememberedFolder(tool)).value_or(QString());
+    folder = User::Current()
+                 .ChooseFolder(owner, title, RememberedOutputFolder(tool))
+                 .value_or(QString());
     if (folder.isEmpty()) {
         return false;
     }
-    RememberFolder(tool, folder);
+    RememberOutputFolder(tool, folder);
     return true;
 }
 
@@ -166,6 +177,9 @@ std::optional<QString> QtUser::ChooseSaveFile(QWidget* parent, const SaveFileCho
         dialog.setDirectory(chooser.initialFolder);
     }
     ApplyFilter(dialog, chooser.filter, chooser.defaultExtension);
+    if (!chooser.proposedName.isEmpty()) {
+        dialog.selectFile(chooser.proposedName);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }

@@ -33,6 +33,7 @@ struct SaveFileChooser {
     QString initialFolder = QStringLiteral(",");  ///< names no folder: the default applies
     QString defaultExtension = QStringLiteral("*.txt");
     QString filter = QStringLiteral("文本文档(*.txt)|*.txt");
+    QString proposedName;  ///< the file name the chooser starts with ("": none)
 };
 
 class User {
@@ -67,6 +68,10 @@ bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder);
 /// Makes `dialog` (which has no parent widget) transient for the window of `owner`, so
 /// that a window manager keeps it with that window.
 void KeepWithOwner(QDialog& dialog, QWidget* owner);
+
+/// The name filters a chooser offers for `filter` ("文本文档(*.txt)|*.txt"): its entries,
+/// then "所有文件 (*)" for any other file.
+QStringList ChooserNameFilters(const QString& filter);
 
 /// Installs `user` as User::Current() for the life of the guard.
 class ScopedUser {

@@ -21,6 +21,8 @@ packages=(
     desktop-file-utils appstream dpkg-dev file bash-completion man-db
     # the EPUB book: libzip and zlib, and epubcheck (with a Java runtime) for its test
     libzip-dev zlib1g-dev epubcheck default-jre-headless
+    # what the program opens links and folders with (the tests use a stand-in)
+    xdg-utils
     # the fuzzing build
     clang libclang-rt-14-dev
     "$@"

@@ -25,6 +25,7 @@
 #include "app/ProgramIcon.h"
 #include "app/UFrmMain.h"
 #include "core/archive/NameEncodings.h"
+#include "dialogs/UFrmAbout.h"
 #include "dialogs/UFrmAdd.h"
 #include "dialogs/UFrmArchive.h"
 #include "dialogs/UFrmChapter.h"
@@ -34,7 +35,9 @@
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/UFrmEpub.h"
 #include "dialogs/UFrmFeedBack.h"
+#include "dialogs/UFrmHelp.h"
 #include "dialogs/UFrmMerge.h"
+#include "dialogs/UFrmPreview.h"
 #include "dialogs/UFrmReplace.h"
 #include "forms/Application.h"
 #include "forms/User.h"
@@ -182,9 +185,22 @@ int main(int argc, char** argv) {
     }
     {
         txt::TFrmChapter chapter;
-        user.files.push_back({novel});
+        user.files.push_back({utf8Novel});
         Click(chapter, "BtnAddFile");
         ok &= Save(chapter, folder + "chapter-dialog.png");
+    }
+    {
+        txt::TFrmPreview preview(QStringLiteral("第1章 开端"),
+                                 QStringLiteral("第1章 开端\n正文。\n"));
+        ok &= Save(preview, folder + "preview-dialog.png");
+    }
+    {
+        txt::TFrmAbout about;
+        ok &= Save(about, folder + "about-dialog.png");
+    }
+    {
+        txt::TFrmHelp help;
+        ok &= Save(help, folder + "help-dialog.png");
     }
     {
         txt::TFrmMerge merge;

@@ -1,5 +1,7 @@
 #include "core/batch/EncodedEdit.h"
 
+#include "core/batch/BatchCounts.h"
+
 #include <string.h>
 
 #if defined(__SSE2__)
@@ -209,6 +211,7 @@ void ForEachReplacedPiece(std::string_view text, std::string_view source, std::s
     for (std::size_t at; (at = finder.Next(scan)) != std::string_view::npos;) {
         emit(text.substr(scan, at - scan));
         emit(target);
+        detail::CountReplacement();
         scan = at + finder.Size();
         finder.Known(scan);
     }
@@ -814,8 +817,12 @@ std::vector<EditRefusal> WalkEncoded(const std::vector<FsPath>& files,
             }
             const Encoding encoding = next < encodings.size() ? encodings[next] : Encoding::Gbk;
             ++next;
+            const std::size_t replacedBefore = detail::ReplacedSoFar();
             if (std::optional<EditRefusal> refusal = perFile(path, encoding)) {
+                detail::DropReplacedSince(replacedBefore);
                 refusals.push_back(std::move(*refusal));
+            } else {
+                detail::CountRewritten(replacedBefore);
             }
         },
         progress);

@@ -1,4 +1,6 @@
 #include "core/batch/UBatchEdit.h"
+
+#include "core/batch/BatchCounts.h"
 #include "core/common/Trim.h"
 
 #include <algorithm>
@@ -355,6 +357,7 @@ void ForEachReplacedPiece(std::string_view text, std::string_view source, std::s
         }
         emit(text.substr(scan, found - scan));
         emit(target);
+        detail::CountReplacement();
         scan = found + source.size();
     }
     if (scan < n) {
@@ -377,8 +380,15 @@ enum class WriteFailure {
 /// Buffered writing into the replacement file of `path`.
 class Output {
 public:
-    Output(File& file, WriteFailure failure, const FsPath& path, const Progress* progress)
-        : file_(file), failure_(failure), path_(path), progress_(progress) {
+    /// `expected`: about how many bytes the new content has (the old one's size), for the
+    /// share of the file that its progress shows.
+    Output(File& file, WriteFailure failure, const FsPath& path, const Progress* progress,
+           std::int64_t expected)
+        : file_(file),
+          failure_(failure),
+          path_(path),
+          progress_(progress),
+          expected_(static_cast<std::uint64_t>(std::max<std::int64_t>(expected, 0))) {
         buffer_.reserve(OutputBufferSize);
     }
 
@@ -416,6 +426,9 @@ private:
             }
             bytes.remove_prefix(slice);
             written_ += slice;
+            if (progress_ != nullptr && expected_ != 0) {
+                progress_->AdvanceWithinFile(slice, expected_);
+            }
             if (written_ - startedBack_ == WriteBackSlice) {
                 // Let the disk take what is written while the rest is made: the flush
                 // before the rename then waits only for the last slice.
@@ -430,6 +443,7 @@ private:
     WriteFailure failure_;
     const FsPath& path_;
     const Progress* progress_;
+    std::uint64_t expected_;
     std::string buffer_;
     std::size_t written_ = 0;
     std::size_t startedBack_ = 0;
@@ -568,7 +582,8 @@ void TBatchEdit::ReplaceInFile(const FsPath& path, const CodePageText& sourceTex
     LoadedFile file = Load(path);
     ReplacementFile replacement =
         BeginRewrite(path, file.identity, [&](int error) { RaiseCannotCreate(path, error); });
-    Output output(replacement.Content(), WriteFailure::StreamWriteError, path, progress);
+    Output output(replacement.Content(), WriteFailure::StreamWriteError, path, progress,
+                  file.identity.size);
     if (HoldsBreak(source) || HoldsBreak(target)) {
         // Only a command line can give such texts: the result is split into lines again,
         // as saving it through a line list would.
@@ -594,7 +609,7 @@ void TBatchEdit::AddTextToFile(const FsPath& path, const std::vector<CodePageTex
     LoadedFile file = Load(path);
     ReplacementFile replacement =
         BeginRewrite(path, file.identity, [&](int error) { RaiseIoError(path, error); });
-    Output output(replacement.Content(), WriteFailure::IoError, path, progress);
+    Output output(replacement.Content(), WriteFailure::IoError, path, progress, file.identity.size);
     for (const CodePageText& line : leadingLines) {
         output(line.View());
         output(LineEnd);
@@ -627,7 +642,7 @@ void RewriteFile(const FsPath& path, const platform::FileIdentity& identity, Rew
     });
     Output output(replacement.Content(),
                   replacing ? WriteFailure::StreamWriteError : WriteFailure::IoError, path,
-                  progress);
+                  progress, identity.size);
     write([&](std::string_view piece) { output(piece); });
     output.Flush();
     Finish(std::move(replacement), path);

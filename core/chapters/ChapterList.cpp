@@ -2,8 +2,12 @@
 
 #include <map>
 
+#include <algorithm>
+#include <string>
 #include "core/chapters/HeadingLines.h"
 #include "core/chapters/LineCodec.h"
+#include "core/chapters/NovelSource.h"
+#include "platform/text/TextCodec.h"
 
 namespace txt {
 
@@ -20,6 +24,45 @@ std::vector<std::size_t> ChapterList::TickedSizes() const {
         }
     }
     return sizes;
+}
+
+std::vector<std::size_t> ChapterList::RowFileSizes() const {
+    std::vector<std::size_t> sizes(Entries.size());
+    std::size_t open = Entries.size();  // the row whose file takes unticked rows' text
+    for (std::size_t i = 0; i < Entries.size(); ++i) {
+        sizes[i] = Entries[i].Size;
+        if (Entries[i].Ticked) {
+            open = i;
+        } else if (open != Entries.size()) {
+            sizes[open] += Entries[i].Size;
+        }
+    }
+    return sizes;
+}
+
+Utf8Text ChapterOpening(const FsPath& novel, const ChapterList& list, std::size_t row,
+                        std::size_t lines, std::size_t maxBytes) {
+    const ChapterEntry& entry = list.Entries.at(row);
+    NovelSource source = NovelSource::Open(novel, {list.Rule.Encoding()});
+    const std::string_view text = source.Text();
+    const std::size_t begin = std::min(entry.ChapterStart, text.size());
+    std::string_view chapter = text.substr(begin, std::min(entry.Size, maxBytes));
+    const platform::TextCodec codec = platform::TextCodec::Of(list.Rule.Encoding());
+    std::string utf8 = codec.ToUtf8(chapter);
+    // A cut inside the last character shows no replacement character for it.
+    if (chapter.size() < entry.Size) {
+        if (utf8.size() >= 3 && utf8.compare(utf8.size() - 3, 3, "\xEF\xBF\xBD") == 0) {
+            utf8.resize(utf8.size() - 3);
+        }
+    }
+    std::size_t at = 0;
+    for (std::size_t line = 0; line < lines && at < utf8.size(); ++line) {
+        const std::size_t end = utf8.find('\n', at);
+        at = end == std::string::npos ? utf8.size() : end + 1;
+    }
+    utf8.resize(at);
+    std::erase(utf8, '\r');
+    return Utf8Text(std::move(utf8));
 }
 
 namespace detail {

@@ -42,6 +42,13 @@ struct ChapterEntry {
     ChapterNumbering Numbering = ChapterNumbering::InOrder;
     bool Ticked = true;  ///< unticked: the text stays in the chapter before it
     ChapterLevel Level = ChapterLevel::Chapter;
+    /// The title the user gave the chapter, in the list's encoding: it names the chapter's
+    /// file (and a book's contents) instead of the heading. The novel's text keeps the
+    /// heading as it stands.
+    std::optional<CodePageText> Title;
+
+    /// What names the chapter: the title given, else the heading.
+    const CodePageText& Name() const { return Title ? *Title : Heading; }
 
     bool operator==(const ChapterEntry&) const = default;
 };
@@ -59,7 +66,16 @@ struct ChapterList {
     /// holds bytes) then one per ticked row, an unticked row's bytes added to the chapter
     /// before it.
     std::vector<std::size_t> TickedSizes() const;
+    /// The size of the file each row begins: its chapter and the unticked rows after it;
+    /// for an unticked row, its own chapter's size.
+    std::vector<std::size_t> RowFileSizes() const;
 };
+
+/// The first `lines` lines (at most `maxBytes` bytes) of the chapter of row `row` of
+/// `list`, made from `novel`, in UTF-8: what a preview of the chapter shows. A novel
+/// changed since it was listed is read as it is now, at the row's place.
+Utf8Text ChapterOpening(const FsPath& novel, const ChapterList& list, std::size_t row,
+                        std::size_t lines = 40, std::size_t maxBytes = 16 << 10);
 
 /// The choices of a split beyond the folder.
 struct ChapterSplitOptions {

@@ -430,7 +430,8 @@ ChapterList MakeChapterList(NovelSource& source, const ChapterRule& rule, bool n
         std::size_t next = i + 1 < found.size() ? found[i + 1].ChapterStart : text.size();
         list.Entries.push_back({static_cast<std::int32_t>(i + 1), CodePageText(headings[i]),
                                 found[i].ChapterStart, found[i].Start, found[i].End,
-                                next - found[i].ChapterStart, numbering[i], true, levels[i]});
+                                next - found[i].ChapterStart, numbering[i], true, levels[i],
+                                std::nullopt});
     }
     source.CheckIntact();
     return list;
@@ -478,9 +479,11 @@ std::vector<ChapterPart> ChapterParts(std::string_view text, const ChapterList& 
         const std::size_t end =
             i + 1 < list.Entries.size() ? list.Entries[i + 1].ChapterStart : text.size();
         file += entry.Ticked;
-        parts.push_back({file, entry.Level,
-                         text.substr(entry.HeadingStart, entry.HeadingEnd - entry.HeadingStart),
-                         entry.ChapterStart, end, entry.Ticked, false});
+        parts.push_back(
+            {file, entry.Level,
+             entry.Title ? entry.Title->View()
+                         : text.substr(entry.HeadingStart, entry.HeadingEnd - entry.HeadingStart),
+             entry.ChapterStart, end, entry.Ticked, false});
     }
     return parts;
 }
@@ -492,11 +495,14 @@ void SendChapters(NovelSource& source, const ChapterList& list, ChapterSink& sin
         // The novel changed since it was listed (or the list was made by hand).
         again = detail::ListChaptersToSplit(source, list.Rule);
         for (ChapterEntry& entry : again->Entries) {
-            entry.Ticked = std::none_of(
+            const auto old = std::find_if(
                 list.Entries.begin(), list.Entries.end(), [&](const ChapterEntry& old) {
-                    return !old.Ticked && old.HeadingStart == entry.HeadingStart &&
-                           old.Heading == entry.Heading;
+                    return old.HeadingStart == entry.HeadingStart && old.Heading == entry.Heading;
                 });
+            if (old != list.Entries.end()) {
+                entry.Ticked = old->Ticked;
+                entry.Title = old->Title;
+            }
         }
     }
     const std::string_view text = source.Text();

@@ -29,6 +29,8 @@ void Progress::SetCurrentFile(const FsPath& path) {
     {
         std::lock_guard lock(mutex_);
         state_.currentFile = path;
+        state_.fileDone = 0;
+        state_.fileTotal = 0;
     }
     Changed();
 }
@@ -45,11 +47,23 @@ void Progress::FileDone() {
     {
         std::lock_guard lock(mutex_);
         ++state_.filesDone;
+        state_.fileDone = 0;
+        state_.fileTotal = 0;
         if (state_.unit == ProgressUnit::Files) {
             ++state_.done;
         }
     }
     Changed();
+}
+
+void Progress::AdvanceWithinFile(std::uint64_t amount, std::uint64_t fileTotal) const {
+    {
+        std::lock_guard lock(mutex_);
+        state_.fileTotal = fileTotal;
+        state_.fileDone = std::min(state_.fileDone + amount, fileTotal);
+    }
+    // Every Progress is made to be changed: only the operation's view of it is const.
+    const_cast<Progress*>(this)->Changed();
 }
 
 void Progress::Cancel() {
@@ -87,6 +101,10 @@ std::string ProgressAmountText(const ProgressState& state) {
         return text + " 个文件";
     };
     if (state.unit == ProgressUnit::Files) {
+        if (state.fileTotal != 0) {
+            return files() + "，" + ByteAmountText(state.fileDone) + " / " +
+                   ByteAmountText(state.fileTotal);
+        }
         return files();
     }
     std::string text = ByteAmountText(state.done) + " / " + ByteAmountText(state.total);
@@ -116,8 +134,11 @@ int ProgressPercent(const ProgressState& state) {
     if (state.total == 0) {
         return 0;
     }
-    std::uint64_t done = std::min(state.done, state.total);
-    return static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(state.total));
+    double done = static_cast<double>(std::min(state.done, state.total));
+    if (state.unit == ProgressUnit::Files && state.fileTotal != 0 && state.done < state.total) {
+        done += static_cast<double>(state.fileDone) / static_cast<double>(state.fileTotal);
+    }
+    return static_cast<int>(done * 100.0 / static_cast<double>(state.total));
 }
 
 bool CopyBytesWithProgress(platform::File& source, std::int64_t offset, std::int64_t count,

@@ -40,6 +40,10 @@ struct ProgressState {
     /// The number of files the operation writes, when it is known beforehand; else 0.
     std::uint64_t filesTotal = 0;
     FsPath currentFile;  ///< the file being read or written
+    /// Of an operation that counts files: the bytes of the current file written so far,
+    /// of `fileTotal` (0 while it reports none), so that one large file shows its way.
+    std::uint64_t fileDone = 0;
+    std::uint64_t fileTotal = 0;
     bool cancelRequested = false;
 };
 
@@ -67,6 +71,10 @@ public:
     void Advance(std::uint64_t amount);
     /// One more file completely written; with ProgressUnit::Files also one more unit done.
     void FileDone();
+    /// `amount` more bytes of the current file's `fileTotal` done. It changes only the share
+    /// of the current file, which SetCurrentFile and FileDone set back to none: so it may
+    /// be called through a const Progress, as a safe point is.
+    void AdvanceWithinFile(std::uint64_t amount, std::uint64_t fileTotal) const;
     /// A safe point: throws Cancelled when a stop was asked for.
     void CheckCancel() const {
         if (cancel_.load(std::memory_order_relaxed)) {
@@ -91,7 +99,7 @@ protected:
 
 private:
     mutable std::mutex mutex_;
-    ProgressState state_;
+    mutable ProgressState state_;  ///< mutable for the current file's share alone
     std::atomic<bool> cancel_{false};
 };
 
@@ -126,12 +134,13 @@ inline void CheckCancel(const Progress* progress) {
 /// How much of how much, as the progress line and window show it (UTF-8):
 /// "83.2 MB / 184.0 MB", with "，3/10 个文件" (or "，3 个文件" when the number is not known
 /// beforehand) for an operation that writes several files; "3/10 个文件" for one that counts
-/// files.
+/// files, with "，83.2 MB / 1.00 GB" when the current file reports its bytes.
 std::string ProgressAmountText(const ProgressState& state);
 /// A tool's message after a stop with its counts filled in: "%done" becomes the files done,
 /// "%total" the files to do ("已完成 %done/%total 个文件" -> "已完成 3/10 个文件").
 std::string CancelledMessage(std::string_view text, const ProgressState& state);
-/// The share done, 0 to 100 (0 while the total is not known).
+/// The share done, 0 to 100 (0 while the total is not known); of an operation that counts
+/// files, the current file's share counts as its part of one file.
 int ProgressPercent(const ProgressState& state);
 /// A number of bytes as "512 B", "1.5 KB", "83.2 MB", "1.25 GB" (units of 1024).
 std::string ByteAmountText(std::uint64_t bytes);

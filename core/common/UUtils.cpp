@@ -160,11 +160,33 @@ void TUtils::OpenFolder(const FsPath& folder) {
     }
 }
 
+namespace {
+
+std::function<void(const Utf8Text&)>& UrlFallback() {
+    static std::function<void(const Utf8Text&)> fallback;
+    return fallback;
+}
+
+}  // namespace
+
+void TUtils::SetUrlFallback(std::function<void(const Utf8Text&)> fallback) {
+    UrlFallback() = std::move(fallback);
+}
+
 void TUtils::OpenUrl(const Utf8Text& address) {
+    bool opened = true;
     try {
-        platform::Desktop::Current().OpenUrl(address.Bytes());
+        platform::Desktop& desktop = platform::Desktop::Current();
+        if (UrlFallback()) {
+            opened = desktop.TryOpenUrl(address.Bytes());
+        } else {
+            desktop.OpenUrl(address.Bytes());
+        }
     } catch (...) {
         // As the shell launch it stands for: any error while launching is swallowed.
+    }
+    if (!opened) {
+        UrlFallback()(address);
     }
 }
 

@@ -3,6 +3,7 @@
 // Small services shared by the dialogs and the splitters. No state; class-level only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ public:
     static void OpenFolder(const FsPath& folder);
     /// Opens a web address or document in its default program; failures are swallowed.
     static void OpenUrl(const Utf8Text& address);
+    /// What OpenUrl does when it is known that no program took the address (the desktop
+    /// program shows its offline help); nothing when none is set (an empty function).
+    static void SetUrlFallback(std::function<void(const Utf8Text&)> fallback);
     /// OpenUrl(HomePageAddress).
     static void OpenHomePage();
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,11 +40,17 @@ PartNameParts SplitName(const FsPath& source) {
     return {name.substr(0, dot), name.substr(dot)};
 }
 
-std::string PartNumberText(std::int32_t partNumber) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%.2d", partNumber);
+// The number as a part name writes it: "%.2d", or padded to `digits`.
+std::string PartNumberText(std::int32_t partNumber, std::size_t digits = 2) {
+    std::string number = std::to_string(partNumber);
+    if (number.size() < std::max<std::size_t>(digits, 2)) {
+        number.insert(0, std::max<std::size_t>(digits, 2) - number.size(), '0');
+    }
     return number;
 }
+
+// The line end is looked for backwards from a cut in windows of this size.
+constexpr std::size_t LineEndWindow = 64 * 1024;
 
 // Walks the source block by block as the one-buffer algorithm does (read up to part size,
 // give the last byte back when the block ends inside a double-byte character), but reads
@@ -54,12 +59,13 @@ std::string PartNumberText(std::int32_t partNumber) {
 class Cutter {
 public:
     Cutter(File& source, std::int64_t size, std::uint64_t partSize,
-           platform::Encoding encoding = platform::Encoding::Gbk)
+           platform::Encoding encoding = platform::Encoding::Gbk, bool atLineEnd = false)
         : source_(source),
           size_(size),
           partSize_(partSize),
           encoding_(encoding),
-          codec_(platform::TextCodec::Of(encoding)) {}
+          codec_(platform::TextCodec::Of(encoding)),
+          atLineEnd_(atLineEnd) {}
 
     /// The next block as [offset, offset + count), or nothing at the end of the source.
     std::optional<std::int64_t> Next() {
@@ -85,6 +91,13 @@ public:
             }
         } else if (!ByteAt(position_)) {
             return std::nullopt;
+        }
+        if (atLineEnd_ && position_ + count < size_) {
+            std::optional<std::int64_t> line = LineEndCut(position_, count);
+            if (!line) {
+                return std::nullopt;
+            }
+            count = *line;
         }
         offset_ = position_;
         position_ += count;
@@ -168,18 +181,52 @@ private:
         }
     }
 
+    // The length of the block [start, start + count) shortened to end after its last line
+    // feed (a LF code unit in UTF-16), or `count` when it holds none. A LF byte is never
+    // part of another character in the code pages, so the cut is a character boundary.
+    std::optional<std::int64_t> LineEndCut(std::int64_t start, std::int64_t count) {
+        const std::int64_t unit = static_cast<std::int64_t>(codec_.UnitSize());
+        const bool bigEndian = encoding_ == platform::Encoding::Utf16BE;
+        std::string window;
+        // Windows start on a code unit counted from the block's start, as the block does.
+        std::int64_t end = start + count - count % unit;
+        while (end > start) {
+            std::int64_t length = std::min<std::int64_t>(LineEndWindow, end - start);
+            length -= length % unit;
+            const std::int64_t from = end - length;
+            window.resize(static_cast<std::size_t>(length));
+            if (source_.ReadAt(window.data(), window.size(), from) != length) {
+                return std::nullopt;
+            }
+            for (std::int64_t i = length - unit; i >= 0; i -= unit) {
+                const auto at = static_cast<std::size_t>(i);
+                const bool lineFeed =
+                    unit == 1 ? window[at] == '\n'
+                              : (bigEndian ? window[at] == '\0' && window[at + 1] == '\n'
+                                           : window[at] == '\n' && window[at + 1] == '\0');
+                if (lineFeed) {
+                    return from + i + unit - start;
+                }
+            }
+            end = from;
+        }
+        return count;
+    }
+
     File& source_;
     std::int64_t size_;
     std::uint64_t partSize_;
     platform::Encoding encoding_;
     platform::TextCodec codec_;
+    bool atLineEnd_;
     std::int64_t position_ = 0;
     std::int64_t offset_ = 0;
 };
 
 // The part numbers whose part name (shortened or not) is `name`: every run of digits in it
 // that reads as a part number is tried against the name that number gives.
-std::vector<std::int32_t> PartNumbersNamed(std::string_view name, const FsPath& source) {
+std::vector<std::int32_t> PartNumbersNamed(std::string_view name, const FsPath& source,
+                                           std::size_t width) {
     std::vector<std::int32_t> numbers;
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     for (std::size_t begin = 0; begin < name.size(); ++begin) {
@@ -192,11 +239,13 @@ std::vector<std::int32_t> PartNumbersNamed(std::string_view name, const FsPath& 
             }
             long long number = std::stoll(std::string(digits));
             if (number < 1 || number > INT32_MAX ||
-                PartNumberText(static_cast<std::int32_t>(number)) != digits) {
+                PartNumberText(static_cast<std::int32_t>(number), width) != digits) {
                 continue;
             }
             auto partNumber = static_cast<std::int32_t>(number);
-            if (TCommonCut::MakePartName(source, FsPath(), partNumber).View().substr(1) == name) {
+            if (TCommonCut::MakePaddedPartName(source, FsPath(), partNumber, width)
+                    .View()
+                    .substr(1) == name) {
                 numbers.push_back(partNumber);
             }
         }
@@ -206,11 +255,12 @@ std::vector<std::int32_t> PartNumbersNamed(std::string_view name, const FsPath& 
 
 // The numbers of the parts whose path names the source itself (a link in the output
 // folder), found by name before anything is written.
-std::vector<std::int32_t> PartsThatAreTheSource(const FsPath& source, const FsPath& folder) {
+std::vector<std::int32_t> PartsThatAreTheSource(const FsPath& source, const FsPath& folder,
+                                                std::size_t width) {
     std::vector<std::int32_t> numbers;
     for (const std::string& entry : platform::FolderEntries(folder)) {
         std::string_view name = entry;
-        std::vector<std::int32_t> named = PartNumbersNamed(name, source);
+        std::vector<std::int32_t> named = PartNumbersNamed(name, source, width);
         if (!named.empty() && platform::SameFile(folder + FsPath("/" + entry), source)) {
             numbers.insert(numbers.end(), named.begin(), named.end());
         }
@@ -272,7 +322,8 @@ bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64
 }  // namespace
 
 bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder,
-                           Progress* progress, platform::Encoding encoding) {
+                           Progress* progress, platform::Encoding encoding,
+                           const CutOptions& options) {
     if (!platform::FileExists(source) || partSize == 0) {
         return false;
     }
@@ -288,10 +339,20 @@ bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const F
     // A part whose path is the source itself (a link to it in the output folder) would
     // destroy the source: refuse the whole split before any part is written, when the
     // split reaches that part.
-    std::vector<std::int32_t> clashes = PartsThatAreTheSource(source, folder);
+    std::size_t digits = 2;
+    if (options.PadNumbers) {
+        // The number of parts, for the width of their numbers: the cuts alone are read.
+        Cutter count(file, size, partSize, encoding, options.AtLineEnd);
+        std::int32_t parts = 0;
+        while (count.Next()) {
+            ++parts;
+        }
+        digits = std::to_string(parts).size();
+    }
+    std::vector<std::int32_t> clashes = PartsThatAreTheSource(source, folder, digits);
     if (!clashes.empty()) {
         std::int32_t first = *std::min_element(clashes.begin(), clashes.end());
-        Cutter dryRun(file, size, partSize, encoding);
+        Cutter dryRun(file, size, partSize, encoding, options.AtLineEnd);
         for (std::int32_t number = 1; dryRun.Next(); ++number) {
             if (number == first) {
                 return false;
@@ -302,12 +363,12 @@ bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const F
     file.AdviseSequential();
     ProgressBegin(progress, ProgressUnit::Bytes, static_cast<std::uint64_t>(size));
     const SourceWatch watch(source, file);
-    Cutter cutter(file, size, partSize, encoding);
+    Cutter cutter(file, size, partSize, encoding, options.AtLineEnd);
     std::int32_t partNumber = 0;
     while (std::optional<std::int64_t> count = cutter.Next()) {
         CheckCancel(progress);
         ++partNumber;
-        const FsPath part = MakePartName(source, folder, partNumber);
+        const FsPath part = MakePaddedPartName(source, folder, partNumber, digits);
         ProgressFile(progress, part);
         if (!WritePart(part, file, cutter.Offset(), *count, progress, watch)) {
             return false;
@@ -321,11 +382,17 @@ bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const F
 
 FsPath TCommonCut::MakePartName(const FsPath& source, const FsPath& folder,
                                 std::int32_t partNumber) {
+    return MakePaddedPartName(source, folder, partNumber, 2);
+}
+
+FsPath TCommonCut::MakePaddedPartName(const FsPath& source, const FsPath& folder,
+                                      std::int32_t partNumber, std::size_t digits) {
     const PartNameParts parts = SplitName(source);
     // A name too long for the file system loses the end of its base name, as a chapter
     // name does; the extension is cut only when it alone leaves no room.
     return NumberedFileName(
-        folder, {{parts.base, true}, {PartNumberText(partNumber)}, {parts.extension, true}});
+        folder,
+        {{parts.base, true}, {PartNumberText(partNumber, digits)}, {parts.extension, true}});
 }
 
 bool TCommonCut::WriteBlock(const FsPath& path, const char* bytes, std::int64_t count) {

@@ -12,6 +12,17 @@
 
 namespace txt {
 
+/// The choices of a split beyond the part size.
+struct CutOptions {
+    /// Part numbers padded with zeros to the width of the last one (novel001.txt ...
+    /// novel120.txt), never fewer than two digits. Off: two digits or more as needed.
+    bool PadNumbers = false;
+    /// Each part but the last ends after the last line feed within the part size, so that
+    /// no part ends inside a line; a part with no line feed in it ends as without the
+    /// option (at the last character boundary).
+    bool AtLineEnd = false;
+};
+
 class TCommonCut {
 public:
     TCommonCut() = delete;
@@ -28,11 +39,15 @@ public:
     /// joined give back the source byte for byte.
     static bool SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder,
                           Progress* progress = nullptr,
-                          platform::Encoding encoding = platform::Encoding::Gbk);
+                          platform::Encoding encoding = platform::Encoding::Gbk,
+                          const CutOptions& options = {});
     /// <folder> + "/" + base name + number ("%.2d") + extension. A name too long for the file
     /// system loses the end of its base name at a character boundary, keeping the number
     /// and the extension.
     static FsPath MakePartName(const FsPath& source, const FsPath& folder, std::int32_t partNumber);
+    /// MakePartName with the number padded with zeros to `digits` (at least two).
+    static FsPath MakePaddedPartName(const FsPath& source, const FsPath& folder,
+                                     std::int32_t partNumber, std::size_t digits);
     /// Creates `path` (no sharing, replacing a file of that name) and writes the bytes.
     /// False for a null pointer or zero count (nothing touched), or on failure.
     /// SplitFile does not call it: it never holds a part in memory, but copies each one

@@ -10,6 +10,19 @@ namespace {
 
 Desktop* installed = nullptr;
 
+std::string& Launcher() {
+    static std::string program = "xdg-open";
+    return program;
+}
+
+// How long a launcher is watched for a failure before it is taken to have found a program.
+constexpr int WatchMilliseconds = 1500;
+
+// A path that begins with "-" would read as an option of the launcher.
+std::string Operand(const std::string& argument) {
+    return !argument.empty() && argument[0] == '-' ? "./" + argument : argument;
+}
+
 }  // namespace
 
 Desktop& Desktop::Current() {
@@ -26,10 +39,7 @@ ScopedDesktop::~ScopedDesktop() {
 }
 
 bool SystemDesktop::Launch(const std::string& program, const std::string& argument) {
-    // A path that begins with "-" would read as an option of the launcher.
-    const std::string operand =
-        !argument.empty() && argument[0] == '-' ? "./" + argument : argument;
-    const int child = Spawn({program, operand});
+    const int child = Spawn({program, Operand(argument)});
     if (child < 0) {
         return false;
     }
@@ -38,12 +48,32 @@ bool SystemDesktop::Launch(const std::string& program, const std::string& argume
     return true;
 }
 
+bool SystemDesktop::LaunchAndWatch(const std::string& program, const std::string& argument) {
+    const int child = Spawn({program, Operand(argument)});
+    if (child < 0) {
+        return false;
+    }
+    if (const std::optional<int> status = ExitWithin(child, WatchMilliseconds)) {
+        return *status == 0;
+    }
+    std::thread([child] { WaitFor(child); }).detach();
+    return true;
+}
+
+void SystemDesktop::SetLauncher(const std::string& program) {
+    Launcher() = program.empty() ? "xdg-open" : program;
+}
+
 void SystemDesktop::OpenFolder(const std::string& folder) {
-    Launch("xdg-open", folder);
+    Launch(Launcher(), folder);
 }
 
 void SystemDesktop::OpenUrl(const std::string& address) {
-    Launch("xdg-open", address);
+    Launch(Launcher(), address);
+}
+
+bool SystemDesktop::TryOpenUrl(const std::string& address) {
+    return LaunchAndWatch(Launcher(), address);
 }
 
 }  // namespace txt::platform

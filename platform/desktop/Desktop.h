@@ -17,6 +17,12 @@ public:
     virtual void OpenFolder(const std::string& folder) = 0;
     /// Opens a web address or a document in its default program. Failures are ignored.
     virtual void OpenUrl(const std::string& address) = 0;
+    /// Opens it as OpenUrl does; false when it is known that no program took it (the
+    /// launcher is missing, or said at once that it found nothing to open it with).
+    virtual bool TryOpenUrl(const std::string& address) {
+        OpenUrl(address);
+        return true;
+    }
 
     /// The desktop in use: the installed one, else the system desktop.
     static Desktop& Current();
@@ -39,10 +45,17 @@ class SystemDesktop : public Desktop {
 public:
     void OpenFolder(const std::string& folder) override;
     void OpenUrl(const std::string& address) override;
+    bool TryOpenUrl(const std::string& address) override;
 
     /// Starts `program` with `argument` as its single argument; gives false when it could
     /// not be started. The child is reaped in the background.
     static bool Launch(const std::string& program, const std::string& argument);
+    /// Launch, watching the launcher for a moment: false when it could not be started or
+    /// ended within that moment with a failure; true when it succeeded or still runs (a
+    /// launcher may wait for the program it started).
+    static bool LaunchAndWatch(const std::string& program, const std::string& argument);
+    /// The launcher's name ("xdg-open"; tests point it at a stand-in).
+    static void SetLauncher(const std::string& program);
 };
 
 }  // namespace txt::platform

@@ -82,6 +82,24 @@ bool StillRunning(int child) {
     return child > 0 && waitpid(child, &status, WNOHANG) == 0;
 }
 
+std::optional<int> ExitWithin(int child, int milliseconds) {
+    constexpr int Step = 20;  // ms between two looks
+    for (int waited = 0;; waited += Step) {
+        int status = 0;
+        const int ended = waitpid(child, &status, WNOHANG);
+        if (ended == child) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (ended < 0 && errno != EINTR) {
+            return -1;
+        }
+        if (waited >= milliseconds) {
+            return std::nullopt;
+        }
+        usleep(Step * 1000);
+    }
+}
+
 void Stop(int child) {
     if (child > 0) {
         kill(child, SIGTERM);

@@ -29,6 +29,9 @@ int Spawn(const std::vector<std::string>& args, const SpawnOptions& options = {}
 int WaitFor(int child);
 /// True while the child runs; once it has ended it is reaped and this gives false.
 bool StillRunning(int child);
+/// The exit status of the child (-1 when it did not exit normally) if it ends within
+/// `milliseconds` (it is then reaped); nothing while it still runs.
+std::optional<int> ExitWithin(int child, int milliseconds);
 /// Asks the child to end (SIGTERM) and reaps it.
 void Stop(int child);
 

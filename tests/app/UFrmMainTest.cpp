@@ -12,8 +12,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTextBrowser>
 
 #include "core/common/Constants.h"
+#include "forms/Choosers.h"
 #include "forms/LinkLabel.h"
 #include "tests/support/Controls.h"
 #include "tests/support/QtPrint.h"
@@ -50,6 +52,7 @@ TEST_F(FrmMainTest, ButtonsAndMenuItemsOpenTheirDialogs) {
         {"BtnAdd", false, "txt::TFrmAdd"},          {"A1", true, "txt::TFrmAdd"},
         {"MenuChinese", true, "txt::TFrmChinese"},  {"MenuExtract", true, "txt::TFrmExtract"},
         {"MenuNames", true, "txt::TFrmNames"},      {"E1", true, "txt::TFrmEpub"},
+        {"MenuHelp", true, "txt::TFrmHelp"},        {"MenuAbout", true, "txt::TFrmAbout"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
@@ -200,7 +203,8 @@ TEST_F(FrmMainTest, MenusWithAccessKeys) {
                 "E1=生成EPUB(&B)..., MenuChinese=简繁转换(&T)..., MenuExtract=解压缩文件(&Z)..., "
                 "MenuNames=修正文件名(&N)..."),
             QStringLiteral("H1=帮助(&H): MenuHomePage=官方主页(&H)..., "
-                           "N7=定制开发(&D)..., MenuContact=联系我们(&C)..."),
+                           "N7=定制开发(&D)..., MenuContact=联系我们(&C)..., -, "
+                           "MenuHelp=使用帮助(&U)..., MenuAbout=关于(&A)..."),
         }));
     EXPECT_TRUE(Control<QAction>(main, "N2").isSeparator());
 }
@@ -209,6 +213,43 @@ TEST_F(FrmMainTest, TabOrderOfTheButtons) {
     EXPECT_EQ(test::TabOrder(Control(main, "BtnCut")),
               QStringLiteral("BtnCut BtnChapter BtnMerge BtnConvert BtnReplace "
                              "BtnAdd BtnDevelop BtnContact BtnExit"));
+}
+
+TEST_F(FrmMainTest, ALinkNoBrowserTakesShowsTheHelpPageNamingIt) {
+    desktop.noBrowser = true;
+    QString address;
+    QString page;
+    user.OnModal([&](QDialog& help) {
+        address = help.findChild<QLineEdit*>("TxtAddress")->text();
+        page = help.findChild<QTextBrowser*>("TxtHelp")->toPlainText();
+    });
+    Click("TxtAd");
+    ASSERT_EQ(user.modalDialogs, (std::vector<QString>{"txt::TFrmHelp"}));
+    EXPECT_EQ(address.toStdString(), std::string(HomePageAddress) + "/novels.html");
+    EXPECT_TRUE(page.contains(QStringLiteral("章节分割"))) << page.toStdString();
+    // With a browser, the link opens there and nothing shows.
+    desktop.noBrowser = false;
+    user.modalDialogs.clear();
+    Trigger("MenuHomePage");
+    EXPECT_TRUE(user.modalDialogs.empty());
+    EXPECT_EQ(desktop.openedUrls.back(), HomePageAddress);
+}
+
+TEST_F(FrmMainTest, TheAboutWindowNamesTheVersionLibrariesAndSettings) {
+    QString name;
+    QString details;
+    user.OnModal([&](QDialog& about) {
+        EXPECT_EQ(about.windowTitle(), QStringLiteral("关于"));
+        name = about.findChild<QLabel*>("LblName")->text();
+        details = about.findChild<QTextBrowser*>("TxtDetails")->toPlainText();
+    });
+    Trigger("MenuAbout");
+    EXPECT_TRUE(name.endsWith(QString::fromLatin1(ProgramVersion))) << name.toStdString();
+    for (const char* library : {"Qt", "ICU", "PCRE2", "OpenCC", "libzip", "zlib", "LGPL-3.0",
+                                "BSD-3-Clause", "Apache-2.0", "Unicode"}) {
+        EXPECT_TRUE(details.contains(QString::fromLatin1(library))) << library;
+    }
+    EXPECT_TRUE(details.contains(forms::RememberedFoldersFile())) << details.toStdString();
 }
 
 }  // namespace

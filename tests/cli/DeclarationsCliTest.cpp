@@ -144,7 +144,7 @@ TEST_F(GeneratedDocsTest, TheManPageDescribesEveryOptionOfEveryCommand) {
     }
     const test::ProgramOutcome page = test::RunProgram(
         dir, "/usr/bin/env",
-        {"LC_ALL=C.UTF-8", "MANWIDTH=200", "man", "-E", "UTF-8", "-l", TXT_CLI_MAN_PAGE});
+        {"LC_ALL=C.UTF-8", "MANWIDTH=400", "man", "-E", "UTF-8", "-l", TXT_CLI_MAN_PAGE});
     ASSERT_EQ(page.status, 0) << page.err;
     for (const Command* command : cli::Commands()) {
         SCOPED_TRACE(command->name);
@@ -167,6 +167,17 @@ TEST_F(GeneratedDocsTest, TheManPageDescribesEveryOptionOfEveryCommand) {
         for (const std::string& name : OfferedNames(*command)) {
             EXPECT_TRUE(std::regex_search(page.out, std::regex("\n {7}" + name + "( |\n)")))
                 << name;
+        }
+    }
+}
+
+TEST(DeclarationsCliTest, UsageLinesNameEveryOptionOfTheirCommand) {
+    for (const Command* command : cli::Commands()) {
+        SCOPED_TRACE(command->name);
+        const std::string usage = cli::UsageLine(*command);
+        for (const Option& option : command->options) {
+            const std::regex named(std::string("(^|[[ |(])") + option.name + "([\\] |)]|$)");
+            EXPECT_TRUE(std::regex_search(usage, named)) << option.name << " in: " << usage;
         }
     }
 }

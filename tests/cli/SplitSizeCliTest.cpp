@@ -219,5 +219,38 @@ TEST_F(CliTest, SizeFailsForAFileItCannotRead) {
     }
 }
 
+TEST_F(CliTest, SplitPadsNumbersAndCutsAtLineEnds) {
+    // 240 lines of 30 bytes: parts of 2 KB hold 68 whole lines (2,040 bytes) each.
+    std::string text;
+    for (int i = 0; i < 240; ++i) {
+        std::string line = "line " + std::to_string(i);
+        text += line + std::string(28 - line.size(), '.') + "\r\n";
+    }
+    std::string source = dir.Write("novel.txt", text);
+    CliResult split = RunCli({"split", "--size", "2", "--at-line-end", source, out});
+    EXPECT_EQ(split.status, 0) << split.err;
+    std::vector<std::string> names = ListFolder(out);
+    ASSERT_EQ(names, (std::vector<std::string>{"novel01.txt", "novel02.txt", "novel03.txt",
+                                               "novel04.txt"}));
+    std::string joined;
+    for (const std::string& name : names) {
+        const std::string part = ReadFile(out + "/" + name);
+        EXPECT_TRUE(part.ends_with("\r\n")) << name;
+        joined += part;
+    }
+    EXPECT_EQ(ReadFile(out + "/novel01.txt").size(), 2040u);
+    EXPECT_EQ(joined, text);
+
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    std::string many = dir.Write("many.txt", std::string(101 * 2048, 'a'));
+    CliResult padded = RunCli({"split", "--size", "2", "--pad", many, out});
+    EXPECT_EQ(padded.status, 0) << padded.err;
+    names = ListFolder(out);
+    ASSERT_EQ(names.size(), 101u);
+    EXPECT_EQ(names.front(), "many001.txt");
+    EXPECT_EQ(names.back(), "many101.txt");
+}
+
 }  // namespace
 }  // namespace txt

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/batch/BatchCounts.h"
+#include "core/batch/EncodedEdit.h"
 #include "core/batch/UBatchList.h"
 #include "platform/files/Sys.h"
 #include "platform/text/CodePage.h"
@@ -538,6 +540,43 @@ TEST_F(BatchFileTest, AFailedWriteLeavesTheOriginalWhole) {
             EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"big.txt"});
         }
     }
+}
+
+TEST(BatchCountsTest, CountsTheFilesRewrittenChangedAndTheOccurrencesReplaced) {
+    TempDir dir;
+    const FsPath gbk(dir.Write("gbk.txt", Gbk("甲乙甲\r\n甲\r\n")));
+    const FsPath utf8(dir.Write("utf8.txt", "甲乙\r\n"));
+    const FsPath none(dir.Write("none.txt", Gbk("丙丁\r\n")));
+    const FsPath refused(dir.Write("refused.txt", Gbk("甲\r\n")));
+    const std::vector<platform::Encoding> encodings = {
+        platform::Encoding::Gbk, platform::Encoding::Utf8, platform::Encoding::Gbk,
+        platform::Encoding::Gbk};
+    BatchCounts counts;
+    {
+        CountingBatch counting(counts);
+        ReplaceInFiles({gbk, utf8, none}, {encodings.begin(), encodings.begin() + 3},
+                       Utf8Text("甲"), Utf8Text("戊"));
+        // GBK cannot hold the target: that file is left unchanged and counts for nothing.
+        EXPECT_EQ(
+            ReplaceInFiles({refused}, {platform::Encoding::Gbk}, Utf8Text("甲"), Utf8Text("😀"))
+                .size(),
+            1u);
+    }
+    EXPECT_EQ(counts.rewritten, 3u);
+    EXPECT_EQ(counts.changed, 2u);
+    EXPECT_EQ(counts.replaced, 4u);
+    EXPECT_EQ(ReplaceCountsText(counts), "共改写 3 个文件，其中 2 个文件有替换，共替换 4 处。");
+
+    // Nothing is counted without a counter, and the add tool counts its files.
+    ReplaceInFiles({gbk}, {platform::Encoding::Gbk}, Utf8Text("乙"), Utf8Text("己"));
+    EXPECT_EQ(counts.replaced, 4u);
+    BatchCounts added;
+    {
+        CountingBatch counting(added);
+        AddTextToFiles({gbk, utf8}, {platform::Encoding::Gbk, platform::Encoding::Utf8},
+                       {Utf8Text("头")}, {});
+    }
+    EXPECT_EQ(AddCountsText(added), "共改写 2 个文件。");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/batch/EncodedEdit.h"
 #include "core/batch/UBatchEdit.h"
 #include "core/batch/UBatchList.h"
 #include "core/chapters/UChapterCut.h"
@@ -393,6 +394,101 @@ TEST_F(ProgressTest, ConversionStoppedWhileReadingLeavesTheLinesAsTheyWere) {
         EXPECT_EQ(loaded, !c.stopped);
         EXPECT_EQ(lines.Text(), c.text);
         EXPECT_EQ(progress.State().total, c.bytes.size());
+    }
+}
+
+// Records what a progress window would show at each change.
+class Recording : public Progress {
+public:
+    std::vector<int> percents;
+    std::vector<std::string> amounts;
+
+protected:
+    void Changed() override {
+        const ProgressState state = State();
+        percents.push_back(ProgressPercent(state));
+        amounts.push_back(ProgressAmountText(state));
+    }
+};
+
+TEST_F(ProgressTest, ABatchOfOneLargeFileShowsItsWayThroughTheFile) {
+    // Many times the writing's buffer, in both tools and in more than one encoding.
+    std::string text;
+    for (int i = 0; i < 60000; ++i) {
+        text += "line a of the novel " + std::to_string(i) + "\r\n";
+    }
+    struct Case {
+        const char* name;
+        platform::Encoding encoding;
+        bool replace;
+    } cases[] = {
+        {"replace, GBK", platform::Encoding::Gbk, true},
+        {"replace, UTF-8", platform::Encoding::Utf8, true},
+        {"add, GBK", platform::Encoding::Gbk, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FsPath file(dir.Write("big.txt", text));
+        Recording progress;
+        if (c.replace) {
+            ReplaceInFiles({file}, {c.encoding}, Utf8Text("a"), Utf8Text("b"), &progress);
+        } else {
+            AddTextToFiles({file}, {c.encoding}, {Utf8Text("head")}, {}, &progress);
+        }
+        const auto within = std::count_if(progress.percents.begin(), progress.percents.end(),
+                                          [](int percent) { return percent > 0 && percent < 100; });
+        EXPECT_GE(within, 3);
+        EXPECT_TRUE(std::is_sorted(progress.percents.begin(), progress.percents.end()));
+        EXPECT_EQ(progress.percents.back(), 100);
+        EXPECT_TRUE(std::any_of(progress.amounts.begin(), progress.amounts.end(),
+                                [&](const std::string& amount) {
+                                    return amount.starts_with("0/1 个文件，") &&
+                                           !amount.starts_with("0/1 个文件，0 B") &&
+                                           amount.ends_with(" / " + ByteAmountText(text.size()));
+                                }));
+        EXPECT_EQ(progress.amounts.back(), "1/1 个文件");
+    }
+}
+
+// The state of a batch `done` files of `total` in, `fileDone` bytes of `fileTotal` into
+// the current one.
+ProgressState Files(std::uint64_t done, std::uint64_t total, std::uint64_t fileDone = 0,
+                    std::uint64_t fileTotal = 0) {
+    ProgressState state;
+    state.begun = true;
+    state.unit = ProgressUnit::Files;
+    state.done = state.filesDone = done;
+    state.total = state.filesTotal = total;
+    state.fileDone = fileDone;
+    state.fileTotal = fileTotal;
+    return state;
+}
+
+// The state of a one-file copy `done` bytes of `total` in.
+ProgressState Bytes(std::uint64_t done, std::uint64_t total) {
+    ProgressState state = Files(0, 1);
+    state.unit = ProgressUnit::Bytes;
+    state.done = done;
+    state.total = total;
+    return state;
+}
+
+TEST(ProgressTextTest, AFileCountShowsTheCurrentFilesShare) {
+    struct Case {
+        const char* name;
+        ProgressState state;
+        int percent;
+        const char* amount;
+    } cases[] = {
+        {"no share reported", Files(1, 4), 25, "1/4 个文件"},
+        {"half the second file", Files(1, 4, 512, 1024), 37, "1/4 个文件，512 B / 1.0 KB"},
+        {"all of the last file", Files(0, 1, 1 << 20, 1 << 20), 100, "0/1 个文件，1.0 MB / 1.0 MB"},
+        {"bytes are counted as before", Bytes(512, 1024), 50, "512 B / 1.0 KB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProgressPercent(c.state), c.percent);
+        EXPECT_EQ(ProgressAmountText(c.state), c.amount);
     }
 }
 

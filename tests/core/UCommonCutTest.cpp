@@ -11,6 +11,7 @@
 
 #include "platform/files/FileServices.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/TextCodec.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextTypesTesting.h"
@@ -403,6 +404,85 @@ TEST_F(WriteBlockTest, WritesTheBytesOrRefuses) {
     ASSERT_TRUE(holder.IsOpen());
     EXPECT_FALSE(TCommonCut::WriteBlock(FsPath(path), "xyz", 3));
     EXPECT_EQ(ReadFile(path), std::string("a\0c", 3)) << "a file held open is not emptied";
+}
+
+TEST_F(SplitFileTest, PadsPartNumbersToTheWidthOfTheLast) {
+    struct Case {
+        const char* name;
+        std::size_t length;
+        std::vector<std::string> firstAndLast;
+    } cases[] = {
+        {"nine parts keep two digits", 17, {"novel01.txt", "novel09.txt"}},
+        {"101 parts", 201, {"novel001.txt", "novel101.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        const std::string text(c.length, 'x');
+        std::string source = Source(text);
+        ASSERT_TRUE(TCommonCut::SplitFile(FsPath(source), 2, FsPath(out), nullptr,
+                                          platform::Encoding::Gbk, {.PadNumbers = true}));
+        std::vector<std::string> names = ListFolder(out);
+        ASSERT_FALSE(names.empty());
+        std::sort(names.begin(), names.end());  // in reading order by name alone
+        EXPECT_EQ((std::vector<std::string>{names.front(), names.back()}), c.firstAndLast);
+        std::string joined;
+        for (const std::string& name : names) {
+            joined += ReadFile(out + "/" + name);
+        }
+        EXPECT_EQ(joined, text);
+    }
+    // A link to the source under a padded name is refused before anything is written.
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    std::string source = Source(std::string(201, 'x'));
+    std::filesystem::create_hard_link(source, out + "/novel003.txt");
+    EXPECT_FALSE(TCommonCut::SplitFile(FsPath(source), 2, FsPath(out), nullptr,
+                                       platform::Encoding::Gbk, {.PadNumbers = true}));
+    EXPECT_EQ(ListFolder(out), std::vector<std::string>{"novel003.txt"});
+}
+
+TEST_F(SplitFileTest, CutsAtTheLastLineEndWithinThePartSize) {
+    using platform::Encoding;
+    const std::string utf8 = "第一行文字\r\n第二行\r\n很长的第三行没有换行符号的文字内容\r\n末";
+    struct Case {
+        const char* name;
+        Encoding encoding;
+        std::uint64_t partSize;  ///< in characters of two bytes (GBK), bytes otherwise
+    } cases[] = {
+        {"GBK", Encoding::Gbk, 26},          {"UTF-8", Encoding::Utf8, 40},
+        {"UTF-16LE", Encoding::Utf16LE, 30}, {"UTF-16BE", Encoding::Utf16BE, 30},
+        {"GB18030", Encoding::Gb18030, 26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        const platform::TextCodec codec = platform::TextCodec::Of(c.encoding);
+        const std::string text = codec.FromUtf8Exact(utf8).value();
+        std::string source = Source(text);
+        ASSERT_TRUE(TCommonCut::SplitFile(FsPath(source), c.partSize, FsPath(out), nullptr,
+                                          c.encoding, {.AtLineEnd = true}));
+        std::vector<std::string> names = ListFolder(out);
+        std::string joined;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string part = ReadFile(out + "/" + names[i]);
+            EXPECT_LE(part.size(), c.partSize) << names[i];
+            const std::string shown = codec.ToUtf8(part);
+            // Each part ends a line, but one cut inside the long line (which holds no line
+            // end within a part's size) and the last.
+            const bool inLongLine = shown.find("第三行") == std::string::npos &&
+                                    shown.find("文字内容") != std::string::npos;
+            if (i + 1 < names.size() && shown.find("很长") == std::string::npos && !inLongLine) {
+                EXPECT_TRUE(shown.ends_with("\n")) << names[i] << ": " << shown;
+            }
+            joined += part;
+        }
+        EXPECT_EQ(joined, text);
+        EXPECT_EQ(codec.ToUtf8(ReadFile(out + "/novel01.txt")), "第一行文字\r\n第二行\r\n")
+            << "the first part ends at the second line's end";
+    }
 }
 
 }  // namespace

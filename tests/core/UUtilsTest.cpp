@@ -239,5 +239,37 @@ TEST(DesktopServicesTest, OpensThroughTheDesktopAndSwallowsFailures) {
     }
 }
 
+// A desktop on which no program takes an address.
+class NoBrowserDesktop : public FakeDesktop {
+public:
+    bool TryOpenUrl(const std::string& address) override {
+        urls.push_back(address);
+        return false;
+    }
+};
+
+TEST(DesktopServicesTest, AnAddressNoProgramTakesGoesToTheFallback) {
+    std::vector<std::string> fallenBack;
+    TUtils::SetUrlFallback([&](const Utf8Text& address) { fallenBack.push_back(address.Bytes()); });
+    struct Restore {
+        ~Restore() { TUtils::SetUrlFallback({}); }
+    } restore;
+    {
+        NoBrowserDesktop desktop;
+        platform::ScopedDesktop installed(desktop);
+        TUtils::OpenHomePage();
+        EXPECT_EQ(desktop.urls, std::vector<std::string>{HomePageAddress});
+        EXPECT_EQ(fallenBack, std::vector<std::string>{HomePageAddress});
+    }
+    fallenBack.clear();
+    {
+        FakeDesktop desktop;  // a browser takes it: no fallback
+        platform::ScopedDesktop installed(desktop);
+        TUtils::OpenHomePage();
+        EXPECT_EQ(desktop.urls, std::vector<std::string>{HomePageAddress});
+        EXPECT_TRUE(fallenBack.empty());
+    }
+}
+
 }  // namespace
 }  // namespace txt

@@ -392,7 +392,8 @@ TEST_F(BatchDialogTest, ReplaceRewritesEveryListedFileThatExists) {
     Control<QLineEdit>(frm, "TxtSource").setText("  abc ");
     Control<QLineEdit>(frm, "TxtTarget").setText(" x ");
     Click(frm, "BtnReplace");
-    ExpectOnlyMessage("替换字符成功！");
+    // The file gone since it was listed is not counted; 3.txt and 2.txt have nothing to replace.
+    ExpectOnlyMessage("替换字符成功！\n共改写 4 个文件，其中 1 个文件有替换，共替换 3 处。");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(ReadFile(first), "x\r\nx\r\nx\r\n");
     EXPECT_EQ(ReadFile(none), Gbk("没有\r\n"));
@@ -401,7 +402,7 @@ TEST_F(BatchDialogTest, ReplaceRewritesEveryListedFileThatExists) {
     Control<QLineEdit>(frm, "TxtSource").setText("a");
     Control<QLineEdit>(frm, "TxtTarget").setText("aa");
     Click(frm, "BtnReplace");
-    ExpectOnlyMessage("替换字符成功！");
+    ExpectOnlyMessage("替换字符成功！\n共改写 4 个文件，其中 2 个文件有替换，共替换 3 处。");
     EXPECT_EQ(ReadFile(twice), "aaaa\r\n");
     EXPECT_EQ(Rows(frm).size(), 5);  // the walk changes no row
     EXPECT_EQ(Control<QLineEdit>(frm, "TxtSource").text(), QStringLiteral("a"));
@@ -424,8 +425,10 @@ TEST_F(BatchDialogTest, TheHourglassShowsUntilTheCompletionMessageIsAnswered) {
     ASSERT_EQ(user.messages.size(), 2u);
     EXPECT_TRUE(user.BusyAt(0));
     EXPECT_TRUE(user.BusyAt(1));
-    EXPECT_EQ(user.messages[0].text, QStringLiteral("替换字符成功！"));
-    EXPECT_EQ(user.messages[1].text, QStringLiteral("添加字符成功！"));
+    EXPECT_EQ(
+        user.messages[0].text,
+        QStringLiteral("替换字符成功！\n共改写 1 个文件，其中 1 个文件有替换，共替换 1 处。"));
+    EXPECT_EQ(user.messages[1].text, QStringLiteral("添加字符成功！\n共改写 1 个文件。"));
 }
 
 TEST_F(BatchDialogTest, AnErrorEndsTheRunAndReachesTheErrorReport) {
@@ -503,7 +506,7 @@ TEST_F(BatchDialogTest, AddWritesTheMemosDisplayLines) {
         Control<QPlainTextEdit>(frm, "Memo1").setPlainText(c.memo1);
         Control<QPlainTextEdit>(frm, "Memo2").setPlainText(c.memo2);
         Click(frm, "BtnAdd");
-        ExpectOnlyMessage("添加字符成功！");
+        ExpectOnlyMessage("添加字符成功！\n共改写 1 个文件。");
         EXPECT_EQ(ReadFile(file), c.expected);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
@@ -531,7 +534,7 @@ TEST_F(BatchDialogTest, ALongTypedLineIsWrittenAsTheRowsItShowsAs) {
     const std::string file = dir.Write("f.txt", "x");
     AddFiles(frm, {file});
     Click(frm, "BtnAdd");
-    ExpectOnlyMessage("添加字符成功！");
+    ExpectOnlyMessage("添加字符成功！\n共改写 1 个文件。");
     std::string expected;
     for (const QString& line : lines) {
         expected += forms::ToAnsi(line)->Bytes() + "\r\n";

@@ -2,15 +2,21 @@
 // headless.
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "dialogs/UFrmChapter.h"
 #include "forms/Application.h"
+#include "forms/EncodingBox.h"
 #include "platform/text/TextCodec.h"
 #include "tests/support/GbkText.h"
 #include "tests/support/QtPrint.h"
@@ -25,6 +31,14 @@ using forms::MsgResult;
 using test::Gbk;
 using test::ListFolder;
 using test::ReadFile;
+
+// Types `text` into `box` key by key, as a keyboard (or an input method) does.
+void Type(QWidget* box, const char* text) {
+    for (const QChar c : QString::fromUtf8(text)) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+}
 
 class ChapterRulesDialogTest : public test::ScriptedUserTest {
 protected:
@@ -73,9 +87,9 @@ TEST_F(ChapterRulesDialogTest, AddsItsControlsWhereTheLayoutLeavesRoom) {
         const char* name;
         QRect geometry;
     } cases[] = {
-        {"CbRule", {505, 124, 75, 22}},        {"TxtPattern", {505, 151, 75, 22}},
-        {"ChkPadNumbers", {505, 178, 75, 20}}, {"LblEncoding", {505, 206, 75, 17}},
-        {"CmbEncoding", {505, 225, 90, 22}},
+        {"CbRule", {505, 124, 75, 22}},      {"LblPattern", {505, 150, 75, 15}},
+        {"TxtPattern", {505, 166, 75, 22}},  {"ChkPadNumbers", {505, 192, 75, 20}},
+        {"LblEncoding", {505, 216, 75, 15}}, {"CmbEncoding", {505, 232, 75, 22}},
     };
     const char* const existing[] = {"LvChapers",   "BtnAddFile", "BtnCut",     "BtnCancel",
                                     "StaticText1", "TxtDevelop", "StaticText6"};
@@ -85,6 +99,8 @@ TEST_F(ChapterRulesDialogTest, AddsItsControlsWhereTheLayoutLeavesRoom) {
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->geometry(), c.geometry);
         EXPECT_TRUE(QRect(0, 0, 600, 351).contains(control->geometry()));
+        // In the buttons' column, none standing past them.
+        EXPECT_LE(control->geometry().right(), Control<QWidget>("BtnCut")->geometry().right());
         for (const char* other : existing) {
             EXPECT_FALSE(control->geometry().intersects(Control<QWidget>(other)->geometry()))
                 << other;
@@ -102,6 +118,8 @@ TEST_F(ChapterRulesDialogTest, AddsItsControlsWhereTheLayoutLeavesRoom) {
               (QStringList{"自动检测", "GBK", "GB18030", "Big5", "UTF-8", "UTF-16LE", "UTF-16BE"}));
     EXPECT_EQ(encoding->currentIndex(), 0);
     EXPECT_EQ(Control<QLabel>("LblEncoding")->text(), "文件编码:");
+    EXPECT_EQ(Control<QLabel>("LblPattern")->text(), "自定义规则:");
+    EXPECT_EQ(Control<QLabel>("LblPattern")->buddy(), Pattern());
     EXPECT_EQ(Rule()->currentText(), "标准");
     EXPECT_EQ(Rule()->count(), 3);
     EXPECT_EQ(Rule()->itemText(1), "智能");
@@ -306,6 +324,164 @@ TEST_F(ChapterRulesDialogTest, ReadsTheNovelInItsDetectedOrChosenEncoding) {
     EXPECT_TRUE(Rows().isEmpty());
     encoding->setCurrentIndex(encoding->findText("UTF-8"));
     EXPECT_EQ(Rows(), rows);
+}
+
+TEST_F(ChapterRulesDialogTest, TheEncodingBoxShowsEveryChoiceWhole) {
+    auto* encoding = Control<forms::EncodingBox>("CmbEncoding");
+    // Measured in italics too: what detection found shows in them.
+    QFont italic = encoding->font();
+    italic.setItalic(true);
+    const auto fits = [&] {
+        const int room = encoding->ShownTextRoom();
+        return QFontMetrics(encoding->font()).horizontalAdvance(encoding->ShownText()) <= room &&
+               QFontMetrics(italic).horizontalAdvance(encoding->ShownText()) <= room;
+    };
+    for (int i = 0; i < encoding->count(); ++i) {
+        encoding->setCurrentIndex(i);
+        EXPECT_TRUE(fits()) << encoding->ShownText().toStdString();
+    }
+    // What detection found stands in the closed box by its name; the tip says it whole.
+    const platform::TextCodec codec = platform::TextCodec::Of(platform::Encoding::Utf16LE);
+    Open(dir.Write("novel.txt", std::string(codec.ByteOrderMark()) +
+                                    codec.FromUtf8Exact("第一章 开端\r\n正文").value()));
+    encoding->setCurrentIndex(0);
+    EXPECT_EQ(encoding->ShownText(), "UTF-16LE");
+    EXPECT_EQ(encoding->toolTip(), "自动检测（UTF-16LE）");
+    EXPECT_TRUE(fits());
+}
+
+TEST_F(ChapterRulesDialogTest, ACustomPatternTakesEffectAsItIsTyped) {
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    std::string novel = dir.Write("novel.txt", text);
+    Rule()->setCurrentIndex(1);
+    Open(novel);
+    Rule()->setCurrentIndex(2);
+    user.messages.clear();
+    // Half typed, the pattern does not compile: nothing is said while the typing goes on.
+    Pattern()->setFocus();
+    Type(Pattern(), "第(");
+    QTest::qWait(700);
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    // Completed, it lists after a pause without Enter.
+    Type(Pattern(), ".{1,4})回.*");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return List()->topLevelItemCount() == 2; }, 3000));
+    ASSERT_EQ(List()->topLevelItemCount(), 2);
+    EXPECT_EQ(List()->topLevelItem(0)->text(1), "第一回 风雪");
+    EXPECT_EQ(List()->topLevelItem(1)->text(1), "第三回 惊变");
+    EXPECT_TRUE(user.messages.empty());
+    // A broken one is told when the box is left.
+    Type(Pattern(), "(");
+    Control<QPushButton>("BtnAddFile")->setFocus();
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].icon, MsgIcon::Warning);
+    user.messages.clear();
+}
+
+TEST_F(ChapterRulesDialogTest, UntickingMovesTheSizeToTheChapterThatTakesTheText) {
+    Rule()->setCurrentIndex(1);
+    Open(dir.Write("novel.txt", text));
+    struct Case {
+        const char* name;
+        std::vector<int> unticked;  ///< rows, from 0
+        QStringList sizes;
+    } cases[] = {
+        {"all ticked", {}, {"1 KB", "1 KB", "2 KB"}},
+        {"the second", {1}, {"1 KB", "1 KB", "2 KB"}},
+        {"the second and third", {1, 2}, {"3 KB", "1 KB", "2 KB"}},
+        {"the third", {2}, {"1 KB", "2 KB", "2 KB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 3; ++i) {
+            const bool off = std::find(c.unticked.begin(), c.unticked.end(), i) != c.unticked.end();
+            List()->topLevelItem(i)->setCheckState(0, off ? Qt::Unchecked : Qt::Checked);
+        }
+        QStringList sizes;
+        for (int i = 0; i < 3; ++i) {
+            sizes << List()->topLevelItem(i)->text(2);
+        }
+        EXPECT_EQ(sizes, c.sizes);
+    }
+}
+
+TEST_F(ChapterRulesDialogTest, TheNumberColumnShowsLargeNumbersWhole) {
+    std::string many;
+    for (int i = 1; i <= 3196; ++i) {
+        many += Gbk("第" + std::to_string(i) + "章 x\r\n");
+    }
+    Open(dir.Write("many.txt", many));
+    ASSERT_EQ(List()->topLevelItemCount(), 3196);
+    QTreeWidgetItem* last = List()->topLevelItem(3195);
+    EXPECT_EQ(last->text(0), "3196");
+    QStyleOptionViewItem option;
+    option.initFrom(List());
+    const int needed =
+        List()->itemDelegate()->sizeHint(option, List()->indexFromItem(last, 0)).width();
+    EXPECT_GE(List()->header()->sectionSize(0), needed);
+    // The name column gives way, the size column stays in view.
+    EXPECT_EQ(List()->header()->sectionSize(0) + List()->header()->sectionSize(1), 410);
+}
+
+TEST_F(ChapterRulesDialogTest, KeysTickPreviewAndRenameTheChapters) {
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    Rule()->setCurrentIndex(1);
+    std::string novel = dir.Write("novel.txt", text);
+    Open(novel);
+    List()->setFocus();
+    List()->setCurrentItem(List()->topLevelItem(1), 1);
+
+    // Space ticks and unticks the current row, whichever column is current.
+    QTest::keyClick(List(), Qt::Key_Space);
+    EXPECT_EQ(List()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    QTest::keyClick(List(), Qt::Key_Space);
+    EXPECT_EQ(List()->topLevelItem(1)->checkState(0), Qt::Checked);
+
+    // Enter and a double-click open the preview of the row's chapter.
+    QString shown;
+    QString title;
+    const auto look = [&](QDialog& preview) {
+        title = preview.windowTitle();
+        shown = preview.findChild<QPlainTextEdit*>("TxtOpening")->toPlainText();
+    };
+    user.OnModal(look);
+    QTest::keyClick(List(), Qt::Key_Return);
+    ASSERT_EQ(user.modalDialogs, (std::vector<QString>{"txt::TFrmPreview"}));
+    EXPECT_EQ(title, "章节预览 - 第三回 惊变");
+    EXPECT_EQ(shown, "　　第三回 惊变\n正文二\n");
+    user.OnModal(look);
+    List()->setCurrentItem(List()->topLevelItem(2));
+    emit List()->itemDoubleClicked(List()->topLevelItem(2), 1);
+    ASSERT_EQ(user.modalDialogs.size(), 2u);
+    EXPECT_TRUE(shown.startsWith("第5章 归来\n" + QString(40, 'b')));
+
+    // F2 edits the title; the file takes it, the text keeps its heading.
+    List()->setCurrentItem(List()->topLevelItem(0), 1);
+    QTest::keyClick(List(), Qt::Key_F2);
+    auto* editor = List()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    Type(editor, "风雪夜归人");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the edit is committed once the key is handled
+    EXPECT_EQ(List()->topLevelItem(0)->text(1), "风雪夜归人");
+    test::TempDir out;
+    Split(out.Path());
+    EXPECT_EQ(ListFolder(out.Path()),
+              (std::vector<std::string>{"0前言.txt", "1风雪夜归人.txt", "2第三回 惊变.txt",
+                                        "3第5章 归来.txt"}));
+    EXPECT_EQ(ReadFile(out / "1风雪夜归人.txt").substr(0, 13), Gbk("第一回 风雪\r\n"));
+
+    // A title the novel's encoding cannot hold is refused; an empty one gives the heading
+    // back.
+    List()->topLevelItem(1)->setText(1, "惊变😀");
+    ASSERT_EQ(user.messages.size(), 2u);  // the split's question, then the refusal
+    EXPECT_EQ(user.messages[1].icon, MsgIcon::Warning);
+    EXPECT_EQ(List()->topLevelItem(1)->text(1), "第三回 惊变");
+    List()->topLevelItem(0)->setText(1, " ");
+    EXPECT_EQ(List()->topLevelItem(0)->text(1), "第一回 风雪");
 }
 
 }  // namespace

@@ -124,13 +124,13 @@ TEST_F(DropsAndFoldersTest, DroppedFilesAreTakenAsIfChosen) {
          box("TxtFile"),
          At("B.TXT"),
          ""},
-        {"the merge list takes all in the order dropped",
+        {"the merge list takes all in the order dropped, a folder's text files by name",
          [] { return std::make_unique<TFrmMerge>(); },
          "LvFiles",
          {At("B.TXT"), At("notes.doc"), At("a.txt"), At("books")},
          rows("LvFiles"),
-         QStringLiteral("B.TXT a.txt"),
-         notText + QStringLiteral("notes.doc、books")},
+         QStringLiteral("B.TXT a.txt 1.txt 2.txt"),
+         notText + QStringLiteral("notes.doc")},
         {"the batch list takes a folder's text files",
          [] { return std::make_unique<TFrmReplace>(); },
          "LvFiles",
@@ -242,7 +242,7 @@ TEST_F(DropsAndFoldersTest, EachChooserOpensInTheFolderLastChosenInItsTool) {
         QString expected;
     };
     const std::vector<Case> cases = {
-        {"split: the file's folder, then the output folder",
+        {"split: the file's folder, then the output folder, each remembered apart",
          [&] {
              TFrmCut frm;
              user.ChooseFiles({books + "/1.txt"});
@@ -251,18 +251,22 @@ TEST_F(DropsAndFoldersTest, EachChooserOpensInTheFolderLastChosenInItsTool) {
              Click(frm, "BtnBrowse");
              EXPECT_EQ(user.choosers.back().folderStart, books);
              TFrmCut again;  // a later window of the same tool
+             user.CancelFolder();
+             Click(again, "BtnBrowse");
+             EXPECT_EQ(user.choosers.back().folderStart, deeper);
              user.CancelOpen();
              Click(again, "BtnAddFile");
              return user.choosers.back().open.initialFolder;
          },
-         deeper},
-        {"merge: the save chooser after the files",
+         books},
+        {"merge: the save chooser after the files, proposing a name",
          [&] {
              TFrmMerge frm;
              user.ChooseFiles({books + "/1.txt", books + "/2.txt"});
              Click(frm, "BtnAdd");
              user.CancelSave();
              Click(frm, "BtnMerge");
+             EXPECT_EQ(user.choosers.back().save.proposedName, QStringLiteral("1_合并.txt"));
              return user.choosers.back().save.initialFolder;
          },
          books},

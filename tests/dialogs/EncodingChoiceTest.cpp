@@ -93,7 +93,7 @@ TEST_F(EncodingChoiceTest, TheNewControlsTakeOnlyRoomTheFormLeftFree) {
         QWidget* dialog;
         std::vector<const char*> added;
     } cases[] = {
-        {"split", &cut, {"LblEncoding", "CmbEncoding"}},
+        {"split", &cut, {"LblEncoding", "CmbEncoding", "ChkPadNumbers", "ChkAtLineEnd"}},
         {"conversion",
          &convert,
          {"LblEncoding", "CmbEncoding", "LblTarget", "CmbTarget", "LblLineEnd", "CmbLineEnd"}},
@@ -360,8 +360,13 @@ TEST_F(EncodingChoiceTest, ReplaceWorksInEachFilesEncoding) {
             told << Q("文件 \"" + dir.Path() + "//" + name +
                       "\" 的编码(GBK)不能表示替换为的字符，未作修改");
         }
+        // Each file holds the text once.
+        const QString files = QString::number(c.files.size());
+        const QString done =
+            QStringLiteral("替换字符成功！\n共改写 %1 个文件，其中 %1 个文件有替换，共替换 %1 处。")
+                .arg(files);
         const test::ShownMessage& shown = user.OnlyMessage();
-        EXPECT_EQ(shown.text, told.isEmpty() ? QStringLiteral("替换字符成功！") : told.join('\n'));
+        EXPECT_EQ(shown.text, told.isEmpty() ? done : told.join('\n'));
         EXPECT_EQ(shown.icon, MsgIcon::Warning);
         for (std::size_t i = 0; i < c.files.size(); ++i) {
             SCOPED_TRACE(c.files[i].name);
@@ -384,7 +389,10 @@ TEST_F(EncodingChoiceTest, TheCompletionNoteTellsOfTheBytesAFileKept) {
         Control<QLineEdit>(frm, "TxtTarget").setText(QStringLiteral("章"));
         Click(frm, "BtnReplace");
         const test::ShownMessage& shown = user.OnlyMessage();
-        EXPECT_EQ(shown.text, QStringLiteral("替换字符成功！\n") + kept);
+        EXPECT_EQ(shown.text,
+                  QStringLiteral(
+                      "替换字符成功！\n共改写 1 个文件，其中 1 个文件有替换，共替换 1 处。\n") +
+                      kept);
         EXPECT_EQ(ReadFile(path), "第一章 章\xFF\r\n\xE4\xB8\r\n");
     }
     user.messages.clear();
@@ -396,7 +404,7 @@ TEST_F(EncodingChoiceTest, TheCompletionNoteTellsOfTheBytesAFileKept) {
         Control<QPlainTextEdit>(frm, "Memo1").setPlainText(QStringLiteral("头"));
         Click(frm, "BtnAdd");
         const test::ShownMessage& shown = user.OnlyMessage();
-        EXPECT_EQ(shown.text, QStringLiteral("添加字符成功！\n") + kept);
+        EXPECT_EQ(shown.text, QStringLiteral("添加字符成功！\n共改写 1 个文件。\n") + kept);
         EXPECT_EQ(ReadFile(path), "头\r\n" + bytes);
     }
 }
@@ -476,8 +484,10 @@ TEST_F(EncodingChoiceTest, AddWritesTheLinesInEachFilesEncoding) {
             told << Q("文件 \"" + dir.Path() + "//" + name +
                       "\" 的编码(GBK)不能表示文件开头字符，未作修改");
         }
+        const QString done =
+            QStringLiteral("添加字符成功！\n共改写 %1 个文件。").arg(c.files.size());
         const test::ShownMessage& shown = user.OnlyMessage();
-        EXPECT_EQ(shown.text, told.isEmpty() ? QStringLiteral("添加字符成功！") : told.join('\n'));
+        EXPECT_EQ(shown.text, told.isEmpty() ? done : told.join('\n'));
         EXPECT_EQ(shown.icon, MsgIcon::Warning);
         for (std::size_t i = 0; i < c.files.size(); ++i) {
             SCOPED_TRACE(c.files[i].name);

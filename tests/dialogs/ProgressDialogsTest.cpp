@@ -196,7 +196,7 @@ std::vector<Tool> Tools() {
              start();
              Click(frm, "BtnReplace");
          },
-         "替换字符成功！",
+         "替换字符成功！\n共改写 3 个文件，其中 3 个文件有替换，共替换 3 处。",
          {{"1.txt", "x b x\r\n"}, {"2.txt", "x b x\r\n"}, {"3.txt", "x b x\r\n"}},
          "已完成 1/3 个文件",
          "已取消：已完成 1/3 个文件，其余文件未改动。",
@@ -214,7 +214,7 @@ std::vector<Tool> Tools() {
              start();
              Click(frm, "BtnAdd");
          },
-         "添加字符成功！",
+         "添加字符成功！\n共改写 3 个文件。",
          {{"1.txt", "head\r\n" + Body}, {"2.txt", "head\r\n" + Body}, {"3.txt", "head\r\n" + Body}},
          "已完成 1/3 个文件",
          "已取消：已完成 1/3 个文件，其余文件未改动。",

@@ -97,7 +97,7 @@ TEST_F(FrmCutTest, InitialStateLayoutAndTabOrder) {
     EXPECT_EQ(test::TabOrder(Box("TxtFilePath")),
               QStringLiteral("TxtFilePath BtnAddFile TxtFolderPath BtnBrowse "
                              "RBtnSplit2 TxtSize RBtnSplit1 TxtCount BtnCut "
-                             "ChBOpen BitBtn1 CmbEncoding"));
+                             "ChBOpen BitBtn1 CmbEncoding ChkPadNumbers ChkAtLineEnd"));
 }
 
 TEST_F(FrmCutTest, ChecksInOrderWithMessageIconAndFocus) {
@@ -384,6 +384,38 @@ TEST_F(FrmCutTest, NeedCustomLinkStacksTheNoticeAndTheContactDialog) {
     QTest::mouseClick(&Control<forms::LinkLabel>(frm, "TxtDevelop"), Qt::LeftButton);
     EXPECT_EQ(user.modalDialogs, (std::vector<QString>{QStringLiteral("txt::TFrmDevelop"),
                                                        QStringLiteral("txt::TFrmFeedBack")}));
+}
+
+TEST_F(FrmCutTest, TheOptionsPadTheNumbersAndCutAtLineEnds) {
+    EXPECT_FALSE(Button("ChkPadNumbers").isChecked());
+    EXPECT_FALSE(Button("ChkAtLineEnd").isChecked());
+    EXPECT_EQ(Button("ChkPadNumbers").text(), QStringLiteral("文件编号补零"));
+    EXPECT_EQ(Button("ChkAtLineEnd").text(), QStringLiteral("在行尾处分割"));
+    // 2,000 lines of 10 bytes; 150 parts by count, each of about 135 bytes.
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += "abcdefgh\r\n";
+    }
+    const std::string source = dir.Write("lines.txt", text);
+    Fill(source, Out());
+    Button("ChBOpen").setChecked(false);
+    Click("RBtnSplit1");
+    Box("TxtCount").setText(QStringLiteral("150"));
+    Button("ChkPadNumbers").setChecked(true);
+    Button("ChkAtLineEnd").setChecked(true);
+    Click("BtnCut");
+    EXPECT_EQ(user.OnlyMessage().text, QStringLiteral("分割文件成功!"));
+    std::vector<std::string> names = test::ListFolder(Out());
+    ASSERT_GT(names.size(), 100u);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names.front(), "lines001.txt");
+    std::string joined;
+    for (const std::string& name : names) {
+        const std::string part = test::ReadFile(Out() + "/" + name);
+        EXPECT_TRUE(part.ends_with("\r\n")) << name;
+        joined += part;
+    }
+    EXPECT_EQ(joined, text);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -19,6 +20,7 @@
 
 #include "platform/files/FileServices.h"
 #include "tests/support/Controls.h"
+#include "tests/support/GbkText.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/ScriptedUser.h"
 #include "tests/support/TempDir.h"
@@ -434,6 +436,26 @@ TEST_F(MergeDialogTest, CancelAndEscapeClose) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     QTest::keyClick(&List(), Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(MergeDialogTest, TheTotalAndEachFilesEncodingShow) {
+    QLabel* total = Find<QLabel>("LblTotal");
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->text(), QString());
+    // Below the buttons, within the dialog, clear of every other control.
+    EXPECT_GE(total->geometry().top(), Find("BtnCancel")->geometry().bottom());
+    EXPECT_TRUE(QRect(0, 0, 600, 351).contains(total->geometry()));
+    const std::string gbk = dir.Write("gbk.txt", std::string(1536, 'a') + test::Gbk("中文"));
+    const std::string utf8 = dir.Write("utf8.txt", std::string(512, 'b') + "中文内容");
+    Add({gbk, utf8});
+    EXPECT_EQ(total->text(), QStringLiteral("共 2 个文件\n2.0 KB"));
+    EXPECT_EQ(List().topLevelItem(0)->toolTip(0), QStringLiteral("编码：GBK"));
+    EXPECT_EQ(List().topLevelItem(1)->toolTip(0), QStringLiteral("编码：UTF-8"));
+    List().topLevelItem(0)->setSelected(true);
+    Find<QPushButton>("BtnDelete")->click();
+    EXPECT_EQ(total->text(), QStringLiteral("共 1 个文件\n524 B"));
+    Find<QPushButton>("BtnClear")->click();
+    EXPECT_EQ(total->text(), QString());
 }
 
 }  // namespace

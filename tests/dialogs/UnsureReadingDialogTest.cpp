@@ -110,7 +110,9 @@ TEST_F(UnsureReadingDialogTest, ReplaceAsksWithTheLineInEachReadingAndUsesThePic
         << asked[0].question.toStdString();
     EXPECT_EQ(asked[0].choices, QStringList({"按GBK：北京 TODO", "按Big5：" + Q(inBig5)}));
     EXPECT_TRUE(asked[0].skipOffered);
-    EXPECT_EQ(OnlyMessageText(), QStringLiteral("替换字符成功！"));
+    EXPECT_EQ(
+        OnlyMessageText(),
+        QStringLiteral("替换字符成功！\n共改写 2 个文件，其中 2 个文件有替换，共替换 2 处。"));
     // Read as Big5, and the new character written in Big5.
     EXPECT_EQ(
         ReadFile(unsure),
@@ -133,7 +135,8 @@ TEST_F(UnsureReadingDialogTest, SkipLeavesTheFileAndCancelWritesNothing) {
         Answer("BtnSkip", 1);
         Click(frm, "BtnAdd");
         EXPECT_EQ(asked.size(), 2u);
-        EXPECT_EQ(OnlyMessageText(), QStringLiteral("添加字符成功！"));
+        // The file skipped is not counted.
+        EXPECT_EQ(OnlyMessageText(), QStringLiteral("添加字符成功！\n共改写 1 个文件。"));
         EXPECT_EQ(ReadFile(unsure), bytes);
         EXPECT_EQ(ReadFile(sure), Gbk("顶\r\ntodo\r\n"));
     }
@@ -158,7 +161,9 @@ TEST_F(UnsureReadingDialogTest, AChosenEncodingAsksNothing) {
     Control<QLineEdit>(frm, "TxtTarget").setText(QStringLiteral("好"));
     Click(frm, "BtnReplace");
     EXPECT_TRUE(user.modalDialogs.empty());
-    EXPECT_EQ(OnlyMessageText(), QStringLiteral("替换字符成功！"));
+    EXPECT_EQ(
+        OnlyMessageText(),
+        QStringLiteral("替换字符成功！\n共改写 1 个文件，其中 1 个文件有替换，共替换 1 处。"));
     EXPECT_EQ(ReadFile(unsure), Gbk("北京 好\r\n"));
 }
 

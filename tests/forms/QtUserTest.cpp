@@ -164,10 +164,11 @@ TEST(QtUser, OpenFileChooserSettings) {
 
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
     QStringList filters;
-    QString suffix, title, directory;
+    QString suffix, title, directory, selectedFilter;
     WhenModal<QFileDialog>([&](QFileDialog& dialog) {
         mode = dialog.fileMode();
         filters = dialog.nameFilters();
+        selectedFilter = dialog.selectedNameFilter();
         suffix = dialog.defaultSuffix();
         title = dialog.windowTitle();
         directory = dialog.directory().absolutePath();
@@ -179,7 +180,10 @@ TEST(QtUser, OpenFileChooserSettings) {
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, QStringList{QString::fromStdString(novel)});
     EXPECT_EQ(mode, QFileDialog::ExistingFile);
-    EXPECT_EQ(filters, QStringList{QStringLiteral("文本文档(*.txt)")});
+    // The tool's filter, chosen, and any file beside it.
+    EXPECT_EQ(filters,
+              (QStringList{QStringLiteral("文本文档(*.txt)"), QStringLiteral("所有文件 (*)")}));
+    EXPECT_EQ(selectedFilter, QStringLiteral("文本文档(*.txt)"));
     EXPECT_EQ(suffix, QStringLiteral("txt"));
     EXPECT_EQ(title, chooser.title);
     EXPECT_FALSE(directory.endsWith(QStringLiteral("/,")));  // "," names no folder
@@ -215,7 +219,24 @@ TEST(QtUser, SaveFileChooserReplacesWithoutAsking) {
     EXPECT_EQ(*chosen, QString::fromStdString(existing));  // the default suffix is added
     EXPECT_EQ(acceptMode, QFileDialog::AcceptSave);
     EXPECT_FALSE(confirms);
-    EXPECT_EQ(filters, QStringList{QStringLiteral("文本文档(*.txt)")});
+    EXPECT_EQ(filters,
+              (QStringList{QStringLiteral("文本文档(*.txt)"), QStringLiteral("所有文件 (*)")}));
+}
+
+TEST(QtUser, SaveFileChooserStartsWithTheProposedName) {
+    test::TempDir dir;
+    QtUser qt;
+    SaveFileChooser chooser;
+    chooser.initialFolder = QString::fromStdString(dir.Path());
+    chooser.proposedName = QStringLiteral("novel_合并.txt");
+    QStringList proposed;
+    WhenModal<QFileDialog>([&](QFileDialog& dialog) {
+        proposed = dialog.selectedFiles();
+        static_cast<QDialog&>(dialog).accept();
+    });
+    const auto chosen = qt.ChooseSaveFile(nullptr, chooser);
+    EXPECT_EQ(proposed, QStringList{QString::fromStdString(dir / "novel_合并.txt")});
+    EXPECT_EQ(chosen, QString::fromStdString(dir / "novel_合并.txt"));
 }
 
 TEST(QtUser, FolderChooserGivesExistingFoldersOnly) {

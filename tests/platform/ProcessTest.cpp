@@ -1,5 +1,6 @@
 // Child processes: started without a shell, their output where asked, their status.
 
+#include "platform/desktop/Desktop.h"
 #include "platform/desktop/Process.h"
 
 #include <gtest/gtest.h>
@@ -65,4 +66,24 @@ TEST(ProcessTest, StopEndsARunningChild) {
 }
 
 }  // namespace
+TEST(ProcessTest, ALauncherIsWatchedForAFailure) {
+    struct Case {
+        const char* name;
+        const char* launcher;
+        bool opened;
+    } cases[] = {
+        {"missing", "/nonexistent/xdg-open", false},
+        {"fails at once", "/bin/false", false},
+        {"succeeds", "/bin/true", true},
+        {"still running", "/bin/sleep", true},  // "sleep 5" waits as a browser run in front does
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SystemDesktop::LaunchAndWatch(c.launcher, "5"), c.opened);
+    }
+    SystemDesktop::SetLauncher("/bin/false");
+    EXPECT_FALSE(SystemDesktop().TryOpenUrl("http://127.0.0.1/"));
+    SystemDesktop::SetLauncher("");
+}
+
 }  // namespace txt::platform

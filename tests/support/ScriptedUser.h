@@ -96,6 +96,12 @@ public:
     std::vector<std::string> openedUrls;
     void OpenFolder(const std::string& folder) override { openedFolders.push_back(folder); }
     void OpenUrl(const std::string& address) override { openedUrls.push_back(address); }
+    /// True: no browser takes an address (TryOpenUrl records it and gives false).
+    bool noBrowser = false;
+    bool TryOpenUrl(const std::string& address) override {
+        OpenUrl(address);
+        return !noBrowser;
+    }
 };
 
 /// Fixture: a scripted user and a recording desktop installed for the test. At the end the
