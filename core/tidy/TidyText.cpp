@@ -1,0 +1,706 @@
+#include "core/tidy/TidyText.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "core/chapters/HeadingLines.h"
+#include "core/tidy/TidyMessages.h"
+
+namespace txt {
+
+TidyCounts& TidyCounts::operator+=(const TidyCounts& other) {
+    rules += other.rules;
+    width += other.width;
+    join += other.join;
+    headings += other.headings;
+    indent += other.indent;
+    blank += other.blank;
+    return *this;
+}
+
+namespace {
+
+constexpr char32_t Ideographic = U'\u3000';
+
+// The code point at `i` of UTF-8 text and its length; a byte of no character is one
+// character of its own (the texts handed over are whole UTF-8, but a pattern may rewrite).
+std::pair<char32_t, std::size_t> CodeAt(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (b >= 0x80 && b < 0xC0) {
+        return {0xFFFD, 1};
+    }
+    if (i + n > s.size()) {
+        return {0xFFFD, 1};
+    }
+    char32_t c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) {
+            return {0xFFFD, 1};
+        }
+        c = (c << 6) | (t & 0x3F);
+    }
+    return {c, n};
+}
+
+void Append(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::u32string Decode(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        auto [c, n] = CodeAt(s, i);
+        out += c;
+        i += n;
+    }
+    return out;
+}
+
+bool IsSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == Ideographic || c == U'\u00A0';
+}
+
+bool IsHan(char32_t c) {
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
+           (c >= 0x20000 && c <= 0x2FFFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// Han characters and the marks that stand among them (Chinese punctuation, full-width forms,
+// curly quotes).
+bool IsChineseContext(char32_t c) {
+    return IsHan(c) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF60) || c == U'“' ||
+           c == U'”' || c == U'‘' || c == U'’' || c == U'…' || c == U'—';
+}
+
+bool IsWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD) || c == U'“' ||
+           c == U'”' || c == U'‘' || c == U'’' || c == U'…' || c == U'—';
+}
+
+bool IsAsciiWord(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+}
+
+bool EndsSentence(char32_t c) {
+    static constexpr std::u32string_view Ends = U"。！？!?…”」』’；";
+    return Ends.find(c) != std::u32string_view::npos;
+}
+
+std::string_view TrimRight(std::string_view s) {
+    while (!s.empty()) {
+        if (s.back() == ' ' || s.back() == '\t') {
+            s.remove_suffix(1);
+        } else if (s.size() >= 3 && s.substr(s.size() - 3) == "\u3000") {
+            s.remove_suffix(3);
+        } else if (s.size() >= 2 && s.substr(s.size() - 2) == "\u00A0") {
+            s.remove_suffix(2);
+        } else {
+            break;
+        }
+    }
+    return s;
+}
+
+std::string_view TrimLeft(std::string_view s) {
+    while (!s.empty()) {
+        if (s.front() == ' ' || s.front() == '\t') {
+            s.remove_prefix(1);
+        } else if (s.substr(0, 3) == "\u3000") {
+            s.remove_prefix(3);
+        } else if (s.substr(0, 2) == "\u00A0") {
+            s.remove_prefix(2);
+        } else {
+            break;
+        }
+    }
+    return s;
+}
+
+bool IsBlank(std::string_view s) {
+    return TrimLeft(s).empty();
+}
+
+bool IsIndented(std::string_view s) {
+    return !s.empty() && TrimLeft(s).size() != s.size();
+}
+
+// The standard rule's 第…章 and a space: 第, then 1 to 50 bytes as GBK counts them, then 章 and
+// an ASCII space, anywhere in the line.
+bool HoldsStandardHeading(std::string_view line) {
+    static constexpr std::string_view Di = "第";
+    static constexpr std::string_view Zhang = "章";
+    for (std::size_t at = line.find(Di); at != std::string_view::npos; at = line.find(Di, at + 1)) {
+        std::size_t bytes = 0;
+        for (std::size_t i = at + Di.size(); i < line.size() && bytes <= 50;) {
+            if (bytes >= 1 && line.compare(i, Zhang.size(), Zhang) == 0 &&
+                i + Zhang.size() < line.size() && line[i + Zhang.size()] == ' ') {
+                return true;
+            }
+            auto [c, n] = CodeAt(line, i);
+            bytes += c < 0x80 ? 1 : 2;
+            i += n;
+        }
+    }
+    return false;
+}
+
+std::size_t Characters(std::string_view s) {
+    std::size_t count = 0;
+    for (char c : s) {
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return count;
+}
+
+std::size_t Columns(std::string_view s) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        auto [c, n] = CodeAt(s, i);
+        count += IsWide(c) ? 2 : 1;
+        i += n;
+    }
+    return count;
+}
+
+std::size_t Measure(std::string_view s, const WrapWidth& wrap) {
+    return wrap.columns ? Columns(TrimRight(s)) : Characters(TrimRight(s));
+}
+
+struct Line {
+    std::string text;
+    std::size_t origin;  // from 1, in the text given
+};
+
+// A text cut into lines, and how to put it together again.
+struct Lines {
+    std::vector<Line> lines;
+    std::string lineEnd = "\r\n";
+    bool endsWithBreak = false;
+};
+
+Lines Split(std::string_view text) {
+    Lines result;
+    const std::size_t first = text.find('\n');
+    if (first != std::string_view::npos && (first == 0 || text[first - 1] != '\r')) {
+        result.lineEnd = "\n";
+    }
+    std::size_t start = 0;
+    std::size_t number = 1;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            result.lines.push_back({std::string(text.substr(start)), number});
+            break;
+        }
+        std::size_t stop = end > start && text[end - 1] == '\r' ? end - 1 : end;
+        result.lines.push_back({std::string(text.substr(start, stop - start)), number++});
+        start = end + 1;
+        if (start == text.size()) {
+            result.endsWithBreak = true;
+        }
+    }
+    return result;
+}
+
+std::string Join(const Lines& lines) {
+    std::size_t size = 0;
+    for (const Line& line : lines.lines) {
+        size += line.text.size() + lines.lineEnd.size();
+    }
+    std::string out;
+    out.reserve(size);
+    for (std::size_t i = 0; i < lines.lines.size(); ++i) {
+        out += lines.lines[i].text;
+        if (i + 1 < lines.lines.size() || lines.endsWithBreak) {
+            out += lines.lineEnd;
+        }
+    }
+    return out;
+}
+
+class Recorder {
+public:
+    Recorder(TidyResult& result, std::size_t shown) : result_(result), shown_(shown) {}
+    void Note(const char* step, std::size_t line, std::string before, std::string after) {
+        if (result_.changes.size() < shown_) {
+            result_.changes.push_back({step, line, std::move(before), std::move(after)});
+        }
+    }
+
+private:
+    TidyResult& result_;
+    std::size_t shown_;
+};
+
+// ---- the steps ----
+
+std::size_t ApplyRules(Lines& text, const CompiledRules& rules, Recorder& record) {
+    std::size_t changed = 0;
+    std::vector<Line> kept;
+    kept.reserve(text.lines.size());
+    for (Line& line : text.lines) {
+        std::string rewritten = line.text;
+        if (!rules.Apply(rewritten)) {
+            ++changed;
+            record.Note(TidyMessages::StepRules, line.origin, std::move(line.text), "");
+            continue;
+        }
+        if (rewritten != line.text) {
+            ++changed;
+            record.Note(TidyMessages::StepRules, line.origin, line.text, rewritten);
+            line.text = std::move(rewritten);
+        }
+        kept.push_back(std::move(line));
+    }
+    text.lines = std::move(kept);
+    return changed;
+}
+
+std::string FixWidth(std::string_view line) {
+    const std::u32string chars = Decode(line);
+    std::string out;
+    out.reserve(line.size());
+    char32_t previous = 0;
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        char32_t c = chars[k];
+        const char32_t next = k + 1 < chars.size() ? chars[k + 1] : 0;
+        if ((c >= U'０' && c <= U'９') || (c >= U'Ａ' && c <= U'Ｚ') ||
+            (c >= U'ａ' && c <= U'ｚ')) {
+            c -= 0xFEE0;
+        } else if (c == U'(' && IsHan(next)) {
+            c = U'（';
+        } else if (IsChineseContext(previous) && !IsAsciiWord(next)) {
+            switch (c) {
+                case U',':
+                    c = U'，';
+                    break;
+                case U'?':
+                    c = U'？';
+                    break;
+                case U'!':
+                    c = U'！';
+                    break;
+                case U':':
+                    c = U'：';
+                    break;
+                case U';':
+                    c = U'；';
+                    break;
+                case U')':
+                    c = U'）';
+                    break;
+                case U'.':
+                    if (next == 0 || IsSpace(next) || IsChineseContext(next)) {
+                        c = U'。';
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        Append(out, c);
+        previous = c;
+    }
+    return out;
+}
+
+std::size_t ApplyWidth(Lines& text, Recorder& record) {
+    std::size_t changed = 0;
+    for (Line& line : text.lines) {
+        std::string fixed = FixWidth(line.text);
+        if (fixed != line.text) {
+            ++changed;
+            record.Note(TidyMessages::StepWidth, line.origin, line.text, fixed);
+            line.text = std::move(fixed);
+        }
+    }
+    return changed;
+}
+
+struct Markers {
+    bool indent = false;  // a paragraph begins with an indented line
+    bool blank = false;   // paragraphs stand between blank lines
+};
+
+// The characters of the first ASCII word of a line, after its indent (0 when it begins
+// otherwise).
+std::size_t FirstWord(std::string_view line) {
+    line = TrimLeft(line);
+    std::size_t n = 0;
+    while (n < line.size() && line[n] != ' ' && static_cast<unsigned char>(line[n]) < 0x80 &&
+           line[n] != '\t') {
+        ++n;
+    }
+    return n > 0 && IsAsciiWord(static_cast<unsigned char>(line[0])) ? n : 0;
+}
+
+class Joiner {
+public:
+    Joiner(const std::vector<Line>& lines, WrapWidth wrap) : lines_(lines), wrap_(wrap) {
+        heading_.resize(lines.size());
+        full_.resize(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            heading_[i] = IsHeadingLine(lines[i].text);
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            full_[i] = Full(i);
+        }
+        // How the book marks where a paragraph begins, from the lines that end one (short
+        // ones) and those that do not (full ones).
+        std::size_t ends = 0, endsThenIndent = 0, endsThenBlank = 0;
+        std::size_t fulls = 0, fullsThenIndent = 0, fullsThenBlank = 0;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            if (IsBlank(lines[i].text) || heading_[i] || heading_[i + 1]) {
+                continue;
+            }
+            const bool blankNext = IsBlank(lines[i + 1].text);
+            const bool indentNext = !blankNext && IsIndented(lines[i + 1].text);
+            if (full_[i]) {
+                ++fulls;
+                fullsThenIndent += indentNext ? 1 : 0;
+                fullsThenBlank += blankNext ? 1 : 0;
+            } else {
+                ++ends;
+                endsThenIndent += indentNext ? 1 : 0;
+                endsThenBlank += blankNext ? 1 : 0;
+            }
+        }
+        const auto most = [](std::size_t part, std::size_t whole) {
+            return whole >= 3 && part * 10 >= whole * 8;
+        };
+        const auto few = [](std::size_t part, std::size_t whole) { return part * 2 < whole; };
+        markers_.indent = most(endsThenIndent + endsThenBlank, ends) && endsThenIndent > 0 &&
+                          few(fullsThenIndent, fulls);
+        markers_.blank =
+            !markers_.indent && most(endsThenBlank, ends) && few(fullsThenBlank, fulls);
+    }
+
+    bool Joins(std::size_t i) const {
+        const std::size_t j = i + 1;
+        if (j >= lines_.size() || !full_[i] || heading_[j] || IsBlank(lines_[j].text)) {
+            return false;
+        }
+        if (markers_.indent) {
+            return !IsIndented(lines_[j].text);
+        }
+        if (markers_.blank) {
+            return true;
+        }
+        const std::string_view text = TrimRight(lines_[i].text);
+        std::size_t last = text.size() - 1;
+        while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) {
+            --last;
+        }
+        return !EndsSentence(CodeAt(text, last).first);
+    }
+
+private:
+    bool Full(std::size_t i) const {
+        const std::string_view text = lines_[i].text;
+        if (IsBlank(text) || heading_[i]) {
+            return false;
+        }
+        const std::size_t w = wrap_.width;
+        const std::size_t m = Measure(text, wrap_);
+        const std::size_t below = wrap_.columns ? 2 : 1;
+        const std::size_t above = wrap_.columns ? 4 : 2;
+        if (m + below >= w && m <= w + above) {
+            return true;
+        }
+        // A word that would not have fitted on the line went to the next.
+        if (i + 1 < lines_.size() && m * 2 >= w && m <= w) {
+            const std::size_t word = FirstWord(lines_[i + 1].text);
+            return word > 0 && m + 1 + word > w;
+        }
+        return false;
+    }
+
+    const std::vector<Line>& lines_;
+    WrapWidth wrap_;
+    std::vector<bool> heading_;
+    std::vector<bool> full_;
+    Markers markers_;
+};
+
+std::string Joined(std::string_view first, std::string_view second) {
+    first = TrimRight(first);
+    second = TrimLeft(second);
+    std::string out(first);
+    if (!first.empty() && !second.empty()) {
+        const auto last = static_cast<unsigned char>(first.back());
+        const auto next = static_cast<unsigned char>(second.front());
+        if (last < 0x80 && last > 0x20 && IsAsciiWord(next)) {
+            out += ' ';
+        }
+    }
+    out += second;
+    return out;
+}
+
+std::size_t ApplyJoin(Lines& text, Recorder& record) {
+    std::vector<std::string> plain;
+    plain.reserve(text.lines.size());
+    for (const Line& line : text.lines) {
+        plain.push_back(line.text);
+    }
+    const WrapWidth wrap = LearnWrapWidth(plain);
+    if (wrap.width == 0) {
+        return 0;
+    }
+    const Joiner joiner(text.lines, wrap);
+    std::size_t joined = 0;
+    std::vector<Line> out;
+    out.reserve(text.lines.size());
+    for (std::size_t i = 0; i < text.lines.size();) {
+        Line line = text.lines[i];
+        std::string before = line.text;
+        std::size_t j = i;
+        while (joiner.Joins(j)) {
+            std::string next = Joined(line.text, text.lines[j + 1].text);
+            // A join must not make a heading of two lines that were none.
+            if (HoldsStandardHeading(next) && !HoldsStandardHeading(line.text)) {
+                break;
+            }
+            before += "\n" + text.lines[j + 1].text;
+            line.text = std::move(next);
+            ++j;
+        }
+        if (j > i) {
+            joined += j - i;
+            record.Note(TidyMessages::StepJoin, line.origin, std::move(before), line.text);
+        }
+        out.push_back(std::move(line));
+        i = j + 1;
+    }
+    text.lines = std::move(out);
+    return joined;
+}
+
+std::string WithoutSpaces(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        auto [c, n] = CodeAt(s, i);
+        if (!IsSpace(c)) {
+            out.append(s.substr(i, n));
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::size_t ApplyHeadings(Lines& text, Recorder& record) {
+    std::size_t removed = 0;
+    std::vector<Line> out;
+    out.reserve(text.lines.size());
+    for (std::size_t i = 0; i < text.lines.size();) {
+        out.push_back(text.lines[i]);
+        if (!IsHeadingLine(text.lines[i].text)) {
+            ++i;
+            continue;
+        }
+        const std::string key = WithoutSpaces(text.lines[i].text);
+        std::size_t next = i + 1;
+        for (;;) {
+            std::size_t j = next;
+            while (j < text.lines.size() && IsBlank(text.lines[j].text)) {
+                ++j;
+            }
+            if (j >= text.lines.size() || WithoutSpaces(text.lines[j].text) != key) {
+                break;
+            }
+            ++removed;
+            record.Note(TidyMessages::StepHeadings, text.lines[j].origin, text.lines[j].text, "");
+            next = j + 1;
+        }
+        i = next;
+    }
+    text.lines = std::move(out);
+    return removed;
+}
+
+std::size_t ApplyIndent(Lines& text, std::size_t width, Recorder& record) {
+    std::string indent;
+    for (std::size_t k = 0; k < width; ++k) {
+        indent += "\u3000";
+    }
+    std::size_t changed = 0;
+    for (Line& line : text.lines) {
+        if (IsBlank(line.text) || IsHeadingLine(line.text)) {
+            continue;
+        }
+        std::string indented = indent + std::string(TrimLeft(line.text));
+        if (indented != line.text) {
+            ++changed;
+            record.Note(TidyMessages::StepIndent, line.origin, line.text, indented);
+            line.text = std::move(indented);
+        }
+    }
+    return changed;
+}
+
+std::size_t ApplyBlank(Lines& text, BlankLines mode, Recorder& record) {
+    std::size_t changed = 0;
+    std::vector<Line> out;
+    out.reserve(text.lines.size());
+    for (Line& line : text.lines) {
+        const std::string_view trimmed = TrimRight(line.text);
+        const bool blank = trimmed.empty();
+        const bool remove =
+            blank && (mode == BlankLines::None ||
+                      (mode == BlankLines::One && (out.empty() || IsBlank(out.back().text))));
+        if (remove) {
+            ++changed;
+            record.Note(TidyMessages::StepBlank, line.origin, line.text, "");
+            continue;
+        }
+        if (trimmed.size() != line.text.size()) {
+            ++changed;
+            record.Note(TidyMessages::StepBlank, line.origin, line.text, std::string(trimmed));
+            line.text.resize(trimmed.size());
+        }
+        out.push_back(std::move(line));
+    }
+    while (mode == BlankLines::One && !out.empty() && out.back().text.empty()) {
+        ++changed;
+        record.Note(TidyMessages::StepBlank, out.back().origin, "", "");
+        out.pop_back();
+    }
+    text.lines = std::move(out);
+    return changed;
+}
+
+}  // namespace
+
+WrapWidth LearnWrapWidth(const std::vector<std::string>& lines) {
+    // The shortest wrap width looked for: below it, lines of verse look wrapped.
+    constexpr std::size_t ShortestChars = 14;
+    WrapWidth best;
+    double bestShare = 0;
+    for (bool columns : {false, true}) {
+        const WrapWidth probe{1, columns};
+        const std::size_t shortest = columns ? 2 * ShortestChars : ShortestChars;
+        std::map<std::size_t, std::size_t> counts;
+        std::size_t considered = 0;
+        for (const std::string& line : lines) {
+            if (IsBlank(line)) {
+                continue;
+            }
+            // The same lines for both measures: those long enough in characters.
+            if (Characters(TrimRight(line)) + 1 < ShortestChars) {
+                continue;
+            }
+            const std::size_t m = Measure(line, probe);
+            {
+                ++counts[m];
+                ++considered;
+            }
+        }
+        // The commonest width, and the lines in its band (a character less, two more that a
+        // wrapper keeps off the next line's start; in columns twice that) as the share of the lines
+        // long enough to have been wrapped.
+        std::size_t mode = 0;
+        std::size_t modeCount = 0;
+        for (const auto& [width, count] : counts) {
+            if (width >= shortest && count > modeCount) {
+                mode = width;
+                modeCount = count;
+            }
+        }
+        if (mode == 0) {
+            continue;
+        }
+        const std::size_t below = columns ? 2 : 1;
+        const std::size_t above = columns ? 4 : 2;
+        std::size_t band = 0;
+        for (auto it = counts.lower_bound(mode - below);
+             it != counts.end() && it->first <= mode + above; ++it) {
+            band += it->second;
+        }
+        const double share = static_cast<double>(band) / static_cast<double>(considered);
+        // Columns only where they fit clearly better: in Han text the two agree.
+        if (band >= 3 && share >= 0.25 && share > bestShare + (columns ? 0.05 : 0.0)) {
+            bestShare = share;
+            best = {mode, columns};
+        }
+    }
+    return best;
+}
+
+bool IsHeadingLine(std::string_view line) {
+    if (HoldsStandardHeading(line)) {
+        return true;
+    }
+    std::string_view text = TrimLeft(TrimRight(line));
+    if (text.empty() || text.size() > 4 * detail::MaxHeadingChars) {
+        return false;
+    }
+    std::u16string units;
+    for (char32_t c : Decode(text)) {
+        if (c >= 0x10000) {
+            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(c);
+        }
+    }
+    if (detail::ReadHeadingLine(units)) {
+        return true;
+    }
+    const std::optional<detail::HeadingLine> section = detail::ReadClassicalSection(units);
+    return section && section->unit != 0;
+}
+
+Tidier::Tidier(TidyOptions options)
+    : options_(std::move(options)),
+      rules_(options_.rules ? options_.ruleList : std::vector<LineRule>{}) {}
+
+TidyResult Tidier::Tidy(std::string_view text, std::size_t shown) const {
+    TidyResult result;
+    Recorder record(result, shown);
+    Lines lines = Split(text);
+    if (options_.rules && !rules_.Empty()) {
+        result.counts.rules = ApplyRules(lines, rules_, record);
+    }
+    if (options_.width) {
+        result.counts.width = ApplyWidth(lines, record);
+    }
+    if (options_.join) {
+        result.counts.join = ApplyJoin(lines, record);
+    }
+    if (options_.headings) {
+        result.counts.headings = ApplyHeadings(lines, record);
+    }
+    if (options_.indent) {
+        result.counts.indent = ApplyIndent(lines, options_.indentWidth, record);
+    }
+    if (options_.blank) {
+        result.counts.blank = ApplyBlank(lines, options_.blankLines, record);
+    }
+    result.text = result.counts.Total() == 0 ? std::string(text) : Join(lines);
+    return result;
+}
+
+}  // namespace txt
