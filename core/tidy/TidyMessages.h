@@ -35,6 +35,12 @@ inline std::string RulesFileError(std::size_t line, std::size_t column, const ch
            " 列）：" + why;
 }
 
+/// A file whose text holds private-use characters of the planes 15 and 16 beside bytes that
+/// decode to none: left unchanged.
+inline std::string StandInsHeld(const std::string& path) {
+    return "\"" + path + "\" 中既有无法解码的字节，又有第 15、16 平面的私用字符，未整理。";
+}
+
 /// The names of the steps, in the order they are applied, for the counts of a preview.
 inline constexpr const char* StepRules = "删除或改写的行";
 inline constexpr const char* StepWidth = "全角半角";
