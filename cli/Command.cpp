@@ -49,6 +49,7 @@ const std::vector<const Command*>& Commands() {
         &SplitCommand(),    &ChaptersCommand(), &ChapterSplitCommand(), &MergeCommand(),
         &ConvertCommand(),  &ReplaceCommand(),  &AddCommand(),          &SizeCommand(),
         &EncodingCommand(), &DetectCommand(),
+        &TidyCommand(),
     };
     return commands;
 }

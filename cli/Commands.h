@@ -55,6 +55,7 @@ const Command& EncodingCommand();
 const Command& DetectCommand();
 const Command& ReplaceCommand();
 const Command& AddCommand();
+const Command& TidyCommand();
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
@@ -66,6 +67,7 @@ int RunEncoding(Invocation& call);
 int RunDetect(Invocation& call);
 int RunReplace(Invocation& call);
 int RunAdd(Invocation& call);
+int RunTidy(Invocation& call);
 /// The warnings of replace and add for the files that kept bytes of no character, on
 /// standard error.
 void WarnKept(Invocation& call, const std::vector<EditWarning>& warnings);

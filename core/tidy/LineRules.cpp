@@ -32,6 +32,18 @@ std::size_t CharactersIn(std::string_view text, std::size_t bytes) {
 
 }  // namespace
 
+std::optional<PatternFault> FaultOf(std::string_view pattern) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
+    if (code != nullptr) {
+        pcre2_code_free(code);
+        return std::nullopt;
+    }
+    return PatternFault{CharactersIn(pattern, offset), Pcre2Message(error)};
+}
+
 struct CompiledRules::Compiled {
     LineRule rule;
     std::size_t number = 0;  // from 1
@@ -55,7 +67,47 @@ struct CompiledRules::Compiled {
         return result >= 0;
     }
 
+    // Rewrites each stretch of `line` between the characters of the private-use planes 15 and
+    // 16, which stand for bytes of no character (DecodedFile): those are never matched.
     void Rewrite(std::string& line) const {
+        std::size_t at = FirstStandIn(line, 0);
+        if (at == std::string::npos) {
+            RewriteStretch(line);
+            return;
+        }
+        std::string out;
+        std::size_t from = 0;
+        while (true) {
+            std::string stretch = line.substr(from, at - from);
+            RewriteStretch(stretch);
+            out += stretch;
+            if (at == line.size()) {
+                break;
+            }
+            out.append(line, at, 4);
+            from = at + 4;
+            at = FirstStandIn(line, from);
+            if (at == std::string::npos) {
+                at = line.size();
+            }
+        }
+        line = std::move(out);
+    }
+
+    static std::size_t FirstStandIn(std::string_view line, std::size_t from) {
+        for (std::size_t i = from; i + 4 <= line.size(); ++i) {
+            const auto b = static_cast<unsigned char>(line[i]);
+            if (b == 0xF3 || (b == 0xF4 && static_cast<unsigned char>(line[i + 1]) < 0x90)) {
+                const auto second = static_cast<unsigned char>(line[i + 1]);
+                if (b == 0xF4 || second >= 0xB0) {
+                    return i;
+                }
+            }
+        }
+        return std::string::npos;
+    }
+
+    void RewriteStretch(std::string& line) const {
         if (code == nullptr) {
             std::string result;
             std::size_t from = 0;

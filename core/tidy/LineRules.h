@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,15 @@ public:
     using TxtError::TxtError;
 };
 
+/// Where and why PCRE2 refuses a pattern: the characters before the place it stopped, and its
+/// own text of the error.
+struct PatternFault {
+    std::size_t characters = 0;
+    std::string why;
+};
+/// Nothing when `pattern` compiles (UTF, Unicode properties).
+std::optional<PatternFault> FaultOf(std::string_view pattern);
+
 /// The rules compiled once, applied to one line at a time.
 class CompiledRules {
 public:
@@ -46,7 +56,9 @@ public:
     bool Empty() const;
     /// What the rules make of `line` (without its line end): false when a Delete rule is
     /// found in it (the line goes), else true with `line` rewritten by each Rewrite rule in
-    /// turn. Raises LineRuleError when a match fails (a pattern that takes too long).
+    /// turn, each on the stretches between the characters of the private-use planes 15 and 16
+    /// (stand-ins for bytes of no character, never matched). Raises LineRuleError when a match
+    /// fails (a pattern that takes too long).
     bool Apply(std::string& line) const;
 
 private:

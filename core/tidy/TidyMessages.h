@@ -29,6 +29,10 @@ inline std::string RuleUnknownAction(std::size_t rule, const std::string& action
 inline std::string RuleMatchFailed(std::size_t rule, const std::string& why) {
     return "第 " + std::to_string(rule) + " 条规则匹配失败：" + why;
 }
+/// A pattern of the replace tool that does not compile.
+inline std::string PatternError(std::size_t characters, const std::string& why) {
+    return "正则表达式有误（在第 " + std::to_string(characters) + " 个字符后）：" + why;
+}
 /// A rules file that is no rules list: where (line and column from 1) and why.
 inline std::string RulesFileError(std::size_t line, std::size_t column, const char* why) {
     return "规则文件有误（第 " + std::to_string(line) + " 行第 " + std::to_string(column) +

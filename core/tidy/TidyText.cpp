@@ -541,17 +541,36 @@ std::size_t ApplyHeadings(Lines& text, Recorder& record) {
     return removed;
 }
 
-std::size_t ApplyIndent(Lines& text, std::size_t width, Recorder& record) {
-    std::string indent;
-    for (std::size_t k = 0; k < width; ++k) {
-        indent += "\u3000";
+// The width of a line's indent in full-width spaces: two ASCII spaces or a no-break space
+// pair make one, a tab one, rounded up.
+std::size_t IndentWidth(std::string_view line) {
+    const std::string_view rest = TrimLeft(line);
+    std::size_t halves = 0;
+    for (std::size_t i = 0; i < line.size() - rest.size();) {
+        auto [c, n] = CodeAt(line, i);
+        halves += c == Ideographic || c == U'\t' ? 2 : 1;
+        i += n;
     }
+    return (halves + 1) / 2;
+}
+
+std::string FullWidthSpaces(std::size_t count) {
+    std::string spaces;
+    for (std::size_t k = 0; k < count; ++k) {
+        spaces += "\u3000";
+    }
+    return spaces;
+}
+
+std::size_t ApplyIndent(Lines& text, std::size_t width, bool keep, Recorder& record) {
+    const std::string indent = FullWidthSpaces(width);
     std::size_t changed = 0;
     for (Line& line : text.lines) {
         if (IsBlank(line.text) || IsHeadingLine(line.text)) {
             continue;
         }
-        std::string indented = indent + std::string(TrimLeft(line.text));
+        std::string indented = (keep ? FullWidthSpaces(IndentWidth(line.text)) : indent) +
+                               std::string(TrimLeft(line.text));
         if (indented != line.text) {
             ++changed;
             record.Note(TidyMessages::StepIndent, line.origin, line.text, indented);
@@ -694,7 +713,8 @@ TidyResult Tidier::Tidy(std::string_view text, std::size_t shown) const {
         result.counts.headings = ApplyHeadings(lines, record);
     }
     if (options_.indent) {
-        result.counts.indent = ApplyIndent(lines, options_.indentWidth, record);
+        result.counts.indent =
+            ApplyIndent(lines, options_.indentWidth, options_.indentKeep, record);
     }
     if (options_.blank) {
         result.counts.blank = ApplyBlank(lines, options_.blankLines, record);

@@ -26,6 +26,9 @@ struct TidyOptions {
     bool headings = false;  ///< a heading repeated as its chapter's first line removed
     bool indent = false;    ///< every paragraph indented with `indentWidth` U+3000 (0: none)
     std::size_t indentWidth = 2;
+    /// Instead: each paragraph keeps its indent's width, made of U+3000 (two ASCII spaces or a
+    /// tab for one).
+    bool indentKeep = false;
     bool blank = false;  ///< trailing spaces removed, blank lines as `blankLines` says
     BlankLines blankLines = BlankLines::Keep;
 

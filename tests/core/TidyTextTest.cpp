@@ -218,6 +218,10 @@ TEST(TidyStepsTest, EachStepAsItsOptionSays) {
         o.indent = true;
         o.indentWidth = 0;
     });
+    const TidyOptions indentKeep = with([](TidyOptions& o) {
+        o.indent = true;
+        o.indentKeep = true;
+    });
     const TidyOptions blankKeep = with([](TidyOptions& o) { o.blank = true; });
     const TidyOptions blankOne = with([](TidyOptions& o) {
         o.blank = true;
@@ -235,6 +239,8 @@ TEST(TidyStepsTest, EachStepAsItsOptionSays) {
         {"indent leaves headings and blank lines", indent2, "第一章 开端\n\n正文。\r\n",
          "第一章 开端\n\n\u3000\u3000正文。\n"},
         {"indent none", indent0, "\u3000\u3000甲。\r\n    乙。\r\n", "甲。\r\n乙。\r\n"},
+        {"indent kept in full-width spaces", indentKeep, "    甲。\n\t乙。\n   丙。\n丁。\n\u3000戊。\n",
+         "\u3000\u3000甲。\n\u3000乙。\n\u3000\u3000丙。\n丁。\n\u3000戊。\n"},
         {"trailing spaces", blankKeep, "甲。  \n\n\n乙。\u3000\t\n", "甲。\n\n\n乙。\n"},
         {"blank lines one", blankOne, "\n\n甲。\n\n\n \n乙。\n\n\n", "甲。\n\n乙。\n"},
         {"blank lines none", blankNone, "甲。\r\n\r\n  \r\n乙。\r\n", "甲。\r\n乙。\r\n"},
