@@ -345,16 +345,16 @@ struct Markers {
     bool blank = false;   // paragraphs stand between blank lines
 };
 
-// The characters of the first ASCII word of a line, after its indent (0 when it begins
-// otherwise).
+// The characters of the Latin word (a run of ASCII characters but spaces: a name, a path) a
+// line begins with after its indent; 0 when it begins otherwise.
 std::size_t FirstWord(std::string_view line) {
     line = TrimLeft(line);
     std::size_t n = 0;
-    while (n < line.size() && line[n] != ' ' && static_cast<unsigned char>(line[n]) < 0x80 &&
-           line[n] != '\t') {
+    while (n < line.size() && static_cast<unsigned char>(line[n]) > 0x20 &&
+           static_cast<unsigned char>(line[n]) < 0x80) {
         ++n;
     }
-    return n > 0 && IsAsciiWord(static_cast<unsigned char>(line[0])) ? n : 0;
+    return n;
 }
 
 class Joiner {
@@ -417,6 +417,10 @@ public:
         return !EndsSentence(CodeAt(text, last).first);
     }
 
+    /// True when line `i` reaches the wrap width: a Latin word it ends in was cut there, not
+    /// moved whole to the next line.
+    bool ReachesWidth(std::size_t i) const { return Measure(lines_[i].text, wrap_) >= wrap_.width; }
+
 private:
     bool Full(std::size_t i) const {
         const std::string_view text = lines_[i].text;
@@ -426,7 +430,7 @@ private:
         const std::size_t w = wrap_.width;
         const std::size_t m = Measure(text, wrap_);
         const std::size_t below = wrap_.columns ? 2 : 1;
-        const std::size_t above = wrap_.columns ? 4 : 2;
+        const std::size_t above = wrap_.columns ? 8 : 4;
         if (m + below >= w && m <= w + above) {
             return true;
         }
@@ -445,14 +449,21 @@ private:
     Markers markers_;
 };
 
-std::string Joined(std::string_view first, std::string_view second) {
+// Two lines made one: between two Latin words a space (a wrapper drops the one it cuts at)
+// unless the first line was cut inside the word, at the wrap width; beside a Latin word the
+// space the first line ended with; none between Han characters.
+std::string Joined(std::string_view first, std::string_view second, bool cutInWord) {
+    const bool spaced = !first.empty() && first.back() == ' ';
     first = TrimRight(first);
     second = TrimLeft(second);
     std::string out(first);
     if (!first.empty() && !second.empty()) {
         const auto last = static_cast<unsigned char>(first.back());
         const auto next = static_cast<unsigned char>(second.front());
-        if (last < 0x80 && last > 0x20 && IsAsciiWord(next)) {
+        const bool latinBefore = last < 0x80 && last > 0x20;
+        const bool latinAfter = next < 0x80 && next > 0x20;
+        if ((latinBefore && IsAsciiWord(next) && !cutInWord) ||
+            (spaced && (latinBefore || latinAfter))) {
             out += ' ';
         }
     }
@@ -479,7 +490,7 @@ std::size_t ApplyJoin(Lines& text, Recorder& record) {
         std::string before = line.text;
         std::size_t j = i;
         while (joiner.Joins(j)) {
-            std::string next = Joined(line.text, text.lines[j + 1].text);
+            std::string next = Joined(line.text, text.lines[j + 1].text, joiner.ReachesWidth(j));
             // A join must not make a heading of two lines that were none.
             if (HoldsStandardHeading(next) && !HoldsStandardHeading(line.text)) {
                 break;
@@ -637,9 +648,9 @@ WrapWidth LearnWrapWidth(const std::vector<std::string>& lines) {
                 ++considered;
             }
         }
-        // The commonest width, and the lines in its band (a character less, two more that a
-        // wrapper keeps off the next line's start; in columns twice that) as the share of the lines
-        // long enough to have been wrapped.
+        // The commonest width, and the lines in its band (a character less, up to four more
+        // that a wrapper keeps off the next line's start; in columns twice that) as the share of
+        // the lines long enough to have been wrapped.
         std::size_t mode = 0;
         std::size_t modeCount = 0;
         for (const auto& [width, count] : counts) {
@@ -652,15 +663,36 @@ WrapWidth LearnWrapWidth(const std::vector<std::string>& lines) {
             continue;
         }
         const std::size_t below = columns ? 2 : 1;
-        const std::size_t above = columns ? 4 : 2;
+        const std::size_t above = columns ? 8 : 4;
         std::size_t band = 0;
-        for (auto it = counts.lower_bound(mode - below);
-             it != counts.end() && it->first <= mode + above; ++it) {
-            band += it->second;
+        std::size_t longer = 0;
+        for (const auto& [width, count] : counts) {
+            if (width + below >= mode && width <= mode + above) {
+                band += count;
+            } else if (width > mode + above) {
+                longer += count;
+            }
+        }
+        // The lines at the width (or a step short of it), against the densest such step of
+        // shorter lengths: the last lines of paragraphs spread over those, where wrapped
+        // lines pile up at the width.
+        auto step = [&](std::size_t from) {
+            std::size_t sum = 0;
+            for (auto it = counts.lower_bound(from);
+                 it != counts.end() && it->first <= from + below; ++it) {
+                sum += it->second;
+            }
+            return sum;
+        };
+        const std::size_t atWidth = step(mode - below);
+        std::size_t around = 0;
+        for (std::size_t from = shortest - 1; from + 2 * below + 1 <= mode; ++from) {
+            around = std::max(around, step(from));
         }
         const double share = static_cast<double>(band) / static_cast<double>(considered);
+        const bool peak = band >= 3 && atWidth >= 3 * around && longer * 5 <= considered;
         // Columns only where they fit clearly better: in Han text the two agree.
-        if (band >= 3 && share >= 0.25 && share > bestShare + (columns ? 0.05 : 0.0)) {
+        if (peak && share >= 0.1 && share > bestShare + (columns ? 0.05 : 0.0)) {
             bestShare = share;
             best = {mode, columns};
         }
@@ -685,8 +717,10 @@ bool IsHeadingLine(std::string_view line) {
             units += static_cast<char16_t>(c);
         }
     }
-    if (detail::ReadHeadingLine(units)) {
-        return true;
+    if (const std::optional<detail::HeadingLine> heading = detail::ReadHeadingLine(units)) {
+        // A bare number before a title (1 标题, 一、标题) is one only without a sentence's
+        // punctuation: "2 种风格，外加…" goes on a sentence.
+        return !heading->weak || units.find_first_of(u"，。！？；：,;") == std::u16string::npos;
     }
     const std::optional<detail::HeadingLine> section = detail::ReadClassicalSection(units);
     return section && section->unit != 0;

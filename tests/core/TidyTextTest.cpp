@@ -172,17 +172,26 @@ TEST(TidyJoinTest, LeavesWhatIsNoWrapAlone) {
 TEST(TidyJoinTest, JoinsLatinWordsWithOneSpaceAndHanWithNone) {
     // Han text wrapped anywhere, Latin text wrapped between words (the space dropped).
     std::string text;
-    for (std::size_t k = 0; k + 1 < Paragraphs.size(); ++k) {
-        for (const std::string& line : Wrap("\u3000\u3000" + Paragraphs[k], 22)) {
-            text += line + "\n";
+    for (int round = 0; round < 3; ++round) {  // enough lines to show the width
+        for (const std::string& paragraph : Paragraphs) {
+            for (const std::string& line : Wrap("\u3000\u3000" + paragraph, 22)) {
+                text += line + "\n";
+            }
         }
     }
-    text += "\u3000\u3000Use apt-get to install\nthe package, then read\nits manual page.\n";
+    // A word wrapper's lines: each shorter than the width by less than the next word.
+    text += "\u3000\u3000Use apt-get to\ninstall the package,\nthen read its manual\npage.\n";
+    // A name cut at the width, inside the word; the space before a name kept at a line's end.
+    text += "\u3000\u3000见/usr/share/doc/pkg/R\nEADME.gz。\n";
+    text += "\u3000\u3000这一段文字是说明可以使用命令行的工具 \napt-get 安装。\n";
     const TidyResult result = Tidied(JoinOnly(), text);
-    EXPECT_NE(result.text.find(
-                  "\u3000\u3000Use apt-get to install the package, then read its manual page.\n"),
+    EXPECT_NE(result.text.find("\u3000\u3000Use apt-get to install the package, then read its "
+                               "manual page.\n"),
               std::string::npos)
         << result.text;
+    EXPECT_NE(result.text.find("\u3000\u3000见/usr/share/doc/pkg/README.gz。\n"), std::string::npos)
+        << result.text;
+    EXPECT_NE(result.text.find("工具 apt-get 安装。"), std::string::npos) << result.text;
     EXPECT_NE(result.text.find("\n\u3000\u3000" + Paragraphs[1] + "\n"), std::string::npos)
         << result.text;
 }
@@ -239,7 +248,8 @@ TEST(TidyStepsTest, EachStepAsItsOptionSays) {
         {"indent leaves headings and blank lines", indent2, "第一章 开端\n\n正文。\r\n",
          "第一章 开端\n\n\u3000\u3000正文。\n"},
         {"indent none", indent0, "\u3000\u3000甲。\r\n    乙。\r\n", "甲。\r\n乙。\r\n"},
-        {"indent kept in full-width spaces", indentKeep, "    甲。\n\t乙。\n   丙。\n丁。\n\u3000戊。\n",
+        {"indent kept in full-width spaces", indentKeep,
+         "    甲。\n\t乙。\n   丙。\n丁。\n\u3000戊。\n",
          "\u3000\u3000甲。\n\u3000乙。\n\u3000\u3000丙。\n丁。\n\u3000戊。\n"},
         {"trailing spaces", blankKeep, "甲。  \n\n\n乙。\u3000\t\n", "甲。\n\n\n乙。\n"},
         {"blank lines one", blankOne, "\n\n甲。\n\n\n \n乙。\n\n\n", "甲。\n\n乙。\n"},
