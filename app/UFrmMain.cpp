@@ -18,6 +18,7 @@
 #include "dialogs/UFrmFeedBack.h"
 #include "dialogs/UFrmMerge.h"
 #include "dialogs/UFrmReplace.h"
+#include "dialogs/UFrmTidy.h"
 #include "forms/DialogLook.h"
 #include "forms/Wiring.h"
 
@@ -95,6 +96,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFrmMain) 
     Connect(ui->C1, &QAction::triggered, this, &TFrmMain::BtnConvertClick);
     Connect(ui->R1, &QAction::triggered, this, &TFrmMain::BtnReplaceClick);
     Connect(ui->A1, &QAction::triggered, this, &TFrmMain::BtnAddClick);
+    Connect(ui->MenuTidy, &QAction::triggered, this, &TFrmMain::MenuTidyClick);
     Connect(ui->MenuHomePage, &QAction::triggered, this, &TFrmMain::MenuHomePageClick);
     Connect(ui->N7, &QAction::triggered, this, &TFrmMain::BtnDevelopClick);
     Connect(ui->MenuContact, &QAction::triggered, this, &TFrmMain::MenuContactClick);
@@ -124,6 +126,10 @@ void TFrmMain::BtnReplaceClick() {
 
 void TFrmMain::BtnAddClick() {
     OpenDialog<TFrmAdd>();
+}
+
+void TFrmMain::MenuTidyClick() {
+    OpenDialog<TFrmTidy>();
 }
 
 void TFrmMain::BtnDevelopClick() {

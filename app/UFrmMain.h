@@ -27,6 +27,8 @@ public:
     void BtnConvertClick();
     void BtnReplaceClick();
     void BtnAddClick();
+    /// Opens the tidy dialog (操作 menu, 文本整理).
+    void MenuTidyClick();
     void BtnDevelopClick();
     void BtnContactClick();
     void MenuContactClick();

@@ -191,7 +191,8 @@ TEST_F(FrmMainTest, MenusWithAccessKeys) {
                          QStringLiteral("N1=文件(&F): MenuExit=退出(&E)"),
                          QStringLiteral("N3=操作(&O): N4=普通分割(&C)..., N5=章节分割(&P)..., "
                                         "N6=小说合并(&M)..., -, C1=编码转换(&E)..., "
-                                        "R1=替换字符(&R)..., A1=添加字符(&A)..."),
+                                        "R1=替换字符(&R)..., A1=添加字符(&A)..., -, "
+                                        "MenuTidy=文本整理(&T)..."),
                          QStringLiteral("H1=帮助(&H): MenuHomePage=官方主页(&H)..., "
                                         "N7=定制开发(&D)..., MenuContact=联系我们(&C)..."),
                      }));
