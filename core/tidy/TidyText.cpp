@@ -361,9 +361,12 @@ class Joiner {
 public:
     Joiner(const std::vector<Line>& lines, WrapWidth wrap) : lines_(lines), wrap_(wrap) {
         heading_.resize(lines.size());
+        weak_.resize(lines.size());
         full_.resize(lines.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            heading_[i] = IsHeadingLine(lines[i].text);
+            const detail::HeadingKind kind = detail::KindOfHeading(lines[i].text);
+            heading_[i] = kind == detail::HeadingKind::Strong;
+            weak_[i] = kind == detail::HeadingKind::Weak;
         }
         for (std::size_t i = 0; i < lines.size(); ++i) {
             full_[i] = Full(i);
@@ -403,18 +406,24 @@ public:
         if (j >= lines_.size() || !full_[i] || heading_[j] || IsBlank(lines_[j].text)) {
             return false;
         }
+        const std::string_view text = TrimRight(lines_[i].text);
+        std::size_t last = text.size() - 1;
+        while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) {
+            --last;
+        }
+        const bool endsSentence = EndsSentence(CodeAt(text, last).first);
+        // A line that could be a heading (1 标题, 学而第一) goes on the line before only when
+        // that one stops inside a sentence.
+        if (weak_[j] && endsSentence) {
+            return false;
+        }
         if (markers_.indent) {
             return !IsIndented(lines_[j].text);
         }
         if (markers_.blank) {
             return true;
         }
-        const std::string_view text = TrimRight(lines_[i].text);
-        std::size_t last = text.size() - 1;
-        while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) {
-            --last;
-        }
-        return !EndsSentence(CodeAt(text, last).first);
+        return !endsSentence;
     }
 
     /// True when line `i` reaches the wrap width: a Latin word it ends in was cut there, not
@@ -444,7 +453,8 @@ private:
 
     const std::vector<Line>& lines_;
     WrapWidth wrap_;
-    std::vector<bool> heading_;
+    std::vector<bool> heading_;  // a heading by itself
+    std::vector<bool> weak_;     // a heading only in a book headed that way
     std::vector<bool> full_;
     Markers markers_;
 };
@@ -625,10 +635,10 @@ std::size_t ApplyBlank(Lines& text, BlankLines mode, Recorder& record) {
 }  // namespace
 
 WrapWidth LearnWrapWidth(const std::vector<std::string>& lines) {
-    // The shortest wrap width looked for: below it, lines of verse look wrapped.
-    constexpr std::size_t ShortestChars = 14;
-    WrapWidth best;
-    double bestShare = 0;
+    // The shortest wrap width looked for: below it, lines of verse (a couplet of seven
+    // characters and its marks is 16) look wrapped.
+    constexpr std::size_t ShortestChars = 18;
+    std::pair<WrapWidth, double> found[2] = {};  // in characters, in columns; with its share
     for (bool columns : {false, true}) {
         const WrapWidth probe{1, columns};
         const std::size_t shortest = columns ? 2 * ShortestChars : ShortestChars;
@@ -648,65 +658,66 @@ WrapWidth LearnWrapWidth(const std::vector<std::string>& lines) {
                 ++considered;
             }
         }
-        // The commonest width, and the lines in its band (a character less, up to four more
-        // that a wrapper keeps off the next line's start; in columns twice that) as the share of
-        // the lines long enough to have been wrapped.
-        std::size_t mode = 0;
-        std::size_t modeCount = 0;
-        for (const auto& [width, count] : counts) {
-            if (width >= shortest && count > modeCount) {
-                mode = width;
-                modeCount = count;
-            }
-        }
-        if (mode == 0) {
-            continue;
-        }
+        // A width where lines pile up: its band (a character less, up to four more that a
+        // wrapper keeps off the next line's start; in columns twice that) holds a good share
+        // of the lines, few are longer, and the lines at it (or a step short of it) are many
+        // times the typical such step of shorter lengths, over which the last lines of
+        // paragraphs spread (the median, so that verse or lists of another length do not
+        // hide it).
         const std::size_t below = columns ? 2 : 1;
         const std::size_t above = columns ? 8 : 4;
-        std::size_t band = 0;
-        std::size_t longer = 0;
-        for (const auto& [width, count] : counts) {
-            if (width + below >= mode && width <= mode + above) {
-                band += count;
-            } else if (width > mode + above) {
-                longer += count;
+        auto sum = [&](std::size_t from, std::size_t to) {
+            std::size_t total = 0;
+            for (auto it = counts.lower_bound(from); it != counts.end() && it->first <= to; ++it) {
+                total += it->second;
             }
-        }
-        // The lines at the width (or a step short of it), against the densest such step of
-        // shorter lengths: the last lines of paragraphs spread over those, where wrapped
-        // lines pile up at the width.
-        auto step = [&](std::size_t from) {
-            std::size_t sum = 0;
-            for (auto it = counts.lower_bound(from);
-                 it != counts.end() && it->first <= from + below; ++it) {
-                sum += it->second;
-            }
-            return sum;
+            return total;
         };
-        const std::size_t atWidth = step(mode - below);
-        std::size_t around = 0;
-        for (std::size_t from = shortest - 1; from + 2 * below + 1 <= mode; ++from) {
-            around = std::max(around, step(from));
-        }
-        const double share = static_cast<double>(band) / static_cast<double>(considered);
-        const bool peak = band >= 3 && atWidth >= 3 * around && longer * 5 <= considered;
-        // Columns only where they fit clearly better: in Han text the two agree.
-        if (peak && share >= 0.1 && share > bestShare + (columns ? 0.05 : 0.0)) {
-            bestShare = share;
-            best = {mode, columns};
+        std::size_t bestAt = 0;
+        for (const auto& [width, count] : counts) {
+            if (width < shortest || count < 3) {
+                continue;
+            }
+            const std::size_t band = sum(width - below, width + above);
+            const std::size_t longer = sum(width + above + 1, SIZE_MAX);
+            const std::size_t atWidth = sum(width - below, width);
+            std::vector<std::size_t> steps;
+            for (std::size_t from = shortest - 1; from + 2 * below + 1 <= width; ++from) {
+                steps.push_back(sum(from, from + below));
+            }
+            std::size_t typical = 0;
+            if (!steps.empty()) {
+                std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+                typical = steps[steps.size() / 2];
+            }
+            const double share = static_cast<double>(band) / static_cast<double>(considered);
+            // Of the widths that pass, the one most lines reach exactly (in columns, or a
+            // column short: a wide character that did not fit).
+            const std::size_t exact = columns ? sum(width - 1, width) : count;
+            if (share >= 0.1 && longer * 5 <= considered &&
+                atWidth >= 3 * std::max<std::size_t>(typical, 1) && exact > bestAt) {
+                bestAt = exact;
+                found[columns ? 1 : 0] = {{width, columns}, share};
+            }
         }
     }
-    return best;
+    // Columns only where they fit clearly better: in Han text the two agree.
+    if (found[1].first.width != 0 &&
+        (found[0].first.width == 0 || found[1].second > found[0].second + 0.05)) {
+        return found[1].first;
+    }
+    return found[0].first;
 }
 
-bool IsHeadingLine(std::string_view line) {
+namespace detail {
+
+HeadingKind KindOfHeading(std::string_view line) {
     if (HoldsStandardHeading(line)) {
-        return true;
+        return HeadingKind::Strong;
     }
     std::string_view text = TrimLeft(TrimRight(line));
-    if (text.empty() || text.size() > 4 * detail::MaxHeadingChars) {
-        return false;
+    if (text.empty() || text.size() > 4 * txt::detail::MaxHeadingChars) {
+        return HeadingKind::None;
     }
     std::u16string units;
     for (char32_t c : Decode(text)) {
@@ -717,13 +728,25 @@ bool IsHeadingLine(std::string_view line) {
             units += static_cast<char16_t>(c);
         }
     }
-    if (const std::optional<detail::HeadingLine> heading = detail::ReadHeadingLine(units)) {
-        // A bare number before a title (1 标题, 一、标题) is one only without a sentence's
-        // punctuation: "2 种风格，外加…" goes on a sentence.
-        return !heading->weak || units.find_first_of(u"，。！？；：,;") == std::u16string::npos;
+    if (const std::optional<txt::detail::HeadingLine> heading =
+            txt::detail::ReadHeadingLine(units)) {
+        if (!heading->weak) {
+            return HeadingKind::Strong;
+        }
+        // A bare number before a title (1 标题, 一、标题) with a sentence's punctuation goes on
+        // a sentence: "2 种风格，外加…".
+        return units.find_first_of(u"，。！？；：,;") == std::u16string::npos ? HeadingKind::Weak
+                                                                              : HeadingKind::None;
     }
-    const std::optional<detail::HeadingLine> section = detail::ReadClassicalSection(units);
-    return section && section->unit != 0;
+    const std::optional<txt::detail::HeadingLine> section =
+        txt::detail::ReadClassicalSection(units);
+    return section && section->unit != 0 ? HeadingKind::Weak : HeadingKind::None;
+}
+
+}  // namespace detail
+
+bool IsHeadingLine(std::string_view line) {
+    return detail::KindOfHeading(line) != detail::HeadingKind::None;
 }
 
 Tidier::Tidier(TidyOptions options)

@@ -81,6 +81,13 @@ WrapWidth LearnWrapWidth(const std::vector<std::string>& lines);
 /// 卷一, Chapter 3, 学而第一) or one that holds the standard rule's 第…章 followed by a space.
 bool IsHeadingLine(std::string_view line);
 
+namespace detail {
+/// How sure a line is a heading: Strong by itself (第十章 标题, the standard rule's 第…章 and a
+/// space), Weak only in a book headed that way (1 标题, 一、标题, 学而第一).
+enum class HeadingKind { None, Weak, Strong };
+HeadingKind KindOfHeading(std::string_view line);
+}  // namespace detail
+
 /// The tidy steps with their rules compiled once (LineRuleError when one does not compile).
 class Tidier {
 public:

@@ -120,7 +120,7 @@ TEST(TidyJoinTest, JoinsWrappedParagraphsBackExactlyAtEveryWidth) {
     for (const Layout& layout :
          {Layout{"indented", "\u3000\u3000", false}, Layout{"ascii indent", "    ", false},
           Layout{"blank lines", "", true}, Layout{"no marks", "", false}}) {
-        for (std::size_t width : {16u, 20u, 23u, 30u, 37u, 45u}) {
+        for (std::size_t width : {18u, 20u, 23u, 30u, 37u, 45u}) {
             SCOPED_TRACE(std::string(layout.name) + " at " + std::to_string(width));
             const std::vector<std::string> book = BookLines(layout.indent);
             const std::string original = Text(book, false, 0, layout.blank);
@@ -434,7 +434,7 @@ TEST(TidyStepsTest, EveryStepTogetherIsIdempotentAndKeepsTheChapters) {
     all.blank = true;
     all.blankLines = BlankLines::One;
     all.width = true;
-    for (std::size_t width : {18u, 26u, 35u}) {
+    for (std::size_t width : {20u, 26u, 35u}) {
         for (bool blank : {false, true}) {
             SCOPED_TRACE(std::to_string(width) + (blank ? " blank" : ""));
             std::string text = Text(BookLines("  "), true, width, blank, "\r\n");
