@@ -883,6 +883,11 @@ bool HoldsStandIns(std::string_view text) {
 
 }  // namespace
 
+FileBytes ReadFileBytes(const FsPath& path) {
+    ReadFile file = ReadWhole(path);
+    return FileBytes{file.identity, std::move(file.bytes)};
+}
+
 std::optional<DecodedFile> ReadDecodedFile(const FsPath& path, Encoding encoding) {
     if (ReadsAsGbk(encoding)) {
         encoding = Encoding::Gbk;
@@ -891,6 +896,9 @@ std::optional<DecodedFile> ReadDecodedFile(const FsPath& path, Encoding encoding
     DecodedFile decoded;
     decoded.identity = file.identity;
     decoded.encoding = encoding;
+    if (!IsUtf16(encoding)) {
+        decoded.bytes = file.bytes.substr(MarkLengthOf(file.bytes, encoding));
+    }
     Working working = Prepare(encoding, std::move(file.bytes));
     decoded.mark = working.mark;
     const bool utf8 = working.codec.GetEncoding() == Encoding::Utf8;
@@ -929,12 +937,12 @@ std::optional<DecodedFile> ReadDecodedFile(const FsPath& path, Encoding encoding
     return decoded;
 }
 
-std::optional<EditRefusal> RewriteDecodedFile(const FsPath& path, const DecodedFile& file,
-                                              std::string_view text, const Progress* progress,
-                                              std::vector<EditWarning>* warnings) {
-    const TextCodec codec = TextCodec::Of(file.encoding);
-    std::string bytes = file.mark;
-    bytes.reserve(file.mark.size() + text.size() + text.size() / 2);
+namespace {
+
+// Appends `text` (UTF-8 with stand-ins) in the file's encoding to `bytes`; false when the
+// encoding cannot hold a character of it.
+bool AppendEncoded(std::string& bytes, const DecodedFile& file, const TextCodec& codec,
+                   std::string_view text) {
     std::size_t start = 0;
     auto encode = [&](std::size_t end) {
         if (end <= start) {
@@ -960,16 +968,73 @@ std::optional<EditRefusal> RewriteDecodedFile(const FsPath& path, const DecodedF
                 continue;
             }
             if (!encode(i)) {
-                return EditRefusal{
-                    CannotHoldMessage(path, file.encoding, BatchMessages::WhatTransformed)};
+                return false;
             }
             bytes += file.kept[c - FirstStandIn];
             i += 4;
             start = i;
         }
     }
-    if (!encode(text.size())) {
+    return encode(text.size());
+}
+
+}  // namespace
+
+std::optional<EditRefusal> RewriteDecodedFile(const FsPath& path, const DecodedFile& file,
+                                              std::string_view text, const Progress* progress,
+                                              std::vector<EditWarning>* warnings) {
+    const TextCodec codec = TextCodec::Of(file.encoding);
+    std::string bytes = file.mark;
+    bytes.reserve(file.mark.size() + text.size() + text.size() / 2);
+    if (!AppendEncoded(bytes, file, codec, text)) {
         return EditRefusal{CannotHoldMessage(path, file.encoding, BatchMessages::WhatTransformed)};
+    }
+    RewriteFile(path, file.identity, RewriteErrors::Replace, progress,
+                [&](const Sink& output) { output(bytes); });
+    NoteKept(warnings, path, file.encoding, file.keptLines);
+    return std::nullopt;
+}
+
+std::optional<EditRefusal> RewriteDecodedLines(const FsPath& path, const DecodedFile& file,
+                                               const std::vector<DecodedLine>& lines,
+                                               std::string_view lineEnd, bool endsWithBreak,
+                                               const Progress* progress,
+                                               std::vector<EditWarning>* warnings) {
+    const TextCodec codec = TextCodec::Of(file.encoding);
+    // The file's own lines, as its bytes hold them (an LF is a line end in every encoding
+    // whose line ends are single bytes, never part of another character), or as its text does.
+    const bool own = !IsUtf16(file.encoding);
+    const std::string_view source = own ? std::string_view(file.bytes) : std::string_view(file.text);
+    std::vector<std::string_view> originals;
+    for (std::size_t start = 0; start < source.size();) {
+        std::size_t end = source.find('\n', start);
+        const std::size_t next = end == std::string_view::npos ? source.size() : end + 1;
+        end = end == std::string_view::npos ? source.size() : end;
+        if (end > start && source[end - 1] == '\r') {
+            --end;
+        }
+        originals.push_back(source.substr(start, end - start));
+        start = next;
+    }
+    std::optional<std::string> end = codec.FromUtf8Exact(lineEnd);
+    if (!end) {
+        return EditRefusal{CannotHoldMessage(path, file.encoding, BatchMessages::WhatTransformed)};
+    }
+    std::string bytes = file.mark;
+    bytes.reserve(file.mark.size() + source.size() + source.size() / 8);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const DecodedLine& line = lines[k];
+        if (own && line.original < originals.size()) {
+            bytes += originals[line.original];
+        } else if (!AppendEncoded(bytes, file, codec,
+                                  line.original < originals.size() ? originals[line.original]
+                                                                   : line.text)) {
+            return EditRefusal{
+                CannotHoldMessage(path, file.encoding, BatchMessages::WhatTransformed)};
+        }
+        if (k + 1 < lines.size() || endsWithBreak) {
+            bytes += *end;
+        }
     }
     RewriteFile(path, file.identity, RewriteErrors::Replace, progress,
                 [&](const Sink& output) { output(bytes); });

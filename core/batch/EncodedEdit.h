@@ -85,6 +85,14 @@ std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
                                         const TextTransform* transform = nullptr,
                                         std::vector<EditWarning>* warnings = nullptr);
 
+/// A file read whole, shared with other readers meanwhile, and its state then (for an edit
+/// that rewrites it with RewriteFile). Raises "Cannot open file" when it cannot be read.
+struct FileBytes {
+    platform::FileIdentity identity;
+    std::string bytes;
+};
+FileBytes ReadFileBytes(const FsPath& path);
+
 /// A file's text decoded whole, for an edit that needs all of it at once (tidy): UTF-8 after
 /// the mark, each run of bytes that decode to no character of the file's encoding standing in
 /// it as one private-use character (U+F0000 + its index in `kept`), so that the edit moves it
@@ -96,6 +104,8 @@ struct DecodedFile {
     std::string text;                 ///< UTF-8
     std::vector<std::string> kept;    ///< the runs of bytes of no character, as the file holds them
     std::size_t keptLines = 0;        ///< how many of its lines held such bytes
+    /// The bytes after the mark, for an encoding whose line ends are single bytes (else empty).
+    std::string bytes;
 };
 
 /// The file read whole (shared with other readers meanwhile) and decoded in `encoding`.
@@ -112,6 +122,23 @@ std::optional<DecodedFile> ReadDecodedFile(const FsPath& path, platform::Encodin
 std::optional<EditRefusal> RewriteDecodedFile(const FsPath& path, const DecodedFile& file,
                                               std::string_view text, const Progress* progress,
                                               std::vector<EditWarning>* warnings);
+
+/// A line of a file's new text for RewriteDecodedLines: the file's own line `original` (from
+/// 0, the file's text cut at its LFs), its bytes as the file holds them less its line end; or,
+/// when `original` is npos, `text` (UTF-8, stand-ins for kept bytes put back).
+struct DecodedLine {
+    std::size_t original;
+    std::string_view text;
+};
+
+/// As RewriteDecodedFile, for a new text given as lines, each followed by `lineEnd` but for
+/// the last when not `endsWithBreak`: the unchanged lines keep their bytes, only the others
+/// are encoded.
+std::optional<EditRefusal> RewriteDecodedLines(const FsPath& path, const DecodedFile& file,
+                                               const std::vector<DecodedLine>& lines,
+                                               std::string_view lineEnd, bool endsWithBreak,
+                                               const Progress* progress,
+                                               std::vector<EditWarning>* warnings);
 
 /// The completion note of a batch: `done` (BatchMessages::ReplaceDone, AddDone; may be
 /// empty), then a line for each file whose bytes were kept (the first few of a long list,

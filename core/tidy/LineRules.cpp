@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -49,10 +50,67 @@ struct CompiledRules::Compiled {
     std::size_t number = 0;  // from 1
     pcre2_code* code = nullptr;
     pcre2_match_data* data = nullptr;
+    // The pattern over a whole text, ^ and $ at every line, to find the lines worth a look;
+    // null with `everyLine` when the pattern reads what a whole text and one line tell apart
+    // (\A, \z, a look behind), so that every line is.
+    pcre2_code* scan = nullptr;
+    pcre2_match_data* scanData = nullptr;
+    bool everyLine = false;
 
     ~Compiled() {
+        pcre2_match_data_free(scanData);
+        pcre2_code_free(scan);
         pcre2_match_data_free(data);
         pcre2_code_free(code);
+    }
+
+    // Adds to `spans` the stretches of `text` where the rule may be found in a line: every line
+    // it is found in lies in one of them.
+    // `checked`: the text was found well-formed UTF-8 by an earlier search (PCRE2 checks it
+    // whole on a first search). False when it is not: every line must then be looked at.
+    bool Candidates(std::string_view text, std::vector<std::pair<std::size_t, std::size_t>>& spans,
+                    bool& checked) const {
+        auto nextLine = [&](std::size_t at) {
+            const std::size_t end = text.find('\n', at);
+            return end == std::string_view::npos ? text.size() : end + 1;
+        };
+        if (code == nullptr) {
+            if (rule.find.find('\n') != std::string::npos) {
+                return true;  // no line holds a line end
+            }
+            for (std::size_t at = text.find(rule.find); at != std::string_view::npos;) {
+                spans.emplace_back(at, at + rule.find.size());
+                const std::size_t from = nextLine(at);
+                at = from >= text.size() ? std::string_view::npos : text.find(rule.find, from);
+            }
+            return true;
+        }
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+        for (std::size_t from = 0; from <= text.size();) {
+            const int result = pcre2_match(scan, subject, text.size(), from,
+                                           checked ? PCRE2_NO_UTF_CHECK : 0, scanData, nullptr);
+            if (result <= PCRE2_ERROR_UTF8_ERR1 && result >= PCRE2_ERROR_UTF8_ERR21) {
+                return false;
+            }
+            checked = true;
+            if (result < 0) {
+                if (result != PCRE2_ERROR_NOMATCH) {
+                    throw LineRuleError(
+                        TidyMessages::RuleMatchFailed(number, Pcre2Message(result)));
+                }
+                return true;
+            }
+            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scanData);
+            const std::size_t start = ovector[0];
+            const std::size_t end = std::max<std::size_t>(ovector[1], start + 1);
+            spans.emplace_back(start, end);
+            const std::size_t next = nextLine(std::min(end - 1, text.size()));
+            if (next <= from || next >= text.size()) {
+                return true;
+            }
+            from = next;
+        }
+        return true;
     }
 
     bool Found(std::string_view line) const {
@@ -166,6 +224,28 @@ CompiledRules::CompiledRules(const std::vector<LineRule>& rules) {
             }
             pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);  // the interpreter otherwise
             compiled->data = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
+            const std::string_view find = rules[k].find;
+            compiled->everyLine = find.find("\\A") != std::string_view::npos ||
+                                  find.find("\\z") != std::string_view::npos ||
+                                  find.find("\\Z") != std::string_view::npos ||
+                                  find.find("\\G") != std::string_view::npos ||
+                                  find.find("(?<") != std::string_view::npos ||
+                                  find.find("(*") != std::string_view::npos;
+            if (!compiled->everyLine) {
+                pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+                pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
+                compiled->scan = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(find.data()),
+                                               find.size(), PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE,
+                                               &error, &offset, context);
+                pcre2_compile_context_free(context);
+                if (compiled->scan == nullptr) {
+                    compiled->everyLine = true;
+                } else {
+                    pcre2_jit_compile(compiled->scan, PCRE2_JIT_COMPLETE);
+                    compiled->scanData =
+                        pcre2_match_data_create_from_pattern(compiled->scan, nullptr);
+                }
+            }
         }
         rules_.push_back(std::move(compiled));
     }
@@ -177,6 +257,55 @@ CompiledRules& CompiledRules::operator=(CompiledRules&&) noexcept = default;
 
 bool CompiledRules::Empty() const {
     return rules_.empty();
+}
+
+std::optional<std::vector<std::string>> CompiledRules::Needles() const {
+    std::vector<std::string> needles;
+    for (const auto& compiled : rules_) {
+        const LineRule& rule = compiled->rule;
+        if (!rule.regex) {
+            needles.push_back(rule.find);
+        } else if (rule.needs.empty()) {
+            return std::nullopt;
+        } else {
+            needles.insert(needles.end(), rule.needs.begin(), rule.needs.end());
+        }
+    }
+    return needles;
+}
+
+std::optional<std::vector<std::size_t>> CompiledRules::CandidateLines(std::string_view text) const {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    bool checked = false;
+    for (const auto& compiled : rules_) {
+        if (compiled->everyLine || !compiled->Candidates(text, spans, checked)) {
+            return std::nullopt;
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::size_t> lines;
+    std::size_t line = 0;
+    std::size_t at = 0;  // where `line` begins
+    auto lineOf = [&](std::size_t offset) {
+        while (true) {
+            const std::size_t end = text.find('\n', at);
+            if (end == std::string_view::npos || end >= offset) {
+                return line;
+            }
+            at = end + 1;
+            ++line;
+        }
+    };
+    for (const auto& [start, end] : spans) {
+        const std::size_t first = lineOf(start);
+        const std::size_t last = lineOf(end - 1);
+        for (std::size_t k = first; k <= last; ++k) {
+            if (lines.empty() || lines.back() < k) {
+                lines.push_back(k);
+            }
+        }
+    }
+    return lines;
 }
 
 bool CompiledRules::Apply(std::string& line) const {
@@ -195,17 +324,32 @@ bool CompiledRules::Apply(std::string& line) const {
 const std::vector<LineRule>& DefaultLineRules() {
     // Each held to a short line, so that a paragraph that merely mentions the words stays.
     static const std::vector<LineRule> rules = {
-        {R"(^\s*(本书|本文|本小说)?(首发|首發)(于|於|自|在)?.{0,40}$)", "", true,
-         LineRule::Action::Delete},
+        {R"(^\s*(本书|本文|本小说)?(首发|首發)(于|於|自|在)?.{0,40}$)",
+         "",
+         true,
+         LineRule::Action::Delete,
+         {"首发", "首發"}},
         {R"(^\s*.{0,20}(求|跪求|拜求)(月票|推荐票|推薦票|收藏|订阅|訂閱|打赏|打賞|票票).{0,20}$)",
-         "", true, LineRule::Action::Delete},
-        {R"(^\s*手机(用户|用戶|阅读|閱讀|版)?.{0,30}(阅读|閱讀|访问|訪問|浏览|瀏覽).{0,20}$)", "",
-         true, LineRule::Action::Delete},
-        {R"(^\s*(最新章节|最新章節|最快更新|更新最快|无弹窗|無彈窗).{0,40}$)", "", true,
-         LineRule::Action::Delete},
-        {R"(^\s*(请记住|請記住|记住|記住)本(站|书|書)?.{0,40}(网址|網址|域名).{0,20}$)", "", true,
-         LineRule::Action::Delete},
-        {R"(^\s*(https?://|www\.)\S+\s*$)", "", true, LineRule::Action::Delete},
+         "",
+         true,
+         LineRule::Action::Delete,
+         {"求"}},
+        {R"(^\s*手机(用户|用戶|阅读|閱讀|版)?.{0,30}(阅读|閱讀|访问|訪問|浏览|瀏覽).{0,20}$)",
+         "",
+         true,
+         LineRule::Action::Delete,
+         {"手机"}},
+        {R"(^\s*(最新章节|最新章節|最快更新|更新最快|无弹窗|無彈窗).{0,40}$)",
+         "",
+         true,
+         LineRule::Action::Delete,
+         {"最新章节", "最新章節", "最快更新", "更新最快", "无弹窗", "無彈窗"}},
+        {R"(^\s*(请记住|請記住|记住|記住)本(站|书|書)?.{0,40}(网址|網址|域名).{0,20}$)",
+         "",
+         true,
+         LineRule::Action::Delete,
+         {"记住", "記住"}},
+        {R"(^\s*(https?://|www\.)\S+\s*$)", "", true, LineRule::Action::Delete, {"http", "www."}},
     };
     return rules;
 }
@@ -480,8 +624,17 @@ std::string WriteLineRules(const std::vector<LineRule>& rules) {
         out += ", \"with\": ";
         AppendJsonString(out, rules[k].with);
         out += rules[k].regex ? ", \"regex\": true" : ", \"regex\": false";
-        out += rules[k].action == LineRule::Action::Delete ? ", \"action\": \"delete\"}"
-                                                           : ", \"action\": \"rewrite\"}";
+        out += rules[k].action == LineRule::Action::Delete ? ", \"action\": \"delete\""
+                                                           : ", \"action\": \"rewrite\"";
+        if (!rules[k].needs.empty()) {
+            out += ", \"needs\": [";
+            for (std::size_t n = 0; n < rules[k].needs.size(); ++n) {
+                out += n == 0 ? "" : ", ";
+                AppendJsonString(out, rules[k].needs[n]);
+            }
+            out += "]";
+        }
+        out += "}";
     }
     out += rules.empty() ? "]\n}\n" : "\n  ]\n}\n";
     return out;
@@ -524,6 +677,17 @@ std::vector<LineRule> ReadLineRules(std::string_view json) {
                             rule.with = reader.String();
                         } else if (field == "action") {
                             action = reader.String();
+                        } else if (field == "needs") {
+                            reader.Expect('[', "\"needs\" 应为字符串列表");
+                            if (!reader.Take(']')) {
+                                do {
+                                    std::string need = reader.String();
+                                    if (!need.empty()) {
+                                        rule.needs.push_back(std::move(need));
+                                    }
+                                } while (reader.Take(','));
+                                reader.Expect(']', "应为 ] 或逗号");
+                            }
                         } else if (field == "regex") {
                             std::optional<bool> value = reader.Bool();
                             if (!value) {

@@ -22,6 +22,9 @@ struct LineRule {
     std::string with;    ///< Rewrite: what takes each match's place ($1 ... with a pattern)
     bool regex = false;  ///< `find` is a PCRE2 pattern (UTF, Unicode properties)
     Action action = Action::Delete;
+    /// A pattern's: texts one of which every line it is found in holds, so that lines holding
+    /// none are passed over unread (empty: every line is read).
+    std::vector<std::string> needs = {};
 
     bool operator==(const LineRule&) const = default;
 };
@@ -60,6 +63,13 @@ public:
     /// (stand-ins for bytes of no character, never matched). Raises LineRuleError when a match
     /// fails (a pattern that takes too long).
     bool Apply(std::string& line) const;
+    /// The lines (from 0, `text` cut at its LFs) in which some rule may be found, in order:
+    /// Apply changes no other line. Nothing when every line must be looked at (a pattern that
+    /// tells a text's start or end from a line's).
+    std::optional<std::vector<std::size_t>> CandidateLines(std::string_view text) const;
+    /// Texts one of which every line some rule is found in holds (a literal rule's text, a
+    /// pattern's needs); nothing when a pattern names none.
+    std::optional<std::vector<std::string>> Needles() const;
 
 private:
     struct Compiled;
@@ -71,8 +81,8 @@ private:
 const std::vector<LineRule>& DefaultLineRules();
 
 /// The rules file's text: {"rules": [{"find": "…", "with": "…", "regex": true,
-/// "action": "delete"}, …]} ("with", "regex" and "action" may be left out: "", false,
-/// "delete").
+/// "action": "delete", "needs": ["…"]}, …]} ("with", "regex", "action" and "needs" may be left
+/// out: "", false, "delete", none).
 std::string WriteLineRules(const std::vector<LineRule>& rules);
 /// The rules of a file's text; raises LineRuleError naming the line and column of the first
 /// fault, or the rule (from 1) that lacks "find" or names an unknown action.

@@ -199,6 +199,7 @@ struct Lines {
     std::vector<Line> lines;
     std::string lineEnd = "\r\n";
     bool endsWithBreak = false;
+    std::vector<std::string_view> given;  // the lines of the text given, without their ends
 };
 
 Lines Split(std::string_view text) {
@@ -213,10 +214,12 @@ Lines Split(std::string_view text) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) {
             result.lines.push_back({std::string(text.substr(start)), number});
+            result.given.push_back(text.substr(start));
             break;
         }
         std::size_t stop = end > start && text[end - 1] == '\r' ? end - 1 : end;
         result.lines.push_back({std::string(text.substr(start, stop - start)), number++});
+        result.given.push_back(text.substr(start, stop - start));
         start = end + 1;
         if (start == text.size()) {
             result.endsWithBreak = true;
@@ -225,20 +228,27 @@ Lines Split(std::string_view text) {
     return result;
 }
 
-std::string Join(const Lines& lines) {
+void Join(const Lines& lines, TidyResult& result) {
     std::size_t size = 0;
     for (const Line& line : lines.lines) {
         size += line.text.size() + lines.lineEnd.size();
     }
-    std::string out;
+    std::string& out = result.text;
+    out.clear();
     out.reserve(size);
+    result.lines.reserve(lines.lines.size());
     for (std::size_t i = 0; i < lines.lines.size(); ++i) {
-        out += lines.lines[i].text;
+        const Line& line = lines.lines[i];
+        const std::size_t given = line.origin - 1;
+        const bool same = given < lines.given.size() && lines.given[given] == line.text;
+        result.lines.push_back({same ? given : std::string::npos, out.size(), line.text.size()});
+        out += line.text;
         if (i + 1 < lines.lines.size() || lines.endsWithBreak) {
             out += lines.lineEnd;
         }
     }
-    return out;
+    result.lineEnd = lines.lineEnd;
+    result.endsWithBreak = lines.endsWithBreak;
 }
 
 class Recorder {
@@ -257,11 +267,25 @@ private:
 
 // ---- the steps ----
 
-std::size_t ApplyRules(Lines& text, const CompiledRules& rules, Recorder& record) {
+// `candidates`: the only lines a rule may touch (all when nothing).
+std::size_t ApplyRules(Lines& text, const CompiledRules& rules,
+                       const std::optional<std::vector<std::size_t>>& candidates,
+                       Recorder& record) {
     std::size_t changed = 0;
     std::vector<Line> kept;
     kept.reserve(text.lines.size());
-    for (Line& line : text.lines) {
+    std::size_t next = 0;  // in `candidates`
+    for (std::size_t i = 0; i < text.lines.size(); ++i) {
+        Line& line = text.lines[i];
+        if (candidates) {
+            while (next < candidates->size() && (*candidates)[next] < i) {
+                ++next;
+            }
+            if (next == candidates->size() || (*candidates)[next] != i) {
+                kept.push_back(std::move(line));
+                continue;
+            }
+        }
         std::string rewritten = line.text;
         if (!rules.Apply(rewritten)) {
             ++changed;
@@ -753,12 +777,78 @@ Tidier::Tidier(TidyOptions options)
     : options_(std::move(options)),
       rules_(options_.rules ? options_.ruleList : std::vector<LineRule>{}) {}
 
+namespace {
+
+// The rules alone, on the few lines they may touch (`candidates`), every other line taken as
+// it stands: the same result as the general way, without cutting the whole text into lines.
+TidyResult RulesOnly(std::string_view text, const CompiledRules& rules,
+                     const std::vector<std::size_t>& candidates, std::size_t shown) {
+    TidyResult result;
+    Recorder record(result, shown);
+    const std::size_t first = text.find('\n');
+    result.lineEnd =
+        first != std::string_view::npos && (first == 0 || text[first - 1] != '\r') ? "\n" : "\r\n";
+    result.text.reserve(text.size());
+    std::size_t next = 0;  // in `candidates`
+    std::size_t index = 0;
+    for (std::size_t start = 0; start < text.size(); ++index) {
+        std::size_t end = text.find('\n', start);
+        const bool broken = end != std::string_view::npos;
+        const std::size_t after = broken ? end + 1 : text.size();
+        end = broken ? end : text.size();
+        const bool cr = end > start && text[end - 1] == '\r';
+        const std::string_view line = text.substr(start, end - start - (cr ? 1 : 0));
+        start = after;
+        result.endsWithBreak = broken && after == text.size();
+        while (next < candidates.size() && candidates[next] < index) {
+            ++next;
+        }
+        std::size_t original = index;
+        std::string rewritten;
+        std::string_view kept = line;
+        if (next < candidates.size() && candidates[next] == index) {
+            rewritten = std::string(line);
+            if (!rules.Apply(rewritten)) {
+                ++result.counts.rules;
+                record.Note(TidyMessages::StepRules, index + 1, std::string(line), "");
+                continue;
+            }
+            if (rewritten != line) {
+                ++result.counts.rules;
+                record.Note(TidyMessages::StepRules, index + 1, std::string(line), rewritten);
+                original = std::string::npos;
+                kept = rewritten;
+            }
+        }
+        if (!result.lines.empty()) {
+            result.text += result.lineEnd;
+        }
+        result.lines.push_back({original, result.text.size(), kept.size()});
+        result.text += kept;
+    }
+    if (result.endsWithBreak && !result.lines.empty()) {
+        result.text += result.lineEnd;
+    }
+    if (result.counts.Total() == 0) {
+        result = TidyResult{std::string(text), {}, {}, {}, {}, false};
+    }
+    return result;
+}
+
+}  // namespace
+
 TidyResult Tidier::Tidy(std::string_view text, std::size_t shown) const {
+    if (options_.rules && !options_.width && !options_.join && !options_.headings &&
+        !options_.indent && !options_.blank && !rules_.Empty()) {
+        if (std::optional<std::vector<std::size_t>> candidates = rules_.CandidateLines(text)) {
+            return RulesOnly(text, rules_, *candidates, shown);
+        }
+    }
     TidyResult result;
     Recorder record(result, shown);
     Lines lines = Split(text);
     if (options_.rules && !rules_.Empty()) {
-        result.counts.rules = ApplyRules(lines, rules_, record);
+        result.counts.rules = ApplyRules(lines, rules_, rules_.CandidateLines(text), record);
     }
     if (options_.width) {
         result.counts.width = ApplyWidth(lines, record);
@@ -776,7 +866,11 @@ TidyResult Tidier::Tidy(std::string_view text, std::size_t shown) const {
     if (options_.blank) {
         result.counts.blank = ApplyBlank(lines, options_.blankLines, record);
     }
-    result.text = result.counts.Total() == 0 ? std::string(text) : Join(lines);
+    if (result.counts.Total() == 0) {
+        result.text = std::string(text);
+    } else {
+        Join(lines, result);
+    }
     return result;
 }
 

@@ -60,10 +60,23 @@ struct TidyChange {
     std::string after;
 };
 
+/// A line of a tidied text: where it stands in the text, and the line of the text given (from
+/// 0) that it is unchanged from, or npos when it is new or changed.
+struct TidyLine {
+    std::size_t original;
+    std::size_t start;
+    std::size_t size;
+};
+
 struct TidyResult {
     std::string text;
     TidyCounts counts;
     std::vector<TidyChange> changes;  ///< the first ones, in the order of the steps
+    /// The lines of `text` (when some step changed it), each followed by `lineEnd` but for the
+    /// last when not `endsWithBreak`: so that a rewrite can keep the bytes of unchanged lines.
+    std::vector<TidyLine> lines;
+    std::string lineEnd;
+    bool endsWithBreak = false;
 };
 
 /// The width of a book's hard-wrapped lines, as its line lengths show it.

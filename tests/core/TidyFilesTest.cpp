@@ -101,6 +101,45 @@ TEST_F(TidyFilesTest, KeepsBytesOfNoCharacterWhereTheyStood) {
     EXPECT_EQ(outcome.warnings[0].lines, 2u);
 }
 
+TEST_F(TidyFilesTest, RulesAloneLeaveEveryOtherByteAsItWas) {
+    // Line rules alone read only the lines that hold what the rules need: the file's line ends,
+    // mixed as they are, and its other lines stay byte for byte.
+    struct Case {
+        const char* name;
+        Encoding encoding;
+        std::string bytes;
+        std::string expected;
+        std::size_t changed;
+    };
+    const std::string big5Broken = "\x81\x20";  // no Big5 pair
+    const std::vector<Case> cases = {
+        {"mixed line ends", Encoding::Gbk,
+         In(Encoding::Gbk, "甲\r\n求月票！\n乙\n丙\r\n本书首发某网\r\n"),
+         In(Encoding::Gbk, "甲\r\n乙\n丙\r\n"), 2},
+        {"last line without a line end", Encoding::Gbk, In(Encoding::Gbk, "甲\r\n乙\r\n求月票"),
+         In(Encoding::Gbk, "甲\r\n乙"), 1},
+        {"rewritten in place", Encoding::Utf8, "第一章 甲\n求\n第二章 乙\n",
+         "第一章 甲\n請\n第二章 乙\n", 1},
+        {"a line with bytes of no character stays", Encoding::Big5,
+         In(Encoding::Big5, "甲\r\n求月票") + big5Broken + In(Encoding::Big5, "\r\n乙\r\n"),
+         In(Encoding::Big5, "甲\r\n求月票") + big5Broken + In(Encoding::Big5, "\r\n乙\r\n"), 0},
+        {"utf-8 with a mark", Encoding::Utf8, "\xEF\xBB\xBF求月票\n甲\n", "\xEF\xBB\xBF甲\n", 1},
+    };
+    TidyOptions options;
+    options.rules = true;
+    options.ruleList = DefaultLineRules();
+    options.ruleList.push_back({"^求$", "請", true, LineRule::Action::Rewrite, {"求"}});
+    const Tidier tidier(options);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("novel.txt", c.bytes);
+        TidyOutcome outcome;
+        TidyFiles({FsPath(path)}, {c.encoding}, tidier, true, outcome);
+        EXPECT_EQ(ReadFile(path), c.expected);
+        EXPECT_EQ(outcome.total.rules, c.changed);
+    }
+}
+
 TEST_F(TidyFilesTest, ADryRunWritesNothingAndReportsTheChanges) {
     const std::string path = dir.Write("novel.txt", In(Encoding::Gbk, Wrapped));
     TidyOutcome outcome;

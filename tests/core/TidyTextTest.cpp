@@ -323,6 +323,44 @@ TEST(TidyRulesTest, DeletesAndRewritesLines) {
     }
 }
 
+TEST(TidyRulesTest, RulesAloneGiveWhatTheyGiveBesideOtherSteps) {
+    // The rules alone take a shorter way over the lines they may touch: the same text, counts,
+    // changes and lines as with a step beside them that changes nothing here.
+    const std::vector<std::string> texts = {
+        "求月票\r\n甲。\r\n本书首发某网\r\n乙。\r\n求月票",
+        "甲。\n求月票\r\n乙。\n",
+        "求月票\n求月票\n",
+        "甲。\n\n乙。",
+        "",
+        "\n\n求月票\n",
+    };
+    TidyOptions alone;
+    alone.rules = true;
+    alone.ruleList = DefaultLineRules();
+    alone.ruleList.push_back({"乙", "丙", false, LineRule::Action::Rewrite});
+    alone.ruleList.push_back({R"(^\s*$)", "", true, LineRule::Action::Delete});
+    TidyOptions beside = alone;
+    beside.blank = true;  // keep: trailing spaces only, and there are none
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const TidyResult a = Tidier(alone).Tidy(text);
+        const TidyResult b = Tidier(beside).Tidy(text);
+        EXPECT_EQ(a.text, b.text);
+        EXPECT_EQ(a.counts, b.counts);
+        ASSERT_EQ(a.changes.size(), b.changes.size());
+        for (std::size_t k = 0; k < a.changes.size(); ++k) {
+            EXPECT_EQ(a.changes[k].line, b.changes[k].line);
+            EXPECT_EQ(a.changes[k].before, b.changes[k].before);
+            EXPECT_EQ(a.changes[k].after, b.changes[k].after);
+        }
+        ASSERT_EQ(a.lines.size(), b.lines.size());
+        for (std::size_t k = 0; k < a.lines.size(); ++k) {
+            EXPECT_EQ(a.lines[k].original, b.lines[k].original);
+            EXPECT_EQ(a.lines[k].start, b.lines[k].start);
+        }
+    }
+}
+
 TEST(TidyRulesTest, DefaultListDeletesAdvertisingLinesOnly) {
     const std::vector<std::string> ads = {
         "本书首发于某某中文网，欢迎阅读",  "　　求月票！求推荐票！",
@@ -373,6 +411,7 @@ TEST(TidyRulesTest, RulesFileRoundTripsAndNamesItsFaults) {
     const std::vector<LineRule> rules = {
         {"引号\"与\\反斜杠\t", "替换$1", true, LineRule::Action::Rewrite},
         {"本书首发", "", false, LineRule::Action::Delete},
+        {"^求.{0,9}$", "", true, LineRule::Action::Delete, {"求", "\"引号\""}},
     };
     EXPECT_EQ(ReadLineRules(WriteLineRules(rules)), rules);
     EXPECT_EQ(ReadLineRules(WriteLineRules({})), std::vector<LineRule>{});
