@@ -908,8 +908,7 @@ std::optional<DecodedFile> ReadDecodedFile(const FsPath& path, Encoding encoding
             if (decoded.kept.size() >= MostStandIns) {
                 return std::nullopt;
             }
-            AppendUtf8(decoded.text,
-                       FirstStandIn + static_cast<char32_t>(decoded.kept.size()));
+            AppendUtf8(decoded.text, FirstStandIn + static_cast<char32_t>(decoded.kept.size()));
             decoded.kept.push_back(std::move(piece.bytes));
             decoded.keptLines += lineHasKept ? 0 : 1;
             lineHasKept = true;
@@ -1004,7 +1003,8 @@ std::optional<EditRefusal> RewriteDecodedLines(const FsPath& path, const Decoded
     // The file's own lines, as its bytes hold them (an LF is a line end in every encoding
     // whose line ends are single bytes, never part of another character), or as its text does.
     const bool own = !IsUtf16(file.encoding);
-    const std::string_view source = own ? std::string_view(file.bytes) : std::string_view(file.text);
+    const std::string_view source =
+        own ? std::string_view(file.bytes) : std::string_view(file.text);
     std::vector<std::string_view> originals;
     for (std::size_t start = 0; start < source.size();) {
         std::size_t end = source.find('\n', start);
@@ -1026,9 +1026,9 @@ std::optional<EditRefusal> RewriteDecodedLines(const FsPath& path, const Decoded
         const DecodedLine& line = lines[k];
         if (own && line.original < originals.size()) {
             bytes += originals[line.original];
-        } else if (!AppendEncoded(bytes, file, codec,
-                                  line.original < originals.size() ? originals[line.original]
-                                                                   : line.text)) {
+        } else if (!AppendEncoded(
+                       bytes, file, codec,
+                       line.original < originals.size() ? originals[line.original] : line.text)) {
             return EditRefusal{
                 CannotHoldMessage(path, file.encoding, BatchMessages::WhatTransformed)};
         }
