@@ -497,8 +497,12 @@ public:
         }
     }
 
-    // What follows, passed over (a value of a key the rules do not use).
-    void SkipValue() {
+    // What follows, passed over (a value of a key the rules do not use), nested no deeper than
+    // a rules file has any reason to.
+    void SkipValue(int depth = 0) {
+        if (depth > 64) {
+            Fail("嵌套过深");
+        }
         const char c = Peek();
         if (c == '"') {
             String();
@@ -508,7 +512,7 @@ public:
                 do {
                     String();
                     Expect(':', "应为冒号");
-                    SkipValue();
+                    SkipValue(depth + 1);
                 } while (Take(','));
                 Expect('}', "应为 } 或逗号");
             }
@@ -516,7 +520,7 @@ public:
             ++at_;
             if (!Take(']')) {
                 do {
-                    SkipValue();
+                    SkipValue(depth + 1);
                 } while (Take(','));
                 Expect(']', "应为 ] 或逗号");
             }
