@@ -148,7 +148,7 @@ TEST_F(TidyFilesTest, ADryRunWritesNothingAndReportsTheChanges) {
     ASSERT_EQ(outcome.files.size(), 1u);
     EXPECT_EQ(outcome.files[0].counts.join, 3u);
     ASSERT_EQ(outcome.files[0].changes.size(), 2u);
-    EXPECT_EQ(outcome.files[0].changes[0].step, TidyMessages::StepRules);
+    EXPECT_STREQ(outcome.files[0].changes[0].step, TidyMessages::StepRules);
     EXPECT_EQ(outcome.files[0].changes[0].line, 4u);
     EXPECT_EQ(outcome.files[0].changes[0].before, "本书首发某某网");
 }
