@@ -52,3 +52,10 @@ measure "sed -i '/本书首发/d' (C locale)" fresh_many env LC_ALL=C sed -i "/$
 sed_seconds=$MEDIAN_SECONDS
 verdict "tidy / literal replace" "$(ratio "$ours" "$literal")" 1.5
 echo "  tidy / sed -i (which flushes nothing): $(ratio "$ours" "$sed_seconds")"
+
+# Joining hard-wrapped lines on real paragraphs, held out from the tuning (with calibre beside
+# it when CALIBRE=1: about 40 s a book).
+echo " joining hard-wrapped lines (bench/tidy-join-quality.py)"
+join_args=(--widths 20,30,40,60)
+[[ "${CALIBRE:-0}" == 1 ]] || join_args+=(--no-calibre)
+/usr/bin/python3 "$here/tidy-join-quality.py" "$build" "${join_args[@]}" | tail -4

@@ -6,7 +6,8 @@
 #   - detect-real.py: the zh_CN and zh_TW message catalogues of a handful of packages,
 #     Debian's Chinese documentation, and (into bench/out/, not committed) the npm package
 #     chinese-poetry at a pinned version;
-#   - chapter-books.py: the documentation and chinese-poetry again, made into books.
+#   - chapter-books.py: the documentation and chinese-poetry again, made into books;
+#   - tidy-join-quality.py: the documentation and fortunes-zh, beside calibre's unwrapping.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
@@ -16,7 +17,7 @@ docs=(debian-reference-zh-cn debian-reference-zh-tw maint-guide-zh-cn maint-guid
     debian-faq-zh-cn)
 node=()
 command -v npm >/dev/null 2>&1 || node=(npm)
-"$here/../scripts/install-deps.sh" uchardet enca python3-chardet manpages-zh fortunes-zh \
+"$here/../scripts/install-deps.sh" uchardet enca python3-chardet manpages-zh fortunes-zh calibre \
     "${catalogues[@]}" "${docs[@]}" "${node[@]}" libc6-dev
 
 poetry_version=2.0.1
