@@ -23,6 +23,7 @@
 #include "dialogs/UFrmHelp.h"
 #include "dialogs/UFrmMerge.h"
 #include "dialogs/UFrmReplace.h"
+#include "dialogs/UFrmTidy.h"
 #include "forms/DialogLook.h"
 #include "forms/Wiring.h"
 
@@ -105,6 +106,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TFrmMain) 
     Connect(ui->R1, &QAction::triggered, this, &TFrmMain::BtnReplaceClick);
     Connect(ui->A1, &QAction::triggered, this, &TFrmMain::BtnAddClick);
     Connect(ui->E1, &QAction::triggered, this, &TFrmMain::MenuEpubClick);
+    Connect(ui->MenuTidy, &QAction::triggered, this, &TFrmMain::MenuTidyClick);
     Connect(ui->MenuHomePage, &QAction::triggered, this, &TFrmMain::MenuHomePageClick);
     Connect(ui->N7, &QAction::triggered, this, &TFrmMain::BtnDevelopClick);
     Connect(ui->MenuContact, &QAction::triggered, this, &TFrmMain::MenuContactClick);
@@ -175,6 +177,10 @@ void TFrmMain::MenuEpubClick() {
 
 void TFrmMain::MenuChineseClick() {
     OpenDialog<TFrmChinese>();
+}
+
+void TFrmMain::MenuTidyClick() {
+    OpenDialog<TFrmTidy>();
 }
 
 void TFrmMain::BtnDevelopClick() {

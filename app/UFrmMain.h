@@ -31,6 +31,8 @@ public:
     void MenuChineseClick();
     /// Opens the EPUB dialog (操作 menu).
     void MenuEpubClick();
+    /// Opens the tidy dialog (操作 menu, 文本整理).
+    void MenuTidyClick();
     void BtnDevelopClick();
     void BtnContactClick();
     void MenuExtractClick();

@@ -8,6 +8,7 @@
 #     chinese-poetry at a pinned version;
 #   - chapter-books.py: the documentation and chinese-poetry again, made into books;
 #   - compare-chinese.sh: OpenCC's program (opencc) and the documentation.
+#   - tidy-join-quality.py: the documentation and fortunes-zh, beside calibre's unwrapping.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
@@ -17,7 +18,7 @@ docs=(debian-reference-zh-cn debian-reference-zh-tw maint-guide-zh-cn maint-guid
     debian-faq-zh-cn)
 node=()
 command -v npm >/dev/null 2>&1 || node=(npm)
-"$here/../scripts/install-deps.sh" uchardet enca python3-chardet manpages-zh fortunes-zh opencc \
+"$here/../scripts/install-deps.sh" uchardet enca python3-chardet manpages-zh fortunes-zh opencc calibre \
     "${catalogues[@]}" "${docs[@]}" "${node[@]}" libc6-dev
 
 poetry_version=2.0.1

@@ -3,6 +3,7 @@
 #include "core/batch/BatchMessages.h"
 #include "core/batch/EncodedEdit.h"
 #include "core/batch/UBatchRequest.h"
+#include "core/tidy/RegexReplace.h"
 
 namespace txt::cli {
 
@@ -42,11 +43,21 @@ int RunReplace(Invocation& call) {
     // A file whose encoding would be a guess is left as it is; the others are rewritten.
     const std::vector<UnsureReading>& unsure = verdict.accepted.unsure;
     const BatchFiles batch = FilesToRewrite(request.files, verdict.accepted.encodings, unsure);
+    // With --regex the pattern and its replacement are taken as typed, untrimmed.
+    const bool regex = args.Has("--regex");
+    if (regex) {
+        if (std::optional<std::string> fault = CheckReplacePattern(request.source)) {
+            return call.Refuse(*fault);
+        }
+    }
     std::vector<EditRefusal> refusals;
     std::vector<EditWarning> warnings;
     try {
-        refusals = ReplaceInFiles(batch.files, batch.encodings, verdict.accepted.source,
-                                  verdict.accepted.target, call.Meter(), nullptr, &warnings);
+        refusals = regex
+                       ? RegexReplaceInFiles(batch.files, batch.encodings, request.source,
+                                             request.target, call.Meter(), &warnings)
+                       : ReplaceInFiles(batch.files, batch.encodings, verdict.accepted.source,
+                                        verdict.accepted.target, call.Meter(), nullptr, &warnings);
     } catch (const Cancelled&) {
         WarnKept(call, warnings);  // of the files rewritten before the stop
         return call.Stopped(BatchMessages::Cancelled);
@@ -65,12 +76,16 @@ int RunReplace(Invocation& call) {
 const Command& ReplaceCommand() {
     static const Command command = {
         "replace",
-        "--find TEXT [--with TEXT] [--encoding NAME] FILE...",
+        "--find TEXT [--with TEXT] [--regex] [--encoding NAME] FILE...",
         "Replaces the --find text by the --with text in each FILE, in the order given.",
         {{"--find", "TEXT", "the text to find (UTF-8); Latin letters match in either case",
           OptionKind::Text},
          {"--with", "TEXT", "the text put in its place (UTF-8; the default: the empty text)",
           OptionKind::Text},
+         {"--regex", "",
+          "--find is a PCRE2 pattern, matched in each line, and --with may name its\n"
+          "groups ($1, ${name}); both as typed, untrimmed",
+          OptionKind::Flag},
          EncodingChoiceOption()},
         {RewrittenFiles},
         true,

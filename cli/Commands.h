@@ -63,6 +63,7 @@ const Command& ChineseCommand();
 const Command& NamesCommand();
 const Command& ExtractCommand();
 const Command& EpubCommand();
+const Command& TidyCommand();
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
@@ -78,6 +79,7 @@ int RunChinese(Invocation& call);
 int RunNames(Invocation& call);
 int RunExtract(Invocation& call);
 int RunEpub(Invocation& call);
+int RunTidy(Invocation& call);
 /// The warnings of replace and add for the files that kept bytes of no character, on
 /// standard error.
 void WarnKept(Invocation& call, const std::vector<EditWarning>& warnings);

@@ -1,5 +1,6 @@
 #include "dialogs/UFrmReplace.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -7,6 +8,7 @@
 #include "core/batch/EncodedEdit.h"
 #include "core/batch/UBatchList.h"
 #include "core/batch/UBatchRequest.h"
+#include "core/tidy/RegexReplace.h"
 #include "dialogs/OpenDialog.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmBatchList.h"
@@ -71,8 +73,18 @@ void TFrmReplace::BtnReplaceClick() {
         });
         return;
     }
-    const Utf8Text& source = verdict.accepted.source;
-    const Utf8Text& target = verdict.accepted.target;
+    // 正则: the pattern and its replacement as typed, untrimmed; a pattern that does not
+    // compile is refused, naming where.
+    const bool regex = ui->ChkRegex->isChecked();
+    if (regex) {
+        if (std::optional<std::string> fault = CheckReplacePattern(request.source)) {
+            Application::MessageBox(this, QString::fromStdString(*fault), MsgIcon::Warning);
+            ui->TxtSource->setFocus();
+            return;
+        }
+    }
+    const Utf8Text& source = regex ? request.source : verdict.accepted.source;
+    const Utf8Text& target = regex ? request.target : verdict.accepted.target;
     // No file is rewritten with a guess of its encoding: the user picks the reading of each
     // file detection is not sure of, or leaves the file as it is.
     const std::vector<UnsureReading>& unsure = verdict.accepted.unsure;
@@ -92,8 +104,10 @@ void TFrmReplace::BtnReplaceClick() {
     BatchCounts counts;
     const forms::WorkOutcome outcome = forms::RunWithProgress(this, [&](Progress& progress) {
         CountingBatch counting(counts);  // on the walk's own thread
-        refusals = ReplaceInFiles(batch.files, batch.encodings, source, target, &progress, nullptr,
-                                  &warnings);
+        refusals = regex ? RegexReplaceInFiles(batch.files, batch.encodings, source, target,
+                                               &progress, &warnings)
+                         : ReplaceInFiles(batch.files, batch.encodings, source, target, &progress,
+                                          nullptr, &warnings);
     });
     if (outcome.cancelled) {
         forms::ShowCancelled(this, BatchMessages::Cancelled, outcome);

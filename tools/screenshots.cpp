@@ -39,6 +39,7 @@
 #include "dialogs/UFrmMerge.h"
 #include "dialogs/UFrmPreview.h"
 #include "dialogs/UFrmReplace.h"
+#include "dialogs/UFrmTidy.h"
 #include "forms/Application.h"
 #include "forms/User.h"
 #include "platform/text/CodePage.h"
@@ -262,6 +263,35 @@ int main(int argc, char** argv) {
         epub.findChild<QLineEdit*>("TxtTitle")->setText(QStringLiteral("江湖夜雨"));
         epub.findChild<QLineEdit*>("TxtAuthor")->setText(QStringLiteral("某某"));
         ok &= Save(epub, folder + "epub-dialog.png");
+        // A novel copied out of a PDF: hard-wrapped, indented with ASCII spaces, a heading
+        // repeated, an advertising line.
+        std::string text = "第一章 开端\r\n第一章 开端\r\n";
+        const char* paragraphs[] = {
+            "天色已经暗了下来，他还站在门口，望着远处的山路，等那个人回来。山路上起了雾，"
+            "什么也看不清楚，只有风吹过树林的声音，一阵一阵地传过来。",
+            "“你来得正好。”店主笑着说，“今天的茶是新的，昨天才从山里送下来。”",
+            "他叹了一口气，转身回到屋里，点上了灯，坐在桌前，把那封信又读了一遍。信上的字迹"
+            "他从来没有见过，可信里说的事，却只有他一个人知道。"};
+        for (int round = 0; round < 4; ++round) {
+            for (const char* paragraph : paragraphs) {
+                const std::u16string units = QString::fromUtf8(paragraph).toStdU16String();
+                for (std::size_t at = 0; at < units.size(); at += 18) {
+                    text += (at == 0 ? "    " : "") +
+                            QString::fromStdU16String(units.substr(at, 18)).toStdString() + "\r\n";
+                }
+            }
+            if (round == 1) {
+                text += "本书首发某某中文网，求月票！\r\n\r\n\r\n";
+            }
+        }
+        const QString path = samples + QStringLiteral("wrapped.txt");
+        std::ofstream(path.toStdString(), std::ios::binary)
+            << *txt::platform::CodePage::Get(936).FromUtf8Exact(text);
+        txt::TFrmTidy tidy;
+        user.files.push_back({path, novel});
+        Click(tidy, "BtnAddFiles");
+        Click(tidy, "BtnPreview");
+        ok &= Save(tidy, folder + "tidy-dialog.png");
     }
     {
         txt::TFrmDevelop notice;

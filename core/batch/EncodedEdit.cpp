@@ -852,4 +852,201 @@ std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
     });
 }
 
+namespace {
+
+// The private-use planes, where the stand-ins for kept bytes live.
+constexpr char32_t FirstStandIn = 0xF0000;
+constexpr std::size_t MostStandIns = 0x10FFFE - 0xF0000;
+
+void AppendUtf8(std::string& out, char32_t c) {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+}
+
+// The code point of a four-byte UTF-8 sequence at `i` in the private-use planes, or 0.
+char32_t StandInAt(std::string_view text, std::size_t i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if ((b != 0xF3 && b != 0xF4) || i + 4 > text.size()) {
+        return 0;
+    }
+    char32_t c = b & 0x07;
+    for (std::size_t k = 1; k < 4; ++k) {
+        c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    return c >= FirstStandIn && c <= 0x10FFFD ? c : 0;
+}
+
+bool HoldsStandIns(std::string_view text) {
+    for (std::size_t i = text.find_first_of("\xF3\xF4"); i != std::string_view::npos;
+         i = text.find_first_of("\xF3\xF4", i + 1)) {
+        if (StandInAt(text, i) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+FileBytes ReadFileBytes(const FsPath& path) {
+    ReadFile file = ReadWhole(path);
+    return FileBytes{file.identity, std::move(file.bytes)};
+}
+
+std::optional<DecodedFile> ReadDecodedFile(const FsPath& path, Encoding encoding) {
+    if (ReadsAsGbk(encoding)) {
+        encoding = Encoding::Gbk;
+    }
+    ReadFile file = ReadWhole(path);
+    DecodedFile decoded;
+    decoded.identity = file.identity;
+    decoded.encoding = encoding;
+    if (!IsUtf16(encoding)) {
+        decoded.bytes = file.bytes.substr(MarkLengthOf(file.bytes, encoding));
+    }
+    Working working = Prepare(encoding, std::move(file.bytes));
+    decoded.mark = working.mark;
+    const bool utf8 = working.codec.GetEncoding() == Encoding::Utf8;
+    bool lineHasKept = false;
+    for (Piece& piece : working.pieces) {
+        if (piece.kept) {
+            if (decoded.kept.size() >= MostStandIns) {
+                return std::nullopt;
+            }
+            AppendUtf8(decoded.text, FirstStandIn + static_cast<char32_t>(decoded.kept.size()));
+            decoded.kept.push_back(std::move(piece.bytes));
+            decoded.keptLines += lineHasKept ? 0 : 1;
+            lineHasKept = true;
+            continue;
+        }
+        if (piece.bytes.find('\n') != std::string::npos) {
+            lineHasKept = false;
+        }
+        decoded.text += utf8 ? piece.bytes : working.codec.ToUtf8(piece.bytes);
+    }
+    if (!decoded.kept.empty()) {
+        // The text between the stand-ins must hold none of its own.
+        std::string without;
+        for (std::size_t i = 0; i < decoded.text.size();) {
+            if (StandInAt(decoded.text, i) != 0) {
+                i += 4;
+                continue;
+            }
+            without += decoded.text[i++];
+        }
+        if (HoldsStandIns(without)) {
+            return std::nullopt;
+        }
+    }
+    return decoded;
+}
+
+namespace {
+
+// Appends `text` (UTF-8 with stand-ins) in the file's encoding to `bytes`; false when the
+// encoding cannot hold a character of it.
+bool AppendEncoded(std::string& bytes, const DecodedFile& file, const TextCodec& codec,
+                   std::string_view text) {
+    std::size_t start = 0;
+    auto encode = [&](std::size_t end) {
+        if (end <= start) {
+            return true;
+        }
+        const std::string_view piece = text.substr(start, end - start);
+        if (file.encoding == Encoding::Utf8) {
+            bytes += piece;
+            return true;
+        }
+        std::optional<std::string> encoded = codec.FromUtf8Exact(piece);
+        if (!encoded) {
+            return false;
+        }
+        bytes += *encoded;
+        return true;
+    };
+    if (!file.kept.empty()) {
+        for (std::size_t i = 0; i < text.size();) {
+            const char32_t c = StandInAt(text, i);
+            if (c == 0 || c - FirstStandIn >= file.kept.size()) {
+                ++i;
+                continue;
+            }
+            if (!encode(i)) {
+                return false;
+            }
+            bytes += file.kept[c - FirstStandIn];
+            i += 4;
+            start = i;
+        }
+    }
+    return encode(text.size());
+}
+
+}  // namespace
+
+std::optional<EditRefusal> RewriteDecodedFile(const FsPath& path, const DecodedFile& file,
+                                              std::string_view text, const Progress* progress,
+                                              std::vector<EditWarning>* warnings) {
+    const TextCodec codec = TextCodec::Of(file.encoding);
+    std::string bytes = file.mark;
+    bytes.reserve(file.mark.size() + text.size() + text.size() / 2);
+    if (!AppendEncoded(bytes, file, codec, text)) {
+        return EditRefusal{CannotHoldMessage(path, file.encoding, BatchMessages::WhatTransformed)};
+    }
+    RewriteFile(path, file.identity, RewriteErrors::Replace, progress,
+                [&](const Sink& output) { output(bytes); });
+    NoteKept(warnings, path, file.encoding, file.keptLines);
+    return std::nullopt;
+}
+
+std::optional<EditRefusal> RewriteDecodedLines(const FsPath& path, const DecodedFile& file,
+                                               const std::vector<DecodedLine>& lines,
+                                               std::string_view lineEnd, bool endsWithBreak,
+                                               const Progress* progress,
+                                               std::vector<EditWarning>* warnings) {
+    const TextCodec codec = TextCodec::Of(file.encoding);
+    // The file's own lines, as its bytes hold them (an LF is a line end in every encoding
+    // whose line ends are single bytes, never part of another character), or as its text does.
+    const bool own = !IsUtf16(file.encoding);
+    const std::string_view source =
+        own ? std::string_view(file.bytes) : std::string_view(file.text);
+    std::vector<std::string_view> originals;
+    for (std::size_t start = 0; start < source.size();) {
+        std::size_t end = source.find('\n', start);
+        const std::size_t next = end == std::string_view::npos ? source.size() : end + 1;
+        end = end == std::string_view::npos ? source.size() : end;
+        if (end > start && source[end - 1] == '\r') {
+            --end;
+        }
+        originals.push_back(source.substr(start, end - start));
+        start = next;
+    }
+    std::optional<std::string> end = codec.FromUtf8Exact(lineEnd);
+    if (!end) {
+        return EditRefusal{CannotHoldMessage(path, file.encoding, BatchMessages::WhatTransformed)};
+    }
+    std::string bytes = file.mark;
+    bytes.reserve(file.mark.size() + source.size() + source.size() / 8);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const DecodedLine& line = lines[k];
+        if (own && line.original < originals.size()) {
+            bytes += originals[line.original];
+        } else if (!AppendEncoded(
+                       bytes, file, codec,
+                       line.original < originals.size() ? originals[line.original] : line.text)) {
+            return EditRefusal{
+                CannotHoldMessage(path, file.encoding, BatchMessages::WhatTransformed)};
+        }
+        if (k + 1 < lines.size() || endsWithBreak) {
+            bytes += *end;
+        }
+    }
+    RewriteFile(path, file.identity, RewriteErrors::Replace, progress,
+                [&](const Sink& output) { output(bytes); });
+    NoteKept(warnings, path, file.encoding, file.keptLines);
+    return std::nullopt;
+}
+
 }  // namespace txt

@@ -20,6 +20,7 @@
 #include "core/common/Errors.h"
 #include "core/common/Progress.h"
 #include "core/convert/TextTransform.h"
+#include "platform/files/FileServices.h"
 #include "platform/text/Encoding.h"
 
 namespace txt {
@@ -83,6 +84,61 @@ std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
                                         Progress* progress = nullptr,
                                         const TextTransform* transform = nullptr,
                                         std::vector<EditWarning>* warnings = nullptr);
+
+/// A file read whole, shared with other readers meanwhile, and its state then (for an edit
+/// that rewrites it with RewriteFile). Raises "Cannot open file" when it cannot be read.
+struct FileBytes {
+    platform::FileIdentity identity;
+    std::string bytes;
+};
+FileBytes ReadFileBytes(const FsPath& path);
+
+/// A file's text decoded whole, for an edit that needs all of it at once (tidy): UTF-8 after
+/// the mark, each run of bytes that decode to no character of the file's encoding standing in
+/// it as one private-use character (U+F0000 + its index in `kept`), so that the edit moves it
+/// with its line and never reads it.
+struct DecodedFile {
+    platform::FileIdentity identity;  ///< the file's state when it was read
+    platform::Encoding encoding;      ///< the file's (GBK for one that reads as GBK)
+    std::string mark;                 ///< its byte-order mark, as it was
+    std::string text;                 ///< UTF-8
+    std::vector<std::string> kept;    ///< the runs of bytes of no character, as the file holds them
+    std::size_t keptLines = 0;        ///< how many of its lines held such bytes
+    /// The bytes after the mark, for an encoding whose line ends are single bytes (else empty).
+    std::string bytes;
+};
+
+/// The file read whole (shared with other readers meanwhile) and decoded in `encoding`.
+/// Raises "Cannot open file" when it cannot be read; nothing when its text already holds the
+/// private-use characters that would stand for its bytes of no character (it cannot then be
+/// edited without mixing the two up).
+std::optional<DecodedFile> ReadDecodedFile(const FsPath& path, platform::Encoding encoding);
+
+/// Rewrites the file read as `file` with `text` (UTF-8, its stand-ins for kept bytes put back
+/// as those bytes), in its encoding after its mark, by the means of RewriteFile (held, its
+/// identity kept, durable; refused when it changed since it was read). A refusal, with the file
+/// unchanged, when its encoding cannot hold a character of `text`; a warning for kept bytes is
+/// added to `warnings` (when given).
+std::optional<EditRefusal> RewriteDecodedFile(const FsPath& path, const DecodedFile& file,
+                                              std::string_view text, const Progress* progress,
+                                              std::vector<EditWarning>* warnings);
+
+/// A line of a file's new text for RewriteDecodedLines: the file's own line `original` (from
+/// 0, the file's text cut at its LFs), its bytes as the file holds them less its line end; or,
+/// when `original` is npos, `text` (UTF-8, stand-ins for kept bytes put back).
+struct DecodedLine {
+    std::size_t original;
+    std::string_view text;
+};
+
+/// As RewriteDecodedFile, for a new text given as lines, each followed by `lineEnd` but for
+/// the last when not `endsWithBreak`: the unchanged lines keep their bytes, only the others
+/// are encoded.
+std::optional<EditRefusal> RewriteDecodedLines(const FsPath& path, const DecodedFile& file,
+                                               const std::vector<DecodedLine>& lines,
+                                               std::string_view lineEnd, bool endsWithBreak,
+                                               const Progress* progress,
+                                               std::vector<EditWarning>* warnings);
 
 /// The completion note of a batch: `done` (BatchMessages::ReplaceDone, AddDone; may be
 /// empty), then a line for each file whose bytes were kept (the first few of a long list,

@@ -192,20 +192,19 @@ TEST_F(FrmMainTest, MenusWithAccessKeys) {
         }
         shown.push_back(top->menu()->objectName() + '=' + top->text() + ": " + items.join(", "));
     }
-    EXPECT_EQ(
-        shown,
-        (QStringList{
-            QStringLiteral("N1=文件(&F): MenuExit=退出(&E)"),
-            QStringLiteral(
-                "N3=操作(&O): N4=普通分割(&C)..., N5=章节分割(&P)..., "
-                "N6=小说合并(&M)..., -, C1=编码转换(&E)..., "
-                "R1=替换字符(&R)..., A1=添加字符(&A)..., -, "
-                "E1=生成EPUB(&B)..., MenuChinese=简繁转换(&T)..., MenuExtract=解压缩文件(&Z)..., "
-                "MenuNames=修正文件名(&N)..."),
-            QStringLiteral("H1=帮助(&H): MenuHomePage=官方主页(&H)..., "
-                           "N7=定制开发(&D)..., MenuContact=联系我们(&C)..., -, "
-                           "MenuHelp=使用帮助(&U)..., MenuAbout=关于(&A)..."),
-        }));
+    EXPECT_EQ(shown,
+              (QStringList{
+                  QStringLiteral("N1=文件(&F): MenuExit=退出(&E)"),
+                  QStringLiteral("N3=操作(&O): N4=普通分割(&C)..., N5=章节分割(&P)..., "
+                                 "N6=小说合并(&M)..., -, C1=编码转换(&E)..., "
+                                 "R1=替换字符(&R)..., A1=添加字符(&A)..., -, "
+                                 "E1=生成EPUB(&B)..., MenuTidy=文本整理(&Y)..., "
+                                 "MenuChinese=简繁转换(&T)..., MenuExtract=解压缩文件(&Z)..., "
+                                 "MenuNames=修正文件名(&N)..."),
+                  QStringLiteral("H1=帮助(&H): MenuHomePage=官方主页(&H)..., "
+                                 "N7=定制开发(&D)..., MenuContact=联系我们(&C)..., -, "
+                                 "MenuHelp=使用帮助(&U)..., MenuAbout=关于(&A)..."),
+              }));
     EXPECT_TRUE(Control<QAction>(main, "N2").isSeparator());
 }
 

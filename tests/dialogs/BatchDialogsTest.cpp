@@ -141,7 +141,7 @@ TEST_F(BatchDialogTest, ReplaceDialogLayout) {
     EXPECT_NE(qobject_cast<forms::LinkLabel*>(&Control(frm, "TxtDevelop")), nullptr);
     EXPECT_EQ(test::TabOrder(Control(frm, "BtnAddFiles")),
               QStringLiteral("BtnAddFiles BtnDelete TxtSource TxtTarget BtnReplace BtbClose "
-                             "LvFiles CmbEncoding"));
+                             "LvFiles CmbEncoding ChkRegex"));
 }
 
 TEST_F(BatchDialogTest, AddDialogLayout) {
