@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -301,7 +302,9 @@ int main(int argc, char** argv) {
         txt::TFrmFeedBack contact;
         ok &= Save(contact, folder + "contact-dialog.png");
     }
-    QDir(samples).removeRecursively();
+    // By bytes: some sample names are no UTF-8, which QDir cannot name.
+    std::error_code ignored;
+    std::filesystem::remove_all(samples.toStdString(), ignored);
     if (!ok) {
         return 1;
     }
