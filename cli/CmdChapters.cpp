@@ -121,18 +121,24 @@ int RunChapters(Invocation& call) {
     };
     std::string line;
     if (options.flags.count("--details") == 0) {
-        std::vector<ChapterHeading> headings =
-            TChapterCut::FindChapterHeadings(source, rule.accepted);
-        warnKept();
-        const Verdict<ChapterFocus> verdict = CheckChapterScan(headings.size());
+        // Each heading listed as it is found, none kept: the warning comes before the first.
+        std::size_t count = 0;
+        TChapterCut::ForEachChapterHeading(source, rule.accepted,
+                                           [&](const ChapterHeading& heading) {
+                                               if (count++ == 0) {
+                                                   warnKept();
+                                               }
+                                               line = std::to_string(heading.Number);
+                                               line += '\t';
+                                               line += shown(heading.Heading);
+                                               call.List(line);
+                                           });
+        if (count == 0) {
+            warnKept();
+        }
+        const Verdict<ChapterFocus> verdict = CheckChapterScan(count);
         if (!verdict.Passed()) {
             return call.Refuse(verdict.refusal->message);
-        }
-        for (const ChapterHeading& heading : headings) {
-            line = std::to_string(heading.Number);
-            line += '\t';
-            line += shown(heading.Heading);
-            call.List(line);
         }
         return StatusSuccess;
     }

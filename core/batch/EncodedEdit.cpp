@@ -516,15 +516,20 @@ public:
             lines_.Put(piece);  // already whole characters of UTF-8 in the end
             return;
         }
-        held_.append(piece);
-        std::size_t cut = held_.rfind('\n');
-        cut = cut == std::string::npos ? 0 : cut + 1;
-        if (cut == 0 && held_.size() > TransformedLines::MaxPiece) {
-            cut = working_.CharStart(held_, held_.size() - 1);
-        }
-        if (cut != 0) {
-            lines_.Put(working_.ToUtf8(std::string_view(held_).substr(0, cut)));
-            held_.erase(0, cut);
+        // A bounded stretch at a time, so that a whole file handed over is never held twice.
+        while (!piece.empty()) {
+            const std::size_t take = std::min(piece.size(), TransformedLines::Stretch);
+            held_.append(piece.substr(0, take));
+            piece.remove_prefix(take);
+            std::size_t cut = held_.rfind('\n');
+            cut = cut == std::string::npos ? 0 : cut + 1;
+            if (cut == 0 && held_.size() > TransformedLines::MaxPiece) {
+                cut = working_.CharStart(held_, held_.size() - 1);
+            }
+            if (cut != 0) {
+                lines_.Put(working_.ToUtf8(std::string_view(held_).substr(0, cut)));
+                held_.erase(0, cut);
+            }
         }
     }
 
@@ -562,6 +567,131 @@ private:
     TransformedLines lines_;
     std::string held_;
 };
+
+// UTF-16 text is worked on as UTF-8 in stretches of whole lines about this long (in the
+// file's bytes), so that a rewrite holds a few such stretches beside the mapped file.
+constexpr std::size_t Utf16Stretch = 4 * 1024 * 1024;
+
+// The code units of a UTF-16 text (an even number of bytes) in its byte order.
+class Utf16Units {
+public:
+    Utf16Units(std::string_view bytes, Encoding encoding)
+        : bytes_(reinterpret_cast<const unsigned char*>(bytes.data())),
+          size_(bytes.size()),
+          bigEndian_(encoding == Encoding::Utf16BE) {}
+
+    std::size_t Size() const { return size_; }
+    unsigned At(std::size_t offset) const {
+        return bigEndian_ ? (bytes_[offset] << 8 | bytes_[offset + 1])
+                          : (bytes_[offset] | bytes_[offset + 1] << 8);
+    }
+    /// True when a line ends after the unit at `offset`: a LF, or a CR not followed by LF.
+    bool EndsLine(std::size_t offset) const {
+        const unsigned unit = At(offset);
+        return unit == '\n' || (unit == '\r' && (offset + 2 >= size_ || At(offset + 2) != '\n'));
+    }
+    /// The end of the stretch from `from`: after its last line end within Utf16Stretch
+    /// bytes, else after the first line end beyond them (a line is never cut), else the
+    /// text's end.
+    std::size_t StretchEnd(std::size_t from) const {
+        const std::size_t limit = std::min(size_, from + Utf16Stretch);
+        if (limit == size_) {
+            return size_;
+        }
+        for (std::size_t at = limit; at > from; at -= 2) {
+            if (EndsLine(at - 2)) {
+                return at;
+            }
+        }
+        for (std::size_t at = limit; at < size_; at += 2) {
+            if (EndsLine(at)) {
+                return at + 2;
+            }
+        }
+        return size_;
+    }
+    bool HoldsNul() const {
+        for (std::size_t at = 0; at < size_; at += 2) {
+            if (bytes_[at] == 0 && bytes_[at + 1] == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    const unsigned char* bytes_;
+    std::size_t size_;
+    bool bigEndian_;
+};
+
+// Rewrites a UTF-16 file without holding its text: the mapped file's lines, in stretches of
+// whole lines, decoded to UTF-8 and joined as the line list joins them (CR LF after each),
+// handed to `write` one after the other; what it writes (UTF-8) goes into the file's encoding
+// after its mark, through `transform` if one is given. `write(eachStretch, out)` calls
+// `eachStretch(edit)`, which hands `edit` every stretch in order. False, with nothing written,
+// when some bytes of the file decode to no character of it. Raises as ReadWhole and
+// JoinPieces do, in their order, before anything is written.
+template <typename Write>
+bool StreamUtf16Rewrite(const FsPath& path, Encoding encoding, RewriteErrors errors,
+                        const Progress* progress, const TextTransform* transform, Write&& write) {
+    platform::File held = platform::File::Open(path, platform::Access::Read, platform::Share::Read);
+    if (!held) {
+        RaiseCannotOpen(path, held.Error());
+    }
+    std::optional<platform::FileIdentity> identity = platform::IdentityOf(held);
+    if (!identity) {
+        RaiseCannotOpen(path, held.Error());
+    }
+    platform::FileMapping mapping = platform::FileMapping::Map(held);
+    if (!mapping.Valid()) {
+        RaiseIoError(mapping.Error());
+    }
+    const std::string_view bytes = mapping.Bytes();
+    const std::size_t markLength = MarkLengthOf(bytes, encoding);
+    const std::string_view mark = bytes.substr(0, markLength);
+    const Utf16Units units(bytes.substr(markLength), encoding);
+    if (units.Size() % 2 != 0 || FirstUndecodable(bytes, encoding)) {
+        return false;
+    }
+    if (units.HoldsNul()) {
+        TBatchEdit::RaiseHoldsNul(path);
+    }
+    if (!mapping.Intact()) {
+        RaiseChangedWhileRead(path);
+    }
+    held.Unlock();  // shared with readers while it was read; its rewrite holds it alone
+    const std::string_view body = bytes.substr(markLength);
+    const TextCodec file = TextCodec::Of(encoding);
+    const TextCodec utf8 = TextCodec::Of(Encoding::Utf8);
+    auto eachStretch = [&](const std::function<void(std::string_view)>& edit) {
+        for (std::size_t from = 0; from < body.size();) {
+            const std::size_t end = units.StretchEnd(from);
+            edit(JoinedLines(path, file.ToUtf8(body.substr(from, end - from))));
+            from = end;
+        }
+    };
+    RewriteFile(path, *identity, errors, progress, [&](const Sink& output) {
+        output(mark);
+        if (transform == nullptr) {
+            write(eachStretch, [&](std::string_view text) {
+                std::optional<std::string> encoded = file.FromUtf8Exact(text);
+                if (!encoded) {
+                    throw TransformedNotHeld{};  // no UTF-8 of whole characters comes here
+                }
+                output(*encoded);
+            });
+        } else {
+            TransformedOutput transformed(*transform, utf8, encoding, output);
+            write(eachStretch, [&](std::string_view text) { transformed(text); });
+            transformed.Finish();
+        }
+        if (!mapping.Intact()) {
+            RaiseChangedWhileRead(path);
+        }
+    });
+    return true;
+}
 
 // Writes `mark` and then what `body` hands its sink: as it is, or through `transform`
 // (working in `working`, the file in `fileEncoding`).
@@ -671,6 +801,15 @@ std::optional<EditRefusal> ReplaceInFileIn(const FsPath& path, Encoding encoding
     const bool breaks = needle->find_first_of("\r\n") != std::string::npos ||
                         replacement->find_first_of("\r\n") != std::string::npos;
     try {
+        if (IsUtf16(encoding) && !breaks &&
+            StreamUtf16Rewrite(path, encoding, RewriteErrors::Replace, progress, transform,
+                               [&](const auto& eachStretch, const Sink& out) {
+                                   eachStretch([&](std::string_view text) {
+                                       out(ReplaceAll(text, *needle, *replacement, working16));
+                                   });
+                               })) {
+            return std::nullopt;
+        }
         if (!IsUtf16(encoding) && !breaks &&
             StreamRewrite(
                 path, encoding, RewriteErrors::Replace, progress,
@@ -767,6 +906,13 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding
         }
     };
     try {
+        if (IsUtf16(encoding) &&
+            StreamUtf16Rewrite(path, encoding, RewriteErrors::AddText, progress, transform,
+                               [&](const auto& eachStretch, const Sink& out) {
+                                   added(out, [&] { eachStretch(out); });
+                               })) {
+            return std::nullopt;
+        }
         if (!IsUtf16(encoding) &&
             StreamRewrite(path, encoding, RewriteErrors::AddText, progress,
                           [&](std::string_view mark, std::string_view body,

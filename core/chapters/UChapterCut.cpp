@@ -391,6 +391,34 @@ std::vector<ChapterHeading> TChapterCut::FindChapterHeadings(NovelSource& source
     return headings;
 }
 
+void TChapterCut::ForEachChapterHeading(NovelSource& source, const ChapterRule& rule,
+                                        const std::function<void(const ChapterHeading&)>& found) {
+    const std::string_view text = source.Text();
+    std::int32_t number = 0;
+    ChapterHeading heading{0, CodePageText()};
+    auto hand = [&](const detail::RuleHeading& at) {
+        heading.Number = ++number;
+        heading.Heading = CodePageText(text.substr(at.Start, at.End - at.Start));
+        found(heading);
+    };
+    if (!detail::StreamsHeadings(rule)) {
+        for (const detail::RuleHeading& at : ScanHeadings(source, rule)) {
+            hand(at);
+        }
+    } else {
+        source.RequireReadable(rule.Encoding());
+        detail::CountHeadingScan();
+        const UndecodableBytes& bad = source.Undecodable(rule.Encoding());
+        detail::ForEachRuleHeading(text, rule, [&](const detail::RuleHeading& at) {
+            if (!InUndecodableLine(bad, at)) {
+                hand(at);
+            }
+            return true;
+        });
+    }
+    source.CheckIntact();
+}
+
 ChapterList TChapterCut::ListChapters(const FsPath& novel, const ChapterRule& rule) {
     NovelSource source = NovelSource::Open(novel, {rule.Encoding()});
     return ListChapters(source, rule);

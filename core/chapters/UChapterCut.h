@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -66,6 +67,12 @@ public:
                                                            const ChapterRule& rule);
     static std::vector<ChapterHeading> FindChapterHeadings(NovelSource& source,
                                                            const ChapterRule& rule);
+    /// Hands `found` each heading FindChapterHeadings gives, in order, as the search finds
+    /// it when the rule streams (detail::StreamsHeadings), so that none is kept; otherwise
+    /// from the rule's list. Raises as FindChapterHeadings (a novel shortened meanwhile
+    /// after the headings found before it were handed over).
+    static void ForEachChapterHeading(NovelSource& source, const ChapterRule& rule,
+                                      const std::function<void(const ChapterHeading&)>& found);
     /// The chapter list under `rule`: each heading's bytes, its chapter's start and size,
     /// and how its number follows the one before; every row ticked.
     /// The list knows the novel it was made from, as it was then.

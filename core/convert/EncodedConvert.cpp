@@ -697,6 +697,9 @@ constexpr std::size_t SliceSize = 1024 * 1024;
 
 // The first NUL character of a text after its mark: a zero byte, or in UTF-16 a zero unit.
 std::optional<std::size_t> FirstNul(std::string_view bytes, std::size_t mark, Encoding encoding) {
+    if (bytes.size() <= mark) {
+        return std::nullopt;  // an empty file maps to no address at all
+    }
     if (TextCodec::Of(encoding).UnitSize() == 1) {
         const void* at = std::memchr(bytes.data() + mark, 0, bytes.size() - mark);
         if (at == nullptr) {

@@ -33,6 +33,16 @@ std::size_t CharacterCut(std::string_view text, std::size_t limit) {
 }  // namespace
 
 void TransformedLines::Put(std::string_view piece) {
+    // A long piece (a whole file) in stretches: the transform is handed a bounded text at a
+    // time, and what it gives back is bounded likewise.
+    while (piece.size() > Stretch) {
+        PutBounded(piece.substr(0, Stretch));
+        piece.remove_prefix(Stretch);
+    }
+    PutBounded(piece);
+}
+
+void TransformedLines::PutBounded(std::string_view piece) {
     if (held_.empty()) {
         // Straight from the piece, without a copy, as far as its last line end.
         const std::size_t end = EndOfLines(piece);

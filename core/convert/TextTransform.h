@@ -31,6 +31,9 @@ public:
     /// A line longer than this is handed over in pieces (cut between characters), so
     /// that what is held stays bounded.
     static constexpr std::size_t MaxPiece = 1024 * 1024;
+    /// A long text handed over at once is taken in stretches of this many bytes, so that
+    /// neither it nor what the transform gives is ever held whole.
+    static constexpr std::size_t Stretch = 2 * MaxPiece;
 
     using Sink = std::function<void(std::string_view)>;
     TransformedLines(const TextTransform& transform, Sink out)
@@ -42,6 +45,7 @@ public:
     void Finish();
 
 private:
+    void PutBounded(std::string_view piece);
     void Hand(std::string_view lines);
 
     const TextTransform& transform_;

@@ -344,8 +344,37 @@ struct Utf16Form {
     }
 
     static std::string ToUtf8(std::string_view bytes) {
+        // A long text in slices, never cut inside a pair, into a string of the exact size: a
+        // large novel is then held once as UTF-8, not also as UTF-16 units.
+        constexpr std::size_t Slice = 1 << 20;
         std::size_t replaced = 0;
-        return Utf8Form::FromUtf16(ToUtf16(bytes), replaced);
+        if (bytes.size() <= Slice) {
+            return Utf8Form::FromUtf16(ToUtf16(bytes), replaced);
+        }
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t n = bytes.size();
+        std::size_t length = n % 2 != 0 ? 3 : 0;  // an odd last byte: U+FFFD
+        for (std::size_t i = 0; i + 1 < n;) {
+            const char16_t unit = UnitAt(p, i);
+            if (IsHigh(unit) && i + 3 < n && IsLow(UnitAt(p, i + 2))) {
+                length += 4;
+                i += 4;
+            } else {
+                length += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;  // a lone half: U+FFFD
+                i += 2;
+            }
+        }
+        std::string out;
+        out.reserve(length);
+        for (std::size_t at = 0; at < n;) {
+            std::size_t end = std::min(n, at + Slice);
+            if (end < n && IsHigh(UnitAt(p, end - 2))) {
+                end -= 2;
+            }
+            out += Utf8Form::FromUtf16(ToUtf16(bytes.substr(at, end - at)), replaced);
+            at = end;
+        }
+        return out;
     }
 
     static std::string FromUtf16(std::u16string_view text, std::size_t&) {

@@ -609,6 +609,55 @@ std::string In(platform::Encoding encoding, const std::string& utf8, bool mark =
     return (mark ? std::string(codec.ByteOrderMark()) : std::string()) + bytes.value_or("");
 }
 
+// The headings handed over one by one as they are found are those of the list, in every
+// rule and encoding, a heading in a line of bytes of no character left out as the list
+// leaves it out.
+TEST_F(ChapterListTest, HeadingsHandedOverAsFoundAreTheListedHeadings) {
+    using platform::Encoding;
+    const std::string utf8 = TraditionalNovel();
+    struct Case {
+        Encoding encoding;
+        std::string bad;  // bytes of no character
+    } cases[] = {{Encoding::Gbk, "\xFF"},
+                 {Encoding::Utf8, "\xFF"},
+                 {Encoding::Utf16LE, std::string("\x00\xD8", 2)}};
+    for (const Case& c : cases) {
+        const std::string text =
+            In(c.encoding, utf8 + "\r\n第九章 坏") + c.bad + In(c.encoding, "\r\n第十章 尾\r\n");
+        const FsPath novel(dir.Write("novel.txt", text));
+        const std::string typed = "^第.{1,8}章.*";
+        const ChapterRule rules[] = {
+            ChapterRule::Standard(c.encoding), ChapterRule::Smart(c.encoding),
+            ChapterRule::Custom(
+                CodePageText(platform::IsUnicode(c.encoding) ? typed : In(c.encoding, typed)),
+                c.encoding)};
+        for (const ChapterRule& rule : rules) {
+            SCOPED_TRACE(std::string(platform::EncodingName(c.encoding)) + " rule " +
+                         std::to_string(static_cast<int>(rule.Kind())));
+            const std::vector<ChapterHeading> expected =
+                TChapterCut::FindChapterHeadings(novel, rule);
+            ASSERT_GE(expected.size(), 4u);
+            for (const ChapterHeading& heading : expected) {
+                // GBK reads every byte as it is; the others read around such a line.
+                EXPECT_TRUE(c.encoding == Encoding::Gbk ||
+                            heading.Heading.View().find(c.bad) == std::string_view::npos);
+            }
+            std::vector<ChapterHeading> handed;
+            {
+                NovelSource source = NovelSource::Open(novel, {c.encoding});
+                TChapterCut::ForEachChapterHeading(
+                    source, rule,
+                    [&](const ChapterHeading& heading) { handed.push_back(heading); });
+            }
+            ASSERT_EQ(handed.size(), expected.size());
+            for (std::size_t i = 0; i < handed.size(); ++i) {
+                EXPECT_EQ(handed[i].Number, expected[i].Number);
+                EXPECT_EQ(handed[i].Heading, expected[i].Heading);
+            }
+        }
+    }
+}
+
 TEST_F(ChapterListTest, SmartAndCustomRulesListTheSameChaptersInEveryEncoding) {
     using platform::Encoding;
     const std::string utf8 = TraditionalNovel();

@@ -222,6 +222,46 @@ TEST_F(EveryEncodingTest, AddedLinesAreTheSameInEveryEncodingAsInGbk) {
     }
 }
 
+// A UTF-16 file is worked on in stretches of whole lines: lines ended by CR, LF, CR LF and LF
+// CR at every place near the stretches' ends, a line longer than a stretch, and a file
+// without a last line end give what the GBK tool gives for the same text.
+TEST_F(EveryEncodingTest, ALargeUtf16FileIsRewrittenAsTheGbkToolRewritesItsText) {
+    std::mt19937 random(25);
+    std::uniform_int_distribution<int> end(0, 4);
+    std::uniform_int_distribution<int> length(0, 40);
+    std::string novel;
+    for (int line = 0; novel.size() < 9 * 1024 * 1024; ++line) {
+        if (line == 1000) {
+            for (int k = 0; k < 800 * 1024; ++k) {
+                novel += "天下a";  // a line of several MiB in UTF-16
+            }
+        }
+        for (int k = length(random); k > 0; --k) {
+            novel += k % 7 == 0 ? "天下" : k % 3 == 0 ? "A" : "山";
+        }
+        static const char* const ends[] = {"\r\n", "\n", "\r", "\n\r", "\r\r\n"};
+        novel += ends[end(random)];
+    }
+    novel += "天下";
+    const FsPath gbkPath(dir.Write("gbk.txt", *In(Encoding::Gbk, novel)));
+    ASSERT_FALSE(ReplaceInFileIn(gbkPath, Encoding::Gbk, Utf8Text("天下a"), Utf8Text("武林")));
+    const std::string replaced = ToUtf8(Encoding::Gbk, ReadFile(gbkPath.Bytes()));
+    test::WriteFile(gbkPath.Bytes(), *In(Encoding::Gbk, novel));
+    ASSERT_FALSE(AddTextToFileIn(gbkPath, Encoding::Gbk, {Utf8Text("头")}, {Utf8Text("尾")}));
+    const std::string added = ToUtf8(Encoding::Gbk, ReadFile(gbkPath.Bytes()));
+    for (Encoding encoding : {Encoding::Utf16LE, Encoding::Utf16BE}) {
+        SCOPED_TRACE(std::string(platform::EncodingName(encoding)));
+        const std::string mark(TextCodec::Of(encoding).ByteOrderMark());
+        const std::string bytes = mark + *In(encoding, novel);
+        const FsPath path(dir.Write("utf16.txt", bytes));
+        ASSERT_FALSE(ReplaceInFileIn(path, encoding, Utf8Text("天下A"), Utf8Text("武林")));
+        EXPECT_EQ(ReadFile(path.Bytes()), mark + *In(encoding, replaced));
+        test::WriteFile(path.Bytes(), bytes);
+        ASSERT_FALSE(AddTextToFileIn(path, encoding, {Utf8Text("头")}, {Utf8Text("尾")}));
+        EXPECT_EQ(ReadFile(path.Bytes()), mark + *In(encoding, added));
+    }
+}
+
 TEST_F(EveryEncodingTest, ATypedTextTheFileCannotHoldLeavesItUnchanged) {
     struct Case {
         Encoding encoding;

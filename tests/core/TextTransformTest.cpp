@@ -313,6 +313,48 @@ TEST_F(TransformTest, ReplaceAndAddWriteTheTransformedTextInTheFilesEncoding) {
     }
 }
 
+// A large file rewritten in place through a transform is handed to it in bounded pieces of
+// whole lines, in every encoding, and written as the transform of its whole text.
+TEST_F(TransformTest, ALargeFileIsRewrittenThroughTheTransformInBoundedPieces) {
+    std::string novel;
+    for (int line = 0; novel.size() < 2 * TransformedLines::Stretch + TransformedLines::MaxPiece;
+         ++line) {
+        novel += "第" + std::to_string(line) + "章 后来x們了";
+        novel += line % 3 == 0 ? "\r\n" : line % 3 == 1 ? "\n" : "\r";
+    }
+    std::string expected;  // CR LF after every line, 来 replaced
+    for (std::size_t i = 0; i < novel.size(); ++i) {
+        if (novel[i] == '\r' || novel[i] == '\n') {
+            expected += "\r\n";
+            i += novel[i] == '\r' && i + 1 < novel.size() && novel[i + 1] == '\n' ? 1 : 0;
+        } else if (novel.compare(i, 3, "来") == 0) {
+            expected += "去";
+            i += 2;
+        } else {
+            expected += novel[i];
+        }
+    }
+    expected = TestTransform().Apply(expected);
+    const struct {
+        Encoding encoding;
+        std::string mark;
+    } cases[] = {{Encoding::Gbk, ""}, {Encoding::Utf8, ""}, {Encoding::Utf16BE, "\xFE\xFF"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(platform::EncodingName(c.encoding)));
+        const FsPath path(dir.Write("novel.txt", c.mark + In(c.encoding, novel)));
+        const TestTransform transform;
+        ASSERT_EQ(
+            ReplaceInFileIn(path, c.encoding, Utf8Text("来"), Utf8Text("去"), nullptr, &transform),
+            std::nullopt);
+        EXPECT_EQ(ReadFile(path.Bytes()), c.mark + In(c.encoding, expected));
+        EXPECT_GT(transform.pieces.size(), 2u);
+        for (const std::string& piece : transform.pieces) {
+            EXPECT_LE(piece.size(), TransformedLines::Stretch + TransformedLines::MaxPiece);
+        }
+        ExpectWholeLines(transform.pieces);
+    }
+}
+
 TEST_F(TransformTest, AGbkFileIsTransformedOrLeftUnchangedWhenGbkCannotHoldTheResult) {
     const TestTransform transform;
     const FsPath held(dir.Write("held.txt", In(Encoding::Gbk, "后来x们\n了")));

@@ -107,6 +107,41 @@ TEST(TextCodecTest, BytesThatFormNoCharacter) {
     EXPECT_EQ(TextCodec::Of(Encoding::Utf8).ToUtf8("a\xE7\xAC"), "a\xEF\xBF\xBD");
 }
 
+// A long UTF-16 text is decoded in slices: a pair of surrogates over any slice's end stays
+// one character, a lone half and an odd last byte are U+FFFD, as in one piece.
+TEST(TextCodecTest, ALongUtf16TextDecodesAsInOnePiece) {
+    for (Encoding encoding : {Encoding::Utf16LE, Encoding::Utf16BE}) {
+        SCOPED_TRACE(std::string(platform::EncodingName(encoding)));
+        const TextCodec codec = TextCodec::Of(encoding);
+        std::u16string units;
+        for (std::size_t i = 0; units.size() < 3 * 1024 * 1024; ++i) {
+            // Pairs at every offset, lone halves of both kinds, every length of UTF-8.
+            static const std::u16string pieces[] = {u"\xD840\xDC00",
+                                                    u"a",
+                                                    u"\u00E9",
+                                                    u"第",
+                                                    std::u16string(1, u'\xD800'),
+                                                    std::u16string(1, u'\xDC00')};
+            units += pieces[(i * 7 + i / 5) % std::size(pieces)];
+        }
+        std::string bytes;
+        for (char16_t unit : units) {
+            const char high = static_cast<char>(unit >> 8);
+            const char low = static_cast<char>(unit & 0xFF);
+            bytes +=
+                encoding == Encoding::Utf16BE ? std::string{high, low} : std::string{low, high};
+        }
+        for (const std::string& text : {bytes, bytes + "x"}) {
+            std::size_t replaced = 0;
+            const std::string expected =
+                TextCodec::Of(Encoding::Utf8).FromUtf16(codec.ToUtf16(text), replaced);
+            const std::string got = codec.ToUtf8(text);
+            EXPECT_EQ(got.size(), expected.size());
+            EXPECT_TRUE(got == expected);
+        }
+    }
+}
+
 TEST(TextCodecTest, TypedTextGoesIntoTheFilesEncodingOrIsRefused) {
     struct Case {
         const char* name;
