@@ -88,7 +88,9 @@ std::optional<QString> TArchiveMembers::OneNovel(const QString& path) {
         if (members.size() > 1) {
             QStringList names;
             for (const TextMember& member : members) {
-                names.push_back(QString::fromStdString(member.name));
+                // Archivers on Windows put "\\" between folders.
+                names.push_back(QString::fromStdString(member.name)
+                                    .replace(QLatin1Char('\\'), QLatin1Char('/')));
             }
             TFrmMembers chooser(path, names);
             forms::KeepWithOwner(chooser, &owner_);
