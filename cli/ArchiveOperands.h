@@ -12,7 +12,14 @@
 #include "cli/Cli.h"
 #include "platform/text/TextTypes.h"
 
+namespace txt {
+class MemberCopies;
+}
+
 namespace txt::cli {
+
+/// An operand that names an existing file ending in ".zip" (in any case).
+bool IsArchiveOperand(const std::string& operand);
 
 class ArchiveOperands {
 public:
@@ -26,8 +33,7 @@ public:
     std::vector<std::string> Expand(const std::vector<std::string>& operands);
 
 private:
-    std::string folder_;
-    std::vector<std::string> made_;  ///< files and folders made, in order
+    std::unique_ptr<MemberCopies> copies_;
 };
 
 /// The refusal message for the first operand that is a zip archive, or nothing: for the

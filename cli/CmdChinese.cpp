@@ -1,3 +1,4 @@
+#include "cli/ArchiveOperands.h"
 #include "cli/Commands.h"
 #include "core/batch/BatchMessages.h"
 #include "core/chinese/ChineseMessages.h"
@@ -21,6 +22,9 @@ int RunChinese(Invocation& call) {
         throw UsageError("unknown configuration " + *name + " (" + ChineseConfigNames() + ")");
     }
     ChineseRequest request;
+    if (std::optional<std::string> refusal = ArchiveRefusal(args.operands)) {
+        return call.Refuse(*refusal);
+    }
     request.files = PathOperands(args.operands);
     request.encoding = EncodingOption(args);
     const Verdict<ChineseFocus, ChineseFiles> verdict = CheckChineseRequest(request);

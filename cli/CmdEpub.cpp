@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/ArchiveOperands.h"
 #include "cli/ChapterOptions.h"
 #include "cli/Commands.h"
 #include "core/book/BookRequest.h"
@@ -32,7 +33,15 @@ int RunEpub(Invocation& call) {
         throw UsageError("--per-volume and --every exclude each other");
     }
     BookRequest request;
-    request.novels = PathOperands(args.operands);
+    // A zip archive stands for its .txt members, as several novels, and names the book.
+    ArchiveOperands members;
+    request.novels = PathOperands(members.Expand(args.operands));
+    for (const std::string& operand : args.operands) {
+        if (IsArchiveOperand(operand)) {
+            request.options.namedAfter = PathOperand(operand);
+            break;
+        }
+    }
     if (std::optional<std::string> rule = args.Get("--rule")) {
         if (*rule != "standard" && *rule != "smart") {
             throw UsageError("--rule takes standard or smart");
@@ -104,7 +113,7 @@ const Command& EpubCommand() {
          {"--no-indent", "", "paragraphs without the 2em indent", OptionKind::Flag}},
         {{"NOVEL", OperandKind::File,
           "a novel; several make one book, in natural order of their\nnames (1.txt, 2.txt, "
-          "..., 10.txt)",
+          "..., 10.txt); a zip archive stands for its .txt\nmembers and names the book",
           true}},
         true,
         RunEpub,

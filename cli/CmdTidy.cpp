@@ -1,6 +1,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/ArchiveOperands.h"
 #include "cli/Commands.h"
 #include "core/batch/BatchMessages.h"
 #include "core/batch/UBatchRequest.h"
@@ -126,6 +127,9 @@ int RunTidy(Invocation& call) {
     TidyRequest request;
     request.files = PathOperands(args.operands);
     request.options = OptionsOf(args);
+    if (std::optional<std::string> refusal = ArchiveRefusal(args.operands)) {
+        return call.Refuse(*refusal);
+    }
     request.encoding = EncodingOption(args);
     if (std::optional<std::string> rules = args.Get("--rules")) {
         try {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/batch/UBatchList.h"
+#include "dialogs/ArchiveMembers.h"
 #include "forms/Application.h"
 #include "forms/Choosers.h"
 #include "forms/DialogLook.h"
@@ -46,8 +47,12 @@ TFrmBatchList::TFrmBatchList(QDialog& dialog, forms::ReportView& lvFiles, QPushB
     forms::DeleteKeyClicks(lvFiles_, btnDelete_);
     // A folder dropped onto the list stands for its text files.
     forms::AcceptFileDrops(lvFiles_, [this](const QStringList& dropped) {
-        forms::TakeDroppedFiles(&dialog_, dropped, forms::OpenFileChooser().filter, false, true,
-                                [this](const QStringList& files) { AddFiles(files); });
+        // The files of an archive cannot be rewritten in place: one box names the archives.
+        const QStringList files = WithoutArchives(&dialog_, dropped);
+        if (!files.isEmpty()) {
+            forms::TakeDroppedFiles(&dialog_, files, forms::OpenFileChooser().filter, false, true,
+                                    [this](const QStringList& taken) { AddFiles(taken); });
+        }
     });
     lvFiles_.header()->setSectionsClickable(headerClick == HeaderClick::Sorts);
     if (headerClick == HeaderClick::Sorts) {
@@ -67,7 +72,8 @@ void TFrmBatchList::BtnAddFilesClick() {
     AddFiles(*chosen);
 }
 
-void TFrmBatchList::AddFiles(const QStringList& paths) {
+void TFrmBatchList::AddFiles(const QStringList& chosen) {
+    const QStringList paths = WithoutArchives(&dialog_, chosen);
     forms::SuspendedDrawing suspended(lvFiles_);
     for (const QString& path : paths) {
         const BatchRow row = RowOfPath(forms::ToPath(path));

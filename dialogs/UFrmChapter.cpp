@@ -11,6 +11,7 @@
 #include "core/chapters/UChapterRequest.h"
 #include "core/common/UUtils.h"
 #include "core/encodings/TextEncodings.h"
+#include "dialogs/ArchiveMembers.h"
 #include "dialogs/OpenDialog.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmDevelop.h"
@@ -95,7 +96,7 @@ TFrmChapter::TFrmChapter(ChapterNovel& novel, QWidget* parent)
     ui->LvChapers->header()->resizeSection(2, 45);
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmChapter::BtnAddFileClick);
     forms::AcceptFileDrops(*ui->LvChapers, [this](const QStringList& dropped) {
-        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, true, false,
+        forms::TakeDroppedFiles(this, dropped, NovelOrArchiveFilter(), true, false,
                                 [this](const QStringList& files) { TakeNovel(files.front()); });
     });
     forms::Connect(ui->BtnCut, &QPushButton::clicked, this, &TFrmChapter::BtnCutClick);
@@ -158,6 +159,7 @@ TFrmChapter::~TFrmChapter() = default;
 void TFrmChapter::BtnAddFileClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择需要分割的文件");
+    chooser.filter = NovelOrArchiveFilter();
     const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen || chosen->isEmpty()) {
         return;
@@ -165,7 +167,13 @@ void TFrmChapter::BtnAddFileClick() {
     TakeNovel(chosen->front());
 }
 
-void TFrmChapter::TakeNovel(const QString& path) {
+void TFrmChapter::TakeNovel(const QString& chosen) {
+    // An archive stands for one of its members, read through a copy.
+    const std::optional<QString> novel = TArchiveMembers::Of(*this).OneNovel(chosen);
+    if (!novel) {
+        return;
+    }
+    const QString& path = *novel;
     novel_.path = forms::ToPath(path);
     setWindowTitle(QStringLiteral("章节分割 - ") +
                    forms::FromPath(platform::ExtractFileName(novel_.path)));

@@ -12,6 +12,7 @@
 #include "core/convert/ConvertMessages.h"
 #include "core/convert/EncodedConvert.h"
 #include "core/convert/UConvertRequest.h"
+#include "dialogs/ArchiveMembers.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmConvert.h"
 #include "forms/Application.h"
@@ -36,7 +37,7 @@ TFrmConvert::TFrmConvert(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmConv
     forms::SetCancelButton(*this, *ui->BtnCancel);
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmConvert::BtnAddClick);
     forms::AcceptFileDrops(*ui->TxtFile, [this](const QStringList& dropped) {
-        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, true, false,
+        forms::TakeDroppedFiles(this, dropped, NovelOrArchiveFilter(), true, false,
                                 [this](const QStringList& files) { TakeSource(files.front()); });
     });
     forms::Connect(ui->BtnConvert, &QPushButton::clicked, this, &TFrmConvert::BtnConvertClick);
@@ -69,6 +70,7 @@ TFrmConvert::~TFrmConvert() = default;
 void TFrmConvert::BtnAddClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择需要编码转换的Txt文件");
+    chooser.filter = NovelOrArchiveFilter();
     const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen || chosen->isEmpty()) {
         return;
@@ -76,7 +78,13 @@ void TFrmConvert::BtnAddClick() {
     TakeSource(chosen->front());
 }
 
-void TFrmConvert::TakeSource(const QString& path) {
+void TFrmConvert::TakeSource(const QString& chosen) {
+    // An archive stands for one of its members, read through a copy.
+    const std::optional<QString> novel = TArchiveMembers::Of(*this).OneNovel(chosen);
+    if (!novel) {
+        return;
+    }
+    const QString& path = *novel;
     ui->TxtFile->clear();
     ui->TxtFile->setText(path);
 }

@@ -2,6 +2,7 @@
 
 #include "core/common/UUtils.h"
 #include "core/split/UCommonCut.h"
+#include "dialogs/ArchiveMembers.h"
 #include "dialogs/OpenDialog.h"
 #include "dialogs/UFrmDevelop.h"
 #include "dialogs/ui_UFrmCut.h"
@@ -37,7 +38,7 @@ TFrmCut::TFrmCut(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmCut) {
     forms::Connect(ui->BtnAddFile, &QPushButton::clicked, this, &TFrmCut::BtnAddFileClick);
     forms::AcceptFileDrops(*ui->TxtFilePath, [this](const QStringList& dropped) {
         forms::TakeDroppedFiles(
-            this, dropped, forms::OpenFileChooser().filter, true, false,
+            this, dropped, NovelOrArchiveFilter(), true, false,
             [this](const QStringList& files) { TakeSourceFile(files.front()); });
     });
     forms::AcceptFolderDrops(*ui->TxtFolderPath,
@@ -61,6 +62,7 @@ TFrmCut::~TFrmCut() = default;
 void TFrmCut::BtnAddFileClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择需要分割的Txt文件");
+    chooser.filter = NovelOrArchiveFilter();
     const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen || chosen->isEmpty()) {
         return;
@@ -68,7 +70,13 @@ void TFrmCut::BtnAddFileClick() {
     TakeSourceFile(chosen->front());
 }
 
-void TFrmCut::TakeSourceFile(const QString& path) {
+void TFrmCut::TakeSourceFile(const QString& chosen) {
+    // An archive stands for one of its members, read through a copy.
+    const std::optional<QString> novel = TArchiveMembers::Of(*this).OneNovel(chosen);
+    if (!novel) {
+        return;
+    }
+    const QString& path = *novel;
     ui->TxtFilePath->setText(path);
     setWindowTitle(QStringLiteral("普通分割 - ") +
                    forms::FromPath(platform::ExtractFileName(forms::ToPath(path))));

@@ -1,6 +1,7 @@
 #include "dialogs/UFrmEpub.h"
 
 #include "core/book/BookRequest.h"
+#include "dialogs/ArchiveMembers.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmEpub.h"
 #include "forms/Application.h"
@@ -39,10 +40,12 @@ TFrmEpub::TFrmEpub(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmEpub) {
     forms::Connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmEpub::BtnCancelClick);
     forms::Connect(ui->CbSplit, &QComboBox::currentIndexChanged, this, &TFrmEpub::CbSplitChange);
     // A path typed stands for the novels chosen before.
-    QObject::connect(ui->TxtFile, &QLineEdit::textEdited, this,
-                     [this](const QString& text) { novels_ = QStringList{text}; });
+    QObject::connect(ui->TxtFile, &QLineEdit::textEdited, this, [this](const QString& text) {
+        novels_ = QStringList{text};
+        archive_.clear();
+    });
     forms::AcceptFileDrops(*ui->TxtFile, [this](const QStringList& dropped) {
-        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, false, true,
+        forms::TakeDroppedFiles(this, dropped, NovelOrArchiveFilter(), false, true,
                                 [this](const QStringList& files) { TakeNovels(files); });
     });
     forms::ShowDetectionOfBox(*ui->CmbEncoding, *ui->TxtFile);
@@ -67,7 +70,16 @@ TFrmEpub::TFrmEpub(const FsPath& novel, const ChapterList& list, QWidget* parent
 
 TFrmEpub::~TFrmEpub() = default;
 
-void TFrmEpub::TakeNovels(const QStringList& paths) {
+void TFrmEpub::TakeNovels(const QStringList& chosen) {
+    // An archive stands for all its members, read through copies, and names the book.
+    archive_.clear();
+    for (const QString& path : chosen) {
+        if (IsArchivePath(path)) {
+            archive_ = path;
+            break;
+        }
+    }
+    const QStringList paths = TArchiveMembers::Of(*this).AllNovels(chosen);
     novels_ = paths;
     ui->TxtFile->setText(paths.join(NovelSeparator));
 }
@@ -75,6 +87,7 @@ void TFrmEpub::TakeNovels(const QStringList& paths) {
 void TFrmEpub::BtnAddClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择要生成EPUB的小说文件");
+    chooser.filter = NovelOrArchiveFilter();
     chooser.multiSelect = true;
     const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen || chosen->isEmpty()) {
@@ -114,6 +127,7 @@ void TFrmEpub::BtnMakeClick() {
     request.options.title = ui->TxtTitle->text().trimmed().toStdString();
     request.options.author = ui->TxtAuthor->text().trimmed().toStdString();
     request.options.indent = ui->ChkIndent->isChecked();
+    request.options.namedAfter = forms::ToPath(archive_);
     switch (ui->CbSplit->currentIndex()) {
         case 1:
             request.options.split = BookSplit::PerVolume;

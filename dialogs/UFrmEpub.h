@@ -45,6 +45,7 @@ private:
 
     std::unique_ptr<Ui::TFrmEpub> ui;
     QStringList novels_;               ///< the novels chosen (TxtFile shows them)
+    QString archive_;                  ///< the archive they come from, or empty
     std::optional<ChapterList> list_;  ///< the chapter dialog's list
 };
 

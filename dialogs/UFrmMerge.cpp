@@ -15,6 +15,7 @@
 #include "core/encodings/TextEncodings.h"
 #include "core/merge/UFileMerge.h"
 #include "core/merge/UMergeRequest.h"
+#include "dialogs/ArchiveMembers.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/ui_UFrmMerge.h"
 #include "forms/Application.h"
@@ -119,7 +120,7 @@ TFrmMerge::TFrmMerge(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmMerge) {
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmMerge::BtnAddClick);
     forms::AcceptFileDrops(*ui->LvFiles, [this](const QStringList& dropped) {
         // A folder adds its text files, by name, after the rows already listed.
-        forms::TakeDroppedFiles(this, dropped, forms::OpenFileChooser().filter, false, true,
+        forms::TakeDroppedFiles(this, dropped, NovelOrArchiveFilter(), false, true,
                                 [this](const QStringList& files) { AddFiles(files); });
     });
     forms::Connect(ui->BtnDelete, &QPushButton::clicked, this, &TFrmMerge::BtnDeleteClick);
@@ -141,6 +142,7 @@ TFrmMerge::~TFrmMerge() = default;
 void TFrmMerge::BtnAddClick() {
     forms::OpenFileChooser chooser;
     chooser.title = QStringLiteral("选择需要分割的文件");
+    chooser.filter = NovelOrArchiveFilter();
     chooser.multiSelect = true;
     const auto chosen = forms::ChooseFilesToOpen(this, chooser);
     if (!chosen) {
@@ -149,8 +151,9 @@ void TFrmMerge::BtnAddClick() {
     AddFiles(*chosen);
 }
 
-void TFrmMerge::AddFiles(const QStringList& paths) {
-    for (const QString& path : paths) {
+void TFrmMerge::AddFiles(const QStringList& chosen) {
+    // An archive stands for all its members in natural order, read through copies.
+    for (const QString& path : TArchiveMembers::Of(*this).AllNovels(chosen)) {
         const FsPath file = forms::ToPath(path);
         auto* row = new QTreeWidgetItem;
         row->setText(0, forms::FromPath(platform::ExtractFileName(file)));

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@
 #include "app/ProgramIcon.h"
 #include "app/UFrmMain.h"
 #include "core/archive/NameEncodings.h"
+#include "dialogs/ArchiveMembers.h"
 #include "dialogs/UFrmAbout.h"
 #include "dialogs/UFrmAdd.h"
 #include "dialogs/UFrmArchive.h"
@@ -250,6 +252,14 @@ int main(int argc, char** argv) {
         Click(extract, "BtnAdd");
         extract.findChild<QLineEdit*>("TxtFolder")->setText(QStringLiteral("/home/user/小说"));
         ok &= Save(extract, folder + "extract-dialog.png");
+    }
+    {
+        txt::TFrmMembers members(
+            QStringLiteral("/home/user/小说.zip"),
+            {QStringLiteral("小说/第一卷 风起.txt"), QStringLiteral("小说/第二卷 云涌.txt"),
+             QStringLiteral("小说/第十卷 终章.txt"), QStringLiteral("说明.txt")});
+        members.ListMembers->setCurrentRow(1);
+        ok &= Save(members, folder + "members-dialog.png");
     }
     {
         txt::TFrmNames names;

@@ -116,7 +116,10 @@ Verdict<BookFocus, BookJob> CheckBook(const BookRequest& request) {
         const bool png = IsPng(*bytes);
         job.options.cover = BookCover{std::move(*bytes), png};
     }
-    const FsPath target = request.output.Empty() ? DefaultBookName(novels.front()) : request.output;
+    const FsPath target = !request.output.Empty() ? request.output
+                          : !request.options.namedAfter.Empty()
+                              ? DefaultBookName(request.options.namedAfter)
+                              : DefaultBookName(novels.front());
     if (std::optional<Refusal<BookFocus>> refusal = TargetRefusal(novels, target)) {
         return {std::move(refusal), {}};
     }

@@ -60,9 +60,11 @@ std::string_view DropSuffix(std::string_view name, std::string_view suffix) {
     return name;
 }
 
-// The file name without its folder and ".txt", as valid UTF-8.
+// The file name without its folder and ".txt" (or an archive's ".zip"), as valid UTF-8.
 std::string StemOf(const FsPath& path) {
-    return ValidUtf8(DropSuffix(path.FileName().View(), ".txt"));
+    const FsPath fileName = path.FileName();
+    const std::string_view stem = DropSuffix(fileName.View(), ".txt");
+    return ValidUtf8(stem.size() == fileName.View().size() ? DropSuffix(stem, ".zip") : stem);
 }
 
 // "《X》" as X; any other text as it is.

@@ -606,7 +606,7 @@ FsPath DefaultBookName(const FsPath& novel) {
         std::string tail(file.substr(file.size() - 4));
         std::transform(tail.begin(), tail.end(), tail.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (tail == ".txt") {
+        if (tail == ".txt" || tail == ".zip") {
             name.resize(name.size() - 4);
         }
     }
@@ -649,7 +649,8 @@ std::vector<FsPath> WriteBooks(std::vector<BookNovel>& novels, const FsPath& tar
 
     // The names: the options, else a file name that names both, else the lines before the
     // first heading, else the file name.
-    const FsPath& first = novels.front().source.Path();
+    const FsPath& first =
+        options.namedAfter.Empty() ? novels.front().source.Path() : options.namedAfter;
     const std::optional<book::BookNames> named = book::NamesFromFileName(first);
     std::string title = options.title;
     if (title.empty()) {

@@ -38,6 +38,9 @@ struct BookOptions {
     bool indent = true;  ///< paragraphs indented 2em by the style sheet
     BookSplit split = BookSplit::None;
     std::size_t every = 0;  ///< for BookSplit::Every, at least 1
+    /// The file whose name names the book (its title and author, and its default file
+    /// name): the archive the novels come from; empty: the first novel.
+    FsPath namedAfter;
 };
 
 /// One novel of a book, as opened, with the chapter list that makes its contents (its
@@ -65,7 +68,8 @@ std::vector<FsPath> WriteBooks(std::vector<BookNovel>& novels, const FsPath& tar
 /// number padded to two digits or more before ".epub" ("书_01.epub").
 FsPath BookFileName(const FsPath& target, std::size_t number, std::size_t count);
 
-/// The default target for `novel`: beside it, its name with ".epub" for ".txt".
+/// The default target for `novel`: beside it, its name with ".epub" for ".txt" (or for an
+/// archive's ".zip").
 FsPath DefaultBookName(const FsPath& novel);
 
 }  // namespace txt

@@ -15,6 +15,7 @@
 #include "core/archive/NameEncodings.h"
 #include "platform/text/TextCodec.h"
 #include "tests/cli/RunCli.h"
+#include "tests/core/EpubReading.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipFixture.h"
 
@@ -340,6 +341,8 @@ TEST(ArchiveCliTest, ReadingToolsTakeTheTextMembersAndRewritingOnesRefuse) {
         {{"chapters", dir / "novels.zip"}, 64, ""},
         {{"replace", "--find", "a", "--with", "b", dir / "novels.zip"}, 1, ""},
         {{"add", "--head", "x", dir / "plain.txt", dir / "novels.zip"}, 1, ""},
+        {{"chinese", "--config", "s2twp", dir / "novels.zip"}, 1, ""},
+        {{"tidy", "--join", dir / "plain.txt", dir / "novels.zip"}, 1, ""},
     };
     const std::string archiveBytes = ReadFile(dir / "novels.zip");
     for (const Case& c : cases) {
@@ -353,6 +356,70 @@ TEST(ArchiveCliTest, ReadingToolsTakeTheTextMembersAndRewritingOnesRefuse) {
     }
     EXPECT_EQ(ReadFile(dir / "novels.zip"), archiveBytes);
     EXPECT_EQ(ReadFile(dir / "plain.txt"), novel);
+}
+
+// The nav's entries, "level title" each.
+std::vector<std::string> Contents(const EpubFile& book) {
+    std::vector<std::string> titles;
+    for (const ContentsEntry& entry : NavContents(book["OEBPS/nav.xhtml"])) {
+        titles.push_back(std::to_string(entry.level) + " " + entry.title);
+    }
+    return titles;
+}
+
+TEST(ArchiveCliTest, EpubTakesTheMembersInNaturalOrderAndIsNamedAfterTheArchive) {
+    TempDir dir;
+    const std::string tmp = dir.MakeFolder("tmp");
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string keptTmp = oldTmp != nullptr ? oldTmp : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    // Stored out of order, under GBK names without the flag, beside a member that is no text.
+    const std::string archive = dir / "《风云》作者：某某.zip";
+    MakeZip(archive, {{InEncoding("卷/10 终卷.txt", Encoding::Gbk),
+                       InEncoding("第一章 尾\r\n　　正文。\r\n", Encoding::Gbk)},
+                      {InEncoding("卷/2 中卷.txt", Encoding::Gbk),
+                       InEncoding("第一章 中\r\n　　正文。\r\n", Encoding::Gbk)},
+                      {"cover.jpg", "\xFF\xD8\xFF"},
+                      {InEncoding("卷/1 上卷.txt", Encoding::Gbk),
+                       InEncoding("第一章 上\r\n　　正文。\r\n", Encoding::Gbk)}});
+    const std::string archiveBytes = ReadFile(archive);
+
+    const CliResult result = RunCli({"epub", archive});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const EpubFile book = ReadEpub(dir / "《风云》作者：某某.epub");
+    EXPECT_EQ(Contents(book),
+              (std::vector<std::string>{"1 第一章 上", "1 第一章 中", "1 第一章 尾"}));
+    const std::string& package = book["OEBPS/content.opf"];
+    EXPECT_NE(package.find("<dc:title>风云</dc:title>"), std::string::npos) << package;
+    EXPECT_NE(package.find("<dc:creator>某某</dc:creator>"), std::string::npos) << package;
+
+    // --output names the book; the title given wins over the archive's name.
+    const CliResult named =
+        RunCli({"epub", "--title", "别名", "--output", dir / "书.epub", archive});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_NE(ReadEpub(dir / "书.epub")["OEBPS/content.opf"].find("<dc:title>别名</dc:title>"),
+              std::string::npos);
+
+    // An archive without a text member, and a bomb among the members, are refused.
+    MakeZip(dir / "images.zip", {{"cover.jpg", "\xFF\xD8\xFF"}});
+    const CliResult none = RunCli({"epub", dir / "images.zip"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("images.zip"), std::string::npos) << none.err;
+    MakeZip(dir / "bomb.zip", {{"a.txt", "第一章\r\n"}, {"zeros.txt", std::string(8 << 20, '\0')}});
+    const CliResult bomb = RunCli({"epub", dir / "bomb.zip"});
+    EXPECT_EQ(bomb.status, 2);
+    EXPECT_NE(bomb.err.find("zeros.txt"), std::string::npos) << bomb.err;
+
+    EXPECT_EQ(ReadFile(archive), archiveBytes);
+    EXPECT_EQ(ListFolder(tmp), std::vector<std::string>{});  // the copies are gone
+    EXPECT_EQ(Tree(dir.Path()),
+              (std::set<std::string>{"tmp", "《风云》作者：某某.zip", "《风云》作者：某某.epub",
+                                     "书.epub", "images.zip", "bomb.zip"}));
+    if (oldTmp != nullptr) {
+        setenv("TMPDIR", keptTmp.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
 }
 
 }  // namespace

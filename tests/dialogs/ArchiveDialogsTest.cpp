@@ -4,9 +4,11 @@
 
 #include "dialogs/UFrmArchive.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -14,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "dialogs/ArchiveMembers.h"
+#include "dialogs/UFrmCut.h"
+#include "dialogs/UFrmMerge.h"
 #include "dialogs/UFrmReplace.h"
 #include "platform/text/TextCodec.h"
 #include "tests/support/Controls.h"
@@ -131,6 +136,97 @@ TEST_F(ArchiveDialogsTest, ListsShowNamesThatAreNotUtf8AsMeantAndUseTheirBytes) 
         EXPECT_EQ(test::ReadFile(file), Gbk("武林\r\n"));
         EXPECT_EQ(test::ListFolder(folder), std::vector<std::string>{Gbk("第一卷 江湖.txt")});
         user.messages.clear();
+    }
+}
+
+TEST_F(ArchiveDialogsTest, AFileBoxTakesOneMemberThroughACopyGoneWithTheDialog) {
+    test::MakeZip(dir / "novels.zip", {{Gbk("卷\\10 终卷.txt"), Gbk("第一章 尾")},
+                                       {Gbk("卷\\2 中卷.txt"), Gbk("第一章 中")},
+                                       {"cover.jpg", "\xFF\xD8\xFF"},
+                                       {Gbk("卷\\1 上卷.txt"), Gbk("第一章 上")}});
+    test::MakeZip(dir / "one.zip", {{Gbk("风起.txt"), Gbk("第一章 风起")}, {"a.jpg", "x"}});
+    struct Case {
+        const char* archive;
+        int choose;  ///< the row chosen in the member chooser; -1 cancels it; -2 none shows
+        QString caption;
+        QStringList listed;
+        std::string bytes;
+    };
+    const QStringList all = {"卷/1 上卷.txt", "卷/2 中卷.txt", "卷/10 终卷.txt"};
+    const Case cases[] = {
+        {"novels.zip", 1, "普通分割 - 2 中卷.txt", all, Gbk("第一章 中")},
+        {"novels.zip", 2, "普通分割 - 10 终卷.txt", all, Gbk("第一章 尾")},
+        {"novels.zip", -1, "普通分割", all, ""},
+        {"one.zip", -2, "普通分割 - 风起.txt", {}, Gbk("第一章 风起")},
+    };
+    const std::string archiveBytes = test::ReadFile(dir / "novels.zip");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive + std::to_string(c.choose));
+        QString copy;
+        QStringList listed;
+        {
+            TFrmCut dialog;
+            const QString caption = dialog.windowTitle();
+            if (c.choose != -2) {
+                user.OnModal([&](QDialog& shown) {
+                    auto& chooser = dynamic_cast<TFrmMembers&>(shown);
+                    for (int i = 0; i < chooser.ListMembers->count(); ++i) {
+                        listed.push_back(chooser.ListMembers->item(i)->text());
+                    }
+                    if (c.choose < 0) {
+                        QTest::mouseClick(chooser.BtnCancel, Qt::LeftButton);
+                    } else {
+                        chooser.ListMembers->setCurrentRow(c.choose);
+                        QTest::mouseClick(chooser.BtnOk, Qt::LeftButton);
+                    }
+                });
+            }
+            user.ChooseFiles({QString::fromStdString(dir / c.archive)});
+            QTest::mouseClick(&Control<QPushButton>(dialog, "BtnAddFile"), Qt::LeftButton);
+            EXPECT_EQ(listed, c.listed);
+            copy = Control<QLineEdit>(dialog, "TxtFilePath").text();
+            if (c.choose == -1) {
+                EXPECT_EQ(copy, "");
+                EXPECT_EQ(dialog.windowTitle(), caption);
+                continue;
+            }
+            EXPECT_EQ(dialog.windowTitle(), c.caption);
+            EXPECT_EQ(test::ReadFile(copy.toStdString()), c.bytes);
+            EXPECT_FALSE(copy.startsWith(QString::fromStdString(dir.Path())));
+        }
+        EXPECT_FALSE(QFileInfo::exists(copy)) << copy.toStdString();
+    }
+    EXPECT_EQ(test::ReadFile(dir / "novels.zip"), archiveBytes);
+    EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(ArchiveDialogsTest, ListsTakeEveryMemberAndRewritingListsRefuseArchives) {
+    test::MakeZip(dir / "novels.zip", {{Gbk("10 终卷.txt"), Gbk("尾")},
+                                       {Gbk("2 中卷.txt"), Gbk("中")},
+                                       {Gbk("1 上卷.txt"), Gbk("上")}});
+    test::MakeZip(dir / "images.zip", {{"a.jpg", "x"}});
+    const std::string plain = dir.Write("plain.txt", "plain");
+    {
+        TFrmMerge merge;
+        user.ChooseFiles({QString::fromStdString(plain), QString::fromStdString(dir / "novels.zip"),
+                          QString::fromStdString(dir / "images.zip")});
+        QTest::mouseClick(&Control<QPushButton>(merge, "BtnAdd"), Qt::LeftButton);
+        EXPECT_EQ(Column(Control<QTreeWidget>(merge, "LvFiles"), 0),
+                  (QStringList{"plain.txt", "1 上卷.txt", "2 中卷.txt", "10 终卷.txt"}));
+        // The archive without a text member is named, and left out.
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_TRUE(user.messages[0].text.contains("images.zip")) << user.messages[0].text.toStdString();
+    }
+    user.messages.clear();
+    {
+        TFrmReplace replace;
+        user.ChooseFiles(
+            {QString::fromStdString(plain), QString::fromStdString(dir / "novels.zip")});
+        QTest::mouseClick(&Control<QPushButton>(replace, "BtnAddFiles"), Qt::LeftButton);
+        EXPECT_EQ(Column(Control<QTreeWidget>(replace, "LvFiles"), 0), QStringList{"plain.txt"});
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_EQ(user.messages[0].text, "压缩文件中的文件不能直接修改，请先解压缩：novels.zip");
+        EXPECT_EQ(user.messages[0].icon, MsgIcon::Warning);
     }
 }
 

@@ -143,7 +143,7 @@ TEST_F(ChapterDialogTest, ListsTheHeadingsOfTheChosenNovel) {
     EXPECT_EQ(chooser.title, "选择需要分割的文件");
     EXPECT_EQ(chooser.open.initialFolder, ",");
     EXPECT_EQ(chooser.open.defaultExtension, "*.txt");
-    EXPECT_EQ(chooser.open.filter, "文本文档(*.txt)|*.txt");
+    EXPECT_EQ(chooser.open.filter, "文本文档(*.txt)|*.txt|压缩文件(*.zip)|*.zip");
     EXPECT_FALSE(chooser.open.multiSelect);
 
     EXPECT_EQ(chosen.path, novel);

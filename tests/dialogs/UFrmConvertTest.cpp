@@ -113,7 +113,7 @@ TEST_F(FrmConvertTest, ChoosingTheSourceFillsTheBoxAndCancellingKeepsIt) {
     EXPECT_EQ(chooser.title, QStringLiteral("选择需要编码转换的Txt文件"));
     EXPECT_EQ(chooser.open.initialFolder, QStringLiteral(","));
     EXPECT_EQ(chooser.open.defaultExtension, QStringLiteral("*.txt"));
-    EXPECT_EQ(chooser.open.filter, QStringLiteral("文本文档(*.txt)|*.txt"));
+    EXPECT_EQ(chooser.open.filter, QStringLiteral("文本文档(*.txt)|*.txt|压缩文件(*.zip)|*.zip"));
     EXPECT_FALSE(chooser.open.multiSelect);
     EXPECT_TRUE(user.messages.empty());
 }

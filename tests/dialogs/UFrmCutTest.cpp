@@ -222,7 +222,7 @@ TEST_F(FrmCutTest, ChoosingTheSourceNamesItInTheCaption) {
     EXPECT_EQ(chooser.title, QStringLiteral("选择需要分割的Txt文件"));
     EXPECT_EQ(chooser.open.initialFolder, QStringLiteral(","));
     EXPECT_EQ(chooser.open.defaultExtension, QStringLiteral("*.txt"));
-    EXPECT_EQ(chooser.open.filter, QStringLiteral("文本文档(*.txt)|*.txt"));
+    EXPECT_EQ(chooser.open.filter, QStringLiteral("文本文档(*.txt)|*.txt|压缩文件(*.zip)|*.zip"));
     EXPECT_FALSE(chooser.open.multiSelect);
     EXPECT_EQ(Box("TxtFilePath").text(), first);
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("普通分割 - 小说 一.txt"));

@@ -215,7 +215,7 @@ TEST_F(MergeDialogTest, AddAppendsTheChosenFilesInOrder) {
     EXPECT_TRUE(chooser.open.multiSelect);
     EXPECT_EQ(chooser.open.initialFolder, QStringLiteral(","));
     EXPECT_EQ(chooser.open.defaultExtension, QStringLiteral("*.txt"));
-    EXPECT_EQ(chooser.open.filter, QStringLiteral("文本文档(*.txt)|*.txt"));
+    EXPECT_EQ(chooser.open.filter, QStringLiteral("文本文档(*.txt)|*.txt|压缩文件(*.zip)|*.zip"));
 }
 
 TEST_F(MergeDialogTest, DeleteSelectsTheRowThatTakesTheDeletedRowsPlace) {
