@@ -349,6 +349,14 @@ bool File::Truncate(std::int64_t length) {
     return true;
 }
 
+File File::Adopt(int fd) {
+    File file(fd);
+    if (fd < 0) {
+        file.error_ = errno;
+    }
+    return file;
+}
+
 std::size_t OpenFilesAllowed() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {

@@ -104,6 +104,9 @@ public:
     bool Unlock();
     /// Closes; false when the close reported an error (error() set).
     bool Close();
+    /// Takes over an open descriptor (closed with the result); with `fd` < 0 the result is
+    /// not open and error() holds errno.
+    static File Adopt(int fd);
 
 private:
     friend class ReplacementFile;

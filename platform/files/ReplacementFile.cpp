@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/files/CopyBytes.h"
 #include "platform/files/InterruptCleanup.h"
 #include "platform/files/Paths.h"
+#include "platform/files/RewriteStore.h"
 #include "platform/files/Sys.h"
 
 namespace txt::platform {
@@ -63,6 +66,36 @@ int OpenScratch() {
         sys::unlink(name.data());
     }
     return fd;
+}
+
+// A name for a temporary file beside `target` ("." + its name + ".txtsplitter-" and six
+// characters), shortened to the folder's name length.
+std::string TemporaryName(const std::string& target) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::minstd_rand random(std::random_device{}());
+    std::string folder = ExtractFilePath(FsPath(target)).Bytes();
+    if (folder.empty()) {
+        folder = "./";
+    }
+    std::string name = "." + ExtractFileName(FsPath(target)).Bytes() + ".txtsplitter-";
+    if (name.size() + 6 > 255) {
+        name = ".txtsplitter-";
+    }
+    for (int i = 0; i < 6; ++i) {
+        name += letters[random() % (sizeof letters - 1)];
+    }
+    return folder + name;
+}
+
+FileIdentity IdentityFromStat(const struct stat& info) {
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino), info.st_size, info.st_ctim.tv_sec,
+                        info.st_ctim.tv_nsec};
+}
+
+// Whether a file system has no exchange of two names.
+bool NoExchange(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 }  // namespace
@@ -134,6 +167,10 @@ ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optiona
             return replacement;
         }
         replacement.expected_ = now;
+        struct stat held {};
+        if (sys::fstat(replacement.held_.Descriptor(), &held) == 0) {
+            replacement.expectedModified_ = held.st_mtim;
+        }
         mode = info.st_mode & 07777;
     } else if (errno != ENOENT) {
         replacement.error_ = errno;
@@ -145,15 +182,23 @@ ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optiona
                               HasOwnAttributes(replacement.held_.Descriptor()));
     int fd = -1;
     if (!inPlace) {
+        // Unnamed in the target's folder where the file system allows it: a kill leaves
+        // nothing behind. Named otherwise, and removed on the signals that can be caught.
         std::string folder = ExtractFilePath(FsPath(target)).Bytes();
-        std::string pattern = (folder.empty() ? std::string("./") : folder) + "." +
-                              ExtractFileName(FsPath(target)).Bytes() + ".txtsplitter-XXXXXX";
-        if (pattern.size() - folder.size() > 255) {
-            pattern = (folder.empty() ? std::string("./") : folder) + ".txtsplitter-XXXXXX";
+        std::string name = TemporaryName(target);
+        fd = sys::opentemp(folder.empty() ? "." : folder.c_str(), name.c_str(), O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            replacement.unnamed_ = true;
+            replacement.plannedName_ = name;
+        } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            std::vector<char> pattern(name.begin(), name.end() - 6);
+            pattern.insert(pattern.end(), 6, 'X');
+            pattern.push_back('\0');
+            fd = sys::mkostemp(pattern.data(), O_CLOEXEC);
+            if (fd >= 0) {
+                replacement.temporary_ = pattern.data();
+            }
         }
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        fd = sys::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) {
             if (!exists || (errno != EACCES && errno != EPERM)) {
                 replacement.error_ = errno;
@@ -161,19 +206,23 @@ ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optiona
             }
             inPlace = true;  // a writable file in a folder that takes no new file
         } else {
-            replacement.temporary_ = name.data();
             // The group first (a change of group may drop the set-id bits), then the mode.
             struct stat made {};
             if (exists && sys::fstat(fd, &made) == 0 && made.st_gid != info.st_gid &&
                 sys::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0) {
                 // The writer may not give the file its group: the file stays itself.
                 sys::close(fd);
-                sys::unlink(replacement.temporary_.c_str());
+                if (!replacement.temporary_.empty()) {
+                    sys::unlink(replacement.temporary_.c_str());
+                }
                 replacement.temporary_.clear();
+                replacement.unnamed_ = false;
                 fd = -1;
                 inPlace = true;
             } else {
-                replacement.interruptSlot_ = RemoveOnInterrupt(name.data());
+                if (!replacement.temporary_.empty()) {
+                    replacement.interruptSlot_ = RemoveOnInterrupt(replacement.temporary_.c_str());
+                }
                 sys::fchmod(fd, mode);
                 sys::flock(fd, LOCK_EX | LOCK_NB);
             }
@@ -210,6 +259,9 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       held_(std::move(other.held_)),
       original_(std::move(other.original_)),
       expected_(other.expected_),
+      expectedModified_(other.expectedModified_),
+      plannedName_(std::move(other.plannedName_)),
+      unnamed_(other.unnamed_),
       inPlace_(other.inPlace_),
       danglingLink_(other.danglingLink_),
       active_(std::exchange(other.active_, false)),
@@ -226,6 +278,9 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
         held_ = std::move(other.held_);
         original_ = std::move(other.original_);
         expected_ = other.expected_;
+        expectedModified_ = other.expectedModified_;
+        plannedName_ = std::move(other.plannedName_);
+        unnamed_ = other.unnamed_;
         inPlace_ = other.inPlace_;
         danglingLink_ = other.danglingLink_;
         active_ = std::exchange(other.active_, false);
@@ -263,57 +318,203 @@ bool ReplacementFile::StillTheTarget() {
 }
 
 bool ReplacementFile::WriteInPlace() {
-    // The old content is kept beside the new one until the new one is on the disk.
+    // The old content is kept, named and on the disk, in the journal of the user's state
+    // folder until the new one is on the disk: a kill or a power cut meanwhile leaves the
+    // record from which the next run puts the old content back. Without a state folder, in
+    // an unnamed file (a failed write is still undone).
     const std::int64_t oldSize = expected_->size;
     const std::int64_t newSize = file_.Size();
     if (newSize < 0) {
         error_ = file_.Error();
         return false;
     }
-    File kept(OpenScratch());
-    if (!kept) {
+    JournalEntry journal = JournalEntry::Begin(target_, *expected_, original_);
+    File scratch;
+    if (!journal.IsOpen()) {
+        scratch = File::Adopt(OpenScratch());
+        int error = 0;
+        if (!scratch) {
+            error_ = errno;
+            return false;
+        }
+        if (!CopyBytes(original_, 0, oldSize, scratch, &error)) {
+            error_ = error != 0 ? error : EIO;
+            return false;  // nothing written yet
+        }
+    }
+    File& kept = journal.IsOpen() ? journal.Copy() : scratch;
+    int error = 0;
+    {
+        // From here the target is changed: no signal that can be held ends the program
+        // until it is whole again, new or old.
+        HoldFatalSignals holdSignals;
+        bool written = held_.Seek(0);
+        const std::int64_t half = std::getenv("TXTSPLITTER_STOP_AT") != nullptr ? newSize / 2 : 0;
+        if (written && half > 0) {
+            written = CopyBytes(file_, 0, half, held_, &error);
+            StopPoint("rewrite-in-place");
+        }
+        written = written && CopyBytes(file_, half, newSize - half, held_, &error);
+        if (written && !held_.Truncate(newSize)) {
+            written = false;
+            error = held_.Error();
+        }
+        if (written && !held_.Sync()) {
+            written = false;
+            error = held_.Error();
+        }
+        if (written) {
+            StopPoint("rewrite-in-place-done");
+            UndoRecording* undo = UndoRecording::Current();
+            std::optional<FileIdentity> now = undo != nullptr ? IdentityOf(held_) : std::nullopt;
+            if (now && journal.IsOpen()) {
+                const std::string path = undo->NextPath();
+                if (journal.EndKeepingCopy(path)) {
+                    undo->Record(path, target_, *now);
+                }
+            } else if (now) {
+                undo->Copy(kept, oldSize, target_, *now);
+            }
+            return true;
+        }
+        error_ = error != 0 ? error : (held_.Error() != 0 ? held_.Error() : EIO);
+        // The old content goes back; the write that failed may have been cut short anywhere.
+        int ignored = 0;
+        if (held_.Seek(0)) {
+            CopyBytes(kept, 0, oldSize, held_, &ignored);
+        }
+        held_.Truncate(oldSize);
+        held_.Sync();
+    }
+    return false;
+}
+
+bool ReplacementFile::Rename() {
+    // An unnamed content is named: a new target takes its name at once (a name made
+    // meanwhile is another's and stays), any other a temporary name beside it.
+    if (unnamed_) {
+        if (!expected_ && !danglingLink_) {
+            if (!StillTheTarget()) {
+                error_ = ChangedMeanwhile;
+                return false;
+            }
+            if (!file_.LinkAs(FsPath(target_))) {
+                error_ = file_.Error() == EEXIST ? ChangedMeanwhile : file_.Error();
+                return false;
+            }
+            unnamed_ = false;
+            if (!file_.Close()) {
+                error_ = file_.Error();
+                sys::unlink(target_.c_str());
+                return false;
+            }
+            return true;
+        }
+        for (int attempt = 0;; ++attempt) {
+            if (file_.LinkAs(FsPath(plannedName_))) {
+                break;
+            }
+            if (file_.Error() != EEXIST || attempt == 8) {
+                error_ = file_.Error();
+                return false;
+            }
+            plannedName_ = TemporaryName(target_);
+        }
+        unnamed_ = false;
+        temporary_ = plannedName_;
+        interruptSlot_ = RemoveOnInterrupt(temporary_.c_str());
+    }
+    if (!file_.Close()) {
+        error_ = file_.Error();
+        return false;
+    }
+    if (!StillTheTarget()) {
+        error_ = ChangedMeanwhile;
+        return false;
+    }
+    StopPoint("rewrite-rename");
+    if (expected_) {
+        // The two names are exchanged, and what was swapped out is looked at: another
+        // program's version that took the target's place at the last moment is put back.
+        if (sys::renameat2(temporary_.c_str(), target_.c_str(), RENAME_EXCHANGE) == 0) {
+            struct stat out {};
+            const bool same = sys::lstat(temporary_.c_str(), &out) == 0 &&
+                              static_cast<std::uint64_t>(out.st_dev) == expected_->device &&
+                              static_cast<std::uint64_t>(out.st_ino) == expected_->inode &&
+                              out.st_size == expected_->size &&
+                              out.st_mtim.tv_sec == expectedModified_.tv_sec &&
+                              out.st_mtim.tv_nsec == expectedModified_.tv_nsec;
+            if (!same) {
+                if (sys::renameat2(temporary_.c_str(), target_.c_str(), RENAME_EXCHANGE) != 0) {
+                    temporary_.clear();  // the other version keeps the temporary name
+                }
+                error_ = ChangedMeanwhile;
+                return false;
+            }
+            KeepPrevious(temporary_);
+            return true;
+        }
+        if (!NoExchange(errno)) {
+            error_ = errno;
+            return false;
+        }
+        KeepPrevious(std::nullopt, true);  // the old file, before the rename drops its name
+    }
+    if (sys::rename(temporary_.c_str(), target_.c_str()) != 0) {
         error_ = errno;
         return false;
     }
-    int error = 0;
-    if (!CopyBytes(original_, 0, oldSize, kept, &error)) {
-        error_ = error != 0 ? error : EIO;
-        return false;  // nothing written yet
-    }
-    // From here the target is changed: SIGINT and SIGTERM wait until it is whole again,
-    // new or old.
-    struct HoldSignals {
-        sigset_t previous{};
-        HoldSignals() {
-            sigset_t held;
-            sigemptyset(&held);
-            sigaddset(&held, SIGINT);
-            sigaddset(&held, SIGTERM);
-            pthread_sigmask(SIG_BLOCK, &held, &previous);
+    temporary_.clear();
+    return true;
+}
+
+void ReplacementFile::KeepPrevious(const std::optional<std::string>& swappedOut,
+                                   bool beforeRename) {
+    UndoRecording* undo = UndoRecording::Current();
+    struct stat now {};
+    // After an exchange the target is the new content; before a rename, the temporary name.
+    const std::string& named = beforeRename ? temporary_ : target_;
+    if (undo == nullptr || !expected_ || sys::stat(named.c_str(), &now) != 0) {
+        if (swappedOut) {
+            sys::unlink(swappedOut->c_str());
+            temporary_.clear();
         }
-        ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
-    } holdSignals;
-    bool written = held_.Seek(0) && CopyBytes(file_, 0, newSize, held_, &error);
-    if (written && !held_.Truncate(newSize)) {
-        written = false;
-        error = held_.Error();
+        return;
     }
-    if (written && !held_.Sync()) {
-        written = false;
-        error = held_.Error();
+    const FileIdentity identity = IdentityFromStat(now);
+    const std::string path = undo->NextPath();
+    if (swappedOut) {
+        // The old file is moved into the store where it is on the same file system, else
+        // copied there.
+        if (!path.empty() && ::rename(swappedOut->c_str(), path.c_str()) == 0) {
+            undo->Record(path, target_, identity);
+        } else {
+            File old = File::Adopt(sys::open(swappedOut->c_str(), O_RDONLY | O_CLOEXEC));
+            if (old) {
+                undo->Copy(old, expected_->size, target_, identity);
+            }
+            sys::unlink(swappedOut->c_str());
+        }
+        temporary_.clear();
+        return;
     }
-    if (written) {
-        return true;
+    // Before a plain rename: the old file gets a second name in the store, or is copied;
+    // Publish() records it with the target's state once the rename is made.
+    if (!path.empty() && sys::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, path.c_str(), 0) == 0) {
+        pendingUndo_ = path;
+    } else {
+        File old = File::Adopt(sys::open(target_.c_str(), O_RDONLY | O_CLOEXEC));
+        if (old && !path.empty()) {
+            File copy = File::Adopt(
+                sys::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+            int error = 0;
+            if (copy && CopyBytes(old, 0, expected_->size, copy, &error) && copy.Close()) {
+                pendingUndo_ = path;
+            } else {
+                sys::unlink(path.c_str());
+            }
+        }
     }
-    error_ = error != 0 ? error : (held_.Error() != 0 ? held_.Error() : EIO);
-    // The old content goes back; the write that failed may have been cut short anywhere.
-    int ignored = 0;
-    if (held_.Seek(0)) {
-        CopyBytes(kept, 0, oldSize, held_, &ignored);
-    }
-    held_.Truncate(oldSize);
-    held_.Sync();
-    return false;
 }
 
 void ReplacementFile::StartFlush() {
@@ -363,17 +564,24 @@ bool ReplacementFile::Publish() {
     }
     // The check comes last before the new content takes the target's place.
     bool done = false;
-    if (!inPlace_ && !file_.Close()) {
-        error_ = file_.Error();
-    } else if (!StillTheTarget()) {
-        error_ = ChangedMeanwhile;
-    } else if (inPlace_) {
-        done = WriteInPlace();
-    } else if (sys::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        error_ = errno;
+    if (inPlace_) {
+        if (!StillTheTarget()) {
+            error_ = ChangedMeanwhile;
+        } else {
+            done = WriteInPlace();
+        }
     } else {
-        temporary_.clear();
-        done = true;
+        done = Rename();
+        if (!pendingUndo_.empty()) {
+            struct stat now {};
+            UndoRecording* undo = UndoRecording::Current();
+            if (done && undo != nullptr && sys::stat(target_.c_str(), &now) == 0) {
+                undo->Record(pendingUndo_, target_, IdentityFromStat(now));
+            } else {
+                sys::unlink(pendingUndo_.c_str());
+            }
+            pendingUndo_.clear();
+        }
     }
     Discard();
     return done;

@@ -3,6 +3,7 @@
 // A new content for a file that takes the file's place whole or not at all.
 
 #include <cerrno>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -86,6 +87,8 @@ public:
 private:
     bool StillTheTarget();
     bool WriteInPlace();
+    bool Rename();
+    void KeepPrevious(const std::optional<std::string>& swappedOut, bool beforeRename = false);
     void Discard();
 
     std::string target_;
@@ -94,6 +97,10 @@ private:
     File held_;
     File original_;  // read for the copy of the old content, in place
     std::optional<FileIdentity> expected_;
+    timespec expectedModified_{};  // the target's modification time at Begin()
+    std::string plannedName_;      // the temporary name an unnamed content is to take
+    std::string pendingUndo_;      // the previous version kept for undo, not yet recorded
+    bool unnamed_ = false;         // the content is an unnamed file in the target's folder
     bool inPlace_ = false;
     bool danglingLink_ = false;  // the target named a link to no file
     bool active_ = false;        // begun, neither committed nor discarded
