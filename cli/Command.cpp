@@ -48,7 +48,7 @@ const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {
         &SplitCommand(),    &ChaptersCommand(), &ChapterSplitCommand(), &MergeCommand(),
         &ConvertCommand(),  &ReplaceCommand(),  &AddCommand(),          &SizeCommand(),
-        &EncodingCommand(), &DetectCommand(),
+        &EncodingCommand(), &DetectCommand(),   &UndoCommand(),
     };
     return commands;
 }

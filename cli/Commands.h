@@ -55,6 +55,7 @@ const Command& EncodingCommand();
 const Command& DetectCommand();
 const Command& ReplaceCommand();
 const Command& AddCommand();
+const Command& UndoCommand();
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
@@ -66,6 +67,10 @@ int RunEncoding(Invocation& call);
 int RunDetect(Invocation& call);
 int RunReplace(Invocation& call);
 int RunAdd(Invocation& call);
+int RunUndo(Invocation& call);
+/// Names on standard error each of `files` that a batch passes over (it is no regular file)
+/// and why; the run goes on.
+void WarnPassedOver(Invocation& call, const std::vector<FsPath>& files);
 /// The warnings of replace and add for the files that kept bytes of no character, on
 /// standard error.
 void WarnKept(Invocation& call, const std::vector<EditWarning>& warnings);

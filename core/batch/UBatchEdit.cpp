@@ -20,6 +20,7 @@
 #include "core/files/LineList.h"
 #include "platform/files/FileServices.h"
 #include "platform/files/MappingGuard.h"
+#include "platform/files/RewriteStore.h"
 #include "platform/text/CodePage.h"
 
 namespace txt {
@@ -647,6 +648,16 @@ std::vector<CodePageText> TBatchEdit::SplitGivenLines(std::string_view text) {
         lines.emplace_back(text.substr(start, end - start));
         start = end + 1;
     }
+}
+
+void WalkRewrites(const std::vector<FsPath>& paths,
+                  const std::function<void(const FsPath&)>& perFile, Progress* progress,
+                  const char* tool) {
+    std::optional<platform::UndoRecording> recording;
+    if (tool != nullptr) {
+        recording.emplace(tool);
+    }
+    WalkRewrites(paths, perFile, progress);
 }
 
 void WalkRewrites(const std::vector<FsPath>& paths,

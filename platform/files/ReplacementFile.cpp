@@ -391,8 +391,10 @@ bool ReplacementFile::WriteInPlace() {
 
 bool ReplacementFile::Rename() {
     // An unnamed content is named: a new target takes its name at once (a name made
-    // meanwhile is another's and stays), any other a temporary name beside it.
+    // meanwhile is another's and stays), any other a temporary name beside it, which the
+    // exchange with the target follows at once.
     if (unnamed_) {
+        StopPoint("rewrite-unnamed-written");
         if (!expected_ && !danglingLink_) {
             if (!StillTheTarget()) {
                 error_ = ChangedMeanwhile;

@@ -63,7 +63,9 @@ TEST_F(BatchCliTest, ReplaceTrimsBothTextsAndWalksTheFilesInOrder) {
         {"replace", "--find", " abc ", "--with", " 正文 ", first, dir / "gone.txt", second, first});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "替换字符成功！\n");
-    EXPECT_EQ(result.err, "");
+    // The missing file is passed over, as the dialog passes over it, and named.
+    EXPECT_EQ(result.err, "txtsplitter-cli: passed over \"" + (dir / "gone.txt") +
+                              "\": No such file or directory\n");
     EXPECT_EQ(ReadFile(first), Gbk("第一章 正文\r\n正文\r\n"));
     EXPECT_EQ(ReadFile(second), Gbk("正文\r\n"));
 
