@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     // the program in the middle of a batch.
     txt::platform::IgnoreBrokenPipes();
     // A rewrite in place that a kill or a power cut cut short is taken back first.
-    for (const std::string& message : txt::platform::RecoverRewrites()) {
-        std::cerr << "txtsplitter-cli: " << message << '\n';
+    for (const txt::platform::RecoveredRewrite& found : txt::platform::RecoverRewrites()) {
+        std::cerr << "txtsplitter-cli: " << found.Message() << '\n';
     }
     txt::cli::ErrorStream errStream;
     errStream.terminal = isatty(STDERR_FILENO) == 1;

@@ -10,6 +10,7 @@
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmBatchList.h"
 #include "dialogs/UFrmDevelop.h"
+#include "dialogs/UndoButton.h"
 #include "dialogs/ui_UFrmReplace.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
@@ -41,6 +42,8 @@ TFrmReplace::TFrmReplace(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmRepl
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmReplace::BtbCloseClick);
     forms::JoinSentence({ui->StaticText4, ui->TxtDevelop, ui->StaticText6});
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmReplace::TxtDevelopClick);
+    // In the free room of the bottom row, left of the main button.
+    MakeUndoButton(*this, "replace", QRect(314, 379, 95, 25));
 }
 
 TFrmReplace::~TFrmReplace() = default;

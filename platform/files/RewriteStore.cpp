@@ -283,8 +283,17 @@ bool JournalEntry::EndKeepingCopy(const std::string& path) {
     return kept;
 }
 
-std::vector<std::string> RecoverRewrites() {
-    std::vector<std::string> messages;
+std::string RecoveredRewrite::Message() const {
+    if (restored) {
+        return "An interrupted rewrite of \"" + target +
+               "\" was taken back: the file holds its previous content again.";
+    }
+    return "An interrupted rewrite of \"" + target + "\" could not be taken back (" + cause +
+           "): its previous content is kept in \"" + keptAt + "\".";
+}
+
+std::vector<RecoveredRewrite> RecoverRewrites() {
+    std::vector<RecoveredRewrite> messages;
     const std::string state = StateFolder();
     if (state.empty()) {
         return messages;
@@ -325,8 +334,7 @@ std::vector<std::string> RecoverRewrites() {
             if (CopyOver(copy, identity.size, file, &error)) {
                 ::unlink(intentPath.c_str());
                 ::unlink(copyPath.c_str());
-                messages.push_back("An interrupted rewrite of \"" + *target +
-                                   "\" was taken back: the file holds its previous content again.");
+                messages.push_back({*target, true, {}, {}});
                 continue;
             }
         }
@@ -337,9 +345,8 @@ std::vector<std::string> RecoverRewrites() {
         ::unlink(intentPath.c_str());
         const bool moved = ::rename(copyPath.c_str(), kept.c_str()) == 0;
         messages.push_back(
-            "An interrupted rewrite of \"" + *target + "\" could not be taken back (" +
-            (same ? SystemErrorText(error) : std::string("the file is no longer there")) +
-            "): its previous content is kept in \"" + (moved ? kept : copyPath) + "\".");
+            {*target, false, moved ? kept : copyPath,
+             same ? SystemErrorText(error) : std::string("the file is no longer there")});
     }
     return messages;
 }
@@ -399,8 +406,15 @@ void UndoRecording::Record(const std::string& kept, const std::string& target,
     if (!records_.IsOpen()) {
         return;
     }
+    // A list row's path doubles its separator ("/a//b.txt"): the record names the file plainly.
+    std::string plain;
+    for (char c : target) {
+        if (c != '/' || plain.empty() || plain.back() != '/') {
+            plain += c;
+        }
+    }
     std::ostringstream line;
-    line << Hex(target) << ' ' << Hex(kept.substr(kept.rfind('/') + 1)) << ' ' << now.device << ' '
+    line << Hex(plain) << ' ' << Hex(kept.substr(kept.rfind('/') + 1)) << ' ' << now.device << ' '
          << now.inode << ' ' << now.size << ' ' << now.changeSeconds << ' ' << now.changeNanoseconds
          << '\n';
     WriteText(records_, line.str());

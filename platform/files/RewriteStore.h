@@ -60,11 +60,21 @@ private:
     int error_ = 0;
 };
 
+/// A rewrite in place that an earlier run left unfinished, as RecoverRewrites found it.
+struct RecoveredRewrite {
+    std::string target;  ///< the file
+    bool restored;       ///< it holds its previous content again
+    std::string keptAt;  ///< otherwise: where its previous content is kept
+    std::string cause;   ///< otherwise: why it could not be put back
+    /// The sentence the command line prints.
+    std::string Message() const;
+};
+
 /// Finds the rewrites in place that an earlier run left unfinished (killed, or the machine
 /// stopped) and puts each file's original back where the file is still the one that was
-/// being rewritten; otherwise keeps the original in the journal folder and says where. One
-/// message a file, naming it. Rewrites of a program still running are left alone.
-std::vector<std::string> RecoverRewrites();
+/// being rewritten; otherwise keeps the original in the journal folder. Rewrites of a
+/// program still running are left alone.
+std::vector<RecoveredRewrite> RecoverRewrites();
 
 /// The undo record of one run of a batch tool, made while an UndoRecording lives on the
 /// thread that puts the rewrites in place. The previous run's record of the same tool is

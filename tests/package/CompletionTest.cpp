@@ -54,7 +54,7 @@ TEST_F(CompletionTest, OffersTheSubcommandsOptionsAndValuesThatFit) {
     } cases[] = {
         {"txtsplitter-cli ",
          {"add", "chapter-split", "chapters", "convert", "detect", "encoding", "merge", "replace",
-          "size", "split"}},
+          "size", "split", "undo"}},
         {"txtsplitter-cli chap", {"chapter-split", "chapters"}},
         {"txtsplitter-cli --", {"--help", "--version"}},
         {"txtsplitter-cli convert --",
