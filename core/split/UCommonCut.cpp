@@ -14,6 +14,7 @@
 #include "platform/files/File.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/Paths.h"
+#include "platform/files/ReplacementFile.h"
 #include "platform/text/CodePage.h"
 
 namespace txt {
@@ -218,29 +219,25 @@ std::vector<std::int32_t> PartsThatAreTheSource(const FsPath& source, const FsPa
     return numbers;
 }
 
-// Writes one part; false when it cannot be made. A link planted under the part's name is
-// replaced, never written through. A part that cannot be completed is removed and raises
-// an error naming it.
+// Writes one part; false when it cannot be made. A link or a hard link planted under the
+// part's name is replaced, never written through. The part is named only when whole: one
+// that cannot be completed (or a stop, or a kill) leaves the name as it was, and a failure
+// raises an error naming it.
 bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64_t count,
                Progress* progress) {
-    File part = File::Open(path, platform::Access::Write, platform::Share::None,
-                           platform::Disposition::CreateReplacingLink);
-    if (!part) {
+    platform::ReplacementFile part = platform::ReplacementFile::Begin(
+        path, platform::Share::None, {}, platform::Identity::ReplaceName);
+    if (!part.IsOpen()) {
         return false;
     }
     int error = 0;
-    bool copied = false;
-    try {
-        copied = CopyBytesWithProgress(source, offset, count, part, progress, &error);
-    } catch (const Cancelled&) {
-        part.Close();
-        platform::RemoveFile(path);  // stopped halfway: the part would look whole
-        throw;
+    if (!CopyBytesWithProgress(source, offset, count, part.Content(), progress, &error)) {
+        RaiseIoError(path, error != 0                    ? error
+                           : part.Content().Error() != 0 ? part.Content().Error()
+                                                         : EIO);
     }
-    bool closed = part.Close();
-    if (!closed || !copied) {
-        platform::RemoveFile(path);  // a part cut short is no part of the source
-        RaiseIoError(path, !copied && error != 0 ? error : part.Error() != 0 ? part.Error() : EIO);
+    if (!part.Commit(false)) {
+        RaiseIoError(path, part.Error());
     }
     return true;
 }

@@ -101,15 +101,18 @@ bool NoExchange(int error) {
 }  // namespace
 
 ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optional<Share> hold,
-                                       std::optional<FileIdentity> expected) {
+                                       std::optional<FileIdentity> expected, Identity identity) {
     // A link is written through, as an open for writing would: the file it names gets the
-    // new content and the link stays a link.
+    // new content and the link stays a link. A file the program makes replaces the link.
     const std::string& requested = requestedPath.Bytes();
     std::string target = requested;
     struct stat link {};
     bool dangling = false;  // a link to no file: the new file takes the link's place
+    bool replacesLink = false;
     if (sys::lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* real = sys::realpath(requested.c_str())) {
+        if (identity == Identity::ReplaceName) {
+            dangling = replacesLink = true;
+        } else if (char* real = sys::realpath(requested.c_str())) {
             target = real;
             std::free(real);
         } else {
@@ -119,10 +122,13 @@ ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optiona
     ReplacementFile replacement;
     replacement.target_ = target;
     replacement.danglingLink_ = dangling;
+    replacement.replacesLink_ = replacesLink;
     mode_t mode = 0666 & ~sys::CurrentUmask();
     struct stat info {};
     bool exists = false;
-    if (sys::stat(target.c_str(), &info) == 0) {
+    if (replacesLink) {
+        // The link itself is the name to replace: nothing to hold or to check.
+    } else if (sys::stat(target.c_str(), &info) == 0) {
         exists = true;
         if (S_ISDIR(info.st_mode)) {
             replacement.error_ = EISDIR;
@@ -178,8 +184,9 @@ ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optiona
     }
     // A file that a rename would make another file keeps its identity: it is rewritten in
     // place (other names, owner, attributes stay as they are).
-    bool inPlace = exists && (info.st_nlink > 1 || info.st_uid != geteuid() ||
-                              HasOwnAttributes(replacement.held_.Descriptor()));
+    bool inPlace = exists && identity == Identity::Keep &&
+                   (info.st_nlink > 1 || info.st_uid != geteuid() ||
+                    HasOwnAttributes(replacement.held_.Descriptor()));
     int fd = -1;
     if (!inPlace) {
         // Unnamed in the target's folder where the file system allows it: a kill leaves
@@ -264,6 +271,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       unnamed_(other.unnamed_),
       inPlace_(other.inPlace_),
       danglingLink_(other.danglingLink_),
+      replacesLink_(other.replacesLink_),
       active_(std::exchange(other.active_, false)),
       error_(other.error_),
       interruptSlot_(std::exchange(other.interruptSlot_, -1)) {}
@@ -283,6 +291,7 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
         unnamed_ = other.unnamed_;
         inPlace_ = other.inPlace_;
         danglingLink_ = other.danglingLink_;
+        replacesLink_ = other.replacesLink_;
         active_ = std::exchange(other.active_, false);
         error_ = other.error_;
     }
@@ -307,7 +316,8 @@ bool ReplacementFile::StillTheTarget() {
     if (!expected_) {
         // There was no target: one that has appeared meanwhile is another's.
         if (sys::lstat(target_.c_str(), &now) == 0) {
-            return danglingLink_ && S_ISLNK(now.st_mode) && sys::stat(target_.c_str(), &now) != 0;
+            return danglingLink_ && S_ISLNK(now.st_mode) &&
+                   (replacesLink_ || sys::stat(target_.c_str(), &now) != 0);
         }
         return errno == ENOENT;
     }
@@ -400,30 +410,35 @@ bool ReplacementFile::Rename() {
                 error_ = ChangedMeanwhile;
                 return false;
             }
-            if (!file_.LinkAs(FsPath(target_))) {
-                error_ = file_.Error() == EEXIST ? ChangedMeanwhile : file_.Error();
+            if (file_.LinkAs(FsPath(target_))) {
+                unnamed_ = false;
+                if (!file_.Close()) {
+                    error_ = file_.Error();
+                    sys::unlink(target_.c_str());
+                    return false;
+                }
+                return true;
+            }
+            if (file_.Error() == EEXIST) {
+                error_ = ChangedMeanwhile;
                 return false;
             }
-            unnamed_ = false;
-            if (!file_.Close()) {
-                error_ = file_.Error();
-                sys::unlink(target_.c_str());
-                return false;
+        } else {
+            for (int attempt = 0; attempt < 8; ++attempt) {
+                if (file_.LinkAs(FsPath(plannedName_))) {
+                    temporary_ = plannedName_;
+                    break;
+                }
+                if (file_.Error() != EEXIST) {
+                    break;
+                }
+                plannedName_ = TemporaryName(target_);
             }
-            return true;
         }
-        for (int attempt = 0;; ++attempt) {
-            if (file_.LinkAs(FsPath(plannedName_))) {
-                break;
-            }
-            if (file_.Error() != EEXIST || attempt == 8) {
-                error_ = file_.Error();
-                return false;
-            }
-            plannedName_ = TemporaryName(target_);
+        if (temporary_.empty() && !NameByCopy()) {
+            return false;
         }
         unnamed_ = false;
-        temporary_ = plannedName_;
         interruptSlot_ = RemoveOnInterrupt(temporary_.c_str());
     }
     if (!file_.Close()) {
@@ -467,6 +482,35 @@ bool ReplacementFile::Rename() {
         return false;
     }
     temporary_.clear();
+    return true;
+}
+
+bool ReplacementFile::NameByCopy() {
+    // The file system names no unnamed file (or no more links of it): its content goes to
+    // a named temporary file instead.
+    std::string name = TemporaryName(target_);
+    std::vector<char> pattern(name.begin(), name.end() - 6);
+    pattern.insert(pattern.end(), 6, 'X');
+    pattern.push_back('\0');
+    File named = File::Adopt(sys::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!named) {
+        error_ = named.Error();
+        return false;
+    }
+    temporary_ = pattern.data();
+    struct stat info {};
+    int error = 0;
+    struct stat made {};
+    if (sys::fstat(file_.Descriptor(), &made) == 0) {
+        sys::fchown(named.Descriptor(), static_cast<uid_t>(-1), made.st_gid);
+    }
+    if (sys::fstat(file_.Descriptor(), &info) != 0 ||
+        !CopyBytes(file_, 0, info.st_size, named, &error) ||
+        sys::fchmod(named.Descriptor(), info.st_mode & 07777) != 0 || !named.Sync() ||
+        !named.Close()) {
+        error_ = error != 0 ? error : (named.Error() != 0 ? named.Error() : errno);
+        return false;
+    }
     return true;
 }
 

@@ -13,6 +13,18 @@
 
 namespace txt::platform {
 
+/// Whether a replacement keeps the target's identity (its other names, owner, attributes).
+enum class Identity {
+    /// Kept: rewritten in place where a rename would change what the file is.
+    Keep,
+    /// A new file in the place of the file the path names (a symbolic link is followed): its
+    /// other hard links keep the old content. A merge's target.
+    Replace,
+    /// A new file under the name itself, a symbolic link standing there replaced: an output
+    /// the program names (a part, a chapter).
+    ReplaceName,
+};
+
 /// Writes a new content for `target` and puts it in the target's place only at Commit();
 /// destroyed without Commit(), the target is exactly as it was. Two ways, chosen at Begin():
 ///  - by rename (the common case, and any new target): a temporary file in the target's
@@ -48,7 +60,8 @@ public:
     /// otherwise its identity at Begin() is expected. Commit() checks it again just before
     /// the new content takes the target's place.
     static ReplacementFile Begin(const FsPath& target, std::optional<Share> hold = {},
-                                 std::optional<FileIdentity> expected = {});
+                                 std::optional<FileIdentity> expected = {},
+                                 Identity identity = Identity::Keep);
 
     ReplacementFile() = default;
     ~ReplacementFile();
@@ -88,6 +101,7 @@ private:
     bool StillTheTarget();
     bool WriteInPlace();
     bool Rename();
+    bool NameByCopy();
     void KeepPrevious(const std::optional<std::string>& swappedOut, bool beforeRename = false);
     void Discard();
 
@@ -103,6 +117,7 @@ private:
     bool unnamed_ = false;         // the content is an unnamed file in the target's folder
     bool inPlace_ = false;
     bool danglingLink_ = false;  // the target named a link to no file
+    bool replacesLink_ = false;  // the link itself is replaced (Identity::Replace)
     bool active_ = false;        // begun, neither committed nor discarded
     int error_ = 0;
     int interruptSlot_ = -1;  // the temporary file's registration for removal on SIGINT/SIGTERM

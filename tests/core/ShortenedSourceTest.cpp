@@ -127,7 +127,7 @@ TEST_F(ShortenedSourceTest, EachToolFailsNamingTheFileAndLeavesNothingBehind) {
          [](const std::string& path, const std::string& out) {
              TChapterCut::SplitByChapters(FsPath(path), FsPath(out));
          },
-         {.call = Call::Open, .delay = 1000ms, .path = "/out/1"},
+         {.call = Call::MakeTemp, .delay = 1000ms, .path = "/out/.1"},
          200ms,
          {{"0前言.txt", Gbk("序\r\n")}},
          0},
