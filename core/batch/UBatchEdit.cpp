@@ -475,6 +475,10 @@ ReplacementFile BeginRewrite(const FsPath& path, const platform::FileIdentity& i
         if (replacement.Error() == ReplacementFile::ChangedMeanwhile) {
             RaiseChangedMeanwhile(path);
         }
+        if (replacement.ErrorPath() != replacement.Target()) {
+            // The temporary folder refused the new content: it is named, not the file.
+            RaiseCannotCreate(FsPath(replacement.ErrorPath()), replacement.Error());
+        }
         raise(replacement.Error());
     }
     return replacement;

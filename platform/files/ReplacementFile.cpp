@@ -48,12 +48,15 @@ bool HasOwnAttributes(int fd) {
     return false;
 }
 
+// The temporary folder: $TMPDIR, else /tmp.
+const char* ScratchFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder == nullptr || *folder == '\0' ? "/tmp" : folder;
+}
+
 // An unnamed file in the temporary folder (it vanishes with its last handle), or -1.
 int OpenScratch() {
-    const char* folder = std::getenv("TMPDIR");
-    if (folder == nullptr || *folder == '\0') {
-        folder = "/tmp";
-    }
+    const char* folder = ScratchFolder();
     int fd = sys::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
         return fd;
@@ -246,6 +249,7 @@ ReplacementFile ReplacementFile::Begin(const FsPath& requestedPath, std::optiona
         fd = OpenScratch();
         if (fd < 0) {
             replacement.error_ = errno;
+            replacement.errorPath_ = ScratchFolder();
             return replacement;
         }
     }
@@ -274,6 +278,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       replacesLink_(other.replacesLink_),
       active_(std::exchange(other.active_, false)),
       error_(other.error_),
+      errorPath_(std::move(other.errorPath_)),
       interruptSlot_(std::exchange(other.interruptSlot_, -1)) {}
 
 ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
@@ -294,6 +299,7 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
         replacesLink_ = other.replacesLink_;
         active_ = std::exchange(other.active_, false);
         error_ = other.error_;
+        errorPath_ = std::move(other.errorPath_);
     }
     return *this;
 }

@@ -70,6 +70,9 @@ public:
 
     bool IsOpen() const { return file_.IsOpen(); }
     int Error() const { return error_; }
+    /// The path that Error() is about: the target, or the temporary folder when the new
+    /// content of a rewrite in place could not be made there.
+    const std::string& ErrorPath() const { return errorPath_.empty() ? target_ : errorPath_; }
     /// True when the target is rewritten in place (see above) rather than renamed over.
     bool InPlace() const { return inPlace_; }
     /// The path whose file the new content replaces (a link's own target).
@@ -120,6 +123,7 @@ private:
     bool replacesLink_ = false;  // the link itself is replaced (Identity::Replace)
     bool active_ = false;        // begun, neither committed nor discarded
     int error_ = 0;
+    std::string errorPath_;   // when not the target
     int interruptSlot_ = -1;  // the temporary file's registration for removal on SIGINT/SIGTERM
 };
 
