@@ -396,11 +396,13 @@ bool ReplacementFile::WriteInPlace() {
         error_ = error != 0 ? error : (held_.Error() != 0 ? held_.Error() : EIO);
         // The old content goes back; the write that failed may have been cut short anywhere.
         int ignored = 0;
-        if (held_.Seek(0)) {
-            CopyBytes(kept, 0, oldSize, held_, &ignored);
+        const bool back = held_.Seek(0) && CopyBytes(kept, 0, oldSize, held_, &ignored) &&
+                          held_.Truncate(oldSize) && held_.Sync();
+        if (!back && journal.IsOpen()) {
+            // The disk refuses that too: the record stays, for the next run to put the old
+            // content back.
+            journal.Abandon();
         }
-        held_.Truncate(oldSize);
-        held_.Sync();
     }
     return false;
 }

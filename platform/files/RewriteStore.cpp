@@ -201,6 +201,11 @@ JournalEntry JournalEntry::Begin(const std::string& target, const FileIdentity& 
     entry.copy_ = File::Adopt(
         sys::open(entry.copyPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     int error = 0;
+    // Locked while the rewrite runs, as the record is: a copy found unlocked without its
+    // record is what a kill left before the record was made.
+    if (entry.copy_) {
+        ::flock(entry.copy_.Descriptor(), LOCK_EX | LOCK_NB);
+    }
     if (!entry.copy_ || !CopyBytes(original, 0, identity.size, entry.copy_, &error) ||
         !entry.copy_.Sync()) {
         entry.error_ = error != 0 ? error : (entry.copy_.Error() != 0 ? entry.copy_.Error() : EIO);
@@ -269,6 +274,13 @@ void JournalEntry::End() {
     Clear();
 }
 
+void JournalEntry::Abandon() {
+    intentPath_.clear();
+    copyPath_.clear();
+    copy_.Close();
+    intent_.Close();
+}
+
 bool JournalEntry::EndKeepingCopy(const std::string& path) {
     if (!intentPath_.empty()) {
         ::unlink(intentPath_.c_str());
@@ -299,6 +311,22 @@ std::vector<RecoveredRewrite> RecoverRewrites() {
         return messages;
     }
     const std::string folder = state + "/journal";
+    // What a kill left before a record was made whole: a copy or a record being written,
+    // nobody's any more (unlocked), without the record that would name its file.
+    for (const std::string& ending : {std::string(".orig"), std::string(".writing")}) {
+        for (const std::string& name : FolderNames(folder, ending)) {
+            const std::string path = folder + "/" + name;
+            const std::string stem = path.substr(0, path.size() - ending.size());
+            struct stat info {};
+            if (::stat((stem + ".intent").c_str(), &info) == 0) {
+                continue;
+            }
+            File left = File::Adopt(sys::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            if (left && ::flock(left.Descriptor(), LOCK_EX | LOCK_NB) == 0) {
+                ::unlink(path.c_str());
+            }
+        }
+    }
     for (const std::string& name : FolderNames(folder, ".intent")) {
         const std::string intentPath = folder + "/" + name;
         const std::string stem = intentPath.substr(0, intentPath.size() - 7);

@@ -46,6 +46,9 @@ public:
     File& Copy() { return copy_; }
     /// The rewrite is whole, or the old content is back: the record and the copy go.
     void End();
+    /// Leaves the record and the copy for RecoverRewrites (the old content could not be
+    /// written back), closing them.
+    void Abandon();
     /// As End(), but the copy is moved to `path` (in the same store) instead of removed;
     /// false when that failed (the copy is then removed).
     bool EndKeepingCopy(const std::string& path);
