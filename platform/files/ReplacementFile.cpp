@@ -272,6 +272,8 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       expected_(other.expected_),
       expectedModified_(other.expectedModified_),
       plannedName_(std::move(other.plannedName_)),
+      pendingUndo_(std::move(other.pendingUndo_)),
+      storePath_(std::move(other.storePath_)),
       unnamed_(other.unnamed_),
       inPlace_(other.inPlace_),
       danglingLink_(other.danglingLink_),
@@ -293,6 +295,8 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
         expected_ = other.expected_;
         expectedModified_ = other.expectedModified_;
         plannedName_ = std::move(other.plannedName_);
+        pendingUndo_ = std::move(other.pendingUndo_);
+        storePath_ = std::move(other.storePath_);
         unnamed_ = other.unnamed_;
         inPlace_ = other.inPlace_;
         danglingLink_ = other.danglingLink_;
@@ -359,6 +363,10 @@ bool ReplacementFile::WriteInPlace() {
         }
     }
     File& kept = journal.IsOpen() ? journal.Copy() : scratch;
+    // The undo store is made ready (the tool's previous run dropped) before the file is
+    // touched, so that the journal's copy only changes its name afterwards.
+    UndoRecording* const recording = UndoRecording::Current();
+    const std::string storePath = recording != nullptr ? recording->NextPath() : std::string();
     int error = 0;
     {
         // From here the target is changed: no signal that can be held ends the program
@@ -384,8 +392,8 @@ bool ReplacementFile::WriteInPlace() {
             UndoRecording* undo = UndoRecording::Current();
             std::optional<FileIdentity> now = undo != nullptr ? IdentityOf(held_) : std::nullopt;
             if (now && journal.IsOpen()) {
-                const std::string path = undo->NextPath();
-                if (journal.EndKeepingCopy(path)) {
+                if (journal.EndKeepingCopy(storePath)) {
+                    const std::string& path = storePath;
                     undo->Record(path, target_, *now);
                 }
             } else if (now) {
@@ -432,6 +440,15 @@ bool ReplacementFile::Rename() {
                 return false;
             }
         } else {
+            // Looked at before the name is made, so that a kill can only fall in the two
+            // calls between naming and exchanging.
+            if (!StillTheTarget()) {
+                error_ = ChangedMeanwhile;
+                return false;
+            }
+            if (UndoRecording* undo = UndoRecording::Current(); undo != nullptr && expected_) {
+                storePath_ = undo->NextPath();  // the store made ready before, not after
+            }
             for (int attempt = 0; attempt < 8; ++attempt) {
                 if (file_.LinkAs(FsPath(plannedName_))) {
                     temporary_ = plannedName_;
@@ -456,6 +473,10 @@ bool ReplacementFile::Rename() {
     if (!StillTheTarget()) {
         error_ = ChangedMeanwhile;
         return false;
+    }
+    if (UndoRecording* undo = UndoRecording::Current();
+        undo != nullptr && expected_ && storePath_.empty()) {
+        storePath_ = undo->NextPath();
     }
     StopPoint("rewrite-rename");
     if (expected_) {
@@ -536,7 +557,7 @@ void ReplacementFile::KeepPrevious(const std::optional<std::string>& swappedOut,
         return;
     }
     const FileIdentity identity = IdentityFromStat(now);
-    const std::string path = undo->NextPath();
+    const std::string path = std::exchange(storePath_, {});
     if (swappedOut) {
         // The old file is moved into the store where it is on the same file system, else
         // copied there.

@@ -117,6 +117,7 @@ private:
     timespec expectedModified_{};  // the target's modification time at Begin()
     std::string plannedName_;      // the temporary name an unnamed content is to take
     std::string pendingUndo_;      // the previous version kept for undo, not yet recorded
+    std::string storePath_;        // where the undo store takes the previous version
     bool unnamed_ = false;         // the content is an unnamed file in the target's folder
     bool inPlace_ = false;
     bool danglingLink_ = false;  // the target named a link to no file

@@ -141,6 +141,20 @@ std::string UndoFolder() {
 
 thread_local UndoRecording* currentRecording = nullptr;
 
+// The path from the root: the next run may start in another folder.
+std::string Absolute(const std::string& path) {
+    if (!path.empty() && path.front() == '/') {
+        return path;
+    }
+    char* here = ::getcwd(nullptr, 0);
+    if (here == nullptr) {
+        return path;
+    }
+    std::string absolute = std::string(here) + "/" + path;
+    std::free(here);
+    return absolute;
+}
+
 // Copies `size` bytes of `from` over the start of `to` and cuts `to` there, flushed.
 bool CopyOver(File& from, std::int64_t size, File& to, int* error) {
     if (!to.Seek(0) || !CopyBytes(from, 0, size, to, error)) {
@@ -218,7 +232,7 @@ JournalEntry JournalEntry::Begin(const std::string& target, const FileIdentity& 
     entry.intent_ =
         File::Adopt(sys::open(writing.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     std::ostringstream record;
-    record << "target " << Hex(target) << "\ndevice " << identity.device << "\ninode "
+    record << "target " << Hex(Absolute(target)) << "\ndevice " << identity.device << "\ninode "
            << identity.inode << "\nsize " << identity.size << "\n";
     if (!entry.intent_ || ::flock(entry.intent_.Descriptor(), LOCK_EX | LOCK_NB) != 0 ||
         !WriteText(entry.intent_, record.str()) || !entry.intent_.Sync() ||
@@ -436,7 +450,7 @@ void UndoRecording::Record(const std::string& kept, const std::string& target,
     }
     // A list row's path doubles its separator ("/a//b.txt"): the record names the file plainly.
     std::string plain;
-    for (char c : target) {
+    for (char c : Absolute(target)) {
         if (c != '/' || plain.empty() || plain.back() != '/') {
             plain += c;
         }

@@ -59,10 +59,14 @@ protected:
 
     // Starts the program stopping itself at `point`; its pid once it has stopped there
     // (-1 when it ended without reaching it).
-    pid_t StartStopped(const std::vector<std::string>& args, const char* point) {
+    pid_t StartStopped(const std::vector<std::string>& args, const char* point,
+                       const std::string& folder = {}) {
         setenv("TXTSPLITTER_STOP_AT", point, 1);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        if (!folder.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        }
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         pid_t pid = test::StartCli(args, actions);
@@ -92,12 +96,17 @@ TEST_F(CrashSafeCliTest, AKilledRewriteInPlaceIsTakenBackByTheNextRun) {
         const char* tool;
         std::vector<std::string> args;
         const char* point;
+        bool relative = false;  // the file named from the folder it is in
     } cases[] = {
         {"replace half-written", {"replace", "--find", "o", "--with", "n"}, "rewrite-in-place"},
         {"replace written, not yet recorded as done",
          {"replace", "--find", "o", "--with", "n"},
          "rewrite-in-place-done"},
         {"add half-written", {"add", "--head", "HEAD"}, "rewrite-in-place"},
+        {"replace of a relative path",
+         {"replace", "--find", "o", "--with", "n"},
+         "rewrite-in-place",
+         true},
     };
     const std::string old = Novel('o');
     for (const Case& c : cases) {
@@ -107,8 +116,8 @@ TEST_F(CrashSafeCliTest, AKilledRewriteInPlaceIsTakenBackByTheNextRun) {
         unlink(other.c_str());
         ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
         std::vector<std::string> args = c.args;
-        args.push_back(path);
-        const pid_t pid = StartStopped(args, c.point);
+        args.push_back(c.relative ? "novel.txt" : path);
+        const pid_t pid = StartStopped(args, c.point, c.relative ? dir.Path() : std::string());
         ASSERT_GT(pid, 0);
         EXPECT_NE(ReadFile(path), old) << "the target is not yet written over";
         kill(pid, SIGKILL);
