@@ -505,6 +505,16 @@ bool ReplacementFile::Rename() {
             return false;
         }
         KeepPrevious(std::nullopt, true);  // the old file, before the rename drops its name
+    } else if (!danglingLink_) {
+        // A new target: a file made under its name meanwhile is another's and stays.
+        if (sys::renameat2(temporary_.c_str(), target_.c_str(), RENAME_NOREPLACE) == 0) {
+            temporary_.clear();
+            return true;
+        }
+        if (!NoExchange(errno)) {
+            error_ = errno == EEXIST ? ChangedMeanwhile : errno;
+            return false;
+        }
     }
     if (sys::rename(temporary_.c_str(), target_.c_str()) != 0) {
         error_ = errno;
