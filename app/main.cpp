@@ -10,6 +10,8 @@
 #include "app/ProgramIcon.h"
 #include "app/UFrmMain.h"
 #include "forms/Application.h"
+#include "platform/files/InterruptCleanup.h"
+#include "platform/files/RewriteStore.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -23,7 +25,21 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtTexts);
     }
 
+    txt::platform::IgnoreBrokenPipes();
     txt::TFrmMain mainWindow;
     mainWindow.show();
+    // A rewrite in place that a kill or a power cut cut short is taken back first.
+    for (const txt::platform::RecoveredRewrite& found : txt::platform::RecoverRewrites()) {
+        const QString file = QString::fromStdString(found.target);
+        txt::forms::Application::MessageBox(
+            &mainWindow,
+            found.restored
+                ? QStringLiteral("上次运行时文件“%1”的修改被中断，已恢复为修改前的内容。").arg(file)
+                : QStringLiteral(
+                      "上次运行时文件“%1”的修改被中断，未能恢复（%2），修改前的内容保存在“%3”。")
+                      .arg(file, QString::fromStdString(found.cause),
+                           QString::fromStdString(found.keptAt)),
+            found.restored ? txt::forms::MsgIcon::Information : txt::forms::MsgIcon::Warning);
+    }
     return application.exec();
 }

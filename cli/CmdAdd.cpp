@@ -39,6 +39,7 @@ int RunAdd(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
+    WarnPassedOver(call, request.files);
     // A file whose encoding would be a guess is left as it is; the others are rewritten.
     const std::vector<UnsureReading>& unsure = verdict.accepted.unsure;
     const BatchFiles batch = FilesToRewrite(request.files, verdict.accepted.encodings, unsure);

@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "core/batch/BatchMessages.h"
 #include "core/batch/EncodedEdit.h"
+#include "core/batch/UBatchList.h"
 #include "core/batch/UBatchRequest.h"
 #include "core/tidy/RegexReplace.h"
 
@@ -13,6 +14,15 @@ void WarnKept(Invocation& call, const std::vector<EditWarning>& warnings) {
     }
     for (const EditWarning& warning : warnings) {
         call.Warn(warning.message);
+    }
+}
+
+void WarnPassedOver(Invocation& call, const std::vector<FsPath>& files) {
+    for (const FsPath& file : files) {
+        const std::string why = PassedOverReason(file);
+        if (!why.empty()) {
+            call.Warn("txtsplitter-cli: passed over \"" + ShownPath(file) + "\": " + why);
+        }
     }
 }
 
@@ -40,6 +50,7 @@ int RunReplace(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
+    WarnPassedOver(call, request.files);
     // A file whose encoding would be a guess is left as it is; the others are rewritten.
     const std::vector<UnsureReading>& unsure = verdict.accepted.unsure;
     const BatchFiles batch = FilesToRewrite(request.files, verdict.accepted.encodings, unsure);

@@ -49,7 +49,7 @@ const std::vector<const Command*>& Commands() {
         &SplitCommand(),   &ChaptersCommand(), &ChapterSplitCommand(), &MergeCommand(),
         &ConvertCommand(), &ReplaceCommand(),  &AddCommand(),          &ChineseCommand(),
         &NamesCommand(),   &ExtractCommand(),  &SizeCommand(),         &EncodingCommand(),
-        &DetectCommand(),  &EpubCommand(),     &TidyCommand(),
+        &DetectCommand(),  &EpubCommand(),     &TidyCommand(),         &UndoCommand(),
     };
     return commands;
 }

@@ -64,6 +64,7 @@ const Command& NamesCommand();
 const Command& ExtractCommand();
 const Command& EpubCommand();
 const Command& TidyCommand();
+const Command& UndoCommand();
 
 int RunSplit(Invocation& call);
 int RunSize(Invocation& call);
@@ -80,6 +81,10 @@ int RunNames(Invocation& call);
 int RunExtract(Invocation& call);
 int RunEpub(Invocation& call);
 int RunTidy(Invocation& call);
+int RunUndo(Invocation& call);
+/// Names on standard error each of `files` that a batch passes over (it is no regular file)
+/// and why; the run goes on.
+void WarnPassedOver(Invocation& call, const std::vector<FsPath>& files);
 /// The warnings of replace and add for the files that kept bytes of no character, on
 /// standard error.
 void WarnKept(Invocation& call, const std::vector<EditWarning>& warnings);

@@ -13,6 +13,7 @@
 #include "core/batch/UBatchRequest.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmBatchList.h"
+#include "dialogs/UndoButton.h"
 #include "dialogs/ui_UFrmAdd.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
@@ -52,6 +53,8 @@ TFrmAdd::TFrmAdd(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmAdd) {
     forms::Connect(ui->BtnAdd, &QPushButton::clicked, this, &TFrmAdd::BtnAddClick);
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmAdd::BtbCloseClick);
     forms::KeepChoices(*this, {ui->CmbEncoding});
+    // In the free room of the bottom row, left of the main button.
+    MakeUndoButton(*this, "add", QRect(314, 459, 95, 25));
 }
 
 TFrmAdd::~TFrmAdd() = default;

@@ -13,6 +13,7 @@
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmBatchList.h"
 #include "dialogs/UFrmDevelop.h"
+#include "dialogs/UndoButton.h"
 #include "dialogs/ui_UFrmReplace.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
@@ -46,6 +47,8 @@ TFrmReplace::TFrmReplace(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmRepl
     forms::JoinSentence({ui->StaticText4, ui->TxtDevelop, ui->StaticText6});
     forms::Connect(ui->TxtDevelop, &forms::LinkLabel::clicked, this, &TFrmReplace::TxtDevelopClick);
     forms::KeepChoices(*this, {ui->CmbEncoding});
+    // In the free room of the bottom row, left of the main button.
+    MakeUndoButton(*this, "replace", QRect(314, 379, 95, 25));
 }
 
 TFrmReplace::~TFrmReplace() = default;

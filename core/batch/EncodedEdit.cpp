@@ -952,7 +952,7 @@ namespace {
 template <typename PerFile>
 std::vector<EditRefusal> WalkEncoded(const std::vector<FsPath>& files,
                                      const std::vector<platform::Encoding>& encodings,
-                                     Progress* progress, PerFile&& perFile) {
+                                     Progress* progress, const char* tool, PerFile&& perFile) {
     std::vector<EditRefusal> refusals;
     std::size_t next = 0;
     WalkRewrites(
@@ -971,7 +971,7 @@ std::vector<EditRefusal> WalkEncoded(const std::vector<FsPath>& files,
                 detail::CountRewritten(replacedBefore);
             }
         },
-        progress);
+        progress, tool);
     return refusals;
 }
 
@@ -982,9 +982,10 @@ std::vector<EditRefusal> ReplaceInFiles(const std::vector<FsPath>& files,
                                         const Utf8Text& source, const Utf8Text& target,
                                         Progress* progress, const TextTransform* transform,
                                         std::vector<EditWarning>* warnings) {
-    return WalkEncoded(files, encodings, progress, [&](const FsPath& path, Encoding encoding) {
-        return ReplaceInFileIn(path, encoding, source, target, progress, transform, warnings);
-    });
+    return WalkEncoded(
+        files, encodings, progress, "replace", [&](const FsPath& path, Encoding encoding) {
+            return ReplaceInFileIn(path, encoding, source, target, progress, transform, warnings);
+        });
 }
 
 std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
@@ -993,9 +994,11 @@ std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
                                         const std::vector<Utf8Text>& trailing, Progress* progress,
                                         const TextTransform* transform,
                                         std::vector<EditWarning>* warnings) {
-    return WalkEncoded(files, encodings, progress, [&](const FsPath& path, Encoding encoding) {
-        return AddTextToFileIn(path, encoding, leading, trailing, progress, transform, warnings);
-    });
+    return WalkEncoded(files, encodings, progress, "add",
+                       [&](const FsPath& path, Encoding encoding) {
+                           return AddTextToFileIn(path, encoding, leading, trailing, progress,
+                                                  transform, warnings);
+                       });
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include "core/files/LineList.h"
 #include "platform/files/FileServices.h"
 #include "platform/files/MappingGuard.h"
+#include "platform/files/RewriteStore.h"
 #include "platform/text/CodePage.h"
 
 namespace txt {
@@ -488,6 +489,10 @@ ReplacementFile BeginRewrite(const FsPath& path, const platform::FileIdentity& i
         if (replacement.Error() == ReplacementFile::ChangedMeanwhile) {
             RaiseChangedMeanwhile(path);
         }
+        if (replacement.ErrorPath() != replacement.Target()) {
+            // The temporary folder refused the new content: it is named, not the file.
+            RaiseCannotCreate(FsPath(replacement.ErrorPath()), replacement.Error());
+        }
         raise(replacement.Error());
     }
     return replacement;
@@ -662,6 +667,16 @@ std::vector<CodePageText> TBatchEdit::SplitGivenLines(std::string_view text) {
         lines.emplace_back(text.substr(start, end - start));
         start = end + 1;
     }
+}
+
+void WalkRewrites(const std::vector<FsPath>& paths,
+                  const std::function<void(const FsPath&)>& perFile, Progress* progress,
+                  const char* tool) {
+    std::optional<platform::UndoRecording> recording;
+    if (tool != nullptr) {
+        recording.emplace(tool);
+    }
+    WalkRewrites(paths, perFile, progress);
 }
 
 void WalkRewrites(const std::vector<FsPath>& paths,

@@ -66,6 +66,12 @@ public:
 /// done, the last of them, and the first that was not.
 void WalkRewrites(const std::vector<FsPath>& paths,
                   const std::function<void(const FsPath&)>& perFile, Progress* progress = nullptr);
+/// WalkRewrites as the run of the batch tool `tool` ("replace", "add", ...): the previous
+/// version of each file it rewrites is kept in the undo store until the tool's next run, for
+/// platform::UndoLastRun to put back.
+void WalkRewrites(const std::vector<FsPath>& paths,
+                  const std::function<void(const FsPath&)>& perFile, Progress* progress,
+                  const char* tool);
 
 /// Which errors a rewrite raises: the replace tool's ("Cannot create file" for a file that may
 /// not be written, "Stream write error" for a failed write) or the add-text tool's (an

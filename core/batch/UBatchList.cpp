@@ -1,9 +1,13 @@
 #include "core/batch/UBatchList.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "core/common/Errors.h"
 #include "platform/files/FileServices.h"
+#include "platform/files/Sys.h"
 
 namespace txt {
 
@@ -51,6 +55,26 @@ int CompareListItems(const ListRow& first, const ListRow& second, int column) {
         order = CompareTexts(first.subItems[index].View(), second.subItems[index].View());
     }
     return SortAscending ? order : -order;
+}
+
+std::string PassedOverReason(const FsPath& path) {
+    struct stat info {};
+    if (platform::sys::stat(path.CStr(), &info) != 0) {
+        return platform::SystemErrorText(errno);
+    }
+    if (S_ISREG(info.st_mode)) {
+        return {};
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return "a FIFO";
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        return "a socket";
+    }
+    return "a device";
 }
 
 void WalkBatch(const std::vector<FsPath>& paths, const std::function<void(const FsPath&)>& perFile,

@@ -50,6 +50,11 @@ int CompareListItems(const ListRow& first, const ListRow& second, int column);
 /// PassedOverError: the file is passed over and the walk goes on; at its end a TxtError
 /// gives the texts of all such errors, one line each. `progress` counts the paths handled
 /// (passed over or not); a stop throws Cancelled before the next path.
+/// Why WalkBatch passes over `path`: "" for an existing regular file, else "a folder",
+/// "a FIFO", "a device", "a socket", or the system's text for why it cannot be found ("No
+/// such file or directory", "File name too long", ...).
+std::string PassedOverReason(const FsPath& path);
+
 void WalkBatch(const std::vector<FsPath>& paths, const std::function<void(const FsPath&)>& perFile,
                Progress* progress = nullptr);
 

@@ -1,4 +1,5 @@
 #include "core/files/NewFileWriter.h"
+#include "platform/files/ReplacementFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -187,36 +188,26 @@ void NewFileWriter::PutOldestInPlace() {
     ++placed_;
 }
 
-// A link planted under the name is replaced, never written through. A file cut short by a
-// failure, or made of a source that another program shortened meanwhile, is removed: it
-// would pass for the whole file.
+// A link or a hard link planted under the name is replaced, never written through. The
+// file is written unnamed (or under a temporary name) and named only when whole: a failure,
+// a stop, a source that another program shortened meanwhile or a kill leaves the name as it
+// was.
 void NewFileWriter::WriteDirect(const FsPath& path, std::string_view bytes) {
-    platform::File out = platform::File::Open(path, platform::Access::Write, platform::Share::None,
-                                              platform::Disposition::CreateReplacingLink);
-    if (!out) {
-        RaiseCannotCreate(path, out.Error());
+    platform::ReplacementFile out = platform::ReplacementFile::Begin(
+        path, platform::Share::None, {}, platform::Identity::ReplaceName);
+    if (!out.IsOpen()) {
+        RaiseCannotCreate(path, out.Error() == EOPNOTSUPP ? platform::NotRegularFile : out.Error());
     }
-    bool written = true;
-    try {
-        written = bytes.empty() || WriteSlices(out, bytes, progress_);
-    } catch (const Cancelled&) {
-        out.Close();
-        platform::RemoveFile(path);  // stopped halfway: the file would look whole
-        throw;
-    }
-    const bool closed = out.Close();
-    try {
-        checkRead_(bytes);
-    } catch (...) {
-        platform::RemoveFile(path);
-        throw;
-    }
-    if (!written || !closed) {
-        platform::RemoveFile(path);
-        if (out.Error() != 0) {
-            RaiseIoError(path, out.Error());
+    const bool written = bytes.empty() || WriteSlices(out.Content(), bytes, progress_);
+    checkRead_(bytes);
+    if (!written) {
+        if (out.Content().Error() != 0) {
+            RaiseIoError(path, out.Content().Error());
         }
         RaiseWriteError(path);
+    }
+    if (!out.Commit(false)) {
+        RaiseIoError(path, out.Error());
     }
 }
 

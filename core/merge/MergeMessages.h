@@ -22,6 +22,10 @@ inline std::string MixedEncodings(const std::string& encodings) {
 }
 /// Between two encodings that MixedEncodings names.
 inline constexpr const char* EncodingSeparator = "、";
+/// After a failure, on the line after the error: what became of the target (the error
+/// report's full stop ends it).
+inline constexpr const char* FailedTargetUnchanged = "目标文件未改动";
+inline constexpr const char* FailedTargetKeepsFilesBefore = "目标文件中保存了出错之前的文件";
 /// After a stop.
 inline constexpr const char* Cancelled = "已取消：文件未合并，目标文件未改动。";
 }  // namespace MergeMessages

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "core/merge/MergeMessages.h"
 #include "platform/files/CopyBytes.h"
 #include "platform/files/File.h"
 #include "platform/files/FileIdentity.h"
@@ -90,13 +91,13 @@ void TFileMerge::MergeFiles(const FsPath& target, const std::vector<FsPath>& sou
         }
     } catch (const Cancelled&) {
         throw;  // the new content goes with `merged`; the target stays as it was
-    } catch (...) {
-        // The target keeps what was appended before the failure. A target that is one of
-        // the sources keeps its old content instead: the partial merge would lose it.
-        if (!targetListed) {
-            merged.Commit(false);
-        }
-        throw;
+    } catch (const TxtError& error) {
+        // A new target keeps what was appended before the failure. A target that existed
+        // keeps its old content instead: the partial merge would lose it.
+        const bool keepsFilesBefore = !merged.Expected() && merged.Commit(false);
+        throw TxtError(std::string(error.what()) + "\n" +
+                       (keepsFilesBefore ? MergeMessages::FailedTargetKeepsFilesBefore
+                                         : MergeMessages::FailedTargetUnchanged));
     }
     // Only a target that carries its own old content must reach the disk before it takes
     // the old file's place; otherwise the merged file is as durable as any file written

@@ -13,6 +13,7 @@
 #include "platform/files/File.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/Paths.h"
+#include "platform/files/ReplacementFile.h"
 #include "platform/text/CodePage.h"
 
 namespace txt {
@@ -288,33 +289,28 @@ private:
     std::optional<platform::FileIdentity> start_;
 };
 
-// Writes one part; false when it cannot be made. A link planted under the part's name is
-// replaced, never written through. A part that cannot be completed is removed and raises
-// an error naming it, or naming the source when that is what changed.
+// Writes one part; false when it cannot be made. A link or a hard link planted under the
+// part's name is replaced, never written through. The part is named only when whole: one
+// that cannot be completed (or a stop, or a kill) leaves the name as it was, and a failure
+// raises an error naming it, or naming the source when that is what changed.
 bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64_t count,
                Progress* progress, const SourceWatch& watch) {
-    File part = File::Open(path, platform::Access::Write, platform::Share::None,
-                           platform::Disposition::CreateReplacingLink);
-    if (!part) {
+    platform::ReplacementFile part = platform::ReplacementFile::Begin(
+        path, platform::Share::None, {}, platform::Identity::ReplaceName);
+    if (!part.IsOpen()) {
         return false;
     }
     int error = 0;
-    bool copied = false;
-    try {
-        copied = CopyBytesWithProgress(source, offset, count, part, progress, &error);
-    } catch (const Cancelled&) {
-        part.Close();
-        platform::RemoveFile(path);  // stopped halfway: the part would look whole
-        throw;
+    const bool copied =
+        CopyBytesWithProgress(source, offset, count, part.Content(), progress, &error);
+    watch.Check();  // a part read from a source that changed meanwhile is never named
+    if (!copied) {
+        RaiseIoError(path, error != 0                    ? error
+                           : part.Content().Error() != 0 ? part.Content().Error()
+                                                         : EIO);
     }
-    bool closed = part.Close();
-    if (!watch.Intact()) {
-        platform::RemoveFile(path);  // read from a source that changed meanwhile
-        watch.Check();
-    }
-    if (!closed || !copied) {
-        platform::RemoveFile(path);  // a part cut short is no part of the source
-        RaiseIoError(path, !copied && error != 0 ? error : part.Error() != 0 ? part.Error() : EIO);
+    if (!part.Commit(false)) {
+        RaiseIoError(path, part.Error());
     }
     return true;
 }

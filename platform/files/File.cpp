@@ -103,6 +103,16 @@ File File::Open(const FsPath& path, Access access, Share share, Disposition disp
     if (!created && (disposition == Disposition::OpenExisting || errno == EEXIST)) {
         fd = OpenRetrying(path, flags);
     }
+    if (fd >= 0 && !created && disposition == Disposition::CreateReplacingLink) {
+        // A second name of another file planted under the name is no more written through
+        // than a link: the name goes, the other file stays as it was, and a new file takes
+        // the name.
+        struct stat planted {};
+        if (sys::fstat(fd, &planted) == 0 && S_ISREG(planted.st_mode) && planted.st_nlink > 1) {
+            sys::close(fd);
+            fd = sys::unlink(path.CStr()) == 0 ? OpenRetrying(path, flags | O_EXCL) : -1;
+        }
+    }
     if (fd < 0 && errno == ELOOP && disposition == Disposition::CreateReplacingLink) {
         // A link planted under the name: it goes, and the new file takes its place. A link
         // planted again meanwhile fails the second open the same way.
@@ -347,6 +357,14 @@ bool File::Truncate(std::int64_t length) {
         return false;
     }
     return true;
+}
+
+File File::Adopt(int fd) {
+    File file(fd);
+    if (fd < 0) {
+        file.error_ = errno;
+    }
+    return file;
 }
 
 std::size_t OpenFilesAllowed() {

@@ -22,8 +22,9 @@ enum class Disposition {
     OpenExisting,  ///< fail when the file does not exist
     CreateAlways,  ///< create, or empty an existing file (after the lock is taken)
     /// As CreateAlways, for a file the program names itself in a folder (a part, a
-    /// chapter): a symbolic link standing at the path is never written through; the link
-    /// is removed and the new file takes its place.
+    /// chapter): a symbolic link or a second name of another file (a hard link) standing at
+    /// the path is never written through; the name is removed and the new file takes its
+    /// place.
     CreateReplacingLink,
 };
 
@@ -104,6 +105,9 @@ public:
     bool Unlock();
     /// Closes; false when the close reported an error (error() set).
     bool Close();
+    /// Takes over an open descriptor (closed with the result); with `fd` < 0 the result is
+    /// not open and error() holds errno.
+    static File Adopt(int fd);
 
 private:
     friend class ReplacementFile;

@@ -1,12 +1,15 @@
 #include "platform/files/InterruptCleanup.h"
 
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace txt::platform {
@@ -25,12 +28,28 @@ struct Slot {
 
 Slot slots[SlotCount];
 
-constexpr int Signals[] = {SIGINT, SIGTERM};
+// The signals whose default action ends the program and that a handler may catch.
+constexpr int Signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                           SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR};
+constexpr int SignalCount = static_cast<int>(std::size(Signals));
 // The action each signal had before ours; read by the handler, written before ours is
 // installed.
-struct sigaction previous[2]{};
+struct sigaction previous[SignalCount] {};
+
+// How many HoldFatalSignals live, and the signal that arrived meanwhile (0: none).
+std::atomic<int> holds{0};
+std::atomic<int> pending{0};
 
 static_assert(std::atomic<int>::is_always_lock_free);
+
+int IndexOf(int signal) {
+    for (int i = 0; i < SignalCount; ++i) {
+        if (Signals[i] == signal) {
+            return i;
+        }
+    }
+    return 0;
+}
 
 bool IsHandler(const struct sigaction& action) {
     return (action.sa_flags & SA_SIGINFO) != 0
@@ -38,9 +57,29 @@ bool IsHandler(const struct sigaction& action) {
                : action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
 }
 
+// Async-signal-safe: removes the registered files and ends the program by `signal`.
+void EndBy(int signal) {
+    for (Slot& slot : slots) {
+        if (slot.state.load(std::memory_order_acquire) == Registered) {
+            unlink(slot.path);
+        }
+    }
+    // The default action: the signal, blocked while a handler runs, is raised again and
+    // ends the program as soon as it is unblocked.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(signal, &standard, nullptr);
+    raise(signal);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
 // Async-signal-safe: atomics, unlink, sigaction and raise.
-void OnInterrupt(int signal, siginfo_t* info, void* context) {
-    const struct sigaction& before = previous[signal == SIGINT ? 0 : 1];
+void OnSignal(int signal, siginfo_t* info, void* context) {
+    const struct sigaction& before = previous[IndexOf(signal)];
     if (IsHandler(before)) {
         // The program handles the signal itself and cleans up on its way out.
         if ((before.sa_flags & SA_SIGINFO) != 0) {
@@ -51,19 +90,17 @@ void OnInterrupt(int signal, siginfo_t* info, void* context) {
         return;
     }
     const int savedErrno = errno;
-    for (Slot& slot : slots) {
-        if (slot.state.load(std::memory_order_acquire) == Registered) {
-            unlink(slot.path);
+    if (holds.load(std::memory_order_acquire) > 0) {
+        int none = 0;
+        pending.compare_exchange_strong(none, signal, std::memory_order_acq_rel);
+        // The last hold may have ended between the two loads: then no one else will act.
+        if (holds.load(std::memory_order_acquire) > 0) {
+            errno = savedErrno;
+            return;
         }
     }
     errno = savedErrno;
-    // The default action: the signal, blocked while this handler runs, is raised again and
-    // ends the program as soon as the handler returns.
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(signal, &standard, nullptr);
-    raise(signal);
+    EndBy(signal);
 }
 
 // Puts our handler in front of whatever each signal has now, unless it is ours already or
@@ -71,20 +108,21 @@ void OnInterrupt(int signal, siginfo_t* info, void* context) {
 void InstallHandlers() {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < SignalCount; ++i) {
         struct sigaction current {};
         if (sigaction(Signals[i], nullptr, &current) != 0 ||
-            ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == OnInterrupt) ||
+            ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == OnSignal) ||
             ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN)) {
             continue;  // ours already, or ignored (a program started with nohup)
         }
         previous[i] = current;
         struct sigaction action {};
-        action.sa_sigaction = OnInterrupt;
+        action.sa_sigaction = OnSignal;
         action.sa_flags = SA_SIGINFO | SA_RESTART;
         sigemptyset(&action.sa_mask);
-        sigaddset(&action.sa_mask, SIGINT);
-        sigaddset(&action.sa_mask, SIGTERM);
+        for (int signal : Signals) {
+            sigaddset(&action.sa_mask, signal);
+        }
         sigaction(Signals[i], &action, nullptr);
     }
 }
@@ -111,6 +149,38 @@ int RemoveOnInterrupt(const char* path) {
 void KeepOnInterrupt(int slot) {
     if (slot >= 0 && slot < SlotCount) {
         slots[slot].state.store(Free, std::memory_order_release);
+    }
+}
+
+HoldFatalSignals::HoldFatalSignals() {
+    InstallHandlers();
+    holds.fetch_add(1, std::memory_order_acq_rel);
+}
+
+HoldFatalSignals::~HoldFatalSignals() {
+    if (holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        const int signal = pending.exchange(0, std::memory_order_acq_rel);
+        if (signal != 0) {
+            EndBy(signal);
+        }
+    }
+}
+
+void IgnoreBrokenPipes() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+}  // namespace txt::platform
+
+namespace txt::platform {
+
+void StopPoint(const char* point) {
+    const char* wanted = std::getenv("TXTSPLITTER_STOP_AT");
+    if (wanted != nullptr && std::strcmp(wanted, point) == 0) {
+        raise(SIGSTOP);
     }
 }
 

@@ -9,8 +9,21 @@
 
 namespace txt::platform {
 
+namespace {
+
+// The descriptors a batch leaves to the rest of the program: the standard streams, the file
+// being read and its mapping, the journal's two files, a folder being flushed, and room.
+constexpr std::size_t OtherDescriptors = 12;
+
+}  // namespace
+
 ReplacementBatch::ReplacementBatch(std::size_t maxFiles, std::int64_t maxBytes)
-    : maxFiles_(std::max<std::size_t>(maxFiles, 1)), maxBytes_(maxBytes) {}
+    : maxBytes_(maxBytes) {
+    // Each pending replacement holds two descriptors: the group fits those allowed.
+    const std::size_t allowed = OpenFilesAllowed();
+    const std::size_t fits = allowed > OtherDescriptors ? (allowed - OtherDescriptors) / 2 : 1;
+    maxFiles_ = std::max<std::size_t>(std::min(maxFiles, fits), 1);
+}
 
 bool ReplacementBatch::Add(ReplacementFile&& replacement) {
     std::int64_t size = replacement.Content().Size();

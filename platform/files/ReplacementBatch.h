@@ -21,7 +21,8 @@ namespace txt::platform {
 class ReplacementBatch {
 public:
     /// The default count stays within the temporary files that can be removed on SIGINT or
-    /// SIGTERM (InterruptCleanup.h), with room for the program's other rewrites.
+    /// SIGTERM (InterruptCleanup.h), with room for the program's other rewrites; any count
+    /// shrinks to what the process's limit of open files leaves room for (at least one).
     explicit ReplacementBatch(std::size_t maxFiles = 24, std::int64_t maxBytes = 64 << 20);
     /// Replacements still pending are discarded: their targets stay as they were.
     ~ReplacementBatch() = default;

@@ -3,6 +3,7 @@
 // A new content for a file that takes the file's place whole or not at all.
 
 #include <cerrno>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,18 @@
 #include "platform/text/TextTypes.h"
 
 namespace txt::platform {
+
+/// Whether a replacement keeps the target's identity (its other names, owner, attributes).
+enum class Identity {
+    /// Kept: rewritten in place where a rename would change what the file is.
+    Keep,
+    /// A new file in the place of the file the path names (a symbolic link is followed): its
+    /// other hard links keep the old content. A merge's target.
+    Replace,
+    /// A new file under the name itself, a symbolic link standing there replaced: an output
+    /// the program names (a part, a chapter).
+    ReplaceName,
+};
 
 /// Writes a new content for `target` and puts it in the target's place only at Commit();
 /// destroyed without Commit(), the target is exactly as it was. Two ways, chosen at Begin():
@@ -47,7 +60,8 @@ public:
     /// otherwise its identity at Begin() is expected. Commit() checks it again just before
     /// the new content takes the target's place.
     static ReplacementFile Begin(const FsPath& target, std::optional<Share> hold = {},
-                                 std::optional<FileIdentity> expected = {});
+                                 std::optional<FileIdentity> expected = {},
+                                 Identity identity = Identity::Keep);
 
     ReplacementFile() = default;
     ~ReplacementFile();
@@ -56,6 +70,9 @@ public:
 
     bool IsOpen() const { return file_.IsOpen(); }
     int Error() const { return error_; }
+    /// The path that Error() is about: the target, or the temporary folder when the new
+    /// content of a rewrite in place could not be made there.
+    const std::string& ErrorPath() const { return errorPath_.empty() ? target_ : errorPath_; }
     /// True when the target is rewritten in place (see above) rather than renamed over.
     bool InPlace() const { return inPlace_; }
     /// The path whose file the new content replaces (a link's own target).
@@ -86,6 +103,9 @@ public:
 private:
     bool StillTheTarget();
     bool WriteInPlace();
+    bool Rename();
+    bool NameByCopy();
+    void KeepPrevious(const std::optional<std::string>& swappedOut, bool beforeRename = false);
     void Discard();
 
     std::string target_;
@@ -94,10 +114,17 @@ private:
     File held_;
     File original_;  // read for the copy of the old content, in place
     std::optional<FileIdentity> expected_;
+    timespec expectedModified_{};  // the target's modification time at Begin()
+    std::string plannedName_;      // the temporary name an unnamed content is to take
+    std::string pendingUndo_;      // the previous version kept for undo, not yet recorded
+    std::string storePath_;        // where the undo store takes the previous version
+    bool unnamed_ = false;         // the content is an unnamed file in the target's folder
     bool inPlace_ = false;
     bool danglingLink_ = false;  // the target named a link to no file
+    bool replacesLink_ = false;  // the link itself is replaced (Identity::Replace)
     bool active_ = false;        // begun, neither committed nor discarded
     int error_ = 0;
+    std::string errorPath_;   // when not the target
     int interruptSlot_ = -1;  // the temporary file's registration for removal on SIGINT/SIGTERM
 };
 

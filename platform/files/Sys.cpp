@@ -249,6 +249,11 @@ int rename(const char* from, const char* to) {
                    [&](std::size_t) { return ::rename(from, to); });
 }
 
+int renameat2(const char* from, const char* to, unsigned flags) {
+    return Through(Call::Rename, {.path = from, .path2 = to}, -1, Negative,
+                   [&](std::size_t) { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags); });
+}
+
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
     // A link of an open file is recorded under the path it was opened with.
     const Subject subject =
@@ -320,6 +325,11 @@ int mkostemp(char* pattern, int flags) {
     // Recorded under the pattern: the name is only known once the call is made.
     return Through(Call::MakeTemp, {.path = pattern}, -1, Negative,
                    [&](std::size_t) { return ::mkostemp(pattern, flags); });
+}
+
+int opentemp(const char* folder, const char* name, int flags, mode_t mode) {
+    return Through(Call::MakeTemp, {.path = name}, -1, Negative,
+                   [&](std::size_t) { return ::open(folder, O_TMPFILE | O_RDWR | flags, mode); });
 }
 
 int fchmod(int fd, mode_t mode) {

@@ -62,6 +62,9 @@ ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset);
 ssize_t write(int fd, const void* data, std::size_t count);
 int fsync(int fd);
 int rename(const char* from, const char* to);
+/// renameat2 with `flags` (RENAME_EXCHANGE, RENAME_NOREPLACE), both paths as given; counted
+/// and recorded as a rename.
+int renameat2(const char* from, const char* to, unsigned flags);
 /// linkat; with AT_EMPTY_PATH and an empty `from`, the file open as `fromDir` is linked.
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
 int unlink(const char* path);
@@ -77,6 +80,9 @@ int flock(int fd, int operation);
 int ftruncate(int fd, off_t length);
 off_t lseek(int fd, off_t offset, int whence);
 int mkostemp(char* pattern, int flags);
+/// An unnamed file in `folder` (open with O_TMPFILE | O_RDWR | `flags`), counted and recorded
+/// as a mkostemp of `name`, the name it is to be linked under: a fault on `name` hits it.
+int opentemp(const char* folder, const char* name, int flags, mode_t mode);
 int fchmod(int fd, mode_t mode);
 int fchown(int fd, uid_t owner, gid_t group);
 /// flistxattr: the length of the list of the file's extended attribute names.

@@ -1,6 +1,10 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +67,9 @@ TEST_F(BatchCliTest, ReplaceTrimsBothTextsAndWalksTheFilesInOrder) {
         {"replace", "--find", " abc ", "--with", " 正文 ", first, dir / "gone.txt", second, first});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "替换字符成功！\n");
-    EXPECT_EQ(result.err, "");
+    // The missing file is passed over, as the dialog passes over it, and named.
+    EXPECT_EQ(result.err, "txtsplitter-cli: passed over \"" + (dir / "gone.txt") +
+                              "\": No such file or directory\n");
     EXPECT_EQ(ReadFile(first), Gbk("第一章 正文\r\n正文\r\n"));
     EXPECT_EQ(ReadFile(second), Gbk("正文\r\n"));
 
@@ -141,6 +147,94 @@ TEST_F(BatchCliTest, AddRefusals) {
     CliResult tail = RunCli({"add", "--tail", "😀", file});
     EXPECT_EQ(tail.status, 1);
     EXPECT_EQ(tail.err, "文件结尾字符含有GBK编码不能表示的字符，请重新输入！\n");
+    EXPECT_EQ(ReadFile(file), "abc");
+}
+
+}  // namespace
+}  // namespace txt
+
+namespace txt {
+namespace {
+
+// Every path a batch passes over is named on standard error with why; the run goes on and
+// ends as it would have (the dialog passes over them silently, as before).
+TEST_F(BatchCliTest, EveryPathPassedOverIsNamedWithWhy) {
+    const std::string file = dir.Write("1.txt", "abc");
+    const std::string folder = dir / "folder";
+    std::filesystem::create_directory(folder);
+    const std::string fifo = dir / "fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string tooLong = dir / std::string(300, 'n');
+    struct Case {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {dir / "missing.txt", std::strerror(ENOENT)},
+        {folder, "a folder"},
+        {fifo, "a FIFO"},
+        {"/dev/null", "a device"},
+        {tooLong, std::strerror(ENAMETOOLONG)},
+    };
+    for (const char* tool : {"replace", "add"}) {
+        std::vector<std::string> args = std::string(tool) == "replace"
+                                            ? std::vector<std::string>{"replace", "--find", "b"}
+                                            : std::vector<std::string>{"add", "--tail", "T"};
+        args.push_back(file);
+        std::string expected;
+        for (const Case& c : cases) {
+            args.push_back(c.path);
+            expected += "txtsplitter-cli: passed over \"" + c.path + "\": " + c.why + "\n";
+        }
+        SCOPED_TRACE(tool);
+        const CliResult result = RunCli(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, expected);
+        EXPECT_NE(result.out, "");
+    }
+    EXPECT_EQ(ReadFile(file), "ac\r\nT");
+}
+
+// The group of rewrites flushed together shrinks to the descriptors the process may open.
+TEST_F(BatchCliTest, ABatchFitsALowLimitOfOpenFiles) {
+    std::vector<std::string> files;
+    std::string command = "ulimit -n 16 && exec \"$0\" replace --find a --with b";
+    for (int i = 0; i < 40; ++i) {
+        files.push_back(dir.Write(std::to_string(i) + ".txt", "a\r\n"));
+        command += " '" + files.back() + "'";
+    }
+    test::TempDir capture;
+    const test::ProgramOutcome run =
+        test::RunProgram(capture, "/bin/sh", {"-c", command, TXT_CLI_PATH});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& path : files) {
+        EXPECT_EQ(ReadFile(path), "b\r\n") << path;
+    }
+}
+
+}  // namespace
+}  // namespace txt
+
+namespace txt {
+namespace {
+
+// A temporary folder that refuses the new content of a rewrite in place is named, not the
+// file.
+TEST_F(BatchCliTest, AnUnusableTemporaryFolderIsNamed) {
+    const std::string file = dir.Write("1.txt", "abc");
+    ASSERT_EQ(link(file.c_str(), (dir / "second-name.txt").c_str()), 0);
+    const std::string missing = dir / "no-such-folder";
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("TMPDIR", missing.c_str(), 1);
+    const CliResult result = RunCli({"replace", "--find", "b", file});
+    if (before != nullptr) {
+        setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "Cannot create file \"" + missing + "\". " + std::strerror(ENOENT) + ".\n");
     EXPECT_EQ(ReadFile(file), "abc");
 }
 

@@ -85,15 +85,24 @@ TEST_F(CliMergeTest, WrongUsage) {
     }
 }
 
+// A failure names the file; a new target keeps what was appended before it, an existing
+// target stays as it was, and the message says which.
 TEST_F(CliMergeTest, FailureNamesTheFileAndKeepsWhatWasAppended) {
     std::string a = dir.Write("a.txt", "AB");
     std::string missing = dir / "missing.txt";
     std::string target = dir.Write("out.txt", "old");
     test::CliResult run = RunCli({"merge", "--output", target, a, missing});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "Cannot open file \"" + missing + "\". " + std::strerror(ENOENT) + ".\n");
+    EXPECT_EQ(run.err, "Cannot open file \"" + missing + "\". " + std::strerror(ENOENT) +
+                           "\n目标文件未改动.\n");
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(ReadFile(target), "AB");
+    EXPECT_EQ(ReadFile(target), "old");
+    const std::string made = dir / "new.txt";
+    run = RunCli({"merge", "--output", made, a, missing});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "Cannot open file \"" + missing + "\". " + std::strerror(ENOENT) +
+                           "\n目标文件中保存了出错之前的文件.\n");
+    EXPECT_EQ(ReadFile(made), "AB");
 
     std::string uncreatable = dir / "no-folder/out.txt";
     run = RunCli({"merge", "--output", uncreatable, a, a});

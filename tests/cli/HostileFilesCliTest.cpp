@@ -49,7 +49,11 @@ TEST_F(HostileFilesCliTest, APipeNobodyWritesIsRefusedAsNoRegularFile) {
         CliResult result = RunCli(c.args);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, refused);
+        // The merge's new target keeps the file before the pipe, and says so.
+        EXPECT_EQ(result.err, std::string(c.name) == "merge"
+                                  ? "Cannot open file \"" + pipe +
+                                        "\". Not a regular file\n目标文件中保存了出错之前的文件.\n"
+                                  : refused);
         EXPECT_TRUE(ListFolder(out).empty());
     }
 }

@@ -37,6 +37,23 @@ std::string Text() {
     return text;
 }
 
+// True when the process has a file open in `folder` other than `except`: a temporary file,
+// named or not.
+bool HoldsTemporaryFile(pid_t process, const std::string& folder, const std::string& except) {
+    const std::string fds = "/proc/" + std::to_string(process) + "/fd";
+    for (const std::string& name : test::ListFolder(fds)) {
+        char target[4096];
+        ssize_t length = readlink((fds + "/" + name).c_str(), target, sizeof target - 1);
+        if (length > 0) {
+            std::string path(target, static_cast<std::size_t>(length));
+            if (path.rfind(folder + "/", 0) == 0 && path != except) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Runs `rewrite` in a child process whose writes of a temporary file are slow, sends it
 // `signal` once its temporary file exists, and gives how it ended (waitpid's status).
 int InterruptedRewrite(const test::TempDir& dir, const std::function<void()>& rewrite, int signal) {
@@ -53,9 +70,7 @@ int InterruptedRewrite(const test::TempDir& dir, const std::function<void()>& re
     }
     bool started = false;
     for (int i = 0; i < 5000 && !started; ++i) {
-        for (const std::string& name : test::ListFolder(dir.Path())) {
-            started = started || name.find(".txtsplitter-") != std::string::npos;
-        }
+        started = HoldsTemporaryFile(child, dir.Path(), dir.Path() + "/novel.txt");
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_TRUE(started) << "no temporary file appeared";

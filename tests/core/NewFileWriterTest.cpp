@@ -80,7 +80,8 @@ TEST_F(NewFileWriterTest, EveryFileIsWholeAndNamedInOrderEitherWay) {
         FaultScope scope;
         EXPECT_EQ(WriteAll(files), "");
         EXPECT_TRUE(Folder() == First(files, files.size()));
-        // Unnamed files are named in the order added; direct files are opened by name.
+        // Every file is named in the order added: an unnamed one by a worker, a direct one
+        // once it is whole.
         std::vector<std::string> named;
         for (const platform::sys::Event& event : scope.Events(Call::Link)) {
             if (event.error == 0) {
@@ -88,10 +89,8 @@ TEST_F(NewFileWriterTest, EveryFileIsWholeAndNamedInOrderEitherWay) {
             }
         }
         std::vector<std::string> expected;
-        if (workers > 0) {
-            for (const auto& file : files) {
-                expected.push_back(file.first);
-            }
+        for (const auto& file : files) {
+            expected.push_back(file.first);
         }
         EXPECT_EQ(named, expected);
     }
@@ -130,8 +129,9 @@ TEST_F(NewFileWriterTest, ANameTheFolderHeldIsWrittenOverAndALinkThereReplaced) 
     const auto files = ManyFiles(4);
     EXPECT_EQ(WriteAll(files), "");
     EXPECT_TRUE(Folder() == First(files, files.size()));
-    // Written over in place, as an open of the name does: its other link shows the new text.
-    EXPECT_EQ(test::ReadFile(elsewhere / "also-1.txt"), files[1].second);
+    // A second name of another file is replaced as a link is, never written through: the
+    // other name keeps its text.
+    EXPECT_EQ(test::ReadFile(elsewhere / "also-1.txt"), "an older and longer first file");
     EXPECT_EQ(test::ReadFile(outside), "kept");
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "2.txt"));
 }

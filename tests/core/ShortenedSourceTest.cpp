@@ -129,7 +129,7 @@ TEST_F(ShortenedSourceTest, EachToolFailsNamingTheFileAndLeavesNothingBehind) {
          [](const std::string& path, const std::string& out) {
              TChapterCut::SplitByChapters(FsPath(path), FsPath(out));
          },
-         {.call = Call::Open, .delay = 1000ms, .path = "/out/1"},
+         {.call = Call::MakeTemp, .delay = 1000ms, .path = "/out/.1"},
          200ms,
          {{"0前言.txt", Gbk("序\r\n")}},
          0},
@@ -226,8 +226,9 @@ TEST_F(ShortenedSourceTest, ASplitFailsNamingTheSourceWhenItChangesMidRun) {
         std::filesystem::create_directory(dir / "out");
         const std::string second =
             TCommonCut::MakePartName(FsPath(novel), FsPath(dir / "out"), 2).Bytes();
-        // The second part's open is held while the source changes.
-        FaultScope faults({{.call = Call::Open, .delay = 600ms, .path = "/out/novel02"}});
+        // The first part's naming (its content linked to its name once whole) is held
+        // while the source changes.
+        FaultScope faults({{.call = Call::Link, .delay = 600ms, .path = "/out/novel01"}});
         std::thread other([&] {
             std::this_thread::sleep_for(200ms);
             c.change(novel);

@@ -140,8 +140,8 @@ TEST_F(FileMergeTest, LargeFilesAreCopiedWhole) {
     EXPECT_TRUE(ReadFile(dir / "whole.txt") == expected);
 }
 
-// A failure stops the merge: the target holds what was appended before it, and no
-// temporary file is left.
+// A failure stops the merge: a new target holds what was appended before it, an existing
+// one stays as it was, the message says which, and no temporary file is left.
 TEST_F(FileMergeTest, FailureKeepsWhatWasAppendedBeforeIt) {
     std::string missing = dir / "deleted.txt";
     std::string folder = dir / "folder";
@@ -174,8 +174,10 @@ TEST_F(FileMergeTest, FailureKeepsWhatWasAppendedBeforeIt) {
             if (targetExists) {
                 dir.Write("out.txt", "old target");
             }
-            EXPECT_EQ(MergeError(target, c.listed), c.expectedError);
-            EXPECT_EQ(ReadFile(target), c.expectedTarget);
+            EXPECT_EQ(MergeError(target, c.listed),
+                      c.expectedError + "\n" +
+                          (targetExists ? "目标文件未改动" : "目标文件中保存了出错之前的文件"));
+            EXPECT_EQ(ReadFile(target), targetExists ? "old target" : c.expectedTarget);
             EXPECT_EQ(test::ListFolder(dir.Path()).size(), 9u) << "a temporary file was left";
         }
     }
@@ -186,7 +188,8 @@ TEST_F(FileMergeTest, FailureLeavesATargetThatIsASourceWhole) {
     std::string target = dir.Write("out.txt", "old target");
     const auto entries = test::ListFolder(dir.Path());
     EXPECT_EQ(MergeError(target, {target, dir / "deleted.txt"}),
-              "Cannot open file \"" + (dir / "deleted.txt") + "\". " + std::strerror(ENOENT));
+              "Cannot open file \"" + (dir / "deleted.txt") + "\". " + std::strerror(ENOENT) +
+                  "\n目标文件未改动");
     EXPECT_EQ(ReadFile(target), "old target");
     EXPECT_EQ(test::ListFolder(dir.Path()), entries) << "a temporary file was left";
 }
@@ -220,8 +223,9 @@ TEST_F(FileMergeTest, FilesHeldByOthersAreNotTouched) {
                                            platform::Share::None);
         ASSERT_TRUE(writer.IsOpen());
         EXPECT_EQ(MergeError(target, Paths({"ab.txt", "cd.txt"})),
-                  "Cannot open file \"" + (dir / "cd.txt") + "\". " + std::strerror(EWOULDBLOCK));
-        EXPECT_EQ(ReadFile(target), "AB");  // what was appended before the failure
+                  "Cannot open file \"" + (dir / "cd.txt") + "\". " + std::strerror(EWOULDBLOCK) +
+                      "\n目标文件未改动");
+        EXPECT_EQ(ReadFile(target), "old target");  // an existing target stays as it was
     }
     dir.Write("out.txt", "old target");
     {
@@ -258,9 +262,9 @@ TEST_F(FileMergeTest, WriteErrorIsReported) {
             error = MergeError(target, sources);
         }
         EXPECT_EQ(error, "File \"" + target + "\": I/O error " + std::to_string(code) + ": " +
-                             std::strerror(code));
-        // What was written before the failure stays.
-        EXPECT_EQ(ReadFile(target), big);
+                             std::strerror(code) + "\n目标文件未改动");
+        // The existing target stays as it was.
+        EXPECT_EQ(ReadFile(target), "old target");
     }
 }
 

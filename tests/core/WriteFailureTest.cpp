@@ -284,9 +284,13 @@ TEST_F(WriteFailureTest, AFailedWriteIsReportedAndLeavesTheOriginalAndOnlyWholeF
             Reset();
             const Files before = Folder(tool.folder);
             FaultScope scope{c.last ? writes.back() : writes.front()};
-            const std::string message = tool.run(dir);
+            const std::string told_ = tool.run(dir);
             EXPECT_GE(scope.Hits(), 1);
-            // "File "<path>": <cause>"
+            // "File "<path>": <cause>"; a merge says on the next line what its target holds.
+            const std::string message = told_.substr(0, told_.find('\n'));
+            if (std::string(tool.name).starts_with("merge")) {
+                EXPECT_NE(told_.find('\n'), std::string::npos) << told_;
+            }
             const std::string cause = "\": " + told.at(tool.name)(c.error);
             ASSERT_TRUE(message.starts_with("File \"") && message.ends_with(cause)) << message;
             const std::string path = message.substr(6, message.size() - 6 - cause.size());

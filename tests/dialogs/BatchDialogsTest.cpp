@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -141,7 +143,7 @@ TEST_F(BatchDialogTest, ReplaceDialogLayout) {
     EXPECT_NE(qobject_cast<forms::LinkLabel*>(&Control(frm, "TxtDevelop")), nullptr);
     EXPECT_EQ(test::TabOrder(Control(frm, "BtnAddFiles")),
               QStringLiteral("BtnAddFiles BtnDelete TxtSource TxtTarget BtnReplace BtbClose "
-                             "LvFiles CmbEncoding ChkRegex"));
+                             "LvFiles CmbEncoding ChkRegex BtnUndo"));
 }
 
 TEST_F(BatchDialogTest, AddDialogLayout) {
@@ -186,7 +188,7 @@ TEST_F(BatchDialogTest, AddDialogLayout) {
     }
     EXPECT_EQ(test::TabOrder(Control(frm, "BtnAddFiles")),
               QStringLiteral("BtnAddFiles BtnDelete Memo1 Memo2 BtnAdd BtbClose LvFiles "
-                             "CmbEncoding"));
+                             "CmbEncoding BtnUndo"));
 }
 
 TEST_F(BatchDialogTest, TheFocusStartsOnTheFirstControlOfTheTabOrder) {
@@ -406,6 +408,45 @@ TEST_F(BatchDialogTest, ReplaceRewritesEveryListedFileThatExists) {
     EXPECT_EQ(ReadFile(twice), "aaaa\r\n");
     EXPECT_EQ(Rows(frm).size(), 5);  // the walk changes no row
     EXPECT_EQ(Control<QLineEdit>(frm, "TxtSource").text(), QStringLiteral("a"));
+}
+
+// 撤销上次修改 takes back the dialog's own tool's last run, and says how many files got their
+// previous version and which were left because they changed since.
+TEST_F(BatchDialogTest, TheUndoButtonTakesBackTheLastRunOfTheDialogsTool) {
+    test::TempDir state;
+    const char* before = std::getenv("XDG_STATE_HOME");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    TFrmReplace replace;
+    TFrmAdd add;
+    EXPECT_EQ(Control(replace, "BtnUndo").geometry(), QRect(314, 379, 95, 25));
+    EXPECT_EQ(Control(add, "BtnUndo").geometry(), QRect(314, 459, 95, 25));
+    EXPECT_EQ(Control<QPushButton>(replace, "BtnUndo").text(), QStringLiteral("撤销上次修改"));
+    Click(replace, "BtnUndo");
+    ExpectOnlyMessage("没有可以撤销的修改。", MsgIcon::Information);
+
+    const std::string first = dir.Write("1.txt", "abc\r\n");
+    const std::string second = dir.Write("2.txt", "abc\r\n");
+    AddFiles(replace, {first, second});
+    Control<QLineEdit>(replace, "TxtSource").setText("b");
+    Control<QLineEdit>(replace, "TxtTarget").setText("x");
+    Click(replace, "BtnReplace");
+    ExpectOnlyMessage("替换字符成功！\n共改写 2 个文件，其中 2 个文件有替换，共替换 2 处。");
+    dir.Write("2.txt", "edited since\r\n");
+    Click(add, "BtnUndo");  // the add tool has no run to take back
+    ExpectOnlyMessage("没有可以撤销的修改。", MsgIcon::Information);
+    Click(replace, "BtnUndo");
+    ExpectOnlyMessage(
+        ("已撤销上次修改：1 个文件已恢复原样。\n以下文件在那次修改之后又有改动，未恢复：\n" +
+         second)
+            .c_str());
+    EXPECT_EQ(ReadFile(first), "abc\r\n");
+    EXPECT_EQ(ReadFile(second), "edited since\r\n");
+    if (before != nullptr) {
+        setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_STATE_HOME");
+    }
 }
 
 TEST_F(BatchDialogTest, TheHourglassShowsUntilTheCompletionMessageIsAnswered) {

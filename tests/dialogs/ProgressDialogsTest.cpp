@@ -267,8 +267,13 @@ TEST_F(ProgressDialogsTest, SlowWorkShowsTheWindowAndCancelKeepsOnlyWholeFiles) 
                 return now.file.endsWith(QString::fromUtf8("/") + QString::fromUtf8(tool.slowed));
             });
         tool.run(user, *dir, true, [&] {
+            // A file made unnamed in its folder shows its name first when it is made.
             slow = std::make_unique<FaultScope>(std::initializer_list<Fault>{
                 {.call = Call::Open, .delay = 400ms, .nth = tool.opening, .path = tool.slowed},
+                {.call = Call::MakeTemp,
+                 .delay = 400ms,
+                 .nth = tool.opening,
+                 .path = "." + std::filesystem::path(tool.slowed).filename().string()},
                 {.call = Call::Link, .delay = 400ms, .nth = tool.opening, .path = tool.slowed}});
         });
         slow.reset();

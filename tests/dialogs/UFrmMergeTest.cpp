@@ -404,7 +404,9 @@ TEST_F(MergeDialogTest, ErrorsReachTheDefaultErrorReport) {
     };
     const Case cases[] = {
         {"a listed file deleted after it was added", dir / "out.txt",
-         "Cannot open file \"" + gone + "\". " + std::strerror(ENOENT) + ".", "AB"},
+         "Cannot open file \"" + gone + "\". " + std::strerror(ENOENT) +
+             "\n目标文件中保存了出错之前的文件.",
+         "AB"},
         {"a target that cannot be created", noFolder,
          "Cannot create file \"" + noFolder + "\". " + std::strerror(ENOENT) + ".", std::nullopt},
     };

@@ -54,7 +54,7 @@ TEST_F(CompletionTest, OffersTheSubcommandsOptionsAndValuesThatFit) {
     } cases[] = {
         {"txtsplitter-cli ",
          {"add", "chapter-split", "chapters", "chinese", "convert", "detect", "encoding", "epub",
-          "extract", "merge", "names", "replace", "size", "split", "tidy"}},
+          "extract", "merge", "names", "replace", "size", "split", "tidy", "undo"}},
         {"txtsplitter-cli chap", {"chapter-split", "chapters"}},
         {"txtsplitter-cli --", {"--help", "--version"}},
         {"txtsplitter-cli convert --",
