@@ -401,7 +401,7 @@ private:
 
 // The heading lines among the lines that begin in [begin, end) (`begin` a line start).
 void ScanLines(std::string_view text, std::size_t begin, std::size_t end, const LineCodec& codec,
-               const StartFilter& filter, std::vector<Candidate>& candidates) {
+               const StartFilter& filter, CandidateList& candidates) {
     const char* data = text.data();
     const std::size_t length = text.size();
     const std::size_t maxBytes = MaxHeadingChars * codec.MaxCharacterBytes();
@@ -426,8 +426,8 @@ void ScanLines(std::string_view text, std::size_t begin, std::size_t end, const 
                                 : codec.Encode(std::u16string_view(&c, 1)).value_or("?").size();
                 decoded.pop_back();
             }
-            candidates.push_back({{lineStart, start, lineEnd - std::min(trailing, lineEnd - start)},
-                                  std::move(*line)});
+            candidates.Add({lineStart, start, lineEnd - std::min(trailing, lineEnd - start)},
+                           *line);
         }
     };
     ForEachLineStart(text.substr(begin, end - begin), [&](std::size_t offset) {
@@ -526,22 +526,27 @@ std::vector<RuleHeading> FindSmartHeadings(std::string_view text, platform::Enco
     const std::size_t mark = platform::MarkLengthOf(text, encoding);
     const std::vector<std::size_t> bounds = PartBounds(text, mark);
     const std::size_t parts = bounds.size() - 1;
-    std::vector<std::vector<Candidate>> found(parts);
-    for (std::vector<Candidate>& part : found) {
-        part.reserve(text.size() / parts / 4096 + 16);
+    std::vector<CandidateList> found(parts);
+    for (CandidateList& part : found) {
+        part.Reserve(text.size() / parts / 4096 + 16);
     }
     InParts(parts, [&](std::size_t k) {
         ScanLines(text, bounds[k], bounds[k + 1], codec, filter, found[k]);
     });
-    std::vector<Candidate> candidates = std::move(found[0]);
+    CandidateList candidates = std::move(found[0]);
+    std::size_t total = candidates.Size();
     for (std::size_t k = 1; k < parts; ++k) {
-        std::move(found[k].begin(), found[k].end(), std::back_inserter(candidates));
+        total += found[k].Size();
     }
-    candidates = JudgeCandidates(text, codec, std::move(candidates));
+    candidates.Reserve(total);
+    for (std::size_t k = 1; k < parts; ++k) {
+        candidates.Append(std::move(found[k]));
+    }
+    JudgeCandidates(text, codec, candidates);
     std::vector<RuleHeading> headings;
-    headings.reserve(candidates.size());
-    for (const Candidate& c : candidates) {
-        headings.push_back(c.place);
+    headings.reserve(candidates.Size());
+    for (const Candidate& c : candidates.Items()) {
+        headings.push_back(candidates.Place(c));
     }
     return headings;
 }

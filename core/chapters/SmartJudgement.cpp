@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "core/common/LineBreaks.h"
@@ -39,20 +37,52 @@ bool EndsAsSentence(std::u16string_view line) {
                std::u16string_view::npos;
 }
 
+// The candidates of each key next before and after each candidate (`None` where there is
+// none), found by sorting their indexes by key.
+template <typename Index>
+struct SameKeys {
+    static constexpr Index None = static_cast<Index>(-1);
+    std::vector<Index> before;
+    std::vector<Index> after;
+
+    explicit SameKeys(const CandidateList& candidates) {
+        const std::size_t n = candidates.Size();
+        {
+            std::vector<Index> order(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                order[k] = static_cast<Index>(k);
+            }
+            std::sort(order.begin(), order.end(), [&](Index a, Index b) {
+                const std::uint64_t ka = candidates[a].key;
+                const std::uint64_t kb = candidates[b].key;
+                return ka != kb ? ka < kb : a < b;
+            });
+            before.assign(n, None);
+            after.assign(n, None);
+            for (std::size_t j = 1; j < n; ++j) {
+                if (candidates[order[j - 1]].key == candidates[order[j]].key) {
+                    after[order[j - 1]] = order[j];
+                    before[order[j]] = order[j - 1];
+                }
+            }
+        }
+    }
+};
+
 // Vetted only where the book has next to no chapter headings: the named sections of a
 // classical book (学而第一, 梁惠王上, 大學), lines of their own in a book whose every other
 // line is a sentence. A book with lines of other kinds (wrapped prose, verse without
 // marks, code) has no such sections.
-std::vector<Candidate> AddClassicalSections(std::string_view text, const LineCodec& codec,
-                                            std::vector<Candidate> candidates) {
+void AddClassicalSections(std::string_view text, const LineCodec& codec,
+                          CandidateList& candidates) {
     const std::size_t chapters = std::count_if(
-        candidates.begin(), candidates.end(),
-        [](const Candidate& c) { return !c.line.weak && c.line.level == HeadingLine::Chapter; });
+        candidates.Items().begin(), candidates.Items().end(),
+        [](const Candidate& c) { return !c.weak && c.level == HeadingLine::Chapter; });
     if (text.size() > ClassicalBookBytes || chapters >= ClassicalChapters) {
-        return candidates;
+        return;
     }
     const std::size_t maxBytes = MaxClassicalSectionChars * codec.MaxCharacterBytes();
-    std::vector<Candidate> sections;
+    CandidateList sections;
     std::size_t sentences = 0;
     std::size_t others = 0;
     std::size_t next = 0;  // the first candidate not before the line
@@ -67,11 +97,10 @@ std::vector<Candidate> AddClassicalSections(std::string_view text, const LineCod
         while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
             --end;
         }
-        while (next < candidates.size() && candidates[next].place.ChapterStart < pos) {
+        while (next < candidates.Size() && candidates[next].chapterStart < pos) {
             ++next;
         }
-        const bool candidate =
-            next < candidates.size() && candidates[next].place.ChapterStart == pos;
+        const bool candidate = next < candidates.Size() && candidates[next].chapterStart == pos;
         if (end > start && !candidate) {
             const std::u16string line = codec.Decode(text.substr(start, end - start));
             std::optional<HeadingLine> section;
@@ -89,7 +118,7 @@ std::vector<Candidate> AddClassicalSections(std::string_view text, const LineCod
                                          : codec.Encode(std::u16string_view(line).substr(0, indent))
                                                .value_or(std::string())
                                                .size());
-                sections.push_back({{pos, headingStart, end}, *section});
+                sections.Add({pos, headingStart, end}, *section);
             } else if (EndsAsSentence(line)) {
                 ++sentences;
             } else if (!std::all_of(line.begin(), line.end(), IsHeadingSpace)) {
@@ -104,47 +133,39 @@ std::vector<Candidate> AddClassicalSections(std::string_view text, const LineCod
             ++pos;
         }
     }
-    if (sections.size() < ClassicalSections || sentences * 2 < sections.size() ||
-        others * 10 > sentences + sections.size()) {
-        return candidates;
+    if (sections.Size() < ClassicalSections || sentences * 2 < sections.Size() ||
+        others * 10 > sentences + sections.Size()) {
+        return;
     }
-    for (Candidate& section : sections) {
-        section.line.weak = false;
+    for (Candidate& section : sections.Items()) {
+        section.weak = false;
     }
-    std::vector<Candidate> merged;
-    merged.reserve(candidates.size() + sections.size());
-    std::merge(std::make_move_iterator(candidates.begin()),
-               std::make_move_iterator(candidates.end()), std::make_move_iterator(sections.begin()),
-               std::make_move_iterator(sections.end()), std::back_inserter(merged),
-               [](const Candidate& a, const Candidate& b) {
-                   return a.place.ChapterStart < b.place.ChapterStart;
-               });
-    return merged;
+    candidates.Merge(std::move(sections));
 }
 
 // Numbered lines (001 标题, 一、标题) stay headings only in a book headed that way
 // throughout: few other chapter headings, and the numbers counting up one by one, apart
 // from lists in the text (numbers close together) that restart.
-std::vector<Candidate> KeepWeakWhereTheBookIsHeadedSo(std::string_view text, const LineCodec& codec,
-                                                      std::vector<Candidate> candidates) {
+void KeepWeakWhereTheBookIsHeadedSo(std::string_view text, const LineCodec& codec,
+                                    CandidateList& candidates) {
     std::size_t strong = 0;
     std::size_t weak = 0;
-    for (const Candidate& c : candidates) {
-        if (c.line.weak) {
+    for (const Candidate& c : candidates.Items()) {
+        if (c.weak) {
             ++weak;
-        } else if (c.line.level == HeadingLine::Chapter) {
+        } else if (c.level == HeadingLine::Chapter) {
             ++strong;
         }
     }
-    std::vector<bool> keep(candidates.size(), true);
+    std::vector<bool> keep(candidates.Size(), true);
     bool headedSo = weak >= 3 && strong < 3;
     std::int64_t last = -1;
     std::size_t kept = 0;
     std::size_t previousWeak = SIZE_MAX;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (!candidates[i].line.weak) {
+    for (std::size_t i = 0; i < candidates.Size(); ++i) {
+        if (!candidates[i].weak) {
             // A volume lets the numbers count from 1 again (上卷 001 ... 下卷 001).
-            if (headedSo && candidates[i].line.level == HeadingLine::Volume) {
+            if (headedSo && candidates[i].level == HeadingLine::Volume) {
                 last = -1;
             }
             continue;
@@ -154,19 +175,18 @@ std::vector<Candidate> KeepWeakWhereTheBookIsHeadedSo(std::string_view text, con
             continue;
         }
         std::size_t nextWeak = i + 1;
-        while (nextWeak < candidates.size() && !candidates[nextWeak].line.weak) {
+        while (nextWeak < candidates.Size() && !candidates[nextWeak].weak) {
             ++nextWeak;
         }
-        const std::size_t start = candidates[i].place.ChapterStart;
+        const std::size_t start = candidates[i].chapterStart;
         auto close = [&](std::size_t from, std::size_t to) {
             return codec.GbkBytes(text, from, to, ListGapBytes, false) < ListGapBytes;
         };
         bool listed =
-            (previousWeak != SIZE_MAX &&
-             close(candidates[previousWeak].place.ChapterStart, start)) ||
-            (nextWeak < candidates.size() && close(start, candidates[nextWeak].place.ChapterStart));
+            (previousWeak != SIZE_MAX && close(candidates[previousWeak].chapterStart, start)) ||
+            (nextWeak < candidates.Size() && close(start, candidates[nextWeak].chapterStart));
         previousWeak = i;
-        std::int64_t number = candidates[i].line.number;
+        std::int64_t number = candidates.Number(candidates[i]);
         bool follows = last < 0 ? number <= 1 : number == last + 1;
         bool skips = last >= 0 && number > last + 1 && number <= last + 3 && !listed;
         if ((follows || skips) && !listed) {
@@ -176,17 +196,11 @@ std::vector<Candidate> KeepWeakWhereTheBookIsHeadedSo(std::string_view text, con
         }
     }
     if (kept < 3) {
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            keep[i] = keep[i] && !candidates[i].line.weak;
+        for (std::size_t i = 0; i < candidates.Size(); ++i) {
+            keep[i] = keep[i] && !candidates[i].weak;
         }
     }
-    std::vector<Candidate> result;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (keep[i]) {
-            result.push_back(std::move(candidates[i]));
-        }
-    }
-    return result;
+    candidates.KeepOnly(keep);
 }
 
 // Where a table of contents stands: before the chapters it lists, or after them.
@@ -195,30 +209,24 @@ enum class Contents { First, Last };
 // A table of contents: a run of headings with next to no text between them, whose lines
 // the book gives again as the headings of its chapters (later for a table at the start,
 // earlier for one at the end). Those entries are no headings.
-std::vector<Candidate> DropTablesOfContents(std::string_view text, const LineCodec& codec,
-                                            std::vector<Candidate> candidates, Contents where) {
-    // Where each line's text is last a heading in the book (for a table at the end, where
-    // it is first).
-    std::unordered_map<std::uint64_t, std::size_t> place;
-    place.reserve(candidates.size());
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-        if (where == Contents::First) {
-            place[candidates[k].line.key] = k;
-        } else {
-            place.try_emplace(candidates[k].line.key, k);
-        }
-    }
+template <typename Index>
+void DropTablesOfContents(std::string_view text, const LineCodec& codec, CandidateList& candidates,
+                          Contents where) {
+    // Whether each line's text is a heading again later in the book (for a table at the
+    // end, earlier), and where the same text stands next within a run.
+    const SameKeys<Index> same(candidates);
+    constexpr Index None = SameKeys<Index>::None;
     auto repeated = [&](std::size_t k) {
-        const std::size_t other = place[candidates[k].line.key];
-        return where == Contents::First ? other > k : other < k;
+        return (where == Contents::First ? same.after[k] : same.before[k]) != None;
     };
-    std::vector<bool> keep(candidates.size(), true);
+    const std::size_t n = candidates.Size();
+    std::vector<bool> keep(n, true);
     std::size_t i = 0;
-    while (i < candidates.size()) {
+    while (i < n) {
         std::size_t runEnd = i + 1;
-        while (runEnd < candidates.size() &&
-               codec.GbkBytes(text, candidates[runEnd - 1].place.End,
-                              candidates[runEnd].place.ChapterStart, TableOfContentsGapBytes,
+        while (runEnd < n &&
+               codec.GbkBytes(text, candidates.End(candidates[runEnd - 1]),
+                              candidates[runEnd].chapterStart, TableOfContentsGapBytes,
                               true) < TableOfContentsGapBytes) {
             ++runEnd;
         }
@@ -230,15 +238,14 @@ std::vector<Candidate> DropTablesOfContents(std::string_view text, const LineCod
         }
         std::size_t from = i;
         std::size_t to = runEnd;
-        std::unordered_set<std::uint64_t> seen;
         if (where == Contents::First) {
             to = i;
-            while (to < runEnd && seen.insert(candidates[to].line.key).second) {
+            while (to < runEnd && (same.before[to] == None || same.before[to] < i)) {
                 ++to;
             }
         } else {
             from = runEnd;
-            while (from > i && seen.insert(candidates[from - 1].line.key).second) {
+            while (from > i && (same.after[from - 1] == None || same.after[from - 1] >= runEnd)) {
                 --from;
             }
         }
@@ -264,47 +271,110 @@ std::vector<Candidate> DropTablesOfContents(std::string_view text, const LineCod
         }
         i = runEnd;
     }
-    std::vector<Candidate> result;
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-        if (keep[k]) {
-            result.push_back(std::move(candidates[k]));
-        }
+    candidates.KeepOnly(keep);
+}
+
+void DropTablesOfContents(std::string_view text, const LineCodec& codec, CandidateList& candidates,
+                          Contents where) {
+    if (candidates.Size() < UINT32_MAX) {
+        DropTablesOfContents<std::uint32_t>(text, codec, candidates, where);
+    } else {
+        DropTablesOfContents<std::size_t>(text, codec, candidates, where);
     }
-    return result;
 }
 
 // A heading that the first line of its chapter repeats (第一章 风起, then 第一章 风起 or
 // 第一章 again) heads one chapter: the repeat is no heading.
-std::vector<Candidate> DropRepeatedHeadings(std::string_view text, const LineCodec& codec,
-                                            std::vector<Candidate> candidates) {
-    std::vector<Candidate> result;
-    result.reserve(candidates.size());
-    for (Candidate& c : candidates) {
-        if (!result.empty()) {
-            const Candidate& before = result.back();
-            const bool same =
-                before.line.key == c.line.key ||
-                (before.line.number >= 0 && before.line.unit != 0 &&
-                 before.line.unit == c.line.unit && before.line.number == c.line.number);
-            if (same && codec.GbkBytes(text, before.place.End, c.place.ChapterStart, RepeatGapBytes,
+void DropRepeatedHeadings(std::string_view text, const LineCodec& codec,
+                          CandidateList& candidates) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < candidates.Size(); ++k) {
+        const Candidate& c = candidates[k];
+        if (kept != 0) {
+            const Candidate& before = candidates[kept - 1];
+            const std::int64_t beforeNumber = candidates.Number(before);
+            const bool same = before.key == c.key ||
+                              (beforeNumber >= 0 && before.unit != 0 && before.unit == c.unit &&
+                               beforeNumber == candidates.Number(c));
+            if (same && codec.GbkBytes(text, candidates.End(before), c.chapterStart, RepeatGapBytes,
                                        true) < RepeatGapBytes) {
                 continue;
             }
         }
-        result.push_back(std::move(c));
+        candidates[kept++] = c;
     }
-    return result;
+    candidates.Shorten(kept);
 }
 
 }  // namespace
 
-std::vector<Candidate> JudgeCandidates(std::string_view text, const LineCodec& codec,
-                                       std::vector<Candidate> candidates) {
-    candidates = AddClassicalSections(text, codec, std::move(candidates));
-    candidates = DropTablesOfContents(text, codec, std::move(candidates), Contents::First);
-    candidates = KeepWeakWhereTheBookIsHeadedSo(text, codec, std::move(candidates));
-    candidates = DropRepeatedHeadings(text, codec, std::move(candidates));
-    return DropTablesOfContents(text, codec, std::move(candidates), Contents::Last);
+void CandidateList::Add(const RuleHeading& place, const HeadingLine& line) {
+    const std::size_t indent = place.Start - place.ChapterStart;
+    const bool farNumber = line.number < INT32_MIN + 1 || line.number > INT32_MAX;
+    const bool farIndent = indent >= Candidate::FarIndent;
+    items_.push_back({place.ChapterStart, line.key,
+                      farNumber ? Candidate::FarNumber : static_cast<std::int32_t>(line.number),
+                      farIndent ? Candidate::FarIndent : static_cast<std::uint32_t>(indent),
+                      line.unit, static_cast<std::uint16_t>(place.End - place.Start),
+                      static_cast<std::uint8_t>(line.level), line.weak});
+    if (farNumber || farIndent) {
+        far_.push_back({place.ChapterStart, place.Start, line.number});
+    }
+}
+
+void CandidateList::Append(CandidateList&& other) {
+    items_.insert(items_.end(), other.items_.begin(), other.items_.end());
+    far_.insert(far_.end(), other.far_.begin(), other.far_.end());
+    other = {};
+}
+
+const CandidateList::Far& CandidateList::FarOf(const Candidate& c) const {
+    return *std::lower_bound(
+        far_.begin(), far_.end(), c.chapterStart,
+        [](const Far& far, std::uint64_t chapterStart) { return far.chapterStart < chapterStart; });
+}
+
+std::size_t CandidateList::Start(const Candidate& c) const {
+    return c.indent == Candidate::FarIndent ? FarOf(c).start : c.chapterStart + c.indent;
+}
+
+std::int64_t CandidateList::Number(const Candidate& c) const {
+    return c.number == Candidate::FarNumber ? FarOf(c).number : c.number;
+}
+
+void CandidateList::Merge(CandidateList&& other) {
+    std::vector<Candidate> items;
+    items.reserve(items_.size() + other.items_.size());
+    std::merge(items_.begin(), items_.end(), other.items_.begin(), other.items_.end(),
+               std::back_inserter(items), [](const Candidate& a, const Candidate& b) {
+                   return a.chapterStart < b.chapterStart;
+               });
+    std::vector<Far> far;
+    far.reserve(far_.size() + other.far_.size());
+    std::merge(far_.begin(), far_.end(), other.far_.begin(), other.far_.end(),
+               std::back_inserter(far),
+               [](const Far& a, const Far& b) { return a.chapterStart < b.chapterStart; });
+    items_ = std::move(items);
+    far_ = std::move(far);
+    other = {};
+}
+
+void CandidateList::KeepOnly(const std::vector<bool>& keep) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+        if (keep[k]) {
+            items_[kept++] = items_[k];
+        }
+    }
+    items_.resize(kept);
+}
+
+void JudgeCandidates(std::string_view text, const LineCodec& codec, CandidateList& candidates) {
+    AddClassicalSections(text, codec, candidates);
+    DropTablesOfContents(text, codec, candidates, Contents::First);
+    KeepWeakWhereTheBookIsHeadedSo(text, codec, candidates);
+    DropRepeatedHeadings(text, codec, candidates);
+    DropTablesOfContents(text, codec, candidates, Contents::Last);
 }
 
 }  // namespace txt::detail

@@ -55,6 +55,39 @@ TEST_F(CliChapterRulesTest, ListsTheHeadingsOfTheChosenRule) {
     }
 }
 
+// A pattern reads the same wherever it stands among the arguments: typed (UTF-8) it is
+// found, in the novel's GBK bytes it is refused, before the novel as after it.
+TEST_F(CliChapterRulesTest, ReadsAPatternAlikeBeforeAndAfterTheNovel) {
+    std::string novel = dir.Write("novel.txt", text);
+    struct Case {
+        const char* name;
+        std::string pattern;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"typed", "^第.{1,4}回", 0, "1\t第一回\n"},
+        {"GBK bytes", Gbk("^第.{1,4}回"), 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::vector<std::string>> orders = {
+            {"chapters", "--pattern", c.pattern, novel},
+            {"chapters", novel, "--pattern", c.pattern},
+            {"chapters", "--pattern=" + c.pattern, novel},
+            {"chapters", novel, "--pattern=" + c.pattern},
+        };
+        const ProgramOutcome first = RunCli(orders[0]);
+        EXPECT_EQ(first.status, c.status);
+        EXPECT_EQ(first.out, c.out);
+        for (const std::vector<std::string>& order : orders) {
+            const ProgramOutcome run = RunCli(order);
+            EXPECT_EQ(run.status, first.status);
+            EXPECT_EQ(run.out, first.out);
+            EXPECT_EQ(run.err, first.err);
+        }
+    }
+}
+
 TEST_F(CliChapterRulesTest, RefusesPatternsAndWrongOptionsWithTheirStatus) {
     std::string novel = dir.Write("novel.txt", text);
     std::string longNovel = dir.Write("long.txt", Gbk("第一回 风雪\n") + std::string(3000, 'a'));
