@@ -19,6 +19,15 @@ int Outcome(Invocation& call, const NamesOutcome& outcome, const std::string& do
 
 }  // namespace
 
+int UndoNames(Invocation& call, const char* refusalWhenNothing) {
+    const NamesOutcome undone = TNameRepair::Undo();
+    if (undone.renamed == 0 && undone.passedOver.empty()) {
+        return refusalWhenNothing != nullptr ? call.Refuse(refusalWhenNothing)
+                                             : call.Done(ArchiveMessages::NothingToUndo);
+    }
+    return Outcome(call, undone, ArchiveMessages::Undone(undone.renamed));
+}
+
 // names [--apply] FOLDER: lists "old -> new" for every name under FOLDER that is GBK or
 // Big5 bytes or mojibake of such a name; --apply makes the renames (never over an
 // existing name: such a rename is named and passed over, status 1); --undo takes back
@@ -29,11 +38,7 @@ int RunNames(Invocation& call) {
         if (!args.operands.empty() || args.Has("--apply")) {
             throw UsageError("--undo takes no FOLDER and no --apply");
         }
-        const NamesOutcome undone = TNameRepair::Undo();
-        if (undone.renamed == 0 && undone.passedOver.empty()) {
-            return call.Done(ArchiveMessages::NothingToUndo);
-        }
-        return Outcome(call, undone, ArchiveMessages::Undone(undone.renamed));
+        return UndoNames(call);
     }
     if (args.operands.size() != 1) {
         throw UsageError("expected FOLDER");

@@ -18,7 +18,9 @@ const std::vector<std::string>& UndoableTools() {
 
 // undo [TOOL]: the files that the last run of TOOL (of any batch tool when none is named)
 // rewrote get their previous versions back, each only when it is still as that run left
-// it; the others are named on standard error and left as they are (status 1).
+// it; the others are named on standard error and left as they are (status 1). The names
+// tool renames rather than rewrites: `undo names` takes back its last --apply from its own
+// record, and a bare `undo` turns to that record only when no rewriting tool has a run kept.
 int RunUndo(Invocation& call) {
     const Arguments& args = call.Args();
     if (args.operands.size() > 1) {
@@ -37,8 +39,11 @@ int RunUndo(Invocation& call) {
     } else {
         tool = platform::LastUndoableTool();
         if (tool.empty()) {
-            return call.Refuse("txtsplitter-cli undo: no run of a batch tool to take back");
+            return UndoNames(call, "txtsplitter-cli undo: no run of a batch tool to take back");
         }
+    }
+    if (tool == "names") {
+        return UndoNames(call);
     }
     const platform::UndoOutcome outcome = platform::UndoLastRun(tool);
     if (outcome.tool.empty()) {

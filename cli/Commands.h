@@ -82,6 +82,10 @@ int RunExtract(Invocation& call);
 int RunEpub(Invocation& call);
 int RunTidy(Invocation& call);
 int RunUndo(Invocation& call);
+/// Takes back the renames of the names tool's last --apply (its own record: renames, not
+/// rewritten files); what `undo names` and `names --undo` do. With nothing to take back:
+/// done, or refused with `refusalWhenNothing` when it is given.
+int UndoNames(Invocation& call, const char* refusalWhenNothing = nullptr);
 /// Names on standard error each of `files` that a batch passes over (it is no regular file)
 /// and why; the run goes on.
 void WarnPassedOver(Invocation& call, const std::vector<FsPath>& files);

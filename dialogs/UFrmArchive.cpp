@@ -195,11 +195,13 @@ TFrmNames::TFrmNames(QWidget* parent) : QDialog(parent) {
     BtnFind = AddButton(*this, "BtnFind", QStringLiteral("查找"), 75);
     BtnApply = AddButton(*this, "BtnApply", QStringLiteral("应用"), 110);
     BtnCancel = AddButton(*this, "BtnCancel", QStringLiteral("取消"), 145);
+    BtnUndo = AddButton(*this, "BtnUndo", QStringLiteral("撤销上次修改"), 180);
     forms::ApplyDialogLook(*this);
     forms::SetCancelButton(*this, *BtnCancel);
     forms::Connect(BtnFolder, &QPushButton::clicked, this, &TFrmNames::BtnFolderClick);
     forms::Connect(BtnFind, &QPushButton::clicked, this, &TFrmNames::BtnFindClick);
     forms::Connect(BtnApply, &QPushButton::clicked, this, &TFrmNames::BtnApplyClick);
+    forms::Connect(BtnUndo, &QPushButton::clicked, this, &TFrmNames::BtnUndoClick);
     forms::Connect(BtnCancel, &QPushButton::clicked, this, &TFrmNames::BtnCancelClick);
     forms::AcceptFolderDrops(*TxtFolder, [this](const QString& folder) {
         TxtFolder->setText(folder);
@@ -259,6 +261,24 @@ void TFrmNames::BtnApplyClick() {
     }
     Application::MessageBox(this, QString::fromStdString(ArchiveMessages::Renamed(done.renamed)),
                             MsgIcon::Information);
+}
+
+void TFrmNames::BtnUndoClick() {
+    const NamesOutcome undone = TNameRepair::Undo();
+    changes_.clear();
+    ListNames->clear();
+    if (undone.renamed == 0 && undone.passedOver.empty()) {
+        Application::MessageBox(this, QString::fromUtf8(ArchiveMessages::NothingToUndo),
+                                MsgIcon::Information);
+    } else if (!undone.passedOver.empty()) {
+        Application::MessageBox(this,
+                                Lines(undone.passedOver, ArchiveMessages::Undone(undone.renamed)),
+                                MsgIcon::Warning);
+    } else {
+        Application::MessageBox(this,
+                                QString::fromStdString(ArchiveMessages::Undone(undone.renamed)),
+                                MsgIcon::Information);
+    }
 }
 
 void TFrmNames::BtnCancelClick() {

@@ -58,6 +58,8 @@ public:
     void BtnFindClick();
     /// Makes the renames listed, then lists what is left.
     void BtnApplyClick();
+    /// Takes back the renames of the last 应用, and says how many.
+    void BtnUndoClick();
     void BtnCancelClick();
 
 private:
@@ -67,6 +69,7 @@ private:
     QPushButton* BtnFind;
     QPushButton* BtnApply;
     QPushButton* BtnCancel;
+    QPushButton* BtnUndo;
     std::vector<NameChange> changes_;
 };
 

@@ -8,6 +8,7 @@
 #include "core/chinese/ChineseMessages.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmBatchList.h"
+#include "dialogs/UndoButton.h"
 #include "dialogs/ui_UFrmChinese.h"
 #include "forms/Application.h"
 #include "forms/DialogLook.h"
@@ -35,6 +36,8 @@ TFrmChinese::TFrmChinese(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmChin
     }
     forms::Connect(ui->BtnConvert, &QPushButton::clicked, this, &TFrmChinese::BtnConvertClick);
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmChinese::BtbCloseClick);
+    // Right of the configuration box, above the main button.
+    MakeUndoButton(*this, "chinese", QRect(399, 245, 95, 25));
 }
 
 TFrmChinese::~TFrmChinese() = default;

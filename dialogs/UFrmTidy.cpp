@@ -20,6 +20,7 @@
 #include "core/tidy/UTidy.h"
 #include "dialogs/ShowRefusal.h"
 #include "dialogs/UFrmBatchList.h"
+#include "dialogs/UndoButton.h"
 #include "dialogs/ui_UFrmTidy.h"
 #include "forms/Application.h"
 #include "forms/Choosers.h"
@@ -93,6 +94,8 @@ TFrmTidy::TFrmTidy(QWidget* parent) : QDialog(parent), ui(new Ui::TFrmTidy) {
     forms::SetCancelButton(*this, *ui->BtbClose);
     forms::Connect(ui->BtnPreview, &QPushButton::clicked, this, &TFrmTidy::BtnPreviewClick);
     forms::Connect(ui->BtnTidy, &QPushButton::clicked, this, &TFrmTidy::BtnTidyClick);
+    // In the free room of the bottom row, left of 预览.
+    MakeUndoButton(*this, "tidy", QRect(228, 553, 95, 25));
     forms::Connect(ui->BtnRules, &QPushButton::clicked, this, &TFrmTidy::BtnRulesClick);
     forms::Connect(ui->BtbClose, &QPushButton::clicked, this, &TFrmTidy::BtbCloseClick);
     // The two panes scroll together, so that each change stands beside what it became.

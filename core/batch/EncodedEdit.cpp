@@ -993,8 +993,8 @@ std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
                                         const std::vector<Utf8Text>& leading,
                                         const std::vector<Utf8Text>& trailing, Progress* progress,
                                         const TextTransform* transform,
-                                        std::vector<EditWarning>* warnings) {
-    return WalkEncoded(files, encodings, progress, "add",
+                                        std::vector<EditWarning>* warnings, const char* tool) {
+    return WalkEncoded(files, encodings, progress, tool,
                        [&](const FsPath& path, Encoding encoding) {
                            return AddTextToFileIn(path, encoding, leading, trailing, progress,
                                                   transform, warnings);

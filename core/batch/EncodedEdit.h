@@ -76,14 +76,13 @@ std::vector<EditRefusal> ReplaceInFiles(const std::vector<FsPath>& files,
                                         Progress* progress = nullptr,
                                         const TextTransform* transform = nullptr,
                                         std::vector<EditWarning>* warnings = nullptr);
-/// The batch walk of the add-text tool, as ReplaceInFiles.
-std::vector<EditRefusal> AddTextToFiles(const std::vector<FsPath>& files,
-                                        const std::vector<platform::Encoding>& encodings,
-                                        const std::vector<Utf8Text>& leading,
-                                        const std::vector<Utf8Text>& trailing,
-                                        Progress* progress = nullptr,
-                                        const TextTransform* transform = nullptr,
-                                        std::vector<EditWarning>* warnings = nullptr);
+/// The batch walk of the add-text tool, as ReplaceInFiles; its run is kept for undo as the
+/// run of `tool` (the Simplified/Traditional tool walks as this one, with no lines).
+std::vector<EditRefusal> AddTextToFiles(
+    const std::vector<FsPath>& files, const std::vector<platform::Encoding>& encodings,
+    const std::vector<Utf8Text>& leading, const std::vector<Utf8Text>& trailing,
+    Progress* progress = nullptr, const TextTransform* transform = nullptr,
+    std::vector<EditWarning>* warnings = nullptr, const char* tool = "add");
 
 /// A file read whole, shared with other readers meanwhile, and its state then (for an edit
 /// that rewrites it with RewriteFile). Raises "Cannot open file" when it cannot be read.

@@ -23,7 +23,7 @@ std::vector<EditRefusal> ConvertChineseInFiles(const std::vector<FsPath>& files,
                                                const ChineseTransform& transform,
                                                Progress* progress,
                                                std::vector<EditWarning>* warnings) {
-    return AddTextToFiles(files, encodings, {}, {}, progress, &transform, warnings);
+    return AddTextToFiles(files, encodings, {}, {}, progress, &transform, warnings, "chinese");
 }
 
 }  // namespace txt

@@ -77,7 +77,7 @@ std::vector<EditRefusal> RegexReplaceInFiles(const std::vector<FsPath>& files,
                 refusals.push_back(std::move(*refusal));
             }
         },
-        progress);
+        progress, "replace");
     return refusals;
 }
 

@@ -205,7 +205,7 @@ void TidyFiles(const std::vector<FsPath>& files, const std::vector<platform::Enc
             result.total += tidied.counts;
             result.files.push_back({path, tidied.counts, std::move(tidied.changes)});
         },
-        progress);
+        progress, "tidy");
 }
 
 }  // namespace txt

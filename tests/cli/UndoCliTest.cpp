@@ -66,6 +66,32 @@ TEST_F(UndoCliTest, UndoGivesEveryFileOfTheLastRunItsPreviousVersion) {
     EXPECT_EQ(RunCli({"undo", "replace"}).status, 1);
 }
 
+// The tools beyond replace and add keep their runs under their own names, and `undo TOOL`
+// takes back that tool's run only.
+TEST_F(UndoCliTest, EveryBatchToolsRunIsTakenBackUnderItsName) {
+    struct Case {
+        const char* tool;
+        std::vector<std::string> args;  // the run, before the file
+        std::string before;
+    } cases[] = {
+        {"chinese", {"chinese", "--config", "s2t", "--encoding", "utf-8"}, "头发\r\n"},
+        {"tidy", {"tidy", "--blank-lines", "none", "--encoding", "utf-8"}, "甲\r\n\r\n\r\n乙\r\n"},
+        {"replace", {"replace", "--regex", "--find", "(a)b", "--with", "$1c"}, "abc\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        const std::string file = dir.Write(std::string(c.tool) + ".txt", c.before);
+        std::vector<std::string> run = c.args;
+        run.push_back(file);
+        const CliResult done = RunCli(run);
+        ASSERT_EQ(done.status, 0) << done.err;
+        ASSERT_NE(ReadFile(file), c.before);
+        const CliResult undo = RunCli({"undo", c.tool});
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        EXPECT_EQ(ReadFile(file), c.before);
+    }
+}
+
 // Each tool keeps its own last run; a file changed since is named and left alone.
 TEST_F(UndoCliTest, AFileChangedSinceTheRunIsNamedAndLeft) {
     const std::string first = dir.Write("1.txt", "one\r\n");
