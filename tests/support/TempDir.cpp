@@ -11,6 +11,37 @@
 
 namespace txt::test {
 
+namespace {
+
+// The crash journal, the undo store and the names tool's record of a test run go to folders
+// of the run's own, never to the user's (~/.local/state, ~/.cache): every test program links
+// this file. A test that needs other folders sets them itself.
+struct RunsOwnUserFolders {
+    RunsOwnUserFolders() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(base && *base ? base : "/tmp") + "/txtsplitter-test-home-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data()) == nullptr) {
+            return;
+        }
+        root = buffer.data();
+        setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    }
+    ~RunsOwnUserFolders() {
+        if (!root.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        }
+    }
+    std::string root;
+};
+const RunsOwnUserFolders runsOwnUserFolders;
+
+}  // namespace
+
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/txtsplitter-test-XXXXXX";
