@@ -269,7 +269,7 @@ private:
 // Code-page text as UTF-8: pairs by the table, ASCII as it is, anything else by the code
 // page's decoder. Characters are written in runs into the target's buffer.
 void CodePageToUtf8(std::string_view text, const TextCodec& from, Lines& lines,
-                    StreamedTarget& target, Progress* progress) {
+                    StreamedTarget& target, Progress* progress, bool& sawUndecodable) {
     const std::vector<char16_t>& table = PairTable(from);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
@@ -326,7 +326,9 @@ void CodePageToUtf8(std::string_view text, const TextCodec& from, Lines& lines,
             character = text.substr(i, 1);
         }
         std::size_t replaced = 0;
-        target.Put(utf8.FromUtf16(from.ToUtf16(character), replaced));
+        const std::u16string units = from.ToUtf16(character);
+        sawUndecodable = sawUndecodable || units.find(u'\uFFFD') != std::u16string::npos;
+        target.Put(utf8.FromUtf16(units, replaced));
         i += length;
     }
     ProgressAdvance(progress, n - counted);
@@ -948,16 +950,27 @@ ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
         }
         case Route::CodePageToUtf8:
         case Route::Pipeline: {
-            if (bad()) {
+            // The code page's own pass tells whether a byte decoded to no character: the
+            // bytes are looked at again, to count them, only then (the target is not named
+            // before the end, so a refusal leaves nothing).
+            const bool oneCodePagePass = route == Route::CodePageToUtf8;
+            if (!oneCodePagePass && bad()) {
                 if (!options.lossy) {
                     refuse();
                 }
                 outcome.undecodable = CountUndecodable(bytes, mark, outcome.from).first;
             }
             const TextCodec from = TextCodec::Of(outcome.from);
-            if (route == Route::CodePageToUtf8) {
+            if (oneCodePagePass) {
                 Lines lines(lineEnd);
-                CodePageToUtf8(text, from, lines, out, progress);
+                bool sawUndecodable = false;
+                CodePageToUtf8(text, from, lines, out, progress, sawUndecodable);
+                if (sawUndecodable) {
+                    if (!options.lossy) {
+                        refuse();
+                    }
+                    outcome.undecodable = CountUndecodable(bytes, mark, outcome.from).first;
+                }
             } else {
                 ConvertTarget unmarked = options.to;
                 unmarked.mark = false;  // written above
