@@ -38,7 +38,9 @@ lenient="$work/novel-utf8-$size-surrogate.txt"
 [[ -f "$lenient" ]] || { cat "$marked"; printf '\xed\xa0\x80\r\n'; } >"$lenient"
 measure "txtsplitter-cli convert --lossy (surrogate)" fresh "$cli" convert --quiet --lossy "$lenient" "$work/out.txt"
 verdict "lenient: ours / iconv" "$(ratio "$MEDIAN_SECONDS" "$peer")" 0.5
-verdict "lenient: peak memory / file size" "$(echo "$PEAK_KIB / 1024 / $file_mib" | bc -l)" 1.1
+# The other routes are held to every tool's bound: 1.1 x the file plus 64 MiB.
+bound() { printf '%.3f' "$(echo "1.1 + 64 / $1" | bc -l)"; }
+verdict "lenient: peak memory / file size" "$(echo "$PEAK_KIB / 1024 / $file_mib" | bc -l)" "$(bound "$file_mib")"
 
 # GBK to GBK (the line rules only) and a marked UTF-16LE novel to GBK: memory bounded.
 gbk_mib="$(echo "$(stat -c %s "$gbk") / 1048576" | bc -l)"
@@ -46,7 +48,7 @@ measure "iconv -f CP936 -t CP936" fresh sh -c "iconv -f CP936 -t CP936 '$gbk' >'
 peer_gbk=$MEDIAN_SECONDS
 measure "txtsplitter-cli convert (GBK to GBK)" fresh "$cli" convert --quiet "$gbk" "$work/out.txt"
 verdict "gbk to gbk: ours / iconv" "$(ratio "$MEDIAN_SECONDS" "$peer_gbk")" 1
-verdict "gbk to gbk: peak memory / file size" "$(echo "$PEAK_KIB / 1024 / $gbk_mib" | bc -l)" 1.1
+verdict "gbk to gbk: peak memory / file size" "$(echo "$PEAK_KIB / 1024 / $gbk_mib" | bc -l)" "$(bound "$gbk_mib")"
 utf16="$work/novel-utf16le-$gbk_size.txt"
 [[ -f "$utf16" ]] || { printf '\xff\xfe'; iconv -f CP936 -t UTF-16LE "$gbk"; } >"$utf16"
 utf16_mib="$(echo "$(stat -c %s "$utf16") / 1048576" | bc -l)"
@@ -54,7 +56,7 @@ measure "iconv -f UTF-16 -t CP936" fresh sh -c "iconv -f UTF-16 -t CP936 '$utf16
 peer_utf16=$MEDIAN_SECONDS
 measure "txtsplitter-cli convert (UTF-16LE to GBK)" fresh "$cli" convert --quiet "$utf16" "$work/out.txt"
 verdict "utf-16le to gbk: ours / iconv" "$(ratio "$MEDIAN_SECONDS" "$peer_utf16")" 1.5
-verdict "utf-16le to gbk: peak memory / file size" "$(echo "$PEAK_KIB / 1024 / $utf16_mib" | bc -l)" 1.1
+verdict "utf-16le to gbk: peak memory / file size" "$(echo "$PEAK_KIB / 1024 / $utf16_mib" | bc -l)" "$(bound "$utf16_mib")"
 
 # Same bytes as iconv's (the corpus has CR LF line ends already).
 fresh
