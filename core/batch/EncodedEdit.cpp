@@ -945,15 +945,10 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, Encoding encoding
     return std::nullopt;
 }
 
-namespace {
-
-// The batch walk with each file's encoding at hand: the walk hands the files over in list
-// order, so each is found from the one before.
-template <typename PerFile>
-std::vector<EditRefusal> WalkEncoded(const std::vector<FsPath>& files,
-                                     const std::vector<platform::Encoding>& encodings,
-                                     Progress* progress, const char* tool, PerFile&& perFile) {
-    std::vector<EditRefusal> refusals;
+void WalkRewritesIn(const std::vector<FsPath>& files,
+                    const std::vector<platform::Encoding>& encodings,
+                    const std::function<void(const FsPath&, platform::Encoding)>& perFile,
+                    Progress* progress, const char* tool) {
     std::size_t next = 0;
     WalkRewrites(
         files,
@@ -963,6 +958,22 @@ std::vector<EditRefusal> WalkEncoded(const std::vector<FsPath>& files,
             }
             const Encoding encoding = next < encodings.size() ? encodings[next] : Encoding::Gbk;
             ++next;
+            perFile(path, encoding);
+        },
+        progress, tool);
+}
+
+namespace {
+
+// The batch walk of the typed-text tools: the refusals in order, and the rewrites counted.
+template <typename PerFile>
+std::vector<EditRefusal> WalkEncoded(const std::vector<FsPath>& files,
+                                     const std::vector<platform::Encoding>& encodings,
+                                     Progress* progress, const char* tool, PerFile&& perFile) {
+    std::vector<EditRefusal> refusals;
+    WalkRewritesIn(
+        files, encodings,
+        [&](const FsPath& path, Encoding encoding) {
             const std::size_t replacedBefore = detail::ReplacedSoFar();
             if (std::optional<EditRefusal> refusal = perFile(path, encoding)) {
                 detail::DropReplacedSince(replacedBefore);

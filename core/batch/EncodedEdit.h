@@ -13,6 +13,7 @@
 // then taking the way of the other encodings; a file whose encoding cannot hold what the
 // transform gives is refused and left unchanged.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,14 @@ std::optional<EditRefusal> AddTextToFileIn(const FsPath& path, platform::Encodin
                                            const Progress* progress = nullptr,
                                            const TextTransform* transform = nullptr,
                                            std::vector<EditWarning>* warnings = nullptr);
+
+/// WalkRewrites as the run of `tool`, handing `perFile` each file with the encoding it is
+/// to be read in: `encodings[i]` for `files[i]` (GBK past their end), as the checks found
+/// them. The walk hands the files over in list order, so each is found from the one before.
+void WalkRewritesIn(const std::vector<FsPath>& files,
+                    const std::vector<platform::Encoding>& encodings,
+                    const std::function<void(const FsPath&, platform::Encoding)>& perFile,
+                    Progress* progress, const char* tool);
 
 /// The batch walk of the replace tool over `files` (those that no longer exist passed
 /// over), each file read in its encoding (`encodings[i]` for `files[i]`, as the checks

@@ -38,16 +38,9 @@ std::vector<EditRefusal> RegexReplaceInFiles(const std::vector<FsPath>& files,
                                              std::vector<EditWarning>* warnings) {
     const CompiledRules rule = RuleOf(pattern, target);
     std::vector<EditRefusal> refusals;
-    std::size_t next = 0;
-    WalkRewrites(
-        files,
-        [&](const FsPath& path) {
-            while (next < files.size() && !(files[next] == path)) {
-                ++next;
-            }
-            const platform::Encoding encoding =
-                next < encodings.size() ? encodings[next] : platform::Encoding::Gbk;
-            ++next;
+    WalkRewritesIn(
+        files, encodings,
+        [&](const FsPath& path, platform::Encoding encoding) {
             std::optional<DecodedFile> decoded = ReadDecodedFile(path, encoding);
             if (!decoded) {
                 refusals.push_back(EditRefusal{TidyMessages::StandInsHeld(path.Bytes())});

@@ -161,7 +161,6 @@ bool TidyRulesInBytes(const FsPath& path, platform::Encoding encoding, const Com
 void TidyFiles(const std::vector<FsPath>& files, const std::vector<platform::Encoding>& encodings,
                const Tidier& tidier, bool write, TidyOutcome& result, Progress* progress,
                std::size_t shown) {
-    std::size_t next = 0;
     // The rules alone, all of them naming what their lines hold: read only those lines.
     std::optional<CompiledRules> rules;
     std::optional<std::vector<std::string>> needles;
@@ -169,15 +168,9 @@ void TidyFiles(const std::vector<FsPath>& files, const std::vector<platform::Enc
         rules.emplace(tidier.Options().ruleList);
         needles = rules->Needles();
     }
-    WalkRewrites(
-        files,
-        [&](const FsPath& path) {
-            while (next < files.size() && !(files[next] == path)) {
-                ++next;
-            }
-            const platform::Encoding encoding =
-                next < encodings.size() ? encodings[next] : platform::Encoding::Gbk;
-            ++next;
+    WalkRewritesIn(
+        files, encodings,
+        [&](const FsPath& path, platform::Encoding encoding) {
             if (needles && TidyRulesInBytes(path, encoding, *rules, *needles, write, result,
                                             progress, shown)) {
                 return;
