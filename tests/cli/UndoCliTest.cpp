@@ -92,6 +92,20 @@ TEST_F(UndoCliTest, EveryBatchToolsRunIsTakenBackUnderItsName) {
     }
 }
 
+// The names tool renames rather than rewrites: `undo names` takes its renames back.
+TEST_F(UndoCliTest, UndoNamesTakesBackTheRenames) {
+    const std::string gbkName =
+        dir / "\xB5\xDA\xD2\xBB\xD5\xC2 \xB7\xE7\xC6\xF0.txt";  // 第一章 风起
+    test::WriteFile(gbkName, "abc\r\n");
+    const CliResult apply = RunCli({"names", "--apply", dir.Path()});
+    ASSERT_EQ(apply.status, 0) << apply.err;
+    ASSERT_EQ(test::ListFolder(dir.Path()), std::vector<std::string>{"第一章 风起.txt"});
+    const CliResult undo = RunCli({"undo", "names"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(test::ListFolder(dir.Path()),
+              std::vector<std::string>{"\xB5\xDA\xD2\xBB\xD5\xC2 \xB7\xE7\xC6\xF0.txt"});
+}
+
 // Each tool keeps its own last run; a file changed since is named and left alone.
 TEST_F(UndoCliTest, AFileChangedSinceTheRunIsNamedAndLeft) {
     const std::string first = dir.Write("1.txt", "one\r\n");
