@@ -965,7 +965,8 @@ ConvertOutcome ConvertFileTo(const FsPath& source, const FsPath& target,
                 Lines lines(lineEnd);
                 bool sawUndecodable = false;
                 CodePageToUtf8(text, from, lines, out, progress, sawUndecodable);
-                if (sawUndecodable) {
+                // The count decides, by the same rule as the other routes.
+                if (sawUndecodable && bad()) {
                     if (!options.lossy) {
                         refuse();
                     }
