@@ -21,26 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using txt::fuzz::Check;
+using txt::fuzz::OutputFolder;
 using txt::platform::Encoding;
-
-// A folder of the run's own, emptied after every input and removed at the end.
-class OutputFolder {
-public:
-    OutputFolder() {
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "txtsplitter-names-XXXXXX").string();
-        Check(mkdtemp(pattern.data()) != nullptr, "a folder for the chapters can be made");
-        path_ = pattern;
-    }
-    ~OutputFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 bool HoldsBidiControl(std::string_view name) {
     for (std::string_view control : {"\u061C", "\u200E", "\u200F", "\u202A", "\u202B", "\u202C",

@@ -18,30 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using txt::fuzz::Check;
-
-// An output folder of the run's own, emptied after every input and removed at the end.
-class OutputFolder {
-public:
-    OutputFolder() {
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "txtsplitter-fuzz-XXXXXX").string();
-        Check(mkdtemp(pattern.data()) != nullptr, "a folder for the chapters can be made");
-        path_ = pattern;
-    }
-    ~OutputFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using txt::fuzz::OutputFolder;
+using txt::fuzz::ReadWhole;
 
 }  // namespace
 

@@ -30,32 +30,10 @@ using txt::ConvertTarget;
 using txt::ConvertTargets;
 using txt::LineEnding;
 using txt::fuzz::Check;
+using txt::fuzz::OutputFolder;
+using txt::fuzz::ReadWhole;
 using txt::platform::Encoding;
 using txt::platform::TextCodec;
-
-// A folder of the run's own for the targets, removed at the end.
-class OutputFolder {
-public:
-    OutputFolder() {
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "txtsplitter-fuzz-XXXXXX").string();
-        Check(mkdtemp(pattern.data()) != nullptr, "a folder for the targets can be made");
-        path_ = pattern;
-    }
-    ~OutputFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 constexpr Encoding Sources[] = {Encoding::Gbk,  Encoding::Gb18030, Encoding::Big5,
                                 Encoding::Utf8, Encoding::Utf16LE, Encoding::Utf16BE};
