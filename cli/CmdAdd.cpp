@@ -43,23 +43,14 @@ int RunAdd(Invocation& call) {
     // A file whose encoding would be a guess is left as it is; the others are rewritten.
     const std::vector<UnsureReading>& unsure = verdict.accepted.unsure;
     const BatchFiles batch = FilesToRewrite(request.files, verdict.accepted.encodings, unsure);
-    std::vector<EditRefusal> refusals;
     std::vector<EditWarning> warnings;
-    try {
-        refusals = AddTextToFiles(batch.files, batch.encodings, verdict.accepted.leading,
+    return RunBatchWalk(
+        call, unsure, warnings,
+        [&] {
+            return AddTextToFiles(batch.files, batch.encodings, verdict.accepted.leading,
                                   verdict.accepted.trailing, call.Meter(), nullptr, &warnings);
-    } catch (const Cancelled&) {
-        WarnKept(call, warnings);  // of the files rewritten before the stop
-        return call.Stopped(BatchMessages::Cancelled);
-    }
-    WarnKept(call, warnings);
-    for (const UnsureReading& reading : unsure) {
-        call.Refuse(UnsureMessage(reading));
-    }
-    for (const EditRefusal& refusal : refusals) {
-        call.Refuse(refusal.message);
-    }
-    return refusals.empty() && unsure.empty() ? call.Done(BatchMessages::AddDone) : StatusRefused;
+        },
+        BatchMessages::AddDone);
 }
 
 const Command& AddCommand() {

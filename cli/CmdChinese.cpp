@@ -31,26 +31,18 @@ int RunChinese(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
+    WarnPassedOver(call, request.files);
     const ChineseTransform transform(*config);
     const std::vector<UnsureReading>& unsure = verdict.accepted.unsure;
     const BatchFiles batch = FilesToRewrite(request.files, verdict.accepted.encodings, unsure);
-    std::vector<EditRefusal> refusals;
     std::vector<EditWarning> warnings;
-    try {
-        refusals =
-            ConvertChineseInFiles(batch.files, batch.encodings, transform, call.Meter(), &warnings);
-    } catch (const Cancelled&) {
-        WarnKept(call, warnings);  // of the files rewritten before the stop
-        return call.Stopped(BatchMessages::Cancelled);
-    }
-    WarnKept(call, warnings);
-    for (const UnsureReading& reading : unsure) {
-        call.Refuse(UnsureMessage(reading));
-    }
-    for (const EditRefusal& refusal : refusals) {
-        call.Refuse(refusal.message);
-    }
-    return refusals.empty() && unsure.empty() ? call.Done(ChineseMessages::Done) : StatusRefused;
+    return RunBatchWalk(
+        call, unsure, warnings,
+        [&] {
+            return ConvertChineseInFiles(batch.files, batch.encodings, transform, call.Meter(),
+                                         &warnings);
+        },
+        ChineseMessages::Done);
 }
 
 const Command& ChineseCommand() {

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "cli/ArchiveOperands.h"
 #include "cli/Commands.h"
 #include "core/batch/BatchMessages.h"
@@ -24,6 +26,26 @@ void WarnPassedOver(Invocation& call, const std::vector<FsPath>& files) {
             call.Warn("txtsplitter-cli: passed over \"" + ShownPath(file) + "\": " + why);
         }
     }
+}
+
+int RunBatchWalk(Invocation& call, const std::vector<UnsureReading>& unsure,
+                 std::vector<EditWarning>& warnings,
+                 const std::function<std::vector<EditRefusal>()>& walk, const std::string& done) {
+    std::vector<EditRefusal> refusals;
+    try {
+        refusals = walk();
+    } catch (const Cancelled&) {
+        WarnKept(call, warnings);  // of the files rewritten before the stop
+        return call.Stopped(BatchMessages::Cancelled);
+    }
+    WarnKept(call, warnings);
+    for (const UnsureReading& reading : unsure) {
+        call.Refuse(UnsureMessage(reading));
+    }
+    for (const EditRefusal& refusal : refusals) {
+        call.Refuse(refusal.message);
+    }
+    return refusals.empty() && unsure.empty() ? call.Done(done) : StatusRefused;
 }
 
 // replace [--encoding NAME] --find TEXT [--with TEXT] FILE...: the replace dialog's
@@ -61,27 +83,17 @@ int RunReplace(Invocation& call) {
             return call.Refuse(*fault);
         }
     }
-    std::vector<EditRefusal> refusals;
     std::vector<EditWarning> warnings;
-    try {
-        refusals = regex
+    return RunBatchWalk(
+        call, unsure, warnings,
+        [&] {
+            return regex
                        ? RegexReplaceInFiles(batch.files, batch.encodings, request.source,
                                              request.target, call.Meter(), &warnings)
                        : ReplaceInFiles(batch.files, batch.encodings, verdict.accepted.source,
                                         verdict.accepted.target, call.Meter(), nullptr, &warnings);
-    } catch (const Cancelled&) {
-        WarnKept(call, warnings);  // of the files rewritten before the stop
-        return call.Stopped(BatchMessages::Cancelled);
-    }
-    WarnKept(call, warnings);
-    for (const UnsureReading& reading : unsure) {
-        call.Refuse(UnsureMessage(reading));
-    }
-    for (const EditRefusal& refusal : refusals) {
-        call.Refuse(refusal.message);
-    }
-    return refusals.empty() && unsure.empty() ? call.Done(BatchMessages::ReplaceDone)
-                                              : StatusRefused;
+        },
+        BatchMessages::ReplaceDone);
 }
 
 const Command& ReplaceCommand() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The subcommands, one file each (CmdSplit.cpp, ...): each declares its command and runs
 // it.
 
@@ -12,7 +14,9 @@
 #include "platform/text/TextTypes.h"
 
 namespace txt {
+struct EditRefusal;
 struct EditWarning;
+struct UnsureReading;
 }  // namespace txt
 
 namespace txt::cli {
@@ -92,5 +96,12 @@ void WarnPassedOver(Invocation& call, const std::vector<FsPath>& files);
 /// The warnings of replace and add for the files that kept bytes of no character, on
 /// standard error.
 void WarnKept(Invocation& call, const std::vector<EditWarning>& warnings);
+/// The end of a batch tool's run: `walk` (which fills `warnings` and gives the files left
+/// unchanged); on a stop, the warnings so far and the stop (status 130); else the warnings,
+/// the files left for an unsure reading and the refusals on standard error, and `done` when
+/// there were none (status 0), else status 1.
+int RunBatchWalk(Invocation& call, const std::vector<UnsureReading>& unsure,
+                 std::vector<EditWarning>& warnings,
+                 const std::function<std::vector<EditRefusal>()>& walk, const std::string& done);
 
 }  // namespace txt::cli
