@@ -147,6 +147,7 @@ int RunTidy(Invocation& call) {
     if (!verdict.Passed()) {
         return call.Refuse(verdict.refusal->message);
     }
+    WarnPassedOver(call, request.files);
     const std::vector<UnsureReading>& unsure = verdict.accepted.unsure;
     const BatchFiles batch = FilesToRewrite(request.files, verdict.accepted.encodings, unsure);
     const bool dryRun = args.Has("--dry-run");
