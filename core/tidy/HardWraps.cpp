@@ -33,26 +33,17 @@ std::size_t FirstWord(std::string_view line) {
     return n;
 }
 
-// True when `line` ends in a Latin word, with no space after it.
-bool EndsInWord(std::string_view line) {
-    return !line.empty() && static_cast<unsigned char>(line.back()) > 0x20 &&
-           static_cast<unsigned char>(line.back()) < 0x80;
-}
-
 // True when a line of `length` (neither blank nor a heading) is full: at the wrap width, give
 // or take what a wrapper that keeps punctuation off a line's start does; or short of it by a
-// Latin word (of `nextWord`, the one the next line begins with) that would not have fitted,
-// when the line does not end in one (`endsInWord`: then the two were one run, never moved).
-bool IsFull(std::size_t length, bool hasNext, std::size_t nextWord, bool endsInWord,
-            const WrapWidth& wrap) {
+// Latin word (of `nextWord`, the one the next line begins with) that would not have fitted.
+bool IsFull(std::size_t length, bool hasNext, std::size_t nextWord, const WrapWidth& wrap) {
     const std::size_t w = wrap.width;
     const std::size_t below = wrap.columns ? 2 : 1;
     const std::size_t above = wrap.columns ? 8 : 4;
     if (length + below >= w && length <= w + above) {
         return true;
     }
-    return hasNext && !endsInWord && length * 2 >= w && length <= w && nextWord > 0 &&
-           length + 1 + nextWord > w;
+    return hasNext && length * 2 >= w && length <= w && nextWord > 0 && length + 1 + nextWord > w;
 }
 
 // True when a line of a book with no paragraph marks may end its paragraph: it ends a
@@ -83,7 +74,6 @@ void JoinLearner::Add(std::string_view line) {
         shape.length[0] = Characters(text);
         shape.length[1] = Columns(text);
         shape.firstWord = FirstWord(line);
-        shape.endsInWord = EndsInWord(line);
         // The same lines for both measures: those long enough in characters.
         if (shape.length[0] + 1 >= ShortestChars) {
             ++lengths_[0][shape.length[0]];
@@ -94,7 +84,7 @@ void JoinLearner::Add(std::string_view line) {
     if (previous_ && !previous_->blank && !previous_->heading && !shape.heading) {
         const int next = shape.blank ? NextBlank : shape.indented ? NextIndented : NextOther;
         for (int k = 0; k < 2; ++k) {
-            ++pairs_[k][{previous_->length[k], shape.firstWord, previous_->endsInWord, next}];
+            ++pairs_[k][{previous_->length[k], shape.firstWord, next}];
         }
     }
     previous_ = shape;
@@ -168,10 +158,10 @@ JoinFacts JoinLearner::Facts() const {
     std::size_t ends = 0, endsThenIndent = 0, endsThenBlank = 0;
     std::size_t fulls = 0, fullsThenIndent = 0, fullsThenBlank = 0;
     for (const auto& [pair, count] : pairs_[facts.wrap.columns ? 1 : 0]) {
-        const auto [length, nextWord, endsInWord, next] = pair;
+        const auto [length, nextWord, next] = pair;
         const std::size_t indentNext = next == NextIndented ? count : 0;
         const std::size_t blankNext = next == NextBlank ? count : 0;
-        if (IsFull(length, true, nextWord, endsInWord, facts.wrap)) {
+        if (IsFull(length, true, nextWord, facts.wrap)) {
             fulls += count;
             fullsThenIndent += indentNext;
             fullsThenBlank += blankNext;
@@ -221,7 +211,7 @@ bool HardWraps::Full(std::size_t i) const {
     }
     const bool hasNext = i + 1 < lines_.size();
     return IsFull(Measure(lines_[i], facts_.wrap), hasNext, hasNext ? FirstWord(lines_[i + 1]) : 0,
-                  EndsInWord(lines_[i]), facts_.wrap);
+                  facts_.wrap);
 }
 
 bool HardWraps::Joins(std::size_t i) const {

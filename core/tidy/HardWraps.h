@@ -46,12 +46,10 @@ private:
         bool indented = false;       // begins with a space
         std::size_t length[2] = {};  // in characters, in columns
         std::size_t firstWord = 0;   // the Latin word it begins with (characters)
-        bool endsInWord = false;     // ends in a Latin word, no space after it
     };
     enum Next { NextBlank, NextIndented, NextOther };
-    // A line's length, the Latin word the next one begins with, whether the line ends in one,
-    // and how the next one begins.
-    using Pair = std::tuple<std::size_t, std::size_t, bool, int>;
+    // A line's length, the Latin word the next one begins with and how that one begins.
+    using Pair = std::tuple<std::size_t, std::size_t, int>;
 
     std::map<std::size_t, std::size_t> lengths_[2];  // lines long enough to be wrapped ones
     std::size_t considered_ = 0;
