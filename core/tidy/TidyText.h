@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/tidy/HardWraps.h"
 #include "core/tidy/LineRules.h"
 
 namespace txt {
@@ -79,17 +80,6 @@ struct TidyResult {
     bool endsWithBreak = false;
 };
 
-/// The width of a book's hard-wrapped lines, as its line lengths show it.
-struct WrapWidth {
-    std::size_t width = 0;  ///< 0: the lines are not hard-wrapped
-    bool columns =
-        false;  ///< measured in display columns (a Han character 2) rather than characters
-};
-
-/// The wrap width of `lines`: the length that the most lines have (give or take what a
-/// wrapper that keeps punctuation off a line's start does), when enough of them do.
-WrapWidth LearnWrapWidth(const std::vector<std::string>& lines);
-
 /// True when `line` is a heading by itself: a line the chapter rules take for one (第十章 标题,
 /// 卷一, Chapter 3, 学而第一) or one that holds the standard rule's 第…章 followed by a space.
 bool IsHeadingLine(std::string_view line);
@@ -99,6 +89,8 @@ namespace detail {
 /// space), Weak only in a book headed that way (1 标题, 一、标题, 学而第一).
 enum class HeadingKind { None, Weak, Strong };
 HeadingKind KindOfHeading(std::string_view line);
+/// True when `line` holds the standard rule's 第…章 followed by a space.
+bool HoldsStandardHeading(std::string_view line);
 }  // namespace detail
 
 /// The tidy steps with their rules compiled once (LineRuleError when one does not compile).
