@@ -137,8 +137,19 @@ std::size_t Utf16Window::CharactersBack(std::size_t at, std::size_t count) const
     return at;
 }
 
+std::size_t Utf16Window::CharacterFrom(std::size_t at) const {
+    const std::size_t start = CharacterStart(at);
+    if (start >= at) {
+        return start;
+    }
+    std::size_t textBytes = 0;
+    std::size_t copyBytes = 0;
+    Step(start, textBytes, copyBytes);
+    return std::min(start + textBytes, text_.size());
+}
+
 std::size_t Utf16Window::LineStartFrom(std::size_t at) const {
-    at = CharacterStart(at);
+    at = CharacterFrom(at);
     if (at == 0 || at >= text_.size()) {
         return at;
     }
@@ -159,13 +170,7 @@ std::size_t Utf16Window::BoundaryFrom(std::size_t at) const {
     if (at >= text_.size()) {
         return text_.size();
     }
-    std::size_t start = CharacterStart(at);
-    if (start < at) {
-        std::size_t textBytes = 0;
-        std::size_t copyBytes = 0;
-        Step(start, textBytes, copyBytes);
-        start += textBytes;
-    }
+    std::size_t start = CharacterFrom(at);
     if (start >= 2 && start + 2 <= text_.size() && Unit(start - 2) == u'\r' &&
         Unit(start) == u'\n') {
         start += 2;

@@ -35,6 +35,8 @@ public:
 
     /// The character boundary at or before `at` (<= the text's size).
     std::size_t CharacterStart(std::size_t at) const;
+    /// The character boundary at or after `at`.
+    std::size_t CharacterFrom(std::size_t at) const;
     /// The start of the character `count` characters before the one at `at` (or 0).
     std::size_t CharactersBack(std::size_t at, std::size_t count) const;
     /// The line start at or after `at` (the end of the text when none follows): after an
