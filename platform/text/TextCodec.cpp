@@ -344,16 +344,12 @@ struct Utf16Form {
     }
 
     static std::string ToUtf8(std::string_view bytes) {
-        // A long text in slices, never cut inside a pair, into a string of the exact size: a
-        // large novel is then held once as UTF-8, not also as UTF-16 units.
-        constexpr std::size_t Slice = 1 << 20;
-        std::size_t replaced = 0;
-        if (bytes.size() <= Slice) {
-            return Utf8Form::FromUtf16(ToUtf16(bytes), replaced);
-        }
+        // Straight from the units into a string of the exact size: a large novel is then
+        // held once as UTF-8, not also as UTF-16 units. A lone half and an odd last byte are
+        // U+FFFD, as every reading of the text takes them.
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
         const std::size_t n = bytes.size();
-        std::size_t length = n % 2 != 0 ? 3 : 0;  // an odd last byte: U+FFFD
+        std::size_t length = n % 2 != 0 ? 3 : 0;
         for (std::size_t i = 0; i + 1 < n;) {
             const char16_t unit = UnitAt(p, i);
             if (IsHigh(unit) && i + 3 < n && IsLow(UnitAt(p, i + 2))) {
@@ -366,13 +362,21 @@ struct Utf16Form {
         }
         std::string out;
         out.reserve(length);
-        for (std::size_t at = 0; at < n;) {
-            std::size_t end = std::min(n, at + Slice);
-            if (end < n && IsHigh(UnitAt(p, end - 2))) {
-                end -= 2;
+        for (std::size_t i = 0; i + 1 < n;) {
+            const char16_t unit = UnitAt(p, i);
+            if (unit < 0x80) {
+                out.push_back(static_cast<char>(unit));
+                i += 2;
+            } else if (IsHigh(unit) && i + 3 < n && IsLow(UnitAt(p, i + 2))) {
+                AppendUtf8(out, CombinePair(unit, UnitAt(p, i + 2)));
+                i += 4;
+            } else {
+                AppendUtf8(out, IsHigh(unit) || IsLow(unit) ? Replacement : unit);
+                i += 2;
             }
-            out += Utf8Form::FromUtf16(ToUtf16(bytes.substr(at, end - at)), replaced);
-            at = end;
+        }
+        if (n % 2 != 0) {
+            AppendUtf8(out, Replacement);
         }
         return out;
     }

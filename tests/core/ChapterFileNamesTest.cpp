@@ -87,7 +87,7 @@ TEST(ChapterFileNameInTest, HeadingsOfEveryEncodingKeepTheirNames) {
         {Utf8, "第二章 a", std::string("\0b", 2), "o/7第二章 ab.txt"},
         {Utf8, "第二章 a", std::string("\0b\xED\x95\x9C", 5), "o/7第二章 ab한.txt"},
         {Utf16LE, "第二章 x", "\x41", "o/7第二章 x\xEF\xBF\xBD.txt"},
-        {Utf16LE, "第二章 x", std::string("\x00\xD8", 2), "o/7第二章 x.txt"},
+        {Utf16LE, "第二章 x", std::string("\x00\xD8", 2), "o/7第二章 x\xEF\xBF\xBD.txt"},
         {Gb18030, "第二章 x", "\x81\x30",
          "o/7第二章 x\xEF\xBF\xBD"
          "0.txt"},

@@ -132,9 +132,20 @@ TEST(TextCodecTest, ALongUtf16TextDecodesAsInOnePiece) {
                 encoding == Encoding::Utf16BE ? std::string{high, low} : std::string{low, high};
         }
         for (const std::string& text : {bytes, bytes + "x"}) {
+            std::u16string whole = codec.ToUtf16(text);
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+                const bool high = whole[i] >= 0xD800 && whole[i] < 0xDC00;
+                const bool low = whole[i] >= 0xDC00 && whole[i] < 0xE000;
+                if (high && i + 1 < whole.size() && whole[i + 1] >= 0xDC00 &&
+                    whole[i + 1] < 0xE000) {
+                    ++i;
+                } else if (high || low) {
+                    whole[i] = u'\uFFFD';
+                }
+            }
             std::size_t replaced = 0;
-            const std::string expected =
-                TextCodec::Of(Encoding::Utf8).FromUtf16(codec.ToUtf16(text), replaced);
+            const std::string expected = TextCodec::Of(Encoding::Utf8).FromUtf16(whole, replaced);
+            EXPECT_EQ(replaced, 0u);
             const std::string got = codec.ToUtf8(text);
             EXPECT_EQ(got.size(), expected.size());
             EXPECT_TRUE(got == expected);
