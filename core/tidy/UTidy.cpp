@@ -1,6 +1,7 @@
 #include "core/tidy/UTidy.h"
 
 #include <algorithm>
+#include <bitset>
 #include <unordered_set>
 #include <utility>
 
@@ -58,6 +59,51 @@ bool RulesAlone(const TidyOptions& options) {
            !options.indent && !options.blank;
 }
 
+// The places where any of a few byte strings stands, found in one pass over the bytes: each
+// byte and the one after it are looked up in a table of the strings' first two bytes, and only
+// where a string can begin is it compared. Searching for each string on its own, by its first
+// byte, stopped at nearly every character of a Chinese text: a needle's lead byte is one of
+// the common ones.
+class NeedleScan {
+public:
+    explicit NeedleScan(std::vector<std::string> needles) : needles_(std::move(needles)) {
+        for (const std::string& needle : needles_) {
+            const auto first = static_cast<unsigned char>(needle[0]);
+            if (needle.size() == 1) {
+                singles_.set(first);
+                anySingle_ = true;
+            } else {
+                pairs_.set(first << 8 | static_cast<unsigned char>(needle[1]));
+            }
+        }
+    }
+
+    /// Where the first needle that begins at `from` or after begins, or npos.
+    std::size_t Find(std::string_view bytes, std::size_t from) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t n = bytes.size();
+        for (std::size_t i = from; i < n; ++i) {
+            if (anySingle_ && singles_[p[i]]) {
+                return i;
+            }
+            if (i + 1 < n && pairs_[p[i] << 8 | p[i + 1]]) {
+                for (const std::string& needle : needles_) {
+                    if (needle.size() > 1 && bytes.compare(i, needle.size(), needle) == 0) {
+                        return i;
+                    }
+                }
+            }
+        }
+        return std::string_view::npos;
+    }
+
+private:
+    std::vector<std::string> needles_;  // none empty
+    std::bitset<256> singles_;          // the needles of one byte
+    std::bitset<65536> pairs_;          // the first two bytes of the others
+    bool anySingle_ = false;
+};
+
 // The rules alone on a file whose line ends are single bytes, when every rule names the
 // texts its lines hold (`needles`): only the lines whose bytes hold one of them in the file's
 // encoding are decoded and looked at; every other byte, line ends and all, stays as it is. A
@@ -76,24 +122,26 @@ bool TidyRulesInBytes(const FsPath& path, platform::Encoding encoding, const Com
     FileBytes file = ReadFileBytes(path);
     const std::string_view bytes = file.bytes;
     const std::size_t mark = platform::MarkLengthOf(bytes, encoding);
-    // The lines (their starts) where a needle's bytes stand.
-    std::vector<std::size_t> starts;
+    // The lines (their starts) where a needle's bytes stand, in order.
+    std::vector<std::string> encodedNeedles;
     for (const std::string& needle : needles) {
         std::optional<std::string> encoded = codec.FromUtf8Exact(needle);
-        if (!encoded || encoded->empty()) {
-            continue;  // no line of this file can hold it
-        }
-        for (std::size_t at = bytes.find(*encoded, mark); at != std::string_view::npos;) {
-            const std::size_t before = bytes.rfind('\n', at);
-            const std::size_t start =
-                before == std::string_view::npos || before < mark ? mark : before + 1;
-            starts.push_back(start);
-            const std::size_t end = bytes.find('\n', at);
-            at = end == std::string_view::npos ? end : bytes.find(*encoded, end + 1);
+        if (encoded && !encoded->empty()) {
+            encodedNeedles.push_back(std::move(*encoded));  // else no line of this file holds it
         }
     }
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    std::vector<std::size_t> starts;
+    const NeedleScan scan(std::move(encodedNeedles));
+    for (std::size_t at = scan.Find(bytes, mark); at != std::string_view::npos;) {
+        const std::size_t before = bytes.rfind('\n', at);
+        const std::size_t start =
+            before == std::string_view::npos || before < mark ? mark : before + 1;
+        if (starts.empty() || starts.back() != start) {
+            starts.push_back(start);
+        }
+        const std::size_t end = bytes.find('\n', at);
+        at = end == std::string_view::npos ? end : scan.Find(bytes, end + 1);
+    }
     TidiedFile tidied{path, {}, {}};
     std::string out;
     std::size_t copied = 0;      // of `bytes`, written to `out`

@@ -75,6 +75,8 @@ public:
     const std::string& ErrorPath() const { return errorPath_.empty() ? target_ : errorPath_; }
     /// True when the target is rewritten in place (see above) rather than renamed over.
     bool InPlace() const { return inPlace_; }
+    /// True when the new content is a named temporary file (removed on SIGINT or SIGTERM).
+    bool Named() const { return !temporary_.empty(); }
     /// The path whose file the new content replaces (a link's own target).
     const std::string& Target() const { return target_; }
     /// The identity the target is expected to keep (nothing for a new target).

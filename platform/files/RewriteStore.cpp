@@ -478,6 +478,13 @@ void UndoRecording::Copy(File& old, std::int64_t size, const std::string& target
     }
 }
 
+void UndoRecording::Flush() {
+    if (records_.IsOpen()) {
+        records_.Sync();
+        FlushFolder(folder_);
+    }
+}
+
 std::string LastUndoableTool() {
     const std::string undo = UndoFolder();
     if (undo.empty()) {

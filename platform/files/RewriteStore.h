@@ -100,6 +100,9 @@ public:
     void Record(const std::string& kept, const std::string& target, const FileIdentity& now);
     /// Copies the first `size` bytes of `old` to NextPath() and records it as Record does.
     void Copy(File& old, std::int64_t size, const std::string& target, const FileIdentity& now);
+    /// Flushes the record and the names of the store's files made so far (once for many
+    /// Record calls: a batch calls it when it flushes the names of its renames).
+    void Flush();
 
 private:
     bool Open();

@@ -233,13 +233,18 @@ TEST_F(RewriteWalkTest, ABatchReachesTheDiskBeforeItsRenamesWhateverItsEncoding)
         std::map<std::string, int> writeBacks;  // temporary file -> write-back calls so far
         std::set<std::string> waited;           // written back, not yet flushed
         std::set<std::string> durable;
-        int flushes = 0;
+        int flushes = 0;                          // before the renames: the contents'
+        std::map<std::string, int> flushedAfter;  // after the last rename: the names'
         std::vector<std::string> renamed;
         for (const platform::sys::Event& event : scope.Events()) {
             if (event.call == Call::SyncFileRange && event.result == 0 &&
                 ++writeBacks[event.path] == 2) {
                 waited.insert(event.path);
             } else if (event.call == Call::Fsync && event.result == 0) {
+                if (renamed.size() == paths.size()) {
+                    ++flushedAfter[event.path];
+                    continue;
+                }
                 ++flushes;
                 durable.insert(waited.begin(), waited.end());
                 durable.insert(event.path);
@@ -251,6 +256,8 @@ TEST_F(RewriteWalkTest, ABatchReachesTheDiskBeforeItsRenamesWhateverItsEncoding)
         }
         EXPECT_EQ(renamed, paths);
         EXPECT_EQ(flushes, 1);
+        // The walk ends with the folder flushed, once: the new names survive a power cut.
+        EXPECT_EQ(flushedAfter[platform::ExtractFilePath(FsPath(paths[0])).Bytes()], 1);
         for (const std::string& path : paths) {
             EXPECT_EQ(test::ReadFile(path), c.made);
         }
