@@ -1,7 +1,10 @@
 #include "core/batch/UBatchRequest.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -58,29 +61,50 @@ Verdict<AddFocus, AddLines> CheckAddRequest(const AddRequest& request) {
 
 namespace {
 
-// Each file's encoding in `choice`, as BatchEncodings gives them, and the files whose reading
-// detection is not sure of, each once: one detection per listed file.
-struct Readings {
-    std::vector<platform::Encoding> encodings;
-    std::vector<UnsureReading> unsure;
-};
+// Batches shorter than this are detected on the calling thread: starting threads would cost
+// more than it saves.
+constexpr std::size_t FilesPerThread = 32;
+constexpr unsigned MostThreads = 8;
 
-Readings ReadingsOf(const std::vector<FsPath>& files, platform::EncodingChoice choice) {
-    Readings readings;
-    readings.encodings.reserve(files.size());
-    std::unordered_set<std::string> named;  // the paths of `readings.unsure`
-    for (const FsPath& file : files) {
-        platform::Encoding encoding = choice.fixed.value_or(platform::Encoding::Gbk);
-        if (!choice.fixed && platform::FileExists(file)) {
+}  // namespace
+
+BatchReadings BatchReadingsOf(const std::vector<FsPath>& files, platform::EncodingChoice choice) {
+    // Each file's detection on its own (nothing for one missing or unreadable: the walk
+    // reports it when it reaches the file, as it always did), then the list in order.
+    std::vector<std::optional<Detection>> detections(choice.fixed ? 0 : files.size());
+    std::atomic<std::size_t> next{0};
+    const auto detect = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < detections.size();) {
             try {
-                const Detection detection = ReadingOf(file, choice);
-                encoding = detection.encoding;
-                std::optional<UnsureReading> unsure = UnsureOf(file, detection);
-                if (unsure && named.insert(file.Bytes()).second) {
-                    readings.unsure.push_back(std::move(*unsure));
+                if (platform::FileExists(files[i])) {
+                    detections[i] = ReadingOf(files[i], choice);
                 }
             } catch (const std::exception&) {
-                // Unreadable: the walk reports it when it reaches the file, as it always did.
+            }
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), MostThreads,
+                               detections.size() / FilesPerThread});
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        helpers.emplace_back(detect);
+    }
+    detect();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+
+    BatchReadings readings;
+    readings.encodings.reserve(files.size());
+    std::unordered_set<std::string> named;  // the paths of `readings.unsure`
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        platform::Encoding encoding = choice.fixed.value_or(platform::Encoding::Gbk);
+        if (!choice.fixed && detections[i]) {
+            encoding = detections[i]->encoding;
+            std::optional<UnsureReading> unsure = UnsureOf(files[i], *detections[i]);
+            if (unsure && named.insert(files[i].Bytes()).second) {
+                readings.unsure.push_back(std::move(*unsure));
             }
         }
         readings.encodings.push_back(encoding);
@@ -88,11 +112,9 @@ Readings ReadingsOf(const std::vector<FsPath>& files, platform::EncodingChoice c
     return readings;
 }
 
-}  // namespace
-
 std::vector<platform::Encoding> BatchEncodings(const std::vector<FsPath>& files,
                                                platform::EncodingChoice choice) {
-    return ReadingsOf(files, choice).encodings;
+    return BatchReadingsOf(files, choice).encodings;
 }
 
 BatchFiles FilesToRewrite(const std::vector<FsPath>& files,
@@ -156,7 +178,7 @@ Utf8Text BackToUtf8(const CodePageText& text, bool gbk) {
 
 Verdict<ReplaceFocus, EncodedReplaceTexts> CheckEncodedReplaceRequest(
     const EncodedReplaceRequest& request) {
-    Readings readings = ReadingsOf(request.files, request.encoding);
+    BatchReadings readings = BatchReadingsOf(request.files, request.encoding);
     const bool gbk = std::all_of(readings.encodings.begin(), readings.encodings.end(), ReadsAsGbk);
     ReplaceRequest inner;
     inner.fileCount = request.files.size();
@@ -173,7 +195,7 @@ Verdict<ReplaceFocus, EncodedReplaceTexts> CheckEncodedReplaceRequest(
 }
 
 Verdict<AddFocus, EncodedAddLines> CheckEncodedAddRequest(const EncodedAddRequest& request) {
-    Readings readings = ReadingsOf(request.files, request.encoding);
+    BatchReadings readings = BatchReadingsOf(request.files, request.encoding);
     const bool gbk = std::all_of(readings.encodings.begin(), readings.encodings.end(), ReadsAsGbk);
     auto lines =
         [&](const std::vector<Utf8Text>& typed) -> std::optional<std::vector<CodePageText>> {

@@ -69,6 +69,15 @@ bool BatchReadsAsGbk(const std::vector<FsPath>& files, platform::EncodingChoice 
 std::vector<platform::Encoding> BatchEncodings(const std::vector<FsPath>& files,
                                                platform::EncodingChoice choice);
 
+/// Each file's encoding in `choice` as BatchEncodings gives them, and the files whose reading
+/// detection is not sure of, each once, in list order. A long list is detected on several
+/// threads, a file at a time each.
+struct BatchReadings {
+    std::vector<platform::Encoding> encodings;
+    std::vector<UnsureReading> unsure;
+};
+BatchReadings BatchReadingsOf(const std::vector<FsPath>& files, platform::EncodingChoice choice);
+
 /// The files a batch walk rewrites, each with its encoding (ReplaceInFiles, AddTextToFiles).
 struct BatchFiles {
     std::vector<FsPath> files;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bitset>
-#include <unordered_set>
 #include <utility>
 
 #include "core/batch/BatchMessages.h"
@@ -30,25 +29,10 @@ Verdict<TidyFocus, TidyAccepted> CheckTidyRequest(const TidyRequest& request) {
             return {Refusal<TidyFocus>{error.what(), RefusalIcon::Warning, TidyFocus::Rules}};
         }
     }
+    BatchReadings readings = BatchReadingsOf(request.files, request.encoding);
     TidyAccepted accepted;
-    accepted.encodings.reserve(request.files.size());
-    std::unordered_set<std::string> named;
-    for (const FsPath& file : request.files) {
-        platform::Encoding encoding = request.encoding.fixed.value_or(platform::Encoding::Gbk);
-        if (!request.encoding.fixed && platform::FileExists(file)) {
-            try {
-                const Detection detection = ReadingOf(file, request.encoding);
-                encoding = detection.encoding;
-                std::optional<UnsureReading> unsure = UnsureOf(file, detection);
-                if (unsure && named.insert(file.Bytes()).second) {
-                    accepted.unsure.push_back(std::move(*unsure));
-                }
-            } catch (const std::exception&) {
-                // Unreadable: the walk reports it when it reaches the file.
-            }
-        }
-        accepted.encodings.push_back(encoding);
-    }
+    accepted.encodings = std::move(readings.encodings);
+    accepted.unsure = std::move(readings.unsure);
     return {std::nullopt, std::move(accepted)};
 }
 
