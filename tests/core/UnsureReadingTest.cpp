@@ -114,5 +114,49 @@ TEST_F(UnsureReadingTest, TheWalkTakesTheSureFilesAndThoseAReadingWasPickedFor) 
     EXPECT_EQ(FilesToRewrite(files, encodings, {}).encodings, encodings);
 }
 
+// A long batch is detected on several threads: each file still gets its own reading, in list
+// order, a missing one counts as GBK, and a file detection is unsure of is named once however
+// often it is listed.
+TEST_F(UnsureReadingTest, ALongBatchGetsEachFilesOwnReadingInOrder) {
+    const std::string gbk = Gbk("第一章 北京的春天\r\n我们一起去看花，说了很多话。");
+    const std::string utf8 = "第一章 北京的春天\r\n我们一起去看花，说了很多话。";
+    const std::string utf16 = std::string("\xFF\xFE\x2D\x4E\x87\x65", 6);
+    const FsPath unsure(dir.Write("unsure.txt", Gbk("北京 TODO")));
+    std::vector<FsPath> files;
+    std::vector<Encoding> expected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = std::to_string(i) + ".txt";
+        switch (i % 5) {
+            case 0:
+                files.emplace_back(dir.Write(name, gbk));
+                expected.push_back(Encoding::Gbk);
+                break;
+            case 1:
+                files.emplace_back(dir.Write(name, utf8));
+                expected.push_back(Encoding::Utf8);
+                break;
+            case 2:
+                files.emplace_back(dir.Write(name, utf16));
+                expected.push_back(Encoding::Utf16LE);
+                break;
+            case 3:
+                files.emplace_back(dir / name);
+                expected.push_back(Encoding::Gbk);
+                break;
+            default:
+                files.push_back(unsure);
+                expected.push_back(UnsureReadingOf(unsure, {})->candidates.front());
+        }
+    }
+    const BatchReadings readings = BatchReadingsOf(files, {});
+    EXPECT_EQ(readings.encodings, expected);
+    ASSERT_EQ(readings.unsure.size(), 1u);
+    EXPECT_EQ(readings.unsure[0].file, unsure);
+
+    const BatchReadings chosen = BatchReadingsOf(files, {Encoding::Big5});
+    EXPECT_EQ(chosen.encodings, std::vector<Encoding>(files.size(), Encoding::Big5));
+    EXPECT_TRUE(chosen.unsure.empty());
+}
+
 }  // namespace
 }  // namespace txt
