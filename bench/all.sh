@@ -35,7 +35,9 @@ status=0
 : >"$out/all.log"
 for job in "${jobs[@]}"; do
     echo "== $job" | tee -a "$out/all.log"
+    started=$SECONDS
     BENCH_VERDICTS="$fresh" "$here/compare-$job.sh" "$build" 2>&1 | tee -a "$out/all.log" || status=1
+    echo "== $job took $((SECONDS - started)) s" | tee -a "$out/all.log"
     echo | tee -a "$out/all.log"
 done
 

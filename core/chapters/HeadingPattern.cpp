@@ -108,7 +108,7 @@ class HeadingMatcher {
 public:
     explicit HeadingMatcher(detail::MatchEngine engine,
                             std::string_view pattern = ChapterHeadingPattern,
-                            std::uint32_t options = 0)
+                            std::uint32_t options = 0, bool partial = false)
         : standard_(pattern == ChapterHeadingPattern && options == 0) {
         code_.reset(CompileHeadingPattern(pattern, options));
         matchData_.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
@@ -120,7 +120,8 @@ public:
         // no machine code, which pcre2_jit_match cannot run.
         std::size_t jitSize = 0;
         if (engine == detail::MatchEngine::Best &&
-            pcre2_jit_compile(code_.get(), PCRE2_JIT_COMPLETE) == 0 &&
+            pcre2_jit_compile(code_.get(),
+                              PCRE2_JIT_COMPLETE | (partial ? PCRE2_JIT_PARTIAL_HARD : 0)) == 0 &&
             pcre2_pattern_info(code_.get(), PCRE2_INFO_JITSIZE, &jitSize) == 0 && jitSize != 0) {
             jit_ = true;
             jitStack_.reset(pcre2_jit_stack_create(JitStackStart, JitStackMax, nullptr));
@@ -194,6 +195,31 @@ public:
         PCRE2_SIZE end = 0;
         return standard_ && Retry(subject, text.size(), 0, start, end);  // the engine gave up
     }
+
+    // One search of `text` from `start` with `options`: PCRE2's result, the match (or the
+    // partial match) in [matchStart, matchEnd). A failure but no match raises TxtError.
+    int Match(std::string_view text, std::size_t start, std::uint32_t options,
+              std::size_t& matchStart, std::size_t& matchEnd) {
+        static const char empty = 0;
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? &empty : text.data());
+        options |= PCRE2_NOTEMPTY;
+        const int result = jit_ ? pcre2_jit_match(code_.get(), subject, text.size(), start, options,
+                                                  matchData_.get(), matchContext_.get())
+                                : pcre2_match(code_.get(), subject, text.size(), start, options,
+                                              matchData_.get(), matchContext_.get());
+        if (result == PCRE2_ERROR_NOMATCH) {
+            return result;
+        }
+        if (result <= 0 && result != PCRE2_ERROR_PARTIAL) {
+            RaiseMatchFailed(result);
+        }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData_.get());
+        matchStart = static_cast<std::size_t>(ovector[0]);
+        matchEnd = static_cast<std::size_t>(ovector[1]);
+        return result;
+    }
+
+    pcre2_code* Code() const { return code_.get(); }
 
 private:
     // A user's pattern that PCRE2 gave up on.
@@ -307,6 +333,36 @@ void ForEachPatternMatch(std::string_view text, const ChapterRule& rule,
     matcher.ForEach(text, [&](std::size_t start, std::size_t end) {
         return found(HeadingMatch{start, end});
     });
+}
+
+struct SegmentSearch::State {
+    explicit State(std::string_view pattern)
+        : matcher(MatchEngine::Best, pattern, CharacterPatternOptions, true) {}
+    HeadingMatcher matcher;
+};
+
+SegmentSearch::SegmentSearch(const ChapterRule& rule)
+    : state_(std::make_unique<State>(rule.Pattern())) {
+    std::uint32_t lookBehind = 0;
+    pcre2_pattern_info(state_->matcher.Code(), PCRE2_INFO_MAXLOOKBEHIND, &lookBehind);
+    // Look-behinds nest at most as deep as the pattern is long; each moves back at most
+    // the longest one, and an assertion there may read one character more.
+    const std::size_t length = rule.Pattern().size();
+    reachBack_ = (static_cast<std::size_t>(lookBehind) + 1) * (length + 1) + 1;
+    const std::string_view pattern = rule.Pattern();
+    segmentable_ = pattern.find("\\G") == std::string_view::npos &&
+                   pattern.find("(*") == std::string_view::npos;
+}
+
+SegmentSearch::~SegmentSearch() = default;
+
+SegmentSearch::Result SegmentSearch::Search(std::string_view subject, std::size_t start, bool last,
+                                            bool inside, HeadingMatch& match) {
+    const std::uint32_t options = (last ? 0 : PCRE2_PARTIAL_HARD) | (inside ? PCRE2_NOTBOL : 0);
+    const int result = state_->matcher.Match(subject, start, options, match.Start, match.End);
+    return result == PCRE2_ERROR_NOMATCH   ? Result::None
+           : result == PCRE2_ERROR_PARTIAL ? Result::MoreText
+                                           : Result::Match;
 }
 
 }  // namespace detail

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,44 @@ std::vector<HeadingMatch> FindPatternMatches(std::string_view text, const Chapte
 /// when `found` gives false.
 void ForEachPatternMatch(std::string_view text, const ChapterRule& rule,
                          const std::function<bool(const HeadingMatch&)>& found);
+
+/// A typed pattern's search on characters of UTF-8 in a text read a stretch at a time: each
+/// search runs on a subject that holds the stretch and, before the place it starts from,
+/// what the pattern may look back at; it says when the subject ends too soon to tell.
+class SegmentSearch {
+public:
+    enum class Result {
+        Match,     ///< a match wholly in the subject, as the whole text gives it
+        None,      ///< no match starts in the subject from the place on
+        MoreText,  ///< the end of the subject was reached: the match at match.Start needs more
+    };
+
+    /// For a custom rule that matches characters; raises ChapterPatternError as
+    /// CheckHeadingPattern does.
+    explicit SegmentSearch(const ChapterRule& rule);
+    ~SegmentSearch();
+    SegmentSearch(const SegmentSearch&) = delete;
+    SegmentSearch& operator=(const SegmentSearch&) = delete;
+
+    /// Searches `subject` from its byte `start`. `last`: the subject ends where the text
+    /// does; `inside`: it does not begin where the text does. A search that PCRE2 gives up
+    /// on raises TxtError as FindPatternMatches does.
+    Result Search(std::string_view subject, std::size_t start, bool last, bool inside,
+                  HeadingMatch& match);
+    /// How many characters before the place a search starts from it may look at (each
+    /// look-behind of the pattern nested in another, and a \b or ^ in the farthest).
+    std::size_t ReachBack() const { return reachBack_; }
+    /// Whether the searches a stretch at a time find what one search of the whole text
+    /// does: not for a pattern with \G or a verb "(*...)", whose result depends on where
+    /// a search began or on the attempts made before.
+    bool Segmentable() const { return segmentable_; }
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::size_t reachBack_ = 0;
+    bool segmentable_ = true;
+};
 
 }  // namespace detail
 

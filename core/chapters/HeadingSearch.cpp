@@ -20,6 +20,7 @@
 #include "core/chapters/HeadingPattern.h"
 #include "core/chapters/LineCodec.h"
 #include "core/chapters/SmartJudgement.h"
+#include "core/chapters/Utf16Window.h"
 #include "core/common/LineBreaks.h"
 #include "core/encodings/TextEncodings.h"
 #include "platform/text/TextCodec.h"
@@ -124,6 +125,10 @@ void ForEachLineStart(std::string_view text, Line&& line) {
             line(pos + 1);
         }
     }
+}
+
+bool IsUtf16(platform::Encoding encoding) {
+    return encoding == platform::Encoding::Utf16LE || encoding == platform::Encoding::Utf16BE;
 }
 
 // A novel of this many bytes or more is scanned in parts on up to MaxScanThreads threads.
@@ -399,9 +404,16 @@ private:
     std::string wideSpace_;
 };
 
-// The heading lines among the lines that begin in [begin, end) (`begin` a line start).
+// A heading's place as it was found.
+struct SamePlace {
+    RuleHeading operator()(const RuleHeading& place) const { return place; }
+};
+
+// The heading lines among the lines that begin in [begin, end) (`begin` a line start), each
+// added at place(where it was found): places come in increasing order.
+template <typename Place = SamePlace>
 void ScanLines(std::string_view text, std::size_t begin, std::size_t end, const LineCodec& codec,
-               const StartFilter& filter, CandidateList& candidates) {
+               const StartFilter& filter, CandidateList& candidates, Place&& place = {}) {
     const char* data = text.data();
     const std::size_t length = text.size();
     const std::size_t maxBytes = MaxHeadingChars * codec.MaxCharacterBytes();
@@ -426,8 +438,9 @@ void ScanLines(std::string_view text, std::size_t begin, std::size_t end, const 
                                 : codec.Encode(std::u16string_view(&c, 1)).value_or("?").size();
                 decoded.pop_back();
             }
-            candidates.Add({lineStart, start, lineEnd - std::min(trailing, lineEnd - start)},
-                           *line);
+            candidates.Add(
+                place(RuleHeading{lineStart, start, lineEnd - std::min(trailing, lineEnd - start)}),
+                *line);
         }
     };
     ForEachLineStart(text.substr(begin, end - begin), [&](std::size_t offset) {
@@ -446,12 +459,13 @@ std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRu
     if (rule.Kind() == ChapterRuleKind::Smart) {
         return FindSmartHeadings(text, encoding);
     }
-    if (rule.Kind() == ChapterRuleKind::Custom &&
-        (encoding == platform::Encoding::Utf16LE || encoding == platform::Encoding::Utf16BE)) {
-        return FindInUtf8Copy(text, encoding, [&](std::string_view copy) {
-            return FindRuleHeadings(
-                copy, ChapterRule::Custom(CodePageText(rule.Pattern()), platform::Encoding::Utf8));
+    if (rule.Kind() == ChapterRuleKind::Custom && IsUtf16(encoding)) {
+        std::vector<RuleHeading> headings;
+        ForEachUtf16PatternMatch(text, rule, [&](const RuleHeading& heading) {
+            headings.push_back(heading);
+            return true;
         });
+        return headings;
     }
     const std::vector<HeadingMatch> matches =
         rule.Kind() == ChapterRuleKind::Custom ? FindPatternMatches(text, rule)
@@ -474,6 +488,10 @@ bool StreamsHeadings(const ChapterRule& rule) {
 void ForEachRuleHeading(std::string_view text, const ChapterRule& rule,
                         const std::function<bool(const RuleHeading&)>& found,
                         std::size_t windowBytes) {
+    if (rule.Kind() == ChapterRuleKind::Custom && IsUtf16(rule.Encoding())) {
+        ForEachUtf16PatternMatch(text, rule, found, windowBytes);
+        return;
+    }
     if (!StreamsHeadings(rule)) {
         for (const RuleHeading& heading : FindRuleHeadings(text, rule)) {
             if (!found(heading)) {
@@ -515,10 +533,8 @@ bool AnyRuleHeading(std::string_view text, const ChapterRule& rule) {
 }
 
 std::vector<RuleHeading> FindSmartHeadings(std::string_view text, platform::Encoding encoding) {
-    if (encoding == platform::Encoding::Utf16LE || encoding == platform::Encoding::Utf16BE) {
-        return FindInUtf8Copy(text, encoding, [](std::string_view copy) {
-            return FindSmartHeadings(copy, platform::Encoding::Utf8);
-        });
+    if (IsUtf16(encoding)) {
+        return FindUtf16SmartHeadings(text, encoding);
     }
     const LineCodec codec(encoding);
     const StartFilter filter(codec);
@@ -551,51 +567,133 @@ std::vector<RuleHeading> FindSmartHeadings(std::string_view text, platform::Enco
     return headings;
 }
 
+std::vector<RuleHeading> FindUtf16SmartHeadings(std::string_view text, platform::Encoding encoding,
+                                                std::size_t windowBytes) {
+    const LineCodec codec(platform::Encoding::Utf8);
+    const StartFilter filter(codec);
+    const Utf16Window whole(text, encoding);
+    // A byte-order mark is no part of the first line; parts and windows go from a line
+    // start to a line start, so that each line is read whole, as in one copy of the text.
+    const std::vector<std::size_t> bounds = [&] {
+        const std::size_t parts =
+            text.size() < ParallelScanBytes
+                ? 1
+                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxScanThreads);
+        std::vector<std::size_t> at = {platform::MarkLengthOf(text, encoding)};
+        for (std::size_t k = 1; k < parts; ++k) {
+            at.push_back(std::max(at.back(), whole.LineStartFrom(text.size() / parts * k)));
+        }
+        at.push_back(text.size());
+        return at;
+    }();
+    const std::size_t parts = bounds.size() - 1;
+    std::vector<CandidateList> found(parts);
+    InParts(parts, [&](std::size_t k) {
+        Utf16Window window(text, encoding);
+        for (std::size_t begin = bounds[k]; begin < bounds[k + 1];) {
+            const std::size_t end = std::min(
+                bounds[k + 1],
+                window.LineStartFrom(
+                    begin + std::min(std::max<std::size_t>(windowBytes, 1), text.size() - begin)));
+            window.Load(begin, end);
+            ScanLines(window.Utf8(), 0, window.Utf8().size(), codec, filter, found[k],
+                      [&](const RuleHeading& place) {
+                          return RuleHeading{window.TextPlace(place.ChapterStart),
+                                             window.TextPlace(place.Start),
+                                             window.TextPlace(place.End)};
+                      });
+            begin = end;
+        }
+    });
+    CandidateList candidates = std::move(found[0]);
+    for (std::size_t k = 1; k < parts; ++k) {
+        candidates.Append(std::move(found[k]));
+    }
+    // A short book with next to no chapters is read for a classical book's sections, line
+    // by line: through a copy of the whole, which is then small.
+    if (ReadsClassicalSections(whole.Utf8Length(), candidates)) {
+        return FindInUtf8Copy(text, encoding, [](std::string_view copy) {
+            return FindSmartHeadings(copy, platform::Encoding::Utf8);
+        });
+    }
+    JudgeCandidates(text, LineCodec(encoding), candidates);
+    std::vector<RuleHeading> headings;
+    headings.reserve(candidates.Size());
+    for (const Candidate& c : candidates.Items()) {
+        headings.push_back(candidates.Place(c));
+    }
+    return headings;
+}
+
+void ForEachUtf16PatternMatch(std::string_view text, const ChapterRule& rule,
+                              const std::function<bool(const RuleHeading&)>& found,
+                              std::size_t windowBytes) {
+    const ChapterRule utf8Rule =
+        ChapterRule::Custom(CodePageText(rule.Pattern()), platform::Encoding::Utf8);
+    SegmentSearch search(utf8Rule);
+    if (!search.Segmentable()) {
+        for (const RuleHeading& heading : FindInUtf8Copy(
+                 text, rule.Encoding(),
+                 [&](std::string_view copy) { return FindRuleHeadings(copy, utf8Rule); })) {
+            if (!found(heading)) {
+                return;
+            }
+        }
+        return;
+    }
+    // Each search starts where the one before ended, as in one copy of the whole text. Its
+    // window holds what the pattern may look back at; a window whose end the search
+    // reached before it could tell is read again, longer, from where that match began.
+    const std::size_t step = std::max<std::size_t>(windowBytes, 2);
+    const std::size_t reach = search.ReachBack();
+    Utf16Window window(text, rule.Encoding());
+    auto load = [&](std::size_t from, std::size_t length) {
+        const std::size_t begin = window.CharactersBack(from, reach);
+        window.Load(begin, window.BoundaryFrom(from + std::min(length, text.size() - from)));
+    };
+    std::size_t from = 0;
+    load(0, step);
+    for (;;) {
+        HeadingMatch match{};
+        const bool last = window.End() == text.size();
+        switch (search.Search(window.Utf8(), window.CopyPlace(from), last, window.Begin() != 0,
+                              match)) {
+            case SegmentSearch::Result::Match: {
+                const std::size_t start = window.TextPlace(match.Start);
+                const std::size_t end = window.TextPlace(match.End);
+                if (!found({start, start, end})) {
+                    return;
+                }
+                from = end;
+                break;
+            }
+            case SegmentSearch::Result::None:
+                if (last) {
+                    return;
+                }
+                from = window.End();
+                load(from, step);
+                break;
+            case SegmentSearch::Result::MoreText: {
+                const std::size_t end = window.End();
+                from = window.TextPlace(match.Start);
+                load(from, std::max(step, 2 * (end - from)));
+                break;
+            }
+        }
+    }
+}
+
 std::vector<RuleHeading> FindInUtf8Copy(
     std::string_view text, platform::Encoding encoding,
     const std::function<std::vector<RuleHeading>(std::string_view)>& find) {
-    const std::string copy = platform::TextCodec::Of(encoding).ToUtf8(text);
-    std::vector<RuleHeading> found = find(copy);
-    // Every place of the copy back in the text, in one walk over the code units: a pair of
-    // surrogates is 4 bytes of UTF-8, a lone one or an odd last byte U+FFFD (3 bytes).
-    std::vector<std::size_t*> places;
-    places.reserve(found.size() * 3);
+    Utf16Window window(text, encoding);
+    window.Load(0, text.size());
+    std::vector<RuleHeading> found = find(window.Utf8());
+    // The places come in order: each in one walk over the code units.
     for (RuleHeading& heading : found) {
-        places.insert(places.end(), {&heading.ChapterStart, &heading.Start, &heading.End});
-    }
-    const bool bigEndian = encoding == platform::Encoding::Utf16BE;
-    auto unit = [&](std::size_t at) -> char16_t {
-        auto first = static_cast<unsigned char>(text[at]);
-        auto second = static_cast<unsigned char>(text[at + 1]);
-        return static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
-    };
-    std::size_t at = 0;
-    std::size_t inCopy = 0;
-    std::size_t next = 0;
-    while (next < places.size()) {
-        while (next < places.size() && *places[next] <= inCopy) {
-            *places[next++] = at;
-        }
-        if (at >= text.size()) {
-            break;
-        }
-        if (at + 2 > text.size()) {
-            inCopy += 3;
-            at = text.size();
-            continue;
-        }
-        const char16_t u = unit(at);
-        if (u >= 0xD800 && u <= 0xDBFF && at + 4 <= text.size() && unit(at + 2) >= 0xDC00 &&
-            unit(at + 2) <= 0xDFFF) {
-            inCopy += 4;
-            at += 4;
-        } else {
-            inCopy += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-            at += 2;
-        }
-    }
-    for (; next < places.size(); ++next) {
-        *places[next] = text.size();
+        heading = {window.TextPlace(heading.ChapterStart), window.TextPlace(heading.Start),
+                   window.TextPlace(heading.End)};
     }
     return found;
 }

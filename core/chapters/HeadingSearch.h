@@ -32,9 +32,8 @@ std::vector<RuleHeading> FindSmartHeadings(std::string_view text,
                                            platform::Encoding encoding = platform::Encoding::Gbk);
 
 /// Whether the headings of `rule` are handed over as they are found, none kept beyond the
-/// window of text being read: the standard rule and a typed pattern, but in UTF-16 (read
-/// through a UTF-8 copy of the whole novel). The smart rule judges every candidate line of
-/// the book before it keeps one.
+/// window of text being read: the standard rule and a typed pattern, but in UTF-16. The
+/// smart rule judges every candidate line of the book before it keeps one.
 bool StreamsHeadings(const ChapterRule& rule);
 
 /// The text the standard rule reads at a time when it streams: a window from a line start
@@ -52,6 +51,19 @@ void ForEachRuleHeading(std::string_view text, const ChapterRule& rule,
 
 /// Whether `rule` finds any heading in `text`: a rule that streams stops at the first.
 bool AnyRuleHeading(std::string_view text, const ChapterRule& rule);
+
+/// The smart rule's headings in a UTF-16 `text`: its lines read through UTF-8 copies of
+/// windows of whole lines of about `windowBytes`, never of the whole (but for a short book
+/// read for a classical book's sections), the places in `text`.
+std::vector<RuleHeading> FindUtf16SmartHeadings(std::string_view text, platform::Encoding encoding,
+                                                std::size_t windowBytes = HeadingWindowBytes);
+
+/// Calls found(heading) for each match of the custom `rule` in a UTF-16 `text`, in order,
+/// until found gives false: the matches of the pattern on a UTF-8 copy of the whole text,
+/// found in copies of windows of about `windowBytes` (longer where a match needs it).
+void ForEachUtf16PatternMatch(std::string_view text, const ChapterRule& rule,
+                              const std::function<bool(const RuleHeading&)>& found,
+                              std::size_t windowBytes = HeadingWindowBytes);
 
 /// For a UTF-16 `text`: the headings `find` gives on its UTF-8 copy, their places mapped
 /// back to `text`.

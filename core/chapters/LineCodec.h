@@ -18,7 +18,8 @@ namespace txt::detail {
 // The novel's encoding as the smart rule needs it: a line's bytes to Unicode, and the
 // bytes of a few characters so that lines can be sorted out before any decoding. The
 // encodings whose line ends and spaces are ASCII bytes that no other character holds: the
-// code pages and UTF-8 (UTF-16 is read through a UTF-8 copy). GBK and ASCII texts read by
+// code pages and UTF-8 (UTF-16 lines are read through UTF-8 copies of stretches of the novel,
+// and only counted here). GBK and ASCII texts read by
 // code page 936's lead bytes, exactly as the rule always read them.
 class LineCodec {
 public:
@@ -27,6 +28,8 @@ public:
           codec_(platform::TextCodec::Of(byGbk_ ? platform::Encoding::Gbk : encoding)),
           page_(byGbk_ ? &platform::CodePage::Ansi() : codec_.Page()) {
         utf8_ = encoding == platform::Encoding::Utf8;
+        utf16_ = encoding == platform::Encoding::Utf16LE || encoding == platform::Encoding::Utf16BE;
+        bigEndian_ = encoding == platform::Encoding::Utf16BE;
     }
 
     /// The encoding the lines are read in (GBK for ASCII, read by GBK's rules).
@@ -71,6 +74,9 @@ public:
         if (byGbk_ && !skipSpaces) {
             return std::min(end - begin, limit);
         }
+        if (utf16_) {
+            return Utf16GbkBytes(text, begin, end, limit, skipSpaces);
+        }
         std::size_t count = 0;
         for (std::size_t i = begin; i < end && count < limit;) {
             const char c = text[i];
@@ -88,8 +94,41 @@ public:
     }
 
 private:
+    // GbkBytes of UTF-16 text, as its UTF-8 copy counts (a pair, a lone surrogate and the
+    // odd last byte are one character beyond ASCII).
+    std::size_t Utf16GbkBytes(std::string_view text, std::size_t begin, std::size_t end,
+                              std::size_t limit, bool skipSpaces) const {
+        auto unit = [&](std::size_t at) {
+            const auto first = static_cast<unsigned char>(text[at]);
+            const auto second = static_cast<unsigned char>(text[at + 1]);
+            return static_cast<char16_t>(bigEndian_ ? first << 8 | second : second << 8 | first);
+        };
+        std::size_t count = 0;
+        for (std::size_t i = begin; i < end && count < limit;) {
+            if (i + 2 > text.size()) {
+                count += 2;
+                break;
+            }
+            const char16_t c = unit(i);
+            if (c < 0x80) {
+                if (!skipSpaces || (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')) {
+                    ++count;
+                }
+                i += 2;
+            } else {
+                count += 2;
+                const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 4 <= text.size() &&
+                                  unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF;
+                i += pair ? 4 : 2;
+            }
+        }
+        return std::min(count, limit);
+    }
+
     bool byGbk_;
     bool utf8_ = false;
+    bool utf16_ = false;
+    bool bigEndian_ = false;
     platform::TextCodec codec_;
     const platform::CodePage* page_;
 };

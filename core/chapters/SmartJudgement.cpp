@@ -75,10 +75,10 @@ struct SameKeys {
 // marks, code) has no such sections.
 void AddClassicalSections(std::string_view text, const LineCodec& codec,
                           CandidateList& candidates) {
-    const std::size_t chapters = std::count_if(
-        candidates.Items().begin(), candidates.Items().end(),
-        [](const Candidate& c) { return !c.weak && c.level == HeadingLine::Chapter; });
-    if (text.size() > ClassicalBookBytes || chapters >= ClassicalChapters) {
+    // A UTF-16 book is read for them through its UTF-8 copy (FindSmartHeadings).
+    const platform::Encoding encoding = codec.GetEncoding();
+    if (encoding == platform::Encoding::Utf16LE || encoding == platform::Encoding::Utf16BE ||
+        !ReadsClassicalSections(text.size(), candidates)) {
         return;
     }
     const std::size_t maxBytes = MaxClassicalSectionChars * codec.MaxCharacterBytes();
@@ -307,6 +307,13 @@ void DropRepeatedHeadings(std::string_view text, const LineCodec& codec,
 }
 
 }  // namespace
+
+bool ReadsClassicalSections(std::size_t bytes, const CandidateList& candidates) {
+    const std::size_t chapters = std::count_if(
+        candidates.Items().begin(), candidates.Items().end(),
+        [](const Candidate& c) { return !c.weak && c.level == HeadingLine::Chapter; });
+    return bytes <= ClassicalBookBytes && chapters < ClassicalChapters;
+}
 
 void CandidateList::Add(const RuleHeading& place, const HeadingLine& line) {
     const std::size_t indent = place.Start - place.ChapterStart;

@@ -74,6 +74,10 @@ private:
     std::vector<Far> far_;  ///< by chapterStart
 };
 
+/// Whether a book of `bytes` (of UTF-8 or a code page) with these candidates is read for the
+/// named sections of a classical book.
+bool ReadsClassicalSections(std::size_t bytes, const CandidateList& candidates);
+
 /// Keeps the candidates of `text` that stay headings, in order.
 void JudgeCandidates(std::string_view text, const LineCodec& codec, CandidateList& candidates);
 

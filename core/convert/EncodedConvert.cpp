@@ -110,6 +110,47 @@ const std::vector<char16_t>& PairTable(const TextCodec& codec) {
     return table;
 }
 
+// The UTF-8 bytes of every double-byte character of the pair table, made once for each code
+// page: the bytes in the low three bytes (first byte lowest), their count in the top byte,
+// 0 where the pair table holds none. A character is written as four bytes at once and the
+// output moved on by its count.
+const std::vector<std::uint32_t>& Utf8PairTable(const TextCodec& codec) {
+    static std::mutex mutex;
+    static std::map<Encoding, std::vector<std::uint32_t>> tables;
+    const std::vector<char16_t>& units = PairTable(codec);
+    std::lock_guard lock(mutex);
+    std::vector<std::uint32_t>& table = tables[codec.GetEncoding()];
+    if (table.empty()) {
+        table.assign(65536, 0);
+        for (std::size_t pair = 0; pair < units.size(); ++pair) {
+            const std::uint32_t unit = units[pair];
+            if (unit == 0xFFFF) {
+                continue;
+            }
+            if (unit < 0x80) {
+                table[pair] = 1u << 24 | unit;
+            } else if (unit < 0x800) {
+                table[pair] = 2u << 24 | (0x80 | (unit & 0x3F)) << 8 | (0xC0 | unit >> 6);
+            } else {
+                table[pair] = 3u << 24 | (0x80 | (unit & 0x3F)) << 16 |
+                              (0x80 | (unit >> 6 & 0x3F)) << 8 | (0xE0 | unit >> 12);
+            }
+        }
+    }
+    return table;
+}
+
+// Writes the four bytes of a Utf8PairTable entry at `out`, its first byte first; gives how
+// many of them are the character's.
+inline std::size_t PutUtf8Pair(char* out, std::uint32_t entry) {
+    std::uint32_t bytes = entry & 0xFFFFFF;
+    if constexpr (std::endian::native == std::endian::big) {
+        bytes = __builtin_bswap32(bytes);
+    }
+    std::memcpy(out, &bytes, 4);
+    return entry >> 24;
+}
+
 // The file a conversion writes, named only once it is whole: a new file is made unnamed
 // in its folder and linked under its name at the end (or, where the file system makes no
 // unnamed files, written under a temporary name and renamed); an existing file, a device
@@ -270,7 +311,7 @@ private:
 // page's decoder. Characters are written in runs into the target's buffer.
 void CodePageToUtf8(std::string_view text, const TextCodec& from, Lines& lines,
                     StreamedTarget& target, Progress* progress, bool& sawUndecodable) {
-    const std::vector<char16_t>& table = PairTable(from);
+    const std::uint32_t* const table = Utf8PairTable(from).data();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     const TextCodec utf8 = TextCodec::Of(Encoding::Utf8);
@@ -292,23 +333,20 @@ void CodePageToUtf8(std::string_view text, const TextCodec& from, Lines& lines,
                 }
                 continue;
             }
-            if (i + 1 >= n || p[i + 1] < 0x40) {
-                break;
+            // A run of pairs the table holds (a trail byte below 0x40 is none of them).
+            char* const runStart = out;
+            while (i + 2 <= n && out < limit && p[i] >= 0x80) {
+                const std::uint32_t entry = table[static_cast<std::size_t>(p[i] << 8 | p[i + 1])];
+                if (entry == 0) {
+                    break;
+                }
+                out += PutUtf8Pair(out, entry);
+                i += 2;
             }
-            char16_t unit = table[static_cast<std::size_t>(b << 8 | p[i + 1])];
-            if (unit == 0xFFFF) {
+            if (out == runStart) {
                 break;
-            }
-            if (unit < 0x800) {
-                *out++ = static_cast<char>(0xC0 | unit >> 6);
-                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-            } else {
-                *out++ = static_cast<char>(0xE0 | unit >> 12);
-                *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
-                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
             }
             lines.Opened();
-            i += 2;
         }
         target.Advance(out);
         if (ended) {

@@ -1,19 +1,29 @@
 #include "core/split/UCommonCut.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/common/UUtils.h"
 #include "core/encodings/TextEncodings.h"
 #include "core/files/NumberedFileName.h"
+#include "platform/files/CopyBytes.h"
 #include "platform/files/File.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/Paths.h"
 #include "platform/files/ReplacementFile.h"
+#include "platform/files/Sys.h"
 #include "platform/text/CodePage.h"
 
 namespace txt {
@@ -315,7 +325,197 @@ bool WritePart(const FsPath& path, File& source, std::int64_t offset, std::int64
     return true;
 }
 
+// Parts of this size and more are copied two at a time: each on a thread of its own, the
+// split's thread checking and naming them in order. Two copies side by side take little
+// more than one (measured: 10 MB parts of a cached 512 MiB file cut one byte off the page
+// boundary, 0.205 s one at a time, 0.12 s two at a time, no faster with more on a shared
+// machine); a smaller part costs less to copy than a thread to start.
+constexpr std::int64_t CopiedAheadFrom = 1024 * 1024;
+constexpr std::size_t CopiesAtOnce = 2;
+
+std::atomic<std::int64_t> copiedAheadFrom{CopiedAheadFrom};
+
+// One part copied from the source on a thread of its own into its replacement, named by
+// Finish() on the split's thread once whole. Destroyed before, the copy stops at its next
+// slice and the part never appears.
+class PartCopy {
+public:
+    PartCopy(FsPath path, File& source, std::int64_t offset, std::int64_t count,
+             const Progress* progress)
+        : path_(std::move(path)), offset_(offset), count_(count), progress_(progress) {
+        part_ = platform::ReplacementFile::Begin(path_, platform::Share::None, {},
+                                                 platform::Identity::ReplaceName);
+        if (!part_.IsOpen()) {
+            return;
+        }
+        // A handle of its own: the reads of the copies and the cutter never share one.
+        source_ = File::Adopt(platform::sys::fcntl(source.Descriptor(), F_DUPFD_CLOEXEC, 0));
+        if (!source_) {
+            error_ = source_.Error();
+            done_ = true;
+            return;
+        }
+        thread_ = std::thread([this] { Copy(); });
+    }
+    ~PartCopy() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    PartCopy(const PartCopy&) = delete;
+    PartCopy& operator=(const PartCopy&) = delete;
+
+    const FsPath& Path() const { return path_; }
+    /// False when the part could not be made at all.
+    bool IsOpen() const { return part_.IsOpen(); }
+
+    /// Waits for the copy, counting its bytes in `progress` slice by slice (each but the
+    /// last a safe point: a stop there throws Cancelled and the part never appears), and
+    /// names the part once whole. Raises as WritePart does.
+    void Finish(Progress* progress, const SourceWatch& watch) {
+        std::unique_lock lock(mutex_);
+        std::int64_t counted = 0;
+        for (;;) {
+            changed_.wait_for(lock, std::chrono::milliseconds(100),
+                              [&] { return done_ || copied_ != counted; });
+            const std::int64_t copied = copied_;
+            const bool done = done_;
+            lock.unlock();
+            // Slice by slice, each but the last a safe point, as a copy on this thread.
+            while (counted < copied) {
+                const std::int64_t slice = std::min(copied - counted, ProgressSlice);
+                ProgressAdvance(progress, static_cast<std::uint64_t>(slice));
+                counted += slice;
+                if (counted < count_) {
+                    CheckCancel(progress);
+                }
+            }
+            if (done) {
+                break;
+            }
+            lock.lock();
+        }
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        if (stopped_) {
+            CheckCancel(progress);
+            throw Cancelled();
+        }
+        watch.Check();  // a part read from a source that changed meanwhile is never named
+        if (copied_ != count_) {
+            RaiseIoError(path_, error_ != 0                    ? error_
+                                : part_.Content().Error() != 0 ? part_.Content().Error()
+                                                               : EIO);
+        }
+        if (!part_.Commit(false)) {
+            RaiseIoError(path_, part_.Error());
+        }
+    }
+
+private:
+    // On the copy's thread: the part's bytes in slices, each a point where a stop is seen.
+    void Copy() {
+        // Reads of the whole stretch start at once, ahead of the copy that takes them.
+        platform::sys::posix_fadvise(source_.Descriptor(), offset_, count_, POSIX_FADV_WILLNEED);
+        std::int64_t at = offset_;
+        std::int64_t left = count_;
+        int error = 0;
+        bool stopped = false;
+        while (left > 0) {
+            if (stop_ || (progress_ != nullptr && progress_->CancelRequested())) {
+                stopped = true;
+                break;
+            }
+            const std::int64_t slice = std::min(left, ProgressSlice);
+            if (!platform::CopyBytes(source_, at, slice, part_.Content(), &error)) {
+                break;
+            }
+            at += slice;
+            left -= slice;
+            std::lock_guard lock(mutex_);
+            copied_ += slice;
+            changed_.notify_one();
+        }
+        std::lock_guard lock(mutex_);
+        error_ = error;
+        stopped_ = stopped;
+        done_ = true;
+        changed_.notify_one();
+    }
+
+    FsPath path_;
+    std::int64_t offset_;
+    std::int64_t count_;
+    const Progress* progress_;  // asked only whether a stop was asked for
+    platform::ReplacementFile part_;
+    File source_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t copied_ = 0;
+    int error_ = 0;
+    bool stopped_ = false;
+    bool done_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The parts the cutter gives, CopiesAtOnce copied at a time and named in order: false when
+// a part cannot be made (the parts before it named, none after it).
+bool CopyPartsAhead(Cutter& cutter, const FsPath& source, const FsPath& folder, std::size_t digits,
+                    File& file, Progress* progress, const SourceWatch& watch) {
+    std::deque<std::unique_ptr<PartCopy>> copies;  // oldest first
+    std::int32_t partNumber = 0;
+    bool more = true;
+    auto startNext = [&] {
+        const std::optional<std::int64_t> count = cutter.Next();
+        if (!count) {
+            more = false;
+            return;
+        }
+        ++partNumber;
+        copies.push_back(std::make_unique<PartCopy>(
+            TCommonCut::MakePaddedPartName(source, folder, partNumber, digits), file,
+            cutter.Offset(), *count, progress));
+    };
+    while (more && copies.size() < CopiesAtOnce) {
+        startNext();
+    }
+    while (!copies.empty()) {
+        CheckCancel(progress);
+        PartCopy& part = *copies.front();
+        ProgressFile(progress, part.Path());
+        if (!part.IsOpen()) {
+            return false;
+        }
+        part.Finish(progress, watch);
+        ProgressFileDone(progress);
+        copies.pop_front();
+        if (more) {
+            startNext();
+        }
+    }
+    return true;
+}
+
+bool CopiesAhead(std::uint64_t partSize) {
+    return std::thread::hardware_concurrency() >= 2 &&
+           partSize >= static_cast<std::uint64_t>(copiedAheadFrom.load());
+}
+
 }  // namespace
+
+namespace detail {
+
+CopiesAheadFrom::CopiesAheadFrom(std::int64_t partSize)
+    : before_(copiedAheadFrom.exchange(partSize)) {}
+
+CopiesAheadFrom::~CopiesAheadFrom() {
+    copiedAheadFrom.store(before_);
+}
+
+}  // namespace detail
 
 bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const FsPath& folder,
                            Progress* progress, platform::Encoding encoding,
@@ -360,6 +560,14 @@ bool TCommonCut::SplitFile(const FsPath& source, std::uint64_t partSize, const F
     ProgressBegin(progress, ProgressUnit::Bytes, static_cast<std::uint64_t>(size));
     const SourceWatch watch(source, file);
     Cutter cutter(file, size, partSize, encoding, options.AtLineEnd);
+    if (CopiesAhead(partSize)) {
+        if (!CopyPartsAhead(cutter, source, folder, digits, file, progress, watch)) {
+            return false;
+        }
+        // The cutter ends early where a read finds the source shorter than it was.
+        watch.Check();
+        return true;
+    }
     std::int32_t partNumber = 0;
     while (std::optional<std::int64_t> count = cutter.Next()) {
         CheckCancel(progress);

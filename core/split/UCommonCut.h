@@ -57,4 +57,22 @@ public:
     static bool WriteBlock(const FsPath& path, const char* bytes, std::int64_t count);
 };
 
+namespace detail {
+
+/// While it lives, a split copies its parts two at a time (each on a thread of its own,
+/// named in order) when they are of `partSize` bytes or more, instead of the default (1 MiB;
+/// never on a single processor). For tests.
+class CopiesAheadFrom {
+public:
+    explicit CopiesAheadFrom(std::int64_t partSize);
+    ~CopiesAheadFrom();
+    CopiesAheadFrom(const CopiesAheadFrom&) = delete;
+    CopiesAheadFrom& operator=(const CopiesAheadFrom&) = delete;
+
+private:
+    std::int64_t before_;
+};
+
+}  // namespace detail
+
 }  // namespace txt

@@ -4,11 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <optional>
 #include <utility>
 
 #include "core/chapters/HeadingLines.h"
+#include "core/tidy/HardWraps.h"
+#include "core/tidy/TidyChars.h"
 #include "core/tidy/TidyMessages.h"
 
 namespace txt {
@@ -25,171 +26,7 @@ TidyCounts& TidyCounts::operator+=(const TidyCounts& other) {
 
 namespace {
 
-constexpr char32_t Ideographic = U'\u3000';
-
-// The code point at `i` of UTF-8 text and its length; a byte of no character is one
-// character of its own (the texts handed over are whole UTF-8, but a pattern may rewrite).
-std::pair<char32_t, std::size_t> CodeAt(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (b >= 0x80 && b < 0xC0) {
-        return {0xFFFD, 1};
-    }
-    if (i + n > s.size()) {
-        return {0xFFFD, 1};
-    }
-    char32_t c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) {
-            return {0xFFFD, 1};
-        }
-        c = (c << 6) | (t & 0x3F);
-    }
-    return {c, n};
-}
-
-void Append(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::u32string Decode(std::string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        auto [c, n] = CodeAt(s, i);
-        out += c;
-        i += n;
-    }
-    return out;
-}
-
-bool IsSpace(char32_t c) {
-    return c == U' ' || c == U'\t' || c == Ideographic || c == U'\u00A0';
-}
-
-bool IsHan(char32_t c) {
-    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
-           (c >= 0x20000 && c <= 0x2FFFF) || (c >= 0xF900 && c <= 0xFAFF);
-}
-
-// Han characters and the marks that stand among them (Chinese punctuation, full-width forms,
-// curly quotes).
-bool IsChineseContext(char32_t c) {
-    return IsHan(c) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF60) || c == U'“' ||
-           c == U'”' || c == U'‘' || c == U'’' || c == U'…' || c == U'—';
-}
-
-bool IsWide(char32_t c) {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
-           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD) || c == U'“' ||
-           c == U'”' || c == U'‘' || c == U'’' || c == U'…' || c == U'—';
-}
-
-bool IsAsciiWord(char32_t c) {
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
-}
-
-bool EndsSentence(char32_t c) {
-    static constexpr std::u32string_view Ends = U"。！？!?…”」』’；";
-    return Ends.find(c) != std::u32string_view::npos;
-}
-
-std::string_view TrimRight(std::string_view s) {
-    while (!s.empty()) {
-        if (s.back() == ' ' || s.back() == '\t') {
-            s.remove_suffix(1);
-        } else if (s.size() >= 3 && s.substr(s.size() - 3) == "\u3000") {
-            s.remove_suffix(3);
-        } else if (s.size() >= 2 && s.substr(s.size() - 2) == "\u00A0") {
-            s.remove_suffix(2);
-        } else {
-            break;
-        }
-    }
-    return s;
-}
-
-std::string_view TrimLeft(std::string_view s) {
-    while (!s.empty()) {
-        if (s.front() == ' ' || s.front() == '\t') {
-            s.remove_prefix(1);
-        } else if (s.substr(0, 3) == "\u3000") {
-            s.remove_prefix(3);
-        } else if (s.substr(0, 2) == "\u00A0") {
-            s.remove_prefix(2);
-        } else {
-            break;
-        }
-    }
-    return s;
-}
-
-bool IsBlank(std::string_view s) {
-    return TrimLeft(s).empty();
-}
-
-bool IsIndented(std::string_view s) {
-    return !s.empty() && TrimLeft(s).size() != s.size();
-}
-
-// The standard rule's 第…章 and a space: 第, then 1 to 50 bytes as GBK counts them, then 章 and
-// an ASCII space, anywhere in the line.
-bool HoldsStandardHeading(std::string_view line) {
-    static constexpr std::string_view Di = "第";
-    static constexpr std::string_view Zhang = "章";
-    for (std::size_t at = line.find(Di); at != std::string_view::npos; at = line.find(Di, at + 1)) {
-        std::size_t bytes = 0;
-        for (std::size_t i = at + Di.size(); i < line.size() && bytes <= 50;) {
-            if (bytes >= 1 && line.compare(i, Zhang.size(), Zhang) == 0 &&
-                i + Zhang.size() < line.size() && line[i + Zhang.size()] == ' ') {
-                return true;
-            }
-            auto [c, n] = CodeAt(line, i);
-            bytes += c < 0x80 ? 1 : 2;
-            i += n;
-        }
-    }
-    return false;
-}
-
-std::size_t Characters(std::string_view s) {
-    std::size_t count = 0;
-    for (char c : s) {
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    return count;
-}
-
-std::size_t Columns(std::string_view s) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        auto [c, n] = CodeAt(s, i);
-        count += IsWide(c) ? 2 : 1;
-        i += n;
-    }
-    return count;
-}
-
-std::size_t Measure(std::string_view s, const WrapWidth& wrap) {
-    return wrap.columns ? Columns(TrimRight(s)) : Characters(TrimRight(s));
-}
+using namespace detail;
 
 struct Line {
     std::string text;
@@ -327,199 +164,30 @@ std::size_t ApplyWidth(std::vector<Line>& text, Recorder& record) {
     return changed;
 }
 
-struct Markers {
-    bool indent = false;  // a paragraph begins with an indented line
-    bool blank = false;   // paragraphs stand between blank lines
-};
-
-// How many lines that end a paragraph (short ones) and that do not (full ones) are followed
-// by an indented line or a blank one.
-struct MarkerCounts {
-    std::size_t ends = 0, endsThenIndent = 0, endsThenBlank = 0;
-    std::size_t fulls = 0, fullsThenIndent = 0, fullsThenBlank = 0;
-
-    MarkerCounts& operator+=(const MarkerCounts& other) {
-        ends += other.ends;
-        endsThenIndent += other.endsThenIndent;
-        endsThenBlank += other.endsThenBlank;
-        fulls += other.fulls;
-        fullsThenIndent += other.fullsThenIndent;
-        fullsThenBlank += other.fullsThenBlank;
-        return *this;
-    }
-
-    Markers Decide() const {
-        const auto most = [](std::size_t part, std::size_t whole) {
-            return whole >= 3 && part * 10 >= whole * 8;
-        };
-        const auto few = [](std::size_t part, std::size_t whole) { return part * 2 < whole; };
-        Markers markers;
-        markers.indent = most(endsThenIndent + endsThenBlank, ends) && endsThenIndent > 0 &&
-                         few(fullsThenIndent, fulls);
-        markers.blank = !markers.indent && most(endsThenBlank, ends) && few(fullsThenBlank, fulls);
-        return markers;
-    }
-};
-
-// The characters of the Latin word (a run of ASCII characters but spaces: a name, a path) a
-// line begins with after its indent; 0 when it begins otherwise.
-std::size_t FirstWord(std::string_view line) {
-    line = TrimLeft(line);
-    std::size_t n = 0;
-    while (n < line.size() && static_cast<unsigned char>(line[n]) > 0x20 &&
-           static_cast<unsigned char>(line[n]) < 0x80) {
-        ++n;
-    }
-    return n;
-}
-
-class Joiner {
-public:
-    Joiner(const std::vector<Line>& lines, WrapWidth wrap) : lines_(lines), wrap_(wrap) {
-        heading_.resize(lines.size());
-        weak_.resize(lines.size());
-        full_.resize(lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const detail::HeadingKind kind = detail::KindOfHeading(lines[i].text);
-            heading_[i] = kind == detail::HeadingKind::Strong;
-            weak_[i] = kind == detail::HeadingKind::Weak;
-        }
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            full_[i] = Full(i);
-        }
-        // How the book marks where a paragraph begins, from the lines that end one (short
-        // ones) and those that do not (full ones).
-        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-            if (IsBlank(lines[i].text) || heading_[i] || heading_[i + 1]) {
-                continue;
-            }
-            const bool blankNext = IsBlank(lines[i + 1].text);
-            const bool indentNext = !blankNext && IsIndented(lines[i + 1].text);
-            if (full_[i]) {
-                ++counts_.fulls;
-                counts_.fullsThenIndent += indentNext ? 1 : 0;
-                counts_.fullsThenBlank += blankNext ? 1 : 0;
-            } else {
-                ++counts_.ends;
-                counts_.endsThenIndent += indentNext ? 1 : 0;
-                counts_.endsThenBlank += blankNext ? 1 : 0;
-            }
-        }
-        markers_ = counts_.Decide();
-    }
-    /// As above, with how the whole book marks its paragraphs (`lines` a stretch of it).
-    Joiner(const std::vector<Line>& lines, const JoinFacts& facts) : Joiner(lines, facts.wrap) {
-        markers_ = {facts.indentMarks, facts.blankMarks};
-    }
-
-    /// What the lines show of how paragraphs are marked, to be summed over a book's stretches.
-    const MarkerCounts& Counts() const { return counts_; }
-
-    bool Joins(std::size_t i) const {
-        const std::size_t j = i + 1;
-        if (j >= lines_.size() || !full_[i] || heading_[j] || IsBlank(lines_[j].text)) {
-            return false;
-        }
-        const std::string_view text = TrimRight(lines_[i].text);
-        std::size_t last = text.size() - 1;
-        while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) {
-            --last;
-        }
-        const bool endsSentence = EndsSentence(CodeAt(text, last).first);
-        // A line that could be a heading (1 标题, 学而第一) goes on the line before only when
-        // that one stops inside a sentence.
-        if (weak_[j] && endsSentence) {
-            return false;
-        }
-        if (markers_.indent) {
-            return !IsIndented(lines_[j].text);
-        }
-        if (markers_.blank) {
-            return true;
-        }
-        return !endsSentence;
-    }
-
-    /// True when line `i` reaches the wrap width: a Latin word it ends in was cut there, not
-    /// moved whole to the next line.
-    bool ReachesWidth(std::size_t i) const { return Measure(lines_[i].text, wrap_) >= wrap_.width; }
-
-private:
-    bool Full(std::size_t i) const {
-        const std::string_view text = lines_[i].text;
-        if (IsBlank(text) || heading_[i]) {
-            return false;
-        }
-        const std::size_t w = wrap_.width;
-        const std::size_t m = Measure(text, wrap_);
-        const std::size_t below = wrap_.columns ? 2 : 1;
-        const std::size_t above = wrap_.columns ? 8 : 4;
-        if (m + below >= w && m <= w + above) {
-            return true;
-        }
-        // A word that would not have fitted on the line went to the next.
-        if (i + 1 < lines_.size() && m * 2 >= w && m <= w) {
-            const std::size_t word = FirstWord(lines_[i + 1].text);
-            return word > 0 && m + 1 + word > w;
-        }
-        return false;
-    }
-
-    const std::vector<Line>& lines_;
-    WrapWidth wrap_;
-    std::vector<bool> heading_;  // a heading by itself
-    std::vector<bool> weak_;     // a heading only in a book headed that way
-    std::vector<bool> full_;
-    MarkerCounts counts_;
-    Markers markers_;
-};
-
-// Two lines made one: between two Latin words a space (a wrapper drops the one it cuts at)
-// unless the first line was cut inside the word, at the wrap width; beside a Latin word the
-// space the first line ended with; none between Han characters.
-std::string Joined(std::string_view first, std::string_view second, bool cutInWord) {
-    const bool spaced = !first.empty() && first.back() == ' ';
-    first = TrimRight(first);
-    second = TrimLeft(second);
-    std::string out(first);
-    if (!first.empty() && !second.empty()) {
-        const auto last = static_cast<unsigned char>(first.back());
-        const auto next = static_cast<unsigned char>(second.front());
-        const bool latinBefore = last < 0x80 && last > 0x20;
-        const bool latinAfter = next < 0x80 && next > 0x20;
-        if ((latinBefore && IsAsciiWord(next) && !cutInWord) ||
-            (spaced && (latinBefore || latinAfter))) {
-            out += ' ';
-        }
-    }
-    out += second;
-    return out;
-}
-
 std::size_t ApplyJoin(std::vector<Line>& text, const JoinFacts& facts, Recorder& record) {
     if (facts.wrap.width == 0) {
         return 0;
     }
-    const Joiner joiner(text, facts);
+    std::vector<std::string_view> given;
+    given.reserve(text.size());
+    for (const Line& line : text) {
+        given.push_back(line.text);
+    }
+    const HardWraps wraps(given, facts);
     std::size_t joined = 0;
     std::vector<Line> out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         Line line = text[i];
-        std::string before = line.text;
-        std::size_t j = i;
-        while (joiner.Joins(j)) {
-            std::string next = Joined(line.text, text[j + 1].text, joiner.ReachesWidth(j));
-            // A join must not make a heading of two lines that were none.
-            if (HoldsStandardHeading(next) && !HoldsStandardHeading(line.text)) {
-                break;
-            }
-            before += "\n" + text[j + 1].text;
-            line.text = std::move(next);
-            ++j;
-        }
+        std::string paragraph;
+        const std::size_t j = wraps.Paragraph(i, paragraph);
         if (j > i) {
+            std::string before = line.text;
+            for (std::size_t k = i + 1; k <= j; ++k) {
+                before += "\n" + text[k].text;
+            }
             joined += j - i;
+            line.text = std::move(paragraph);
             record.Note(TidyMessages::StepJoin, line.origin, std::move(before), line.text);
         }
         out.push_back(std::move(line));
@@ -664,94 +332,27 @@ std::size_t ApplyBlank(std::vector<Line>& text, BlankLines mode, Recorder& recor
 
 }  // namespace
 
-namespace {
+namespace detail {
 
-// The shortest wrap width looked for: below it, lines of verse (a couplet of seven
-// characters and its marks is 16) look wrapped.
-constexpr std::size_t ShortestChars = 18;
-
-}  // namespace
-
-WrapWidth LearnWrapWidth(const std::vector<std::string>& lines) {
-    WrapWidthLearner learner;
-    for (const std::string& line : lines) {
-        learner.Add(line);
-    }
-    return learner.Width();
-}
-
-void WrapWidthLearner::Add(std::string_view line) {
-    if (IsBlank(line)) {
-        return;
-    }
-    // The same lines for both measures: those long enough in characters.
-    const std::size_t characters = Characters(TrimRight(line));
-    if (characters + 1 < ShortestChars) {
-        return;
-    }
-    ++counts_[0][characters];
-    ++counts_[1][Measure(line, WrapWidth{1, true})];
-    ++considered_;
-}
-
-WrapWidth WrapWidthLearner::Width() const {
-    std::pair<WrapWidth, double> found[2] = {};  // in characters, in columns; with its share
-    for (bool columns : {false, true}) {
-        const std::size_t shortest = columns ? 2 * ShortestChars : ShortestChars;
-        const std::map<std::size_t, std::size_t>& counts = counts_[columns ? 1 : 0];
-        const std::size_t considered = considered_;
-        // A width where lines pile up: its band (a character less, up to four more that a
-        // wrapper keeps off the next line's start; in columns twice that) holds a good share
-        // of the lines, few are longer, and the lines at it (or a step short of it) are many
-        // times the typical such step of shorter lengths, over which the last lines of
-        // paragraphs spread (the median, so that verse or lists of another length do not
-        // hide it).
-        const std::size_t below = columns ? 2 : 1;
-        const std::size_t above = columns ? 8 : 4;
-        auto sum = [&](std::size_t from, std::size_t to) {
-            std::size_t total = 0;
-            for (auto it = counts.lower_bound(from); it != counts.end() && it->first <= to; ++it) {
-                total += it->second;
+// The standard rule's 第…章 and a space: 第, then 1 to 50 bytes as GBK counts them, then 章 and
+// an ASCII space, anywhere in the line.
+bool HoldsStandardHeading(std::string_view line) {
+    static constexpr std::string_view Di = "第";
+    static constexpr std::string_view Zhang = "章";
+    for (std::size_t at = line.find(Di); at != std::string_view::npos; at = line.find(Di, at + 1)) {
+        std::size_t bytes = 0;
+        for (std::size_t i = at + Di.size(); i < line.size() && bytes <= 50;) {
+            if (bytes >= 1 && line.compare(i, Zhang.size(), Zhang) == 0 &&
+                i + Zhang.size() < line.size() && line[i + Zhang.size()] == ' ') {
+                return true;
             }
-            return total;
-        };
-        std::size_t bestAt = 0;
-        for (const auto& [width, count] : counts) {
-            if (width < shortest || count < 3) {
-                continue;
-            }
-            const std::size_t band = sum(width - below, width + above);
-            const std::size_t longer = sum(width + above + 1, SIZE_MAX);
-            const std::size_t atWidth = sum(width - below, width);
-            std::vector<std::size_t> steps;
-            for (std::size_t from = shortest - 1; from + 2 * below + 1 <= width; ++from) {
-                steps.push_back(sum(from, from + below));
-            }
-            std::size_t typical = 0;
-            if (!steps.empty()) {
-                std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
-                typical = steps[steps.size() / 2];
-            }
-            const double share = static_cast<double>(band) / static_cast<double>(considered);
-            // Of the widths that pass, the one most lines reach exactly (in columns, or a
-            // column short: a wide character that did not fit).
-            const std::size_t exact = columns ? sum(width - 1, width) : count;
-            if (share >= 0.1 && longer * 5 <= considered &&
-                atWidth >= 3 * std::max<std::size_t>(typical, 1) && exact > bestAt) {
-                bestAt = exact;
-                found[columns ? 1 : 0] = {{width, columns}, share};
-            }
+            auto [c, n] = CodeAt(line, i);
+            bytes += c < 0x80 ? 1 : 2;
+            i += n;
         }
     }
-    // Columns only where they fit clearly better: in Han text the two agree.
-    if (found[1].first.width != 0 &&
-        (found[0].first.width == 0 || found[1].second > found[0].second + 0.05)) {
-        return found[1].first;
-    }
-    return found[0].first;
+    return false;
 }
-
-namespace detail {
 
 HeadingKind KindOfHeading(std::string_view line) {
     if (HoldsStandardHeading(line)) {
@@ -982,9 +583,14 @@ private:
         if (pending_.size() < 2) {
             return 0;
         }
-        const Joiner joiner(pending_, facts_);
+        std::vector<std::string_view> given;
+        given.reserve(pending_.size());
+        for (const Line& line : pending_) {
+            given.push_back(line.text);
+        }
+        const HardWraps wraps(given, facts_);
         for (std::size_t k = pending_.size(); k-- > 1;) {
-            if (!joiner.Joins(k - 1)) {
+            if (!wraps.Joins(k - 1)) {
                 return k;
             }
         }
@@ -1115,52 +721,26 @@ private:
 }  // namespace
 
 JoinFacts Tidier::Learn(const TextPieces& text, std::size_t stretch) const {
-    JoinFacts facts;
     if (!options_.join) {
-        return facts;
+        return {};
     }
     std::vector<TidyChange> none[Steps];
     const std::array<Recorder, Steps> record = {Recorder(none[0], 0), Recorder(none[1], 0),
                                                 Recorder(none[2], 0), Recorder(none[3], 0),
                                                 Recorder(none[4], 0), Recorder(none[5], 0)};
     TidyCounts counts;
-    // The lines as the join finds them: after the rules and the width.
-    auto eachLines = [&](const std::function<void(std::vector<Line>&)>& each) {
-        ForEachStretch(text, stretch, [&](std::string_view piece) {
-            std::vector<Line> lines;
-            SplitInto(piece, 1, lines);
-            StretchedTidy::PreSteps(lines, piece, options_, rules_, counts, record);
-            each(lines);
-        });
-    };
-    WrapWidthLearner learner;
-    eachLines([&](std::vector<Line>& lines) {
+    // The lines as the join finds them, after the rules and the width, one after the other:
+    // the learner carries the last line of a stretch over to the next.
+    JoinLearner learner;
+    ForEachStretch(text, stretch, [&](std::string_view piece) {
+        std::vector<Line> lines;
+        SplitInto(piece, 1, lines);
+        StretchedTidy::PreSteps(lines, piece, options_, rules_, counts, record);
         for (const Line& line : lines) {
             learner.Add(line.text);
         }
     });
-    facts.wrap = learner.Width();
-    if (facts.wrap.width == 0) {
-        return facts;
-    }
-    // How paragraphs are marked, over every two lines that follow each other: each stretch
-    // with the last line of the one before.
-    MarkerCounts markers;
-    std::optional<Line> before;
-    eachLines([&](std::vector<Line>& lines) {
-        if (lines.empty()) {
-            return;
-        }
-        if (before) {
-            lines.insert(lines.begin(), std::move(*before));
-        }
-        markers += Joiner(lines, facts.wrap).Counts();
-        before = Line{std::move(lines.back().text), 0, {}};
-    });
-    const Markers decided = markers.Decide();
-    facts.indentMarks = decided.indent;
-    facts.blankMarks = decided.blank;
-    return facts;
+    return learner.Facts();
 }
 
 TidySummary Tidier::Tidy(const TextPieces& text, const JoinFacts& facts, const TidyOutput* output,

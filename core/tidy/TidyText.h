@@ -9,11 +9,11 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/tidy/HardWraps.h"
 #include "core/tidy/LineRules.h"
 
 namespace txt {
@@ -81,38 +81,6 @@ struct TidyResult {
     bool endsWithBreak = false;
 };
 
-/// The width of a book's hard-wrapped lines, as its line lengths show it.
-struct WrapWidth {
-    std::size_t width = 0;  ///< 0: the lines are not hard-wrapped
-    bool columns =
-        false;  ///< measured in display columns (a Han character 2) rather than characters
-};
-
-/// The wrap width of `lines`: the length that the most lines have (give or take what a
-/// wrapper that keeps punctuation off a line's start does), when enough of them do.
-WrapWidth LearnWrapWidth(const std::vector<std::string>& lines);
-
-/// LearnWrapWidth for lines handed over one at a time: only how many lines have each length
-/// is kept.
-class WrapWidthLearner {
-public:
-    void Add(std::string_view line);
-    WrapWidth Width() const;
-
-private:
-    std::map<std::size_t, std::size_t> counts_[2];  // in characters, in columns
-    std::size_t considered_ = 0;
-};
-
-/// What the join of hard-wrapped lines learns of the whole text before it joins any, so that
-/// a text tidied a stretch at a time joins as the whole would: its wrap width, and how its
-/// paragraphs are marked.
-struct JoinFacts {
-    WrapWidth wrap;
-    bool indentMarks = false;  ///< a paragraph begins with an indented line
-    bool blankMarks = false;   ///< paragraphs stand between blank lines
-};
-
 /// A text handed over in pieces: calls `each` with every piece in order, each but the last
 /// ending with an LF (a line never spans two). It may be asked for them more than once.
 using TextPieces = std::function<void(const std::function<void(std::string_view)>& each)>;
@@ -146,6 +114,8 @@ namespace detail {
 /// space), Weak only in a book headed that way (1 标题, 一、标题, 学而第一).
 enum class HeadingKind { None, Weak, Strong };
 HeadingKind KindOfHeading(std::string_view line);
+/// True when `line` holds the standard rule's 第…章 followed by a space.
+bool HoldsStandardHeading(std::string_view line);
 }  // namespace detail
 
 /// The tidy steps with their rules compiled once (LineRuleError when one does not compile).

@@ -510,6 +510,40 @@ TEST_F(EveryEncodingTest, ConversionOfRandomTextIsTheLineListsTextDecoded) {
     }
 }
 
+// Every double-byte character of the code pages, to UTF-8: what the code page's own decoder
+// gives, whether the character is one, two or three bytes of UTF-8.
+TEST_F(EveryEncodingTest, EveryPairOfACodePageConvertsToUtf8AsItsDecoderReadsIt) {
+    for (const Encoding encoding : {Encoding::Gbk, Encoding::Gb18030, Encoding::Big5}) {
+        SCOPED_TRACE(platform::EncodingLabel(encoding));
+        const TextCodec codec = TextCodec::Of(encoding);
+        std::string text;
+        std::size_t pairs = 0;
+        std::size_t lengths[4] = {};
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+                const std::string decoded = codec.ToUtf8(pair);
+                if (codec.CharLength(pair, 0) != 2 ||
+                    decoded.find("\xEF\xBF\xBD") != std::string::npos) {
+                    continue;
+                }
+                ++lengths[std::min<std::size_t>(decoded.size(), 3)];
+                text += pair;
+                if (++pairs % 64 == 0) {
+                    text += "\r\n";
+                }
+            }
+        }
+        EXPECT_GT(lengths[2], 0u);
+        EXPECT_GT(lengths[3], 10000u);
+        const FsPath source(dir.Write("pairs.txt", text));
+        const FsPath target(dir / "pairs-utf8.txt");
+        std::remove(target.Bytes().c_str());
+        ConvertFileTo(source, target, {{encoding}, ConvertTarget::Utf8, LineEnding::Keep});
+        EXPECT_TRUE(ReadFile(target.Bytes()) == codec.ToUtf8(text));
+    }
+}
+
 TEST_F(EveryEncodingTest, MarkedAndGbkFilesConvertWithTheDefaultsAsTheyAlwaysDid) {
     const std::string cases[] = {
         "\xEF\xBB\xBF第一章 𠀀\nab\r\rc",

@@ -111,27 +111,32 @@ TEST_F(ProgressTest, SplitStoppedKeepsTheWholePartsOnly) {
          {{"a01.txt", "012"}, {"a02.txt", "345"}, {"a03.txt", "678"}, {"a04.txt", "9"}}},
     };
     const std::string source = dir.Write("a.txt", "0123456789");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string out = Folder(std::string("out ") + c.name);
-        StopWhen progress(c.stop);
-        bool split = false;
-        EXPECT_EQ(RunsToStop([&] {
-                      split = TCommonCut::SplitFile(FsPath(source), 3, FsPath(out), &progress);
-                  }),
-                  c.stopped);
-        EXPECT_EQ(split, !c.stopped);
-        EXPECT_EQ(Contents(out), c.parts);
-        const ProgressState state = progress.State();
-        EXPECT_EQ(state.unit, ProgressUnit::Bytes);
-        EXPECT_EQ(state.total, 10u);
-        EXPECT_EQ(state.filesDone, c.parts.size());
-        std::uint64_t written = 0;
-        for (const auto& part : c.parts) {
-            written += part.second.size();
+    // One part at a time, and two at a time (each copied on a thread, named in order).
+    for (const std::int64_t aheadFrom : {std::int64_t{1} << 40, std::int64_t{1}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(aheadFrom == 1 ? "two at a time" : "one at a time");
+            const detail::CopiesAheadFrom way(aheadFrom);
+            const std::string out =
+                Folder(std::string("out ") + c.name + std::to_string(aheadFrom));
+            StopWhen progress(c.stop);
+            bool split = false;
+            EXPECT_EQ(RunsToStop([&] {
+                          split = TCommonCut::SplitFile(FsPath(source), 3, FsPath(out), &progress);
+                      }),
+                      c.stopped);
+            EXPECT_EQ(split, !c.stopped);
+            EXPECT_EQ(Contents(out), c.parts);
+            const ProgressState state = progress.State();
+            EXPECT_EQ(state.unit, ProgressUnit::Bytes);
+            EXPECT_EQ(state.total, 10u);
+            EXPECT_EQ(state.filesDone, c.parts.size());
+            std::uint64_t written = 0;
+            for (const auto& part : c.parts) {
+                written += part.second.size();
+            }
+            EXPECT_EQ(state.done, written);
         }
-        EXPECT_EQ(state.done, written);
-    }
 }
 
 TEST_F(ProgressTest, StopWithinAFileRemovesThatFile) {

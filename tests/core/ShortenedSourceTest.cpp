@@ -219,33 +219,37 @@ TEST_F(ShortenedSourceTest, ASplitFailsNamingTheSourceWhenItChangesMidRun) {
         {"rewritten at its size",
          [](const std::string& path) { test::WriteFile(path, std::string(Novel.size(), 'x')); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::WriteFile(novel, Novel);
-        std::filesystem::remove_all(dir / "out");
-        std::filesystem::create_directory(dir / "out");
-        const std::string second =
-            TCommonCut::MakePartName(FsPath(novel), FsPath(dir / "out"), 2).Bytes();
-        // The first part's naming (its content linked to its name once whole) is held
-        // while the source changes.
-        FaultScope faults({{.call = Call::Link, .delay = 600ms, .path = "/out/novel01"}});
-        std::thread other([&] {
-            std::this_thread::sleep_for(200ms);
-            c.change(novel);
-        });
-        try {
-            TCommonCut::SplitFile(FsPath(novel), partSize, FsPath(dir / "out"));
-            ADD_FAILURE() << "the split went on as if nothing had changed";
-        } catch (const TxtError& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "文件 \"" + novel + "\" 在读取期间被其他程序截短，操作已取消");
+    // One part at a time, and two at a time (the second copied while the first is named).
+    for (const std::int64_t aheadFrom : {std::int64_t{1} << 40, std::int64_t{1}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(aheadFrom == 1 ? "two at a time" : "one at a time");
+            const detail::CopiesAheadFrom way(aheadFrom);
+            test::WriteFile(novel, Novel);
+            std::filesystem::remove_all(dir / "out");
+            std::filesystem::create_directory(dir / "out");
+            const std::string second =
+                TCommonCut::MakePartName(FsPath(novel), FsPath(dir / "out"), 2).Bytes();
+            // The first part's naming (its content linked to its name once whole) is held
+            // while the source changes.
+            FaultScope faults({{.call = Call::Link, .delay = 600ms, .path = "/out/novel01"}});
+            std::thread other([&] {
+                std::this_thread::sleep_for(200ms);
+                c.change(novel);
+            });
+            try {
+                TCommonCut::SplitFile(FsPath(novel), partSize, FsPath(dir / "out"));
+                ADD_FAILURE() << "the split went on as if nothing had changed";
+            } catch (const TxtError& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          "文件 \"" + novel + "\" 在读取期间被其他程序截短，操作已取消");
+            }
+            other.join();
+            EXPECT_EQ(test::ListFolder(dir / "out"), std::vector<std::string>{"novel01.txt"});
+            EXPECT_EQ(test::ReadFile(dir / "out/novel01.txt"),
+                      Novel.substr(0, test::ReadFile(dir / "out/novel01.txt").size()));
+            EXPECT_FALSE(std::filesystem::exists(second));
         }
-        other.join();
-        EXPECT_EQ(test::ListFolder(dir / "out"), std::vector<std::string>{"novel01.txt"});
-        EXPECT_EQ(test::ReadFile(dir / "out/novel01.txt"),
-                  Novel.substr(0, test::ReadFile(dir / "out/novel01.txt").size()));
-        EXPECT_FALSE(std::filesystem::exists(second));
-    }
 }
 
 }  // namespace

@@ -169,6 +169,57 @@ TEST(TidyJoinTest, LeavesWhatIsNoWrapAlone) {
     EXPECT_TRUE(result.text.starts_with(std::string(Heading1) + "\n"));
 }
 
+TEST(TidyJoinTest, InABookWithNoMarksOnlyALineEndingASentenceEndsItsParagraph) {
+    // A book wrapped at 20 characters, nothing between its paragraphs; each case a paragraph
+    // (or two) as the wrapper left it, after the book's own lines, and what it must become.
+    std::string book;
+    for (int round = 0; round < 3; ++round) {  // enough lines to show the width
+        for (const std::string& paragraph : Paragraphs) {
+            for (const std::string& line : Wrap(paragraph, 20)) {
+                book += line + "\n";
+            }
+        }
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> paragraphs;
+    };
+    const std::vector<Case> cases = {
+        {"a quoted term closed at the width",
+         {"请先使用命令行工具安装所需要的“软件包”", "然后再打开它的说明文档读一遍。"},
+         {"请先使用命令行工具安装所需要的“软件包”然后再打开它的说明文档读一遍。"}},
+        {"a semicolon parting clauses",
+         {"白天他在城里那间铺子里做工挣钱养家糊口；", "夜里回到家中，还要点灯读书。"},
+         {"白天他在城里那间铺子里做工挣钱养家糊口；夜里回到家中，还要点灯读书。"}},
+        {"the ellipsis of a quoted command",
+         {"管理员要小心使用工具“dpkg -i …”", "和“debi …”，它们不会自动处理依赖。"},
+         {"管理员要小心使用工具“dpkg -i …”和“debi …”，它们不会自动处理依赖。"}},
+        {"a sentence's end at the width",
+         {"他想了想，还是决定明天一早就往前走去。", "雨下了一整夜也没有停。"},
+         {"他想了想，还是决定明天一早就往前走去。", "雨下了一整夜也没有停。"}},
+        {"a quotation ending a sentence",
+         {"“你来得正好，今天的茶是新的，你尝尝看。”", "他接过茶杯喝了一口。"},
+         {"“你来得正好，今天的茶是新的，你尝尝看。”", "他接过茶杯喝了一口。"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = book;
+        for (const std::string& line : c.lines) {
+            text += line + "\n";
+        }
+        std::string expected;
+        for (const std::string& paragraph : c.paragraphs) {
+            expected += paragraph + "\n";
+        }
+        const TidyResult result = Tidied(JoinOnly(), text);
+        ASSERT_TRUE(result.text.ends_with(expected))
+            << result.text.substr(result.text.size() > 300 ? result.text.size() - 300 : 0);
+        // What the paragraphs before became is joined as it was without them.
+        EXPECT_TRUE(result.text.starts_with(Tidied(JoinOnly(), book).text));
+    }
+}
+
 TEST(TidyJoinTest, JoinsLatinWordsWithOneSpaceAndHanWithNone) {
     // Han text wrapped anywhere, Latin text wrapped between words (the space dropped).
     std::string text;
@@ -550,20 +601,30 @@ TEST(TidyStretchTest, ATextTidiedInStretchesComesOutAsTheWholeDoes) {
     }
 }
 
-TEST(TidyStretchTest, TheWidthLearntLineByLineIsTheWidthOfTheLines) {
+TEST(TidyStretchTest, TheFactsLearntInStretchesAreThoseOfTheWholeText) {
+    // Wrapped books marked by indents, by blank lines and by nothing: the facts learnt with the
+    // text handed over in tiny stretches (each line's neighbour in another) are the whole's.
     for (const std::size_t width : {18, 20, 33}) {
-        std::vector<std::string> lines;
-        for (const std::string& paragraph : Paragraphs) {
-            for (std::string& line : Wrap(paragraph, width)) {
-                lines.push_back(std::move(line));
+        for (int marks = 0; marks < 3; ++marks) {
+            const std::string text =
+                Text(BookLines(marks == 0 ? "  " : ""), true, width, marks == 1, "\n");
+            const TextPieces pieces = [&text](const std::function<void(std::string_view)>& each) {
+                each(text);
+            };
+            const Tidier tidier(JoinOnly());
+            const JoinFacts whole = tidier.Learn(pieces, text.size() + 1);
+            SCOPED_TRACE(testing::Message() << "width " << width << ", marks " << marks);
+            EXPECT_NE(whole.wrap.width, 0u);
+            EXPECT_EQ(whole.indentMarks, marks == 0);
+            EXPECT_EQ(whole.blankMarks, marks == 1);
+            for (const std::size_t stretch : {1, 7, 300}) {
+                const JoinFacts part = tidier.Learn(pieces, stretch);
+                EXPECT_EQ(part.wrap.width, whole.wrap.width) << stretch;
+                EXPECT_EQ(part.wrap.columns, whole.wrap.columns) << stretch;
+                EXPECT_EQ(part.indentMarks, whole.indentMarks) << stretch;
+                EXPECT_EQ(part.blankMarks, whole.blankMarks) << stretch;
             }
         }
-        WrapWidthLearner learner;
-        for (const std::string& line : lines) {
-            learner.Add(line);
-        }
-        EXPECT_EQ(learner.Width().width, LearnWrapWidth(lines).width);
-        EXPECT_NE(learner.Width().width, 0u);
     }
 }
 

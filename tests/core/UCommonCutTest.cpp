@@ -305,6 +305,45 @@ TEST_F(SplitFileTest, MatchesTheBlockAlgorithmOnRandomTexts) {
     }
 }
 
+// Parts copied two at a time, each on a thread of its own, are the parts copied one at a
+// time, named in order: a part that cannot be made stops the split with the parts before
+// it named and none after it, though the next was already being copied.
+TEST_F(SplitFileTest, PartsCopiedTwoAtATimeAreNamedInOrder) {
+    const detail::CopiesAheadFrom twoAtATime(1);
+    std::mt19937 random(20250105);
+    for (int round = 0; round < 60; ++round) {
+        const bool broken = round % 2 == 1;
+        std::uniform_int_distribution<std::size_t> length(1, 20000);
+        const std::string text = test::RandomGbk(random, length(random), broken);
+        std::uniform_int_distribution<std::uint64_t> anySize(1, text.size());
+        const std::uint64_t partSize = round % 3 == 0 ? 1 + round % 7 : anySize(random);
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", " << text.size()
+                                          << " bytes, part size " << partSize);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        const std::string source = Source(text);
+        ASSERT_TRUE(TCommonCut::SplitFile(FsPath(source), partSize, FsPath(out)));
+        ASSERT_TRUE(Parts() == ReferenceParts(source, partSize));
+    }
+
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    const std::string source = Source("abcdefghijkl");
+    // A second name of another file planted under a part's name is replaced, not written.
+    const std::string other = dir.Write("other.txt", "other");
+    std::filesystem::create_hard_link(other, out + "/novel01.txt");
+    test::WriteFile(out + "/novel03.txt", "held");
+    File holder = File::Open(FsPath(out + "/novel03.txt"), Access::Read, Share::Read);
+    ASSERT_TRUE(holder.IsOpen());
+    EXPECT_FALSE(TCommonCut::SplitFile(FsPath(source), 3, FsPath(out)));
+    EXPECT_EQ(ListFolder(out),
+              (std::vector<std::string>{"novel01.txt", "novel02.txt", "novel03.txt"}));
+    EXPECT_EQ(ReadFile(out + "/novel01.txt"), "abc");
+    EXPECT_EQ(ReadFile(out + "/novel02.txt"), "def");
+    EXPECT_EQ(ReadFile(out + "/novel03.txt"), "held");
+    EXPECT_EQ(ReadFile(other), "other");
+}
+
 TEST(MakePartNameTest, FolderNameNumberExtension) {
     struct Case {
         const char* source;

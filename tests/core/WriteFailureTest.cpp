@@ -88,6 +88,18 @@ const std::vector<Tool>& Tools() {
              return told;
          },
          "out"},
+        // The same with the parts copied two at a time, each on a thread, named in order.
+        {"split, two parts at a time",
+         [](const test::TempDir& dir) {
+             const detail::CopiesAheadFrom twoAtATime(1);
+             return Told([&] {
+                 if (!TCommonCut::SplitFile(FsPath(dir / "in/novel.txt"), PartSize,
+                                            FsPath(dir / "out"))) {
+                     throw TxtError(CutMessages::Failed);
+                 }
+             });
+         },
+         "out"},
         {"chapter split",
          [](const test::TempDir& dir) {
              return Told([&] {
@@ -251,6 +263,7 @@ TEST_F(WriteFailureTest, AFailedWriteIsReportedAndLeavesTheOriginalAndOnlyWholeF
     // What each tool says of a failed write of its output, after the name of the file.
     const std::map<std::string, std::function<std::string(int)>> told = {
         {"split", IoError},
+        {"split, two parts at a time", IoError},
         {"chapter split", IoError},
         {"chapter split, made directly", IoError},
         {"merge into a new file", IoError},
@@ -264,6 +277,7 @@ TEST_F(WriteFailureTest, AFailedWriteIsReportedAndLeavesTheOriginalAndOnlyWholeF
     // "" (the one that could not be completed).
     const std::map<std::string, std::string> named = {
         {"split", ""},
+        {"split, two parts at a time", ""},
         {"chapter split", ""},
         {"chapter split, made directly", ""},
         {"merge into a new file", "out/merged.txt"},
