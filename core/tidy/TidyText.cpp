@@ -583,14 +583,11 @@ private:
         if (pending_.size() < 2) {
             return 0;
         }
-        std::vector<std::string_view> given;
-        given.reserve(pending_.size());
-        for (const Line& line : pending_) {
-            given.push_back(line.text);
-        }
-        const HardWraps wraps(given, facts_);
+        // Whether a line joins the next depends on the two lines only: from the end, each
+        // pair by itself until one does not join.
         for (std::size_t k = pending_.size(); k-- > 1;) {
-            if (!wraps.Joins(k - 1)) {
+            const std::string_view pair[2] = {pending_[k - 1].text, pending_[k].text};
+            if (!HardWraps(pair, facts_).Joins(0)) {
                 return k;
             }
         }
