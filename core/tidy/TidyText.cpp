@@ -363,6 +363,7 @@ HeadingKind KindOfHeading(std::string_view line) {
         return HeadingKind::None;
     }
     std::u16string units;
+    units.reserve(text.size());
     for (char32_t c : Decode(text)) {
         if (c >= 0x10000) {
             units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
