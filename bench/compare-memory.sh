@@ -82,6 +82,9 @@ for name in gbk utf8 utf16; do
     judge "$name merge: peak / file" "$file"
     measure "$name convert to GBK" clean_out "$cli" convert --quiet --lossy "$file" "$work/converted.txt"
     judge "$name convert: peak / file" "$file"
+    measure "$name tidy" "copy_of $file" "$cli" tidy --quiet --join --indent 2 --blank-lines one \
+        --dedupe-headings "$edit"
+    judge "$name tidy: peak / file" "$file"
     measure "$name detect" : "$cli" detect "$file"
     judge "$name detect: peak / file" "$file"
 done

@@ -16,7 +16,10 @@ The rule was tuned on the tuning set only (debian-reference chapters 1-6, zh-cn)
 are for the measuring set (the other chapters, zh-tw, maint-guide, the poems), held out.
 
   bench/tidy-join-quality.py BUILD_DIR [--set measure|tune] [--widths 20,30,40,50,60]
-                             [--no-calibre]
+                             [--no-calibre] [--keep DIR]
+
+--keep DIR keeps each book as ours joined it (DIR/STYLE-WIDTH.ENCODING.txt), so that the output
+of two builds can be compared byte for byte.
 """
 import argparse
 import difflib
@@ -207,10 +210,15 @@ def exact_rate(lines, joined):
     return good, len(paragraphs)
 
 
-def run_ours(cli, path, encoding):
+def run_ours(cli, path, encoding, keep=None):
     subprocess.run([cli, 'tidy', '--quiet', '--join', '--encoding', encoding, path], check=True)
     with open(path, 'rb') as f:
-        return f.read().decode(encoding)
+        joined = f.read()
+    if keep:
+        os.makedirs(keep, exist_ok=True)
+        with open(os.path.join(keep, os.path.basename(path)), 'wb') as f:
+            f.write(joined)
+    return joined.decode(encoding)
 
 
 def run_calibre(path, encoding, out):
@@ -228,6 +236,7 @@ def main():
     ap.add_argument('--widths', default='20,25,30,35,40,50,60')
     ap.add_argument('--styles', default='indent,blank,plain')
     ap.add_argument('--no-calibre', action='store_true')
+    ap.add_argument('--keep', metavar='DIR', help='keep the books as ours joined them')
     args = ap.parse_args()
     cli = os.path.join(args.build, 'cli', 'txtsplitter-cli')
     docs = documents(args.set)
@@ -248,7 +257,7 @@ def main():
                     path = os.path.join(work, f'{style}-{width}.{encoding}.txt')
                     with open(path, 'wb') as f:
                         f.write(text.encode(encoding))
-                    ours = exact_rate(lines, run_ours(cli, path, encoding))
+                    ours = exact_rate(lines, run_ours(cli, path, encoding, args.keep))
                     theirs = None
                     if calibre:
                         with open(path, 'wb') as f:

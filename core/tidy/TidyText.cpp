@@ -1,6 +1,9 @@
 #include "core/tidy/TidyText.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -27,92 +30,53 @@ using namespace detail;
 
 struct Line {
     std::string text;
-    std::size_t origin;  // from 1, in the text given
+    std::size_t origin;      // from 1, in the text given
+    std::string_view given;  // the line as the text given holds it, less its line end
 };
 
-// A text cut into lines, and how to put it together again.
-struct Lines {
-    std::vector<Line> lines;
-    std::string lineEnd = "\r\n";
-    bool endsWithBreak = false;
-    std::vector<std::string_view> given;  // the lines of the text given, without their ends
-};
-
-Lines Split(std::string_view text) {
-    Lines result;
-    const std::size_t first = text.find('\n');
-    if (first != std::string_view::npos && (first == 0 || text[first - 1] != '\r')) {
-        result.lineEnd = "\n";
-    }
-    std::size_t start = 0;
-    std::size_t number = 1;
-    while (start < text.size()) {
+// The lines of `text` (whole lines, cut at its LFs, a CR before an LF taken off), numbered
+// from `origin`, added to `lines`.
+void SplitInto(std::string_view text, std::size_t origin, std::vector<Line>& lines) {
+    for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) {
-            result.lines.push_back({std::string(text.substr(start)), number});
-            result.given.push_back(text.substr(start));
+            lines.push_back({std::string(text.substr(start)), origin++, text.substr(start)});
             break;
         }
-        std::size_t stop = end > start && text[end - 1] == '\r' ? end - 1 : end;
-        result.lines.push_back({std::string(text.substr(start, stop - start)), number++});
-        result.given.push_back(text.substr(start, stop - start));
+        const std::size_t stop = end > start && text[end - 1] == '\r' ? end - 1 : end;
+        const std::string_view line = text.substr(start, stop - start);
+        lines.push_back({std::string(line), origin++, line});
         start = end + 1;
-        if (start == text.size()) {
-            result.endsWithBreak = true;
-        }
     }
-    return result;
-}
-
-void Join(const Lines& lines, TidyResult& result) {
-    std::size_t size = 0;
-    for (const Line& line : lines.lines) {
-        size += line.text.size() + lines.lineEnd.size();
-    }
-    std::string& out = result.text;
-    out.clear();
-    out.reserve(size);
-    result.lines.reserve(lines.lines.size());
-    for (std::size_t i = 0; i < lines.lines.size(); ++i) {
-        const Line& line = lines.lines[i];
-        const std::size_t given = line.origin - 1;
-        const bool same = given < lines.given.size() && lines.given[given] == line.text;
-        result.lines.push_back({same ? given : std::string::npos, out.size(), line.text.size()});
-        out += line.text;
-        if (i + 1 < lines.lines.size() || lines.endsWithBreak) {
-            out += lines.lineEnd;
-        }
-    }
-    result.lineEnd = lines.lineEnd;
-    result.endsWithBreak = lines.endsWithBreak;
 }
 
 class Recorder {
 public:
-    Recorder(TidyResult& result, std::size_t shown) : result_(result), shown_(shown) {}
+    Recorder(std::vector<TidyChange>& changes, std::size_t shown)
+        : changes_(changes), shown_(shown) {}
     void Note(const char* step, std::size_t line, std::string before, std::string after) {
-        if (result_.changes.size() < shown_) {
-            result_.changes.push_back({step, line, std::move(before), std::move(after)});
+        if (changes_.size() < shown_) {
+            changes_.push_back({step, line, std::move(before), std::move(after)});
         }
     }
 
 private:
-    TidyResult& result_;
+    std::vector<TidyChange>& changes_;
     std::size_t shown_;
 };
 
 // ---- the steps ----
 
 // `candidates`: the only lines a rule may touch (all when nothing).
-std::size_t ApplyRules(Lines& text, const CompiledRules& rules,
+std::size_t ApplyRules(std::vector<Line>& text, const CompiledRules& rules,
                        const std::optional<std::vector<std::size_t>>& candidates,
                        Recorder& record) {
     std::size_t changed = 0;
     std::vector<Line> kept;
-    kept.reserve(text.lines.size());
+    kept.reserve(text.size());
     std::size_t next = 0;  // in `candidates`
-    for (std::size_t i = 0; i < text.lines.size(); ++i) {
-        Line& line = text.lines[i];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        Line& line = text[i];
         if (candidates) {
             while (next < candidates->size() && (*candidates)[next] < i) {
                 ++next;
@@ -135,7 +99,7 @@ std::size_t ApplyRules(Lines& text, const CompiledRules& rules,
         }
         kept.push_back(std::move(line));
     }
-    text.lines = std::move(kept);
+    text = std::move(kept);
     return changed;
 }
 
@@ -187,9 +151,9 @@ std::string FixWidth(std::string_view line) {
     return out;
 }
 
-std::size_t ApplyWidth(Lines& text, Recorder& record) {
+std::size_t ApplyWidth(std::vector<Line>& text, Recorder& record) {
     std::size_t changed = 0;
-    for (Line& line : text.lines) {
+    for (Line& line : text) {
         std::string fixed = FixWidth(line.text);
         if (fixed != line.text) {
             ++changed;
@@ -200,32 +164,27 @@ std::size_t ApplyWidth(Lines& text, Recorder& record) {
     return changed;
 }
 
-std::size_t ApplyJoin(Lines& text, Recorder& record) {
-    JoinLearner learner;
-    for (const Line& line : text.lines) {
-        learner.Add(line.text);
-    }
-    const JoinFacts facts = learner.Facts();
+std::size_t ApplyJoin(std::vector<Line>& text, const JoinFacts& facts, Recorder& record) {
     if (facts.wrap.width == 0) {
         return 0;
     }
     std::vector<std::string_view> given;
-    given.reserve(text.lines.size());
-    for (const Line& line : text.lines) {
+    given.reserve(text.size());
+    for (const Line& line : text) {
         given.push_back(line.text);
     }
     const HardWraps wraps(given, facts);
     std::size_t joined = 0;
     std::vector<Line> out;
-    out.reserve(text.lines.size());
-    for (std::size_t i = 0; i < text.lines.size();) {
-        Line line = text.lines[i];
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        Line line = text[i];
         std::string paragraph;
         const std::size_t j = wraps.Paragraph(i, paragraph);
         if (j > i) {
             std::string before = line.text;
             for (std::size_t k = i + 1; k <= j; ++k) {
-                before += "\n" + text.lines[k].text;
+                before += "\n" + text[k].text;
             }
             joined += j - i;
             line.text = std::move(paragraph);
@@ -234,7 +193,7 @@ std::size_t ApplyJoin(Lines& text, Recorder& record) {
         out.push_back(std::move(line));
         i = j + 1;
     }
-    text.lines = std::move(out);
+    text = std::move(out);
     return joined;
 }
 
@@ -250,33 +209,33 @@ std::string WithoutSpaces(std::string_view s) {
     return out;
 }
 
-std::size_t ApplyHeadings(Lines& text, Recorder& record) {
+std::size_t ApplyHeadings(std::vector<Line>& text, Recorder& record) {
     std::size_t removed = 0;
     std::vector<Line> out;
-    out.reserve(text.lines.size());
-    for (std::size_t i = 0; i < text.lines.size();) {
-        out.push_back(text.lines[i]);
-        if (!IsHeadingLine(text.lines[i].text)) {
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        out.push_back(text[i]);
+        if (!IsHeadingLine(text[i].text)) {
             ++i;
             continue;
         }
-        const std::string key = WithoutSpaces(text.lines[i].text);
+        const std::string key = WithoutSpaces(text[i].text);
         std::size_t next = i + 1;
         for (;;) {
             std::size_t j = next;
-            while (j < text.lines.size() && IsBlank(text.lines[j].text)) {
+            while (j < text.size() && IsBlank(text[j].text)) {
                 ++j;
             }
-            if (j >= text.lines.size() || WithoutSpaces(text.lines[j].text) != key) {
+            if (j >= text.size() || WithoutSpaces(text[j].text) != key) {
                 break;
             }
             ++removed;
-            record.Note(TidyMessages::StepHeadings, text.lines[j].origin, text.lines[j].text, "");
+            record.Note(TidyMessages::StepHeadings, text[j].origin, text[j].text, "");
             next = j + 1;
         }
         i = next;
     }
-    text.lines = std::move(out);
+    text = std::move(out);
     return removed;
 }
 
@@ -301,10 +260,10 @@ std::string FullWidthSpaces(std::size_t count) {
     return spaces;
 }
 
-std::size_t ApplyIndent(Lines& text, std::size_t width, bool keep, Recorder& record) {
+std::size_t ApplyIndent(std::vector<Line>& text, std::size_t width, bool keep, Recorder& record) {
     const std::string indent = FullWidthSpaces(width);
     std::size_t changed = 0;
-    for (Line& line : text.lines) {
+    for (Line& line : text) {
         if (IsBlank(line.text) || IsHeadingLine(line.text)) {
             continue;
         }
@@ -319,16 +278,30 @@ std::size_t ApplyIndent(Lines& text, std::size_t width, bool keep, Recorder& rec
     return changed;
 }
 
-std::size_t ApplyBlank(Lines& text, BlankLines mode, Recorder& record) {
+// What the blank-lines step carries from one stretch to the next: whether the last line
+// kept (none yet counts) was blank, and a kept blank line that would end the text, held
+// until a line follows it.
+struct BlankCarry {
+    bool afterBlank = true;
+    std::optional<Line> held;
+};
+
+// `last`: the stretch ends the text.
+std::size_t ApplyBlank(std::vector<Line>& text, BlankLines mode, Recorder& record,
+                       BlankCarry& carry, bool last) {
     std::size_t changed = 0;
     std::vector<Line> out;
-    out.reserve(text.lines.size());
-    for (Line& line : text.lines) {
+    out.reserve(text.size() + 1);
+    if (carry.held) {
+        out.push_back(std::move(*carry.held));
+        carry.held.reset();
+    }
+    for (Line& line : text) {
         const std::string_view trimmed = TrimRight(line.text);
         const bool blank = trimmed.empty();
+        const bool afterBlank = out.empty() ? carry.afterBlank : IsBlank(out.back().text);
         const bool remove =
-            blank && (mode == BlankLines::None ||
-                      (mode == BlankLines::One && (out.empty() || IsBlank(out.back().text))));
+            blank && (mode == BlankLines::None || (mode == BlankLines::One && afterBlank));
         if (remove) {
             ++changed;
             record.Note(TidyMessages::StepBlank, line.origin, line.text, "");
@@ -341,12 +314,19 @@ std::size_t ApplyBlank(Lines& text, BlankLines mode, Recorder& record) {
         }
         out.push_back(std::move(line));
     }
-    while (mode == BlankLines::One && !out.empty() && out.back().text.empty()) {
+    if (!out.empty()) {
+        carry.afterBlank = IsBlank(out.back().text);
+    }
+    while (last && mode == BlankLines::One && !out.empty() && out.back().text.empty()) {
         ++changed;
         record.Note(TidyMessages::StepBlank, out.back().origin, "", "");
         out.pop_back();
     }
-    text.lines = std::move(out);
+    if (!last && mode == BlankLines::One && !out.empty() && out.back().text.empty()) {
+        carry.held = std::move(out.back());
+        out.pop_back();
+    }
+    text = std::move(out);
     return changed;
 }
 
@@ -383,6 +363,7 @@ HeadingKind KindOfHeading(std::string_view line) {
         return HeadingKind::None;
     }
     std::u16string units;
+    units.reserve(text.size());
     for (char32_t c : Decode(text)) {
         if (c >= 0x10000) {
             units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
@@ -423,7 +404,7 @@ namespace {
 TidyResult RulesOnly(std::string_view text, const CompiledRules& rules,
                      const std::vector<std::size_t>& candidates, std::size_t shown) {
     TidyResult result;
-    Recorder record(result, shown);
+    Recorder record(result.changes, shown);
     const std::size_t first = text.find('\n');
     result.lineEnd =
         first != std::string_view::npos && (first == 0 || text[first - 1] != '\r') ? "\n" : "\r\n";
@@ -476,40 +457,335 @@ TidyResult RulesOnly(std::string_view text, const CompiledRules& rules,
 
 }  // namespace
 
-TidyResult Tidier::Tidy(std::string_view text, std::size_t shown) const {
+namespace {
+
+// `text` in stretches of whole lines of about `stretch` bytes (a longer line makes a longer one).
+void ForEachStretch(const TextPieces& text, std::size_t stretch,
+                    const std::function<void(std::string_view)>& each) {
+    stretch = std::max<std::size_t>(stretch, 1);
+    text([&](std::string_view piece) {
+        while (!piece.empty()) {
+            std::size_t take = piece.size();
+            if (take > stretch) {
+                std::size_t cut = piece.rfind('\n', stretch - 1);
+                if (cut == std::string_view::npos) {
+                    cut = piece.find('\n', stretch);
+                }
+                take = cut == std::string_view::npos ? piece.size() : cut + 1;
+            }
+            each(piece.substr(0, take));
+            piece.remove_prefix(take);
+        }
+    });
+}
+
+enum Step : std::size_t {
+    RulesStep,
+    WidthStep,
+    JoinStep,
+    HeadingsStep,
+    IndentStep,
+    BlankStep,
+    Steps
+};
+
+// The tidy steps over a text handed over a stretch at a time. The rules and the width work
+// line by line; the join on the lines up to one it cannot join across (a blank line, or one
+// the line before does not join), with the book's facts learnt beforehand; the repeated heading
+// on the lines up to a heading followed only by blank lines or its repetitions, which wait for
+// what follows; the blank lines with what the stretch before left (its last line blank, a blank
+// line that would end the text).
+class StretchedTidy {
+public:
+    StretchedTidy(const TidyOptions& options, const CompiledRules& rules, const JoinFacts& facts,
+                  std::size_t shown, const TidyOutput* output)
+        : options_(options), rules_(rules), facts_(facts), shown_(shown), output_(output) {}
+
+    /// The next stretch of whole lines.
+    void Put(std::string_view stretch) {
+        if (!started_) {
+            started_ = true;
+            const std::size_t first = stretch.find('\n');
+            lineEnd_ = first != std::string_view::npos && (first == 0 || stretch[first - 1] != '\r')
+                           ? "\n"
+                           : "\r\n";
+        }
+        if (!stretch.empty()) {
+            endsWithBreak_ = stretch.back() == '\n';
+        }
+        alive_.push_back({std::string(stretch), 0});
+        const std::string_view own = alive_.back().first;
+        std::vector<Line> lines;
+        SplitInto(own, origin_, lines);
+        origin_ += lines.size();
+        alive_.back().second = origin_;
+        PreSteps(lines, own, options_, rules_, counts_, Recorders());
+        if (pending_.empty()) {
+            pending_ = std::move(lines);
+        } else {
+            pending_.insert(pending_.end(), std::make_move_iterator(lines.begin()),
+                            std::make_move_iterator(lines.end()));
+        }
+        Flush(false);
+    }
+
+    TidySummary Finish() {
+        Flush(true);
+        if (emitted_ && endsWithBreak_ && output_ != nullptr) {
+            output_->end(lineEnd_);
+        }
+        return Summary();
+    }
+
+    TidySummary Summary() const {
+        TidySummary summary{counts_, {}, lineEnd_, endsWithBreak_};
+        for (const std::vector<TidyChange>& changes : changes_) {
+            for (const TidyChange& change : changes) {
+                if (summary.changes.size() < shown_) {
+                    summary.changes.push_back(change);
+                }
+            }
+        }
+        return summary;
+    }
+
+    const TidyCounts& Counts() const { return counts_; }
+
+    // The steps before the join, on a stretch's lines (`text` the stretch they were cut from).
+    static void PreSteps(std::vector<Line>& lines, std::string_view text,
+                         const TidyOptions& options, const CompiledRules& rules, TidyCounts& counts,
+                         std::array<Recorder, Steps> record) {
+        if (options.rules && !rules.Empty()) {
+            counts.rules += ApplyRules(lines, rules, rules.CandidateLines(text), record[RulesStep]);
+        }
+        if (options.width) {
+            counts.width += ApplyWidth(lines, record[WidthStep]);
+        }
+    }
+
+private:
+    std::array<Recorder, Steps> Recorders() {
+        return {Recorder(changes_[0], shown_), Recorder(changes_[1], shown_),
+                Recorder(changes_[2], shown_), Recorder(changes_[3], shown_),
+                Recorder(changes_[4], shown_), Recorder(changes_[5], shown_)};
+    }
+
+    // Where the pending lines may be cut for the join: the last line that no line before
+    // joins (0: none yet).
+    std::size_t JoinCut() const {
+        if (!options_.join || facts_.wrap.width == 0) {
+            return pending_.size();
+        }
+        for (std::size_t k = pending_.size(); k-- > 1;) {
+            if (IsBlank(pending_[k].text)) {
+                return k;
+            }
+        }
+        if (pending_.size() < 2) {
+            return 0;
+        }
+        // Whether a line joins the next depends on the two lines only: from the end, each
+        // pair by itself until one does not join.
+        for (std::size_t k = pending_.size(); k-- > 1;) {
+            const std::string_view pair[2] = {pending_[k - 1].text, pending_[k].text};
+            if (!HardWraps(pair, facts_).Joins(0)) {
+                return k;
+            }
+        }
+        return 0;
+    }
+
+    void Flush(bool last) {
+        const std::size_t cut = last ? pending_.size() : JoinCut();
+        if (cut == 0 && !last) {
+            return;
+        }
+        std::vector<Line> lines;
+        if (cut == pending_.size()) {
+            lines = std::move(pending_);
+            pending_.clear();
+        } else {
+            lines.assign(
+                std::make_move_iterator(pending_.begin()),
+                std::make_move_iterator(pending_.begin() + static_cast<std::ptrdiff_t>(cut)));
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(cut));
+        }
+        std::array<Recorder, Steps> record = Recorders();
+        if (options_.join) {
+            counts_.join += ApplyJoin(lines, facts_, record[JoinStep]);
+        }
+        if (!held_.empty()) {
+            lines.insert(lines.begin(), std::make_move_iterator(held_.begin()),
+                         std::make_move_iterator(held_.end()));
+            held_.clear();
+        }
+        if (options_.headings) {
+            if (!last) {
+                HoldHeading(lines);
+            }
+            counts_.headings += ApplyHeadings(lines, record[HeadingsStep]);
+        }
+        if (options_.indent) {
+            counts_.indent +=
+                ApplyIndent(lines, options_.indentWidth, options_.indentKeep, record[IndentStep]);
+        }
+        if (options_.blank) {
+            counts_.blank +=
+                ApplyBlank(lines, options_.blankLines, record[BlankStep], blank_, last);
+        }
+        Emit(lines);
+        Release();
+    }
+
+    // A heading at the end of `lines` with only blank lines or its repetitions after it waits,
+    // with them, for the next stretch: its repetition may stand there. The lines that wait are
+    // the last ones all blank or alike (spaces aside), when one of them is a heading: the
+    // step looks at them afresh, whatever came before.
+    void HoldHeading(std::vector<Line>& lines) {
+        std::size_t last = lines.size();
+        while (last > 0 && IsBlank(lines[last - 1].text)) {
+            --last;
+        }
+        if (last == 0) {
+            return;
+        }
+        const std::string key = WithoutSpaces(lines[last - 1].text);
+        std::size_t from = last - 1;
+        while (from > 0 &&
+               (IsBlank(lines[from - 1].text) || WithoutSpaces(lines[from - 1].text) == key)) {
+            --from;
+        }
+        bool heading = false;
+        for (std::size_t k = from; k < last && !heading; ++k) {
+            heading = IsHeadingLine(lines[k].text);
+        }
+        if (!heading) {
+            return;
+        }
+        held_.assign(std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(from)),
+                     std::make_move_iterator(lines.end()));
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
+    }
+
+    void Emit(const std::vector<Line>& lines) {
+        if (output_ == nullptr) {
+            return;
+        }
+        for (const Line& line : lines) {
+            if (emitted_) {
+                output_->end(lineEnd_);
+            }
+            emitted_ = true;
+            output_->line(line.given == line.text ? line.origin - 1 : std::string::npos, line.text);
+        }
+    }
+
+    // The stretches no line waiting holds a view of are let go.
+    void Release() {
+        std::size_t oldest = origin_;
+        for (const std::vector<Line>* waiting : {&pending_, &held_}) {
+            if (!waiting->empty()) {
+                oldest = std::min(oldest, waiting->front().origin);
+            }
+        }
+        if (blank_.held) {
+            oldest = std::min(oldest, blank_.held->origin);
+        }
+        while (!alive_.empty() && alive_.front().second <= oldest) {
+            alive_.pop_front();
+        }
+    }
+
+    const TidyOptions& options_;
+    const CompiledRules& rules_;
+    const JoinFacts& facts_;
+    std::size_t shown_;
+    const TidyOutput* output_;
+
+    bool started_ = false;
+    std::string lineEnd_ = "\r\n";
+    bool endsWithBreak_ = false;
+    bool emitted_ = false;
+    std::size_t origin_ = 1;  // of the next line
+    // The stretches read, each with the origin past its last line, while lines hold views.
+    std::deque<std::pair<std::string, std::size_t>> alive_;
+    std::vector<Line> pending_;  // for the join
+    std::vector<Line> held_;     // a heading waiting for what follows
+    BlankCarry blank_;
+    TidyCounts counts_;
+    std::vector<TidyChange> changes_[Steps];
+};
+
+}  // namespace
+
+JoinFacts Tidier::Learn(const TextPieces& text, std::size_t stretch) const {
+    if (!options_.join) {
+        return {};
+    }
+    std::vector<TidyChange> none[Steps];
+    const std::array<Recorder, Steps> record = {Recorder(none[0], 0), Recorder(none[1], 0),
+                                                Recorder(none[2], 0), Recorder(none[3], 0),
+                                                Recorder(none[4], 0), Recorder(none[5], 0)};
+    TidyCounts counts;
+    // The lines as the join finds them, after the rules and the width, one after the other:
+    // the learner carries the last line of a stretch over to the next.
+    JoinLearner learner;
+    ForEachStretch(text, stretch, [&](std::string_view piece) {
+        std::vector<Line> lines;
+        SplitInto(piece, 1, lines);
+        StretchedTidy::PreSteps(lines, piece, options_, rules_, counts, record);
+        for (const Line& line : lines) {
+            learner.Add(line.text);
+        }
+    });
+    return learner.Facts();
+}
+
+TidySummary Tidier::Tidy(const TextPieces& text, const JoinFacts& facts, const TidyOutput* output,
+                         std::size_t shown, bool untilChanged, std::size_t stretch,
+                         const std::function<void()>& checkStop) const {
+    StretchedTidy tidy(options_, rules_, facts, shown, output);
+    struct Changed {};
+    try {
+        ForEachStretch(text, stretch, [&](std::string_view piece) {
+            tidy.Put(piece);
+            if (checkStop) {
+                checkStop();
+            }
+            if (untilChanged && tidy.Counts().Total() != 0) {
+                throw Changed{};
+            }
+        });
+    } catch (const Changed&) {
+        return tidy.Summary();
+    }
+    return tidy.Finish();
+}
+
+TidyResult Tidier::Tidy(std::string_view text, std::size_t shown, std::size_t stretch) const {
     if (options_.rules && !options_.width && !options_.join && !options_.headings &&
         !options_.indent && !options_.blank && !rules_.Empty()) {
         if (std::optional<std::vector<std::size_t>> candidates = rules_.CandidateLines(text)) {
             return RulesOnly(text, rules_, *candidates, shown);
         }
     }
+    const TextPieces pieces = [text](const std::function<void(std::string_view)>& each) {
+        each(text);
+    };
     TidyResult result;
-    Recorder record(result, shown);
-    Lines lines = Split(text);
-    if (options_.rules && !rules_.Empty()) {
-        result.counts.rules = ApplyRules(lines, rules_, rules_.CandidateLines(text), record);
-    }
-    if (options_.width) {
-        result.counts.width = ApplyWidth(lines, record);
-    }
-    if (options_.join) {
-        result.counts.join = ApplyJoin(lines, record);
-    }
-    if (options_.headings) {
-        result.counts.headings = ApplyHeadings(lines, record);
-    }
-    if (options_.indent) {
-        result.counts.indent =
-            ApplyIndent(lines, options_.indentWidth, options_.indentKeep, record);
-    }
-    if (options_.blank) {
-        result.counts.blank = ApplyBlank(lines, options_.blankLines, record);
-    }
+    const TidyOutput output{[&](std::size_t original, std::string_view line) {
+                                result.lines.push_back({original, result.text.size(), line.size()});
+                                result.text += line;
+                            },
+                            [&](std::string_view lineEnd) { result.text += lineEnd; }};
+    TidySummary summary = Tidy(pieces, Learn(pieces, stretch), &output, shown, false, stretch);
+    result.counts = summary.counts;
     if (result.counts.Total() == 0) {
-        result.text = std::string(text);
-    } else {
-        Join(lines, result);
+        return TidyResult{std::string(text), {}, {}, {}, {}, false};
     }
+    result.changes = std::move(summary.changes);
+    result.lineEnd = std::move(summary.lineEnd);
+    result.endsWithBreak = summary.endsWithBreak;
     return result;
 }
 

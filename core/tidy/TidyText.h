@@ -8,6 +8,7 @@
 // or removes a heading line, so that the novel keeps its chapters.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,30 @@ struct TidyResult {
     bool endsWithBreak = false;
 };
 
+/// A text handed over in pieces: calls `each` with every piece in order, each but the last
+/// ending with an LF (a line never spans two). It may be asked for them more than once.
+using TextPieces = std::function<void(const std::function<void(std::string_view)>& each)>;
+
+/// Where a tidied text goes as it is made: each of its lines in order (`original` the line of
+/// the text given, from 0, it is unchanged from, or npos), and a line end between two lines
+/// and after the last when the text ends with one.
+struct TidyOutput {
+    std::function<void(std::size_t original, std::string_view text)> line;
+    std::function<void(std::string_view lineEnd)> end;
+};
+
+/// What tidying a text in pieces found.
+struct TidySummary {
+    TidyCounts counts;
+    std::vector<TidyChange> changes;  ///< the first ones, in the order of the steps
+    std::string lineEnd;              ///< the text's own (CR LF when its first line end is one)
+    bool endsWithBreak = false;
+};
+
+/// The stretch of whole lines the steps work on at a time, in bytes of UTF-8: a paragraph
+/// that is longer, or a run of lines none of which a step may take apart, makes a longer one.
+constexpr std::size_t TidyStretch = 4 * 1024 * 1024;
+
 /// True when `line` is a heading by itself: a line the chapter rules take for one (第十章 标题,
 /// 卷一, Chapter 3, 学而第一) or one that holds the standard rule's 第…章 followed by a space.
 bool IsHeadingLine(std::string_view line);
@@ -100,8 +125,21 @@ public:
 
     const TidyOptions& Options() const { return options_; }
     /// `text` tidied, with its line ends kept in the text's own style (CR LF when its first
-    /// line end is one). `shown` is the most changes kept for a preview.
-    TidyResult Tidy(std::string_view text, std::size_t shown = 20) const;
+    /// line end is one). `shown` is the most changes kept for a preview. The steps work on
+    /// `stretch` bytes at a time; the result does not depend on it.
+    TidyResult Tidy(std::string_view text, std::size_t shown = 20,
+                    std::size_t stretch = TidyStretch) const;
+
+    /// What the join must know of `text` before it tidies it (nothing when the join is off).
+    JoinFacts Learn(const TextPieces& text, std::size_t stretch = TidyStretch) const;
+    /// `text` tidied as Tidy does, a stretch at a time, with the facts Learn gave: its lines
+    /// handed to `output` (when given) as they are made. With `untilChanged`, stops after
+    /// the first stretch that changed (the counts then those of the stretches read).
+    /// `checkStop`, when given, is called after each stretch (a stop throws from it).
+    TidySummary Tidy(const TextPieces& text, const JoinFacts& facts, const TidyOutput* output,
+                     std::size_t shown = 20, bool untilChanged = false,
+                     std::size_t stretch = TidyStretch,
+                     const std::function<void()>& checkStop = {}) const;
 
 private:
     TidyOptions options_;

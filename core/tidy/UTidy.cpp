@@ -9,6 +9,7 @@
 #include "core/batch/UBatchRequest.h"
 #include "core/encodings/TextEncodings.h"
 #include "core/tidy/TidyMessages.h"
+#include "platform/files/FileMapping.h"
 #include "platform/files/FileServices.h"
 #include "platform/text/TextCodec.h"
 
@@ -188,11 +189,199 @@ bool TidyRulesInBytes(const FsPath& path, platform::Encoding encoding, const Com
     return true;
 }
 
+// A character of the tidied text that the file's encoding cannot hold: the rewrite ends there
+// and the file stays as it was.
+struct NotHeld {};
+
+// The lines of a file's text after its mark, as its bytes hold them: LF units cut them in
+// every encoding (a byte in those whose line ends are single bytes, never part of another
+// character; a unit in UTF-16).
+class RawLines {
+public:
+    RawLines(std::string_view body, platform::Encoding encoding)
+        : body_(body),
+          unit_(platform::InfoOf(encoding).unitSize),
+          bigEndian_(encoding == platform::Encoding::Utf16BE) {}
+
+    /// Just after the LF ending the line at `from` (or the end of the text).
+    std::size_t LineEnd(std::size_t from) const {
+        if (unit_ == 1) {
+            const std::size_t lf = body_.find('\n', from);
+            return lf == std::string_view::npos ? body_.size() : lf + 1;
+        }
+        for (std::size_t at = from; at + 1 < body_.size(); at += 2) {
+            if (IsLf(at)) {
+                return at + 2;
+            }
+        }
+        return body_.size();
+    }
+    /// The end of the stretch from `from`: after its last line end within `stretch` bytes,
+    /// else after the first one beyond them, else the text's end.
+    std::size_t StretchEnd(std::size_t from, std::size_t stretch) const {
+        const std::size_t limit = from + stretch;
+        if (limit >= body_.size()) {
+            return body_.size();
+        }
+        if (unit_ == 1) {
+            const std::size_t lf = body_.rfind('\n', limit - 1);
+            if (lf != std::string_view::npos && lf >= from) {
+                return lf + 1;
+            }
+            return LineEnd(limit);
+        }
+        for (std::size_t at = limit - (limit - from) % 2; at >= from + 2; at -= 2) {
+            if (IsLf(at - 2)) {
+                return at;
+            }
+        }
+        return LineEnd(limit - (limit - from) % 2);
+    }
+    /// The line at `from` less its line end.
+    std::string_view Line(std::size_t from) const {
+        const std::size_t end = LineEnd(from);
+        std::size_t stop = end;
+        if (stop > from && IsLfBefore(stop)) {
+            stop -= unit_;
+            if (stop > from && IsCrBefore(stop)) {
+                stop -= unit_;
+            }
+        }
+        return body_.substr(from, stop - from);
+    }
+
+private:
+    unsigned At(std::size_t at) const {
+        const auto* b = reinterpret_cast<const unsigned char*>(body_.data());
+        return bigEndian_ ? (b[at] << 8 | b[at + 1]) : (b[at] | b[at + 1] << 8);
+    }
+    bool IsLf(std::size_t at) const { return unit_ == 1 ? body_[at] == '\n' : At(at) == '\n'; }
+    bool IsLfBefore(std::size_t end) const { return end >= unit_ && IsLf(end - unit_); }
+    bool IsCrBefore(std::size_t end) const {
+        return end >= unit_ && (unit_ == 1 ? body_[end - 1] == '\r' : At(end - 2) == '\r');
+    }
+
+    std::string_view body_;
+    std::size_t unit_;
+    bool bigEndian_;
+};
+
+// Tidies a file whose every byte decodes, mapped, a stretch at a time: the lines it keeps as
+// they were are written as its bytes hold them, the others in its encoding, piece by piece.
+// A first read tells whether anything changes (and, for the join, learns the book's facts);
+// only then is the file rewritten. False, with nothing done, for a file with bytes of no
+// character (the whole-text way keeps them).
+bool TidyMapped(const FsPath& path, platform::Encoding encoding, const Tidier& tidier, bool write,
+                TidyOutcome& result, Progress* progress, std::size_t shown, std::size_t stretch) {
+    if (ReadsAsGbk(encoding)) {
+        encoding = platform::Encoding::Gbk;
+    }
+    platform::File held = platform::File::Open(path, platform::Access::Read, platform::Share::Read);
+    if (!held) {
+        RaiseCannotOpen(path, held.Error());
+    }
+    std::optional<platform::FileIdentity> identity = platform::IdentityOf(held);
+    if (!identity) {
+        RaiseCannotOpen(path, held.Error());
+    }
+    platform::FileMapping mapping = platform::FileMapping::Map(held);
+    if (!mapping.Valid()) {
+        RaiseIoError(mapping.Error());
+    }
+    const std::string_view bytes = mapping.Bytes();
+    const std::size_t markLength = platform::MarkLengthOf(bytes, encoding);
+    const std::string_view body = bytes.substr(markLength);
+    const std::size_t unit = platform::InfoOf(encoding).unitSize;
+    if (body.size() % unit != 0 || FirstUndecodable(body, encoding)) {
+        return false;
+    }
+    if (!mapping.Intact()) {
+        RaiseChangedWhileRead(path);
+    }
+    const platform::TextCodec codec = platform::TextCodec::Of(encoding);
+    const bool utf8 = encoding == platform::Encoding::Utf8;
+    const RawLines raw(body, encoding);
+    // The file's stretches decoded, a bound on each: its own stretch size in its bytes.
+    const std::size_t bound = std::max<std::size_t>(stretch / (utf8 ? 1 : 2), 1);
+    const TextPieces text = [&](const std::function<void(std::string_view)>& each) {
+        for (std::size_t from = 0; from < body.size();) {
+            const std::size_t end = raw.StretchEnd(from, bound);
+            const std::string_view piece = body.substr(from, end - from);
+            if (utf8) {
+                each(piece);
+            } else {
+                each(codec.ToUtf8(piece));
+            }
+            from = end;
+        }
+    };
+    const auto checkStop = [progress] {
+        if (progress != nullptr) {
+            progress->CheckCancel();
+        }
+    };
+    const JoinFacts facts = tidier.Learn(text, stretch);
+    TidySummary summary = tidier.Tidy(text, facts, nullptr, shown, write, stretch, checkStop);
+    if (!mapping.Intact()) {
+        RaiseChangedWhileRead(path);
+    }
+    if (write && summary.counts.Total() != 0) {
+        held.Unlock();  // shared with readers while it was read; its rewrite holds it alone
+        try {
+            RewriteFile(path, *identity, RewriteErrors::Replace, progress,
+                        [&](const std::function<void(std::string_view)>& output) {
+                            output(bytes.substr(0, markLength));
+                            std::size_t next = 0;  // the file's next line, from 0
+                            std::size_t at = 0;    // where it begins in `body`
+                            const TidyOutput out{[&](std::size_t original, std::string_view line) {
+                                                     if (original == std::string::npos) {
+                                                         if (utf8) {
+                                                             output(line);
+                                                             return;
+                                                         }
+                                                         std::optional<std::string> encoded =
+                                                             codec.FromUtf8Exact(line);
+                                                         if (!encoded) {
+                                                             throw NotHeld{};
+                                                         }
+                                                         output(*encoded);
+                                                         return;
+                                                     }
+                                                     for (; next < original; ++next) {
+                                                         at = raw.LineEnd(at);
+                                                     }
+                                                     output(raw.Line(at));
+                                                 },
+                                                 [&](std::string_view lineEnd) {
+                                                     std::optional<std::string> encoded =
+                                                         codec.FromUtf8Exact(lineEnd);
+                                                     if (!encoded) {
+                                                         throw NotHeld{};
+                                                     }
+                                                     output(*encoded);
+                                                 }};
+                            summary =
+                                tidier.Tidy(text, facts, &out, shown, false, stretch, checkStop);
+                            if (!mapping.Intact()) {
+                                RaiseChangedWhileRead(path);
+                            }
+                        });
+        } catch (const NotHeld&) {
+            result.refusals.push_back(
+                EditRefusal{CannotHoldMessage(path, encoding, BatchMessages::WhatTransformed)});
+            return true;
+        }
+    }
+    result.total += summary.counts;
+    result.files.push_back({path, summary.counts, std::move(summary.changes)});
+    return true;
+}
+
 }  // namespace
 
 void TidyFiles(const std::vector<FsPath>& files, const std::vector<platform::Encoding>& encodings,
                const Tidier& tidier, bool write, TidyOutcome& result, Progress* progress,
-               std::size_t shown) {
+               std::size_t shown, std::size_t stretch) {
     // The rules alone, all of them naming what their lines hold: read only those lines.
     std::optional<CompiledRules> rules;
     std::optional<std::vector<std::string>> needles;
@@ -205,6 +394,9 @@ void TidyFiles(const std::vector<FsPath>& files, const std::vector<platform::Enc
         [&](const FsPath& path, platform::Encoding encoding) {
             if (needles && TidyRulesInBytes(path, encoding, *rules, *needles, write, result,
                                             progress, shown)) {
+                return;
+            }
+            if (TidyMapped(path, encoding, tidier, write, result, progress, shown, stretch)) {
                 return;
             }
             std::optional<DecodedFile> decoded = ReadDecodedFile(path, encoding);

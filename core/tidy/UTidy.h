@@ -55,9 +55,10 @@ struct TidyOutcome {
 /// rewriting those that change when `write`, else writing nothing, and adds to `outcome` what
 /// each changed. An error ends the walk as the replace tool's does, and so does a stop asked of
 /// `progress` (Cancelled), `outcome` then holding what was done before. `shown` is the most
-/// changes kept per file.
+/// changes kept per file. A file is read a stretch of about `stretch` bytes at a time (what
+/// it holds besides does not depend on its size), but for one with bytes of no character.
 void TidyFiles(const std::vector<FsPath>& files, const std::vector<platform::Encoding>& encodings,
                const Tidier& tidier, bool write, TidyOutcome& outcome, Progress* progress = nullptr,
-               std::size_t shown = 20);
+               std::size_t shown = 20, std::size_t stretch = TidyStretch);
 
 }  // namespace txt

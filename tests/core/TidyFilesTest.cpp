@@ -84,6 +84,64 @@ TEST_F(TidyFilesTest, TidiesEachFileInItsOwnEncodingAndASecondRunChangesNothing)
     }
 }
 
+TEST_F(TidyFilesTest, AFileTidiedInSmallStretchesComesOutAsItsWholeTextDoes) {
+    struct Case {
+        const char* name;
+        Encoding encoding;
+        bool mark;
+        const char* end;
+        bool lastEnd;
+    };
+    TidyOptions options = Steps();
+    options.width = true;
+    options.headings = true;
+    options.blank = true;
+    options.blankLines = BlankLines::One;
+    const Tidier tidier(options);
+    std::string book = Wrapped + "\r\n\r\n第一章 开端\r\n\r\n" + Wrapped + "\r\n\r\n\r\n";
+    for (const Case& c : {Case{"gbk crlf", Encoding::Gbk, false, "\r\n", true},
+                          Case{"gbk lf unended", Encoding::Gbk, false, "\n", false},
+                          Case{"utf-8 lf", Encoding::Utf8, false, "\n", true},
+                          Case{"utf-8 bom crlf unended", Encoding::Utf8, true, "\r\n", false},
+                          Case{"utf-16le crlf", Encoding::Utf16LE, true, "\r\n", true},
+                          Case{"utf-16be lf unended", Encoding::Utf16BE, true, "\n", false}}) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (std::size_t at = 0; at < book.size();) {
+            const std::size_t end = book.find("\r\n", at);
+            text += book.substr(at, end - at) + c.end;
+            at = end + 2;
+        }
+        if (!c.lastEnd) {
+            text += "末行。";
+        }
+        const TidyResult whole = tidier.Tidy(text);
+        ASSERT_NE(whole.counts.join, 0u);
+        ASSERT_NE(whole.counts.headings, 0u);
+        const std::string bytes = In(c.encoding, text, c.mark);
+        for (const std::size_t stretch : {1, 5, 64, 100000}) {
+            SCOPED_TRACE(stretch);
+            const std::string path = dir.Write(std::string(c.name) + ".txt", bytes);
+            TidyOutcome dry;
+            TidyFiles({FsPath(path)}, {c.encoding}, tidier, false, dry, nullptr, 20, stretch);
+            EXPECT_EQ(ReadFile(path), bytes);
+            TidyOutcome done;
+            TidyFiles({FsPath(path)}, {c.encoding}, tidier, true, done, nullptr, 20, stretch);
+            EXPECT_TRUE(done.refusals.empty());
+            EXPECT_EQ(ReadFile(path), In(c.encoding, whole.text, c.mark));
+            for (const TidyOutcome* outcome : {&dry, &done}) {
+                EXPECT_EQ(outcome->total, whole.counts);
+                ASSERT_EQ(outcome->files.size(), 1u);
+                ASSERT_EQ(outcome->files[0].changes.size(), whole.changes.size());
+                for (std::size_t k = 0; k < whole.changes.size(); ++k) {
+                    EXPECT_EQ(outcome->files[0].changes[k].line, whole.changes[k].line);
+                    EXPECT_EQ(outcome->files[0].changes[k].after, whole.changes[k].after);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(TidyFilesTest, KeepsBytesOfNoCharacterWhereTheyStood) {
     // A UTF-8 novel with a GBK word pasted into a wrapped line, and a broken byte at its end.
     const std::string gbk = In(Encoding::Gbk, "旧信");

@@ -517,6 +517,117 @@ std::vector<std::string> Headings(const std::string& text) {
     return found;
 }
 
+// Texts that put each step's neighbours across the seams between stretches: wrapped paragraphs
+// marked by indents or blank lines, a heading repeated after blank lines, runs of blank lines
+// and one at the end, a long unwrapped paragraph, lines the rules delete; in LF and CR LF,
+// with and without a last line end.
+std::vector<std::string> SeamTexts() {
+    std::vector<std::string> texts;
+    for (const char* end : {"\n", "\r\n"}) {
+        texts.push_back(Text(BookLines("  "), true, 20, false, end));
+        texts.push_back(Text(BookLines(""), true, 24, true, end));
+        texts.push_back(Text(BookLines("\u3000\u3000"), false, 0, false, end));
+        const std::string e = end;
+        texts.push_back("第一章 开端" + e + e + e + "第一章　开端" + e + "第一章 开端" + e + e +
+                        "  正文。  " + e + e + e + e + "本书首发某某网" + e + "第二章 下山" + e +
+                        " " + e + "第二章 下山" + e + "正文,好!" + e + e + e);
+        texts.push_back(e + e + "甲。" + e + e + "第三章 尾声" + e + e);
+    }
+    const std::size_t count = texts.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        std::string unended = texts[k];
+        while (!unended.empty() && (unended.back() == '\n' || unended.back() == '\r')) {
+            unended.pop_back();
+        }
+        texts.push_back(unended + "最后一行没有行尾，");
+    }
+    texts.push_back("甲\r\n乙\n丙\r\n");  // mixed line ends follow the first
+    return texts;
+}
+
+TEST(TidyStretchTest, ATextTidiedInStretchesComesOutAsTheWholeDoes) {
+    TidyOptions all;
+    all.rules = true;
+    all.ruleList = DefaultLineRules();
+    all.width = true;
+    all.join = true;
+    all.headings = true;
+    all.indent = true;
+    all.blank = true;
+    all.blankLines = BlankLines::One;
+    TidyOptions joinHeadings = JoinOnly();
+    joinHeadings.headings = true;
+    TidyOptions blankNone;
+    blankNone.blank = true;
+    blankNone.blankLines = BlankLines::None;
+    blankNone.headings = true;
+    TidyOptions keepIndent;
+    keepIndent.indent = true;
+    keepIndent.indentKeep = true;
+    keepIndent.join = true;
+    keepIndent.blank = true;
+    TidyOptions blankOne;
+    blankOne.blank = true;
+    blankOne.blankLines = BlankLines::One;
+    blankOne.indent = true;
+    const std::vector<TidyOptions> options = {all, joinHeadings, blankNone, keepIndent, blankOne};
+    const std::vector<std::string> texts = SeamTexts();
+    for (std::size_t o = 0; o < options.size(); ++o) {
+        const Tidier tidier(options[o]);
+        for (std::size_t t = 0; t < texts.size(); ++t) {
+            const TidyResult whole = tidier.Tidy(texts[t], 100, texts[t].size() + 1);
+            for (const std::size_t stretch : {1, 2, 7, 40, 300}) {
+                SCOPED_TRACE(testing::Message()
+                             << "options " << o << ", text " << t << ", stretch " << stretch);
+                const TidyResult part = tidier.Tidy(texts[t], 100, stretch);
+                EXPECT_EQ(FirstDifference(part.text, whole.text), "");
+                EXPECT_EQ(part.counts, whole.counts);
+                ASSERT_EQ(part.changes.size(), whole.changes.size());
+                for (std::size_t k = 0; k < part.changes.size(); ++k) {
+                    EXPECT_STREQ(part.changes[k].step, whole.changes[k].step);
+                    EXPECT_EQ(part.changes[k].line, whole.changes[k].line);
+                    EXPECT_EQ(part.changes[k].before, whole.changes[k].before);
+                    EXPECT_EQ(part.changes[k].after, whole.changes[k].after);
+                }
+                ASSERT_EQ(part.lines.size(), whole.lines.size());
+                for (std::size_t k = 0; k < part.lines.size(); ++k) {
+                    EXPECT_EQ(part.lines[k].original, whole.lines[k].original);
+                    EXPECT_EQ(part.lines[k].start, whole.lines[k].start);
+                }
+                EXPECT_EQ(part.lineEnd, whole.lineEnd);
+                EXPECT_EQ(part.endsWithBreak, whole.endsWithBreak);
+            }
+        }
+    }
+}
+
+TEST(TidyStretchTest, TheFactsLearntInStretchesAreThoseOfTheWholeText) {
+    // Wrapped books marked by indents, by blank lines and by nothing: the facts learnt with the
+    // text handed over in tiny stretches (each line's neighbour in another) are the whole's.
+    for (const std::size_t width : {18, 20, 33}) {
+        for (int marks = 0; marks < 3; ++marks) {
+            const std::string text =
+                Text(BookLines(marks == 0 ? "  " : ""), true, width, marks == 1, "\n");
+            const TextPieces pieces = [&text](const std::function<void(std::string_view)>& each) {
+                each(text);
+            };
+            const Tidier tidier(JoinOnly());
+            const JoinFacts whole = tidier.Learn(pieces, text.size() + 1);
+            SCOPED_TRACE(testing::Message() << "width " << width << ", marks " << marks);
+            EXPECT_NE(whole.wrap.width, 0u);
+            EXPECT_EQ(whole.indentMarks, marks == 0);
+            EXPECT_EQ(whole.blankMarks, marks == 1);
+            for (const std::size_t stretch : {1, 7, 300}) {
+                const JoinFacts part = tidier.Learn(pieces, stretch);
+                EXPECT_EQ(part.wrap.width, whole.wrap.width) << stretch;
+                EXPECT_EQ(part.wrap.columns, whole.wrap.columns) << stretch;
+                EXPECT_EQ(part.indentMarks, whole.indentMarks) << stretch;
+                EXPECT_EQ(part.blankMarks, whole.blankMarks) << stretch;
+            }
+        }
+    }
+}
+
 TEST(TidyStepsTest, EveryStepTogetherIsIdempotentAndKeepsTheChapters) {
     TidyOptions all;
     all.rules = true;
