@@ -373,7 +373,7 @@ enum class WriteFailure {
 
 [[noreturn]] void RaiseWriteFailure(WriteFailure failure, const FsPath& path, int error) {
     if (failure == WriteFailure::StreamWriteError) {
-        RaiseWriteError(path);
+        RaiseWriteError(path, error);
     }
     RaiseIoError(path, error);
 }

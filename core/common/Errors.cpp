@@ -29,8 +29,12 @@ void RaiseIoError(int error) {
     throw TxtError("I/O error " + std::to_string(error) + ": " + platform::SystemErrorText(error));
 }
 
-void RaiseWriteError(const FsPath& path) {
-    throw TxtError("File \"" + ShownPath(path) + "\": Stream write error");
+void RaiseWriteError(const FsPath& path, int error) {
+    std::string what = "File \"" + ShownPath(path) + "\": Stream write error";
+    if (error != 0) {
+        what += ": " + platform::SystemErrorText(error);
+    }
+    throw TxtError(what);
 }
 
 void RaiseIoError(const FsPath& path, int error) {

@@ -20,9 +20,10 @@ public:
 [[noreturn]] void RaiseCannotCreate(const FsPath& path, int error);
 /// An input/output error naming its cause, e.g. "I/O error 28: No space left on device".
 [[noreturn]] void RaiseIoError(int error);
-/// A failed write naming its file, "File "<path>": Stream write error", and an I/O error
-/// naming it, "File "<path>": I/O error 28: No space left on device".
-[[noreturn]] void RaiseWriteError(const FsPath& path);
+/// A failed write naming its file and, when the system gave one, its cause: "File "<path>":
+/// Stream write error: No space left on device"; and an I/O error naming it, "File "<path>":
+/// I/O error 28: No space left on device".
+[[noreturn]] void RaiseWriteError(const FsPath& path, int error = 0);
 [[noreturn]] void RaiseIoError(const FsPath& path, int error);
 /// A file that another program shortened while it was being read.
 [[noreturn]] void RaiseChangedWhileRead(const FsPath& path);

@@ -183,7 +183,7 @@ public:
         if (save_) {
             save_->WriteFailed();
         }
-        RaiseWriteError(path_);
+        RaiseWriteError(path_, Content().Error());
     }
     void Finish() {
         if (unnamed_) {

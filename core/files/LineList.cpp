@@ -390,11 +390,12 @@ void SaveTarget::Remove() {
 
 void SaveTarget::WriteFailed() {
     finished_ = true;
+    const int error = Content().Error();
     if (direct_.IsOpen()) {
         direct_.Close();
         Remove();
     }
-    RaiseWriteError(path_);
+    RaiseWriteError(path_, error);
 }
 
 void SaveTarget::Finish() {

@@ -526,8 +526,9 @@ TEST_F(BatchFileTest, AFailedWriteLeavesTheOriginalWhole) {
             test::WriteFile(path, content);
             platform::sys::FaultScope scope{
                 {.call = platform::sys::Call::Write, .error = error, .nth = 2, .times = 0}};
+            // The write's cause follows the tool's words.
             const std::string expected = "File \"" + path + "\": " +
-                                         (!c.error.empty() ? c.error
+                                         (!c.error.empty() ? c.error + ": " + std::strerror(error)
                                                            : "I/O error " + std::to_string(error) +
                                                                  ": " + std::strerror(error));
             try {

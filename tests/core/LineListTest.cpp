@@ -336,7 +336,8 @@ TEST_F(LineListFileTest, AShortWriteIsAStreamWriteError) {
         list.SaveToFile(FsPath("/dev/full"));
         ADD_FAILURE() << "no error";
     } catch (const TxtError& error) {
-        EXPECT_STREQ(error.what(), "File \"/dev/full\": Stream write error");
+        EXPECT_STREQ(error.what(),
+                     "File \"/dev/full\": Stream write error: No space left on device");
     }
 }
 

@@ -42,6 +42,11 @@ std::string IoError(int error) {
     return "I/O error " + std::to_string(error) + ": " + std::strerror(error);
 }
 
+// The tools that report a failed write as their saves always did, with its cause after.
+std::string StreamWriteError(int error) {
+    return std::string("Stream write error: ") + std::strerror(error);
+}
+
 // The error naming the file it concerns.
 std::string OfFile(const std::string& path, const std::string& error) {
     return "File \"" + path + "\": " + error;
@@ -268,9 +273,9 @@ TEST_F(WriteFailureTest, AFailedWriteIsReportedAndLeavesTheOriginalAndOnlyWholeF
         {"chapter split, made directly", IoError},
         {"merge into a new file", IoError},
         {"merge into one of its sources", IoError},
-        {"conversion into a new file", [](int) { return std::string("Stream write error"); }},
-        {"conversion over its source", [](int) { return std::string("Stream write error"); }},
-        {"replace", [](int) { return std::string("Stream write error"); }},
+        {"conversion into a new file", StreamWriteError},
+        {"conversion over its source", StreamWriteError},
+        {"replace", StreamWriteError},
         {"add text", IoError},
     };
     // The file each tool names: the one it writes, or for the tools that write several,
