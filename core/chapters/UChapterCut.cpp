@@ -401,21 +401,16 @@ void TChapterCut::ForEachChapterHeading(NovelSource& source, const ChapterRule& 
         heading.Heading = CodePageText(text.substr(at.Start, at.End - at.Start));
         found(heading);
     };
-    if (!detail::StreamsHeadings(rule)) {
-        for (const detail::RuleHeading& at : ScanHeadings(source, rule)) {
+    // The smart rule hands its headings over as it judges them, a long book's in passes.
+    source.RequireReadable(rule.Encoding());
+    detail::CountHeadingScan();
+    const UndecodableBytes& bad = source.Undecodable(rule.Encoding());
+    detail::ForEachRuleHeading(text, rule, [&](const detail::RuleHeading& at) {
+        if (!InUndecodableLine(bad, at)) {
             hand(at);
         }
-    } else {
-        source.RequireReadable(rule.Encoding());
-        detail::CountHeadingScan();
-        const UndecodableBytes& bad = source.Undecodable(rule.Encoding());
-        detail::ForEachRuleHeading(text, rule, [&](const detail::RuleHeading& at) {
-            if (!InUndecodableLine(bad, at)) {
-                hand(at);
-            }
-            return true;
-        });
-    }
+        return true;
+    });
     source.CheckIntact();
 }
 
