@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,11 +67,66 @@ std::vector<std::string> SmartHeadings(const std::string& text) {
     return found;
 }
 
+// The places of the smart rule's headings in a UTF-8 `text`, its candidates judged together
+// when they are no more than `held`, else in passes over the text.
+std::vector<detail::RuleHeading> SmartPlaces(const std::string& text, std::size_t held) {
+    std::vector<detail::RuleHeading> found;
+    detail::ForEachSmartHeading(
+        text, Encoding::Utf8,
+        [&](const detail::RuleHeading& h) {
+            found.push_back(h);
+            return true;
+        },
+        held);
+    return found;
+}
+
+constexpr std::size_t HoldAll = SIZE_MAX - 1;
+
 void ExpectBooks(const std::vector<BookCase>& cases) {
     for (const BookCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Book book = MakeBook(c.lines);
         EXPECT_EQ(SmartHeadings(book.text), book.headings);
+        // Judged in passes, as a book with too many candidates to hold is: the same.
+        EXPECT_EQ(SmartPlaces(book.text, 0), SmartPlaces(book.text, HoldAll));
+    }
+}
+
+// A book longer than a classical one, so that even its numbered lines are judged in passes
+// when it holds too many candidates: every judgement as in one piece, and a stop after the
+// first heading stops the passes.
+TEST(SmartRuleBooksTest, ALongBookJudgedInPassesKeepsEveryJudgement) {
+    std::string prose;
+    while (prose.size() <= (33 << 20)) {
+        prose += Prose;
+    }
+    const std::vector<BookCase> cases = {
+        {"numbered, a table of contents first",
+         {"目录", "001 出山", "002 下水", "003 见人", "004 回家", "#001 出山", ".", ".",
+          "#002 下水", ".", ".", "#003 见人", ".", ".", "#004 回家", ".", "."}},
+        {"numbered, lists in the text, a volume that counts again",
+         {"#一、出山", ".", "二、先说山", "三、再说水", "四、最后说人", ".", "#二、下水", ".",
+          "#三、见人", ".", "#上卷", "#一、再出山", ".", "#二、再下水", ".", "#四、远行", ".",
+          "#七、跳过", "."}},
+        {"numbered lines too few to head a book", {"1 甲", ".", "2 乙", ".", "第一章 甲", "."}},
+        {"a table of contents at the end",
+         {"#第一章 甲", ".", "#第二章 乙", ".", "#第三章 丙", ".", "#第四章 丁", "#第二章 乙",
+          "#第五章 戊", "第三章 丙", "第四章 丁", "第五章 戊"}},
+        {"repeated headings and a table in the middle",
+         {"#第一章 风起", "第一章 风起", ".", "#第二章 云涌", "第二章", ".", "第一章 风起",
+          "第二章 云涌", "第三章 雷动", "#第三章 雷动", ".", "#第四章 风停", "."}},
+    };
+    for (const BookCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = MakeBook(c.lines).text + prose;
+        const std::vector<detail::RuleHeading> whole = SmartPlaces(text, HoldAll);
+        EXPECT_FALSE(whole.empty());
+        EXPECT_EQ(SmartPlaces(text, 0), whole);
+        std::size_t handed = 0;
+        detail::ForEachSmartHeading(
+            text, Encoding::Utf8, [&](const detail::RuleHeading&) { return ++handed < 1; }, 0);
+        EXPECT_EQ(handed, std::min<std::size_t>(1, whole.size()));
     }
 }
 
