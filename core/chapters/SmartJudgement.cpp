@@ -1,6 +1,7 @@
 #include "core/chapters/SmartJudgement.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -390,9 +391,10 @@ namespace {
 // each candidate costs its record, its place handed on and its share of the sorts.
 constexpr std::size_t HeldCandidateBytes = 32 << 20;
 constexpr std::size_t BytesPerHeldCandidate = 96;
-// The texts of a large book are sorted out by a hash of their keys into this many buckets
-// (two bit sets of 16 MiB) before the few that share a bucket are compared.
-constexpr unsigned KeyBucketBits = 27;
+// The texts of a large book are sorted out by a hash of their keys into buckets before the
+// few that share a bucket are compared: a bucket for every 2 bytes of the book, up to
+// 2^MaxKeyBucketBits (two bit sets of 16 MiB).
+constexpr unsigned MaxKeyBucketBits = 27;
 
 // A candidate with its places and number, as a pass hands it on.
 struct Placed {
@@ -421,7 +423,10 @@ constexpr std::size_t NoIndex = SIZE_MAX;
 class StretchJudge {
 public:
     StretchJudge(std::string_view text, const LineCodec& codec, const CandidateStretches& stretches)
-        : text_(text), codec_(codec), stretches_(stretches) {}
+        : text_(text),
+          codec_(codec),
+          stretches_(stretches),
+          bucketBits_(std::clamp<unsigned>(std::bit_width(text.size() / 2), 10, MaxKeyBucketBits)) {}
 
     void Judge(const std::function<bool(const RuleHeading&)>& found) {
         FindRepeatedKeys();
@@ -458,8 +463,8 @@ private:
         });
     }
 
-    static std::size_t Bucket(std::uint64_t key) {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - KeyBucketBits));
+    std::size_t Bucket(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bucketBits_));
     }
 
     // The place in repeated_ of `key`, or NoIndex for a key the book gives once.
@@ -474,9 +479,9 @@ private:
 
     // The keys of more than one candidate, with the last candidate's place, by key.
     void FindRepeatedKeys() {
-        std::vector<bool> twice(std::size_t{1} << KeyBucketBits);
+        std::vector<bool> twice(std::size_t{1} << bucketBits_);
         {
-            std::vector<bool> seen(std::size_t{1} << KeyBucketBits);
+            std::vector<bool> seen(std::size_t{1} << bucketBits_);
             Walk([&](const Placed& item, std::size_t) {
                 const std::size_t b = Bucket(item.c.key);
                 if (seen[b]) {
@@ -732,6 +737,7 @@ private:
     std::string_view text_;
     const LineCodec& codec_;
     const CandidateStretches& stretches_;
+    unsigned bucketBits_;
     std::vector<std::pair<std::uint64_t, std::size_t>> repeated_;
     std::vector<Stretch> firstDrops_;
     std::vector<Stretch> lastDrops_;
@@ -774,8 +780,9 @@ void JudgeStretches(std::string_view text, const LineCodec& codec,
         return;
     }
     all = {};
-    // A book that may be read for its classical sections is short: judged in one piece.
-    if (text.size() <= ClassicalBookBytes) {
+    // A book that may be read for its classical sections is short: judged in one piece,
+    // unless it may hold nothing at all.
+    if (held != 0 && text.size() <= ClassicalBookBytes) {
         stretches([&](CandidateList& part) {
             strong += std::count_if(
                 part.Items().begin(), part.Items().end(),

@@ -90,7 +90,10 @@ std::size_t HeldCandidates(std::size_t bytes);
 /// false: the headings of JudgeCandidates on every candidate of `stretches`. A book of no
 /// more than `held` candidates is judged in one piece; a larger one in passes that keep
 /// small summaries (the texts a heading gives twice, the stretches a table of contents
-/// drops), never the book's candidates.
+/// drops), never the book's candidates. A short book with next to no chapter headings,
+/// which may be read for its classical sections, is judged in one piece however many it
+/// holds, but with `held` 0: then it is judged in passes too, its classical sections
+/// unread.
 void JudgeStretches(std::string_view text, const LineCodec& codec,
                     const CandidateStretches& stretches,
                     const std::function<bool(const RuleHeading&)>& found, std::size_t held);
