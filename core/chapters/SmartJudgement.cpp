@@ -426,7 +426,8 @@ public:
         : text_(text),
           codec_(codec),
           stretches_(stretches),
-          bucketBits_(std::clamp<unsigned>(std::bit_width(text.size() / 2), 10, MaxKeyBucketBits)) {}
+          bucketBits_(std::clamp<unsigned>(std::bit_width(text.size() / 2), 10, MaxKeyBucketBits)) {
+    }
 
     void Judge(const std::function<bool(const RuleHeading&)>& found) {
         FindRepeatedKeys();

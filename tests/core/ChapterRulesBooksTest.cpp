@@ -101,9 +101,11 @@ TEST(SmartRuleBooksTest, BooksJudgedInPassesKeepEveryJudgement) {
          {"目录", "001 出山", "002 下水", "003 见人", "004 回家", "#001 出山", ".", ".",
           "#002 下水", ".", ".", "#003 见人", ".", ".", "#004 回家", ".", "."}},
         {"numbered, lists in the text, a volume that counts again",
-         {"#一、出山", ".", ".", "二、先说山", "三、再说水", "四、最后说人", ".", ".", "#二、下水",
-          ".", ".", "#三、见人", ".", ".", "#上卷", "#一、再出山", ".", ".", "#二、再下水", ".",
-          ".", "#四、远行", ".", ".", "#七、跳过", ".", "."}},
+         {"#一、出山",   ".", ".",         "二、先说山",  "三、再说水", "四、最后说人",
+          ".",           ".", "#二、下水", ".",           ".",          "#三、见人",
+          ".",           ".", "#上卷",     "#一、再出山", ".",          ".",
+          "#二、再下水", ".", ".",         "#四、远行",   ".",          ".",
+          "#七、跳过",   ".", "."}},
         // A named heading close after a numbered line waits with it for the next numbered
         // line, and comes after it.
         {"numbered, named headings close after them",
@@ -112,6 +114,15 @@ TEST(SmartRuleBooksTest, BooksJudgedInPassesKeepEveryJudgement) {
         {"numbered, a list that a named heading stands in",
          {"#001 出山", ".", ".", "一、甲", "#楔子", "二、乙", ".", ".", "#002 下水", ".", ".",
           "#003 见人", ".", "."}},
+        // ... and the numbered line after them is close to the one before: both a list.
+        {"numbered, a named heading in a list",
+         {"#001 出山", ".", ".", "002 下水", ".", "#楔子", "003 见人", ".", ".", "#002 下水", ".",
+          ".", "#003 见人", ".", "."}},
+        // The chapter headings of the table are not counted against the numbered lines.
+        {"numbered, a table of contents of chapters first",
+         {"目录",      "第一章 甲",  "第二章 乙", "001 出山",  "",          "#第一章 甲", ".",
+          ".",         "#第二章 乙", ".",         ".",         "#001 出山", ".",          ".",
+          "#002 下水", ".",          ".",         "#003 见人", ".",         "."}},
         {"numbered lines too few to head a book", {"1 甲", ".", "2 乙", ".", "#第一章 甲", "."}},
         {"a table of contents at the end",
          {"#第一章 甲", ".", "#第二章 乙", ".", "#第三章 丙", ".", "#第四章 丁", ".", "目录",
@@ -143,8 +154,7 @@ TEST(SmartRuleBooksTest, BooksJudgedInPassesKeepEveryJudgement) {
         EXPECT_EQ(SmartPlaces(longer, 0), SmartPlaces(longer, HoldAll));
         std::size_t handed = 0;
         detail::ForEachSmartHeading(
-            book.text, Encoding::Utf8, [&](const detail::RuleHeading&) { return ++handed < 1; },
-            0);
+            book.text, Encoding::Utf8, [&](const detail::RuleHeading&) { return ++handed < 1; }, 0);
         EXPECT_EQ(handed, std::min<std::size_t>(1, whole.size()));
     }
 }
