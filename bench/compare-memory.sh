@@ -102,6 +102,8 @@ judge "headings chapters smart --details: peak / file" "$many"
 printf 'chapter-split at %s headings: %.0f MiB\n' "$split_headings" "$(mib "$(stat -c %s "$fewer")")"
 measure "chapter-split --pattern" clean_out "$cli" chapter-split --quiet --pattern "$pattern" "$fewer" "$out"
 judge "headings chapter-split pattern: peak / file" "$fewer"
+measure "chapter-split smart" clean_out "$cli" chapter-split --quiet --rule smart "$fewer" "$out"
+judge "headings chapter-split smart: peak / file" "$fewer"
 
 echo "peers, for scale (peak memory only):"
 measure "sed -i s/x/y/g on the UTF-16LE novel" "copy_of $utf16" sed -i s/x/y/g "$edit"

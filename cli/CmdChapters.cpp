@@ -145,16 +145,16 @@ int RunChapters(Invocation& call) {
     // N, the chapter's bytes, how its number follows the last, what the heading heads, the
     // heading (last: it may hold a tab); the preface as row 0, of no level ("-"), when text
     // comes before the first heading.
-    ChapterList list = TChapterCut::ListChapters(source, rule.accepted);
-    warnKept();
-    const Verdict<ChapterFocus> verdict = CheckChapterScan(list.Entries.size());
-    if (!verdict.Passed()) {
-        return call.Refuse(verdict.refusal->message);
-    }
-    if (list.PrefaceSize != 0) {
-        call.List("0\t" + std::to_string(list.PrefaceSize) + "\tok\t-\t" + shown(PrefaceHeading));
-    }
-    for (const ChapterEntry& entry : list.Entries) {
+    // Each row listed as its chapter's end is found, none kept: the warning comes first.
+    std::size_t count = 0;
+    TChapterCut::ForEachChapterEntry(source, rule.accepted, [&](const ChapterEntry& entry) {
+        if (count++ == 0) {
+            warnKept();
+        }
+        if (entry.Number == 0) {
+            call.List("0\t" + std::to_string(entry.Size) + "\tok\t-\t" + shown(PrefaceHeading));
+            return;
+        }
         line = std::to_string(entry.Number);
         line += '\t';
         line += std::to_string(entry.Size);
@@ -165,6 +165,13 @@ int RunChapters(Invocation& call) {
         line += '\t';
         line += shown(entry.Heading);
         call.List(line);
+    });
+    if (count == 0) {
+        warnKept();
+    }
+    const Verdict<ChapterFocus> verdict = CheckChapterScan(count);
+    if (!verdict.Passed()) {
+        return call.Refuse(verdict.refusal->message);
     }
     return StatusSuccess;
 }

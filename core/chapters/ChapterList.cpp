@@ -67,55 +67,67 @@ Utf8Text ChapterOpening(const FsPath& novel, const ChapterList& list, std::size_
 
 namespace detail {
 
+ChapterLevel LevelOf(std::string_view heading, platform::Encoding encoding) {
+    if (heading.size() <= MaxHeadingBytes) {
+        if (std::optional<HeadingLine> line =
+                ReadHeadingLine(LineCodec(encoding).Decode(heading))) {
+            return static_cast<ChapterLevel>(line->level);
+        }
+    }
+    return ChapterLevel::Chapter;
+}
+
 std::vector<ChapterLevel> LevelsOf(const std::vector<std::string_view>& headings,
                                    platform::Encoding encoding) {
-    const LineCodec codec(encoding);
-    std::vector<ChapterLevel> levels(headings.size(), ChapterLevel::Chapter);
-    for (std::size_t i = 0; i < headings.size(); ++i) {
-        if (headings[i].size() > MaxHeadingBytes) {
-            continue;
-        }
-        if (std::optional<HeadingLine> line = ReadHeadingLine(codec.Decode(headings[i]))) {
-            levels[i] = static_cast<ChapterLevel>(line->level);
-        }
+    std::vector<ChapterLevel> levels;
+    levels.reserve(headings.size());
+    for (std::string_view heading : headings) {
+        levels.push_back(LevelOf(heading, encoding));
     }
     return levels;
 }
 
+NumberingReader::NumberingReader(platform::Encoding encoding) : encoding_(encoding) {}
+
+ChapterNumbering NumberingReader::Next(std::string_view heading) {
+    if (heading.size() > MaxHeadingBytes) {
+        return ChapterNumbering::InOrder;
+    }
+    std::optional<HeadingLine> line = ReadHeadingLine(LineCodec(encoding_).Decode(heading));
+    if (!line || line->level == HeadingLine::Named) {
+        return ChapterNumbering::InOrder;
+    }
+    // A volume (上卷 and 下卷 too, which carry no number) lets the chapters and sections
+    // after it count from 1 again, a chapter its sections.
+    for (auto& [unit, restart] : mayRestart_) {
+        if (LevelOfUnit(unit) > line->level) {
+            restart = true;
+        }
+    }
+    if (line->number < 0) {
+        return ChapterNumbering::InOrder;
+    }
+    ChapterNumbering numbering = ChapterNumbering::InOrder;
+    auto previous = last_.find(line->unit);
+    if (previous != last_.end()) {
+        bool restarted = mayRestart_[line->unit] && line->number <= 1;
+        if (!restarted && line->number != previous->second + 1) {
+            numbering = line->number <= previous->second ? ChapterNumbering::Backwards
+                                                         : ChapterNumbering::Jump;
+        }
+    }
+    last_[line->unit] = line->number;
+    mayRestart_[line->unit] = false;
+    return numbering;
+}
+
 std::vector<ChapterNumbering> NumberingOf(const std::vector<std::string_view>& headings,
                                           platform::Encoding encoding) {
-    const LineCodec codec(encoding);
-    std::vector<ChapterNumbering> numbering(headings.size(), ChapterNumbering::InOrder);
-    std::map<char16_t, std::int64_t> last;
-    std::map<char16_t, bool> mayRestart;
-    for (std::size_t i = 0; i < headings.size(); ++i) {
-        if (headings[i].size() > MaxHeadingBytes) {
-            continue;
-        }
-        std::optional<HeadingLine> line = ReadHeadingLine(codec.Decode(headings[i]));
-        if (!line || line->level == HeadingLine::Named) {
-            continue;
-        }
-        // A volume (上卷 and 下卷 too, which carry no number) lets the chapters and
-        // sections after it count from 1 again, a chapter its sections.
-        for (auto& [unit, restart] : mayRestart) {
-            if (LevelOfUnit(unit) > line->level) {
-                restart = true;
-            }
-        }
-        if (line->number < 0) {
-            continue;
-        }
-        auto previous = last.find(line->unit);
-        if (previous != last.end()) {
-            bool restarted = mayRestart[line->unit] && line->number <= 1;
-            if (!restarted && line->number != previous->second + 1) {
-                numbering[i] = line->number <= previous->second ? ChapterNumbering::Backwards
-                                                                : ChapterNumbering::Jump;
-            }
-        }
-        last[line->unit] = line->number;
-        mayRestart[line->unit] = false;
+    NumberingReader reader(encoding);
+    std::vector<ChapterNumbering> numbering;
+    numbering.reserve(headings.size());
+    for (std::string_view heading : headings) {
+        numbering.push_back(reader.Next(heading));
     }
     return numbering;
 }

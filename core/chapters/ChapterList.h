@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -86,10 +87,27 @@ struct ChapterSplitOptions {
 
 namespace detail {
 
+/// The level of a heading text (in `encoding`) as the smart rule reads it; Chapter for a
+/// text it reads no heading in.
+ChapterLevel LevelOf(std::string_view heading, platform::Encoding encoding);
+
 /// The level of each heading text (in `encoding`) as the smart rule reads it; Chapter for
 /// a text it reads no heading in.
 std::vector<ChapterLevel> LevelsOf(const std::vector<std::string_view>& headings,
                                    platform::Encoding encoding = platform::Encoding::Gbk);
+
+/// The numbering of heading texts (in `encoding`) read one after another, each against
+/// those before it: a last number per unit, no heading kept.
+class NumberingReader {
+public:
+    explicit NumberingReader(platform::Encoding encoding);
+    ChapterNumbering Next(std::string_view heading);
+
+private:
+    platform::Encoding encoding_;
+    std::map<char16_t, std::int64_t> last_;
+    std::map<char16_t, bool> mayRestart_;
+};
 
 /// The numbering of each heading text (in `encoding`) against those before it.
 std::vector<ChapterNumbering> NumberingOf(const std::vector<std::string_view>& headings,

@@ -492,6 +492,10 @@ void ForEachRuleHeading(std::string_view text, const ChapterRule& rule,
         ForEachUtf16PatternMatch(text, rule, found, windowBytes);
         return;
     }
+    if (rule.Kind() == ChapterRuleKind::Smart) {
+        ForEachSmartHeading(text, rule.Encoding(), found);
+        return;
+    }
     if (!StreamsHeadings(rule)) {
         for (const RuleHeading& heading : FindRuleHeadings(text, rule)) {
             if (!found(heading)) {
@@ -536,35 +540,56 @@ std::vector<RuleHeading> FindSmartHeadings(std::string_view text, platform::Enco
     if (IsUtf16(encoding)) {
         return FindUtf16SmartHeadings(text, encoding);
     }
+    std::vector<RuleHeading> headings;
+    ForEachSmartHeading(text, encoding, [&](const RuleHeading& heading) {
+        headings.push_back(heading);
+        return true;
+    });
+    return headings;
+}
+
+void ForEachSmartHeading(std::string_view text, platform::Encoding encoding,
+                         const std::function<bool(const RuleHeading&)>& found, std::size_t held) {
+    if (IsUtf16(encoding)) {
+        for (const RuleHeading& heading : FindUtf16SmartHeadings(text, encoding)) {
+            if (!found(heading)) {
+                return;
+            }
+        }
+        return;
+    }
     const LineCodec codec(encoding);
     const StartFilter filter(codec);
-    // A byte-order mark is no part of the first line.
+    // A byte-order mark is no part of the first line. The text is read in windows, a long
+    // novel's window in parts at once.
     const std::size_t mark = platform::MarkLengthOf(text, encoding);
-    const std::vector<std::size_t> bounds = PartBounds(text, mark);
-    const std::size_t parts = bounds.size() - 1;
-    std::vector<CandidateList> found(parts);
-    for (CandidateList& part : found) {
-        part.Reserve(text.size() / parts / 4096 + 16);
-    }
-    InParts(parts, [&](std::size_t k) {
-        ScanLines(text, bounds[k], bounds[k + 1], codec, filter, found[k]);
-    });
-    CandidateList candidates = std::move(found[0]);
-    std::size_t total = candidates.Size();
-    for (std::size_t k = 1; k < parts; ++k) {
-        total += found[k].Size();
-    }
-    candidates.Reserve(total);
-    for (std::size_t k = 1; k < parts; ++k) {
-        candidates.Append(std::move(found[k]));
-    }
-    JudgeCandidates(text, codec, candidates);
-    std::vector<RuleHeading> headings;
-    headings.reserve(candidates.Size());
-    for (const Candidate& c : candidates.Items()) {
-        headings.push_back(candidates.Place(c));
-    }
-    return headings;
+    const std::size_t parts =
+        text.size() < ParallelScanBytes
+            ? 1
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxScanThreads);
+    auto stretches = [&](const std::function<bool(CandidateList&)>& take) {
+        for (std::size_t begin = mark; begin < text.size();) {
+            const std::size_t end = LineStartFrom(text, begin + HeadingWindowBytes);
+            std::vector<std::size_t> bounds = {begin};
+            for (std::size_t k = 1; k < parts; ++k) {
+                bounds.push_back(std::max(bounds.back(),
+                                          LineStartFrom(text, begin + (end - begin) / parts * k)));
+            }
+            bounds.push_back(end);
+            std::vector<CandidateList> found(parts);
+            InParts(parts, [&](std::size_t k) {
+                ScanLines(text, bounds[k], bounds[k + 1], codec, filter, found[k]);
+            });
+            for (CandidateList& part : found) {
+                if (!take(part)) {
+                    return;
+                }
+            }
+            begin = end;
+        }
+    };
+    JudgeStretches(text, codec, stretches, found,
+                   held == SIZE_MAX ? HeldCandidates(text.size()) : held);
 }
 
 std::vector<RuleHeading> FindUtf16SmartHeadings(std::string_view text, platform::Encoding encoding,

@@ -31,6 +31,15 @@ std::vector<RuleHeading> FindRuleHeadings(std::string_view text, const ChapterRu
 std::vector<RuleHeading> FindSmartHeadings(std::string_view text,
                                            platform::Encoding encoding = platform::Encoding::Gbk);
 
+/// Calls found(heading) for each heading of FindSmartHeadings(text, encoding), in order,
+/// until found gives false. A book of more candidate lines than `held` (by default
+/// HeldCandidates of its size) is judged in passes
+/// over stretches of its text, none of its candidates kept; in UTF-16 the headings are
+/// listed first.
+void ForEachSmartHeading(std::string_view text, platform::Encoding encoding,
+                         const std::function<bool(const RuleHeading&)>& found,
+                         std::size_t held = SIZE_MAX);
+
 /// Whether the headings of `rule` are handed over as they are found, none kept beyond the
 /// window of text being read: the standard rule and a typed pattern, but in UTF-16. The
 /// smart rule judges every candidate line of the book before it keeps one.

@@ -1,10 +1,14 @@
 #include "core/chapters/SmartJudgement.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/common/LineBreaks.h"
 
@@ -382,6 +386,427 @@ void JudgeCandidates(std::string_view text, const LineCodec& codec, CandidateLis
     KeepWeakWhereTheBookIsHeadedSo(text, codec, candidates);
     DropRepeatedHeadings(text, codec, candidates);
     DropTablesOfContents(text, codec, candidates, Contents::Last);
+}
+
+}  // namespace txt::detail
+
+namespace txt::detail {
+
+namespace {
+
+// Bytes a book may hold for the candidates it judges together, beyond a share of its size:
+// each candidate costs its record, its place handed on and its share of the sorts.
+constexpr std::size_t HeldCandidateBytes = 32 << 20;
+constexpr std::size_t BytesPerHeldCandidate = 96;
+// The texts of a large book are sorted out by a hash of their keys into buckets before the
+// few that share a bucket are compared: a bucket for every 2 bytes of the book, up to
+// 2^MaxKeyBucketBits (two bit sets of 16 MiB).
+constexpr unsigned MaxKeyBucketBits = 27;
+
+// A candidate with its places and number, as a pass hands it on.
+struct Placed {
+    Candidate c;
+    std::size_t start;
+    std::size_t end;
+    std::int64_t number;
+
+    RuleHeading Place() const { return {static_cast<std::size_t>(c.chapterStart), start, end}; }
+};
+
+// [from, to) in the order of a list of candidates.
+struct Stretch {
+    std::size_t from;
+    std::size_t to;
+};
+
+constexpr std::size_t NoIndex = SIZE_MAX;
+
+// JudgeCandidates in passes over the candidates of a book that has too many to hold, its
+// classical sections left aside (the book is too long or holds chapter headings). Each step
+// keeps what the next pass needs: the keys the book gives more than once, with the place
+// of their last candidate; the stretches the table of contents at the start drops; the
+// counts of numbered lines kept; the stretches the table at the end drops. A numbered line
+// waits for the next one only as long as the text between them is close.
+class StretchJudge {
+public:
+    StretchJudge(std::string_view text, const LineCodec& codec, const CandidateStretches& stretches)
+        : text_(text),
+          codec_(codec),
+          stretches_(stretches),
+          bucketBits_(std::clamp<unsigned>(std::bit_width(text.size() / 2), 10, MaxKeyBucketBits)) {
+    }
+
+    void Judge(const std::function<bool(const RuleHeading&)>& found) {
+        FindRepeatedKeys();
+        FindContentsFirst();
+        headedSo_ = weak_ >= 3 && strong_ < 3;
+        if (headedSo_) {
+            weakStands_ = true;
+            weakStands_ = WalkWeakJudged([](const Placed&) { return true; }) >= 3;
+        }
+        FindContentsLast();
+        std::size_t m = 0;
+        std::size_t r = 0;
+        WalkRepeatsDropped([&](const Placed& item) {
+            while (r < lastDrops_.size() && lastDrops_[r].to <= m) {
+                ++r;
+            }
+            const bool dropped = r < lastDrops_.size() && lastDrops_[r].from <= m;
+            ++m;
+            return dropped || found(item.Place());
+        });
+    }
+
+private:
+    template <typename F>
+    void Walk(F&& f) const {
+        std::size_t k = 0;
+        stretches_([&](CandidateList& list) {
+            for (const Candidate& c : list.Items()) {
+                if (!f(Placed{c, list.Start(c), list.End(c), list.Number(c)}, k++)) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+
+    std::size_t Bucket(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bucketBits_));
+    }
+
+    // The place in repeated_ of `key`, or NoIndex for a key the book gives once.
+    std::size_t Repeated(std::uint64_t key) const {
+        const auto at = std::lower_bound(repeated_.begin(), repeated_.end(), key,
+                                         [](const std::pair<std::uint64_t, std::size_t>& r,
+                                            std::uint64_t k) { return r.first < k; });
+        return at != repeated_.end() && at->first == key
+                   ? static_cast<std::size_t>(at - repeated_.begin())
+                   : NoIndex;
+    }
+
+    // The keys of more than one candidate, with the last candidate's place, by key.
+    void FindRepeatedKeys() {
+        std::vector<bool> twice(std::size_t{1} << bucketBits_);
+        {
+            std::vector<bool> seen(std::size_t{1} << bucketBits_);
+            Walk([&](const Placed& item, std::size_t) {
+                const std::size_t b = Bucket(item.c.key);
+                if (seen[b]) {
+                    twice[b] = true;
+                } else {
+                    seen[b] = true;
+                }
+                return true;
+            });
+        }
+        std::vector<std::pair<std::uint64_t, std::size_t>> shared;
+        Walk([&](const Placed& item, std::size_t k) {
+            if (twice[Bucket(item.c.key)]) {
+                shared.emplace_back(item.c.key, k);
+            }
+            return true;
+        });
+        twice = {};
+        std::sort(shared.begin(), shared.end());
+        for (std::size_t j = 0; j < shared.size();) {
+            std::size_t end = j + 1;
+            while (end < shared.size() && shared[end].first == shared[j].first) {
+                ++end;
+            }
+            if (end - j > 1) {
+                repeated_.push_back(shared[end - 1]);
+            }
+            j = end;
+        }
+    }
+
+    bool Gap(std::size_t from, std::size_t to, std::size_t bytes) const {
+        return codec_.GbkBytes(text_, from, to, bytes, true) >= bytes;
+    }
+
+    // DropTablesOfContents at the start: the stretches it drops, and the numbered lines and
+    // chapter headings it leaves.
+    void FindContentsFirst() {
+        std::vector<std::size_t> seenAt(repeated_.size(), NoIndex);
+        std::size_t runStart = 0;
+        std::size_t runLength = 0;
+        std::size_t to = NoIndex;
+        std::size_t entries = 0;
+        std::size_t lastEntry = 0;
+        std::size_t weakRun = 0;
+        std::size_t strongRun = 0;
+        std::size_t weakToEntry = 0;
+        std::size_t strongToEntry = 0;
+        std::size_t previousEnd = 0;
+        bool any = false;
+        auto closeRun = [&] {
+            const std::size_t end = to != NoIndex ? to : runStart + runLength;
+            if (runLength >= TableOfContentsRun && entries != 0 && entries * 2 >= end - runStart) {
+                firstDrops_.push_back({runStart, lastEntry + 1});
+                weak_ -= weakToEntry;
+                strong_ -= strongToEntry;
+            }
+        };
+        Walk([&](const Placed& item, std::size_t k) {
+            if (!any || Gap(previousEnd, item.c.chapterStart, TableOfContentsGapBytes)) {
+                if (any) {
+                    closeRun();
+                }
+                runStart = k;
+                runLength = 0;
+                to = NoIndex;
+                entries = 0;
+                weakRun = 0;
+                strongRun = 0;
+            }
+            any = true;
+            ++runLength;
+            previousEnd = item.end;
+            const bool weak = item.c.weak;
+            const bool strong = !weak && item.c.level == HeadingLine::Chapter;
+            weak_ += weak;
+            strong_ += strong;
+            weakRun += weak;
+            strongRun += strong;
+            const std::size_t r = Repeated(item.c.key);
+            if (to == NoIndex) {
+                const std::size_t before = r == NoIndex ? NoIndex : seenAt[r];
+                if (before != NoIndex && before >= runStart) {
+                    to = k;
+                } else if (r != NoIndex && repeated_[r].second > k) {
+                    ++entries;
+                    lastEntry = k;
+                    weakToEntry = weakRun;
+                    strongToEntry = strongRun;
+                }
+            }
+            if (r != NoIndex) {
+                seenAt[r] = k;
+            }
+            return true;
+        });
+        if (any) {
+            closeRun();
+        }
+    }
+
+    // The candidates the table of contents at the start leaves.
+    template <typename F>
+    void WalkFirstKept(F&& f) const {
+        std::size_t r = 0;
+        Walk([&](const Placed& item, std::size_t k) {
+            while (r < firstDrops_.size() && firstDrops_[r].to <= k) {
+                ++r;
+            }
+            return (r < firstDrops_.size() && firstDrops_[r].from <= k) || f(item);
+        });
+    }
+
+    // KeepWeakWhereTheBookIsHeadedSo over what WalkFirstKept leaves: calls f for each
+    // candidate kept, and gives how many numbered lines follow on (kept, if weakStands_).
+    template <typename F>
+    std::size_t WalkWeakJudged(F&& f) const {
+        if (!headedSo_ || !weakStands_) {
+            WalkFirstKept([&](const Placed& item) { return item.c.weak || f(item); });
+            return 0;
+        }
+        auto close = [&](std::size_t from, std::size_t to) {
+            return codec_.GbkBytes(text_, from, to, ListGapBytes, false) < ListGapBytes;
+        };
+        std::int64_t last = -1;
+        std::size_t kept = 0;
+        bool go = true;
+        std::optional<std::size_t> previousWeak;  // its line's start
+        std::optional<Placed> pending;            // a numbered line waiting for the next
+        std::vector<Placed> held;                 // the candidates after it, close to it
+        auto pass = [&](const Placed& item) {
+            // A volume lets the numbers count from 1 again (上卷 001 ... 下卷 001).
+            if (item.c.level == HeadingLine::Volume) {
+                last = -1;
+            }
+            go = go && f(item);
+        };
+        auto decide = [&](bool nextClose) {
+            const Placed p = *pending;
+            pending.reset();
+            const bool listed =
+                (previousWeak && close(*previousWeak, p.c.chapterStart)) || nextClose;
+            previousWeak = p.c.chapterStart;
+            const bool follows = last < 0 ? p.number <= 1 : p.number == last + 1;
+            const bool skips = last >= 0 && p.number > last + 1 && p.number <= last + 3 && !listed;
+            if ((follows || skips) && !listed) {
+                last = p.number;
+                ++kept;
+                go = go && f(p);
+            }
+            for (const Placed& item : held) {
+                pass(item);
+            }
+            held.clear();
+        };
+        WalkFirstKept([&](const Placed& item) {
+            if (pending) {
+                const bool near = close(pending->c.chapterStart, item.c.chapterStart);
+                if (item.c.weak) {
+                    decide(near);
+                } else if (near) {
+                    held.push_back(item);
+                    return go;
+                } else {
+                    // Every later numbered line is farther still.
+                    decide(false);
+                }
+            }
+            if (item.c.weak) {
+                pending = item;
+            } else {
+                pass(item);
+            }
+            return go;
+        });
+        if (pending) {
+            decide(false);
+        }
+        return kept;
+    }
+
+    // DropRepeatedHeadings over what WalkWeakJudged leaves.
+    template <typename F>
+    void WalkRepeatsDropped(F&& f) const {
+        std::optional<Placed> before;
+        WalkWeakJudged([&](const Placed& c) {
+            if (before) {
+                const bool same = before->c.key == c.c.key ||
+                                  (before->number >= 0 && before->c.unit != 0 &&
+                                   before->c.unit == c.c.unit && before->number == c.number);
+                if (same && !Gap(before->end, c.c.chapterStart, RepeatGapBytes)) {
+                    return true;
+                }
+            }
+            before = c;
+            return f(c);
+        });
+    }
+
+    // DropTablesOfContents at the end over what WalkRepeatsDropped leaves: the stretches it
+    // drops.
+    void FindContentsLast() {
+        std::vector<std::size_t> seenAt(repeated_.size(), NoIndex);
+        std::vector<std::size_t> entries;  // of the run: the candidates whose text came before
+        std::size_t m = 0;
+        std::size_t runStart = 0;
+        std::size_t runLength = 0;
+        std::size_t from = 0;
+        std::size_t previousEnd = 0;
+        bool any = false;
+        auto closeRun = [&] {
+            const std::size_t runEnd = runStart + runLength;
+            if (runLength >= TableOfContentsRun) {
+                const std::size_t begin = std::max(runStart, from);
+                const auto first = std::lower_bound(entries.begin(), entries.end(), begin);
+                const std::size_t count = static_cast<std::size_t>(entries.end() - first);
+                if (count != 0 && count * 2 >= runEnd - begin) {
+                    lastDrops_.push_back({*first, runEnd});
+                }
+            }
+            entries.clear();
+        };
+        WalkRepeatsDropped([&](const Placed& item) {
+            if (!any || Gap(previousEnd, item.c.chapterStart, TableOfContentsGapBytes)) {
+                if (any) {
+                    closeRun();
+                }
+                runStart = m;
+                runLength = 0;
+                from = 0;
+            }
+            any = true;
+            ++runLength;
+            previousEnd = item.end;
+            if (const std::size_t r = Repeated(item.c.key); r != NoIndex) {
+                if (seenAt[r] != NoIndex) {
+                    entries.push_back(m);
+                    // The text stands twice in the run: the table comes after its first.
+                    if (seenAt[r] >= runStart) {
+                        from = std::max(from, seenAt[r] + 1);
+                    }
+                }
+                seenAt[r] = m;
+            }
+            ++m;
+            return true;
+        });
+        if (any) {
+            closeRun();
+        }
+    }
+
+    std::string_view text_;
+    const LineCodec& codec_;
+    const CandidateStretches& stretches_;
+    unsigned bucketBits_;
+    std::vector<std::pair<std::uint64_t, std::size_t>> repeated_;
+    std::vector<Stretch> firstDrops_;
+    std::vector<Stretch> lastDrops_;
+    std::size_t weak_ = 0;
+    std::size_t strong_ = 0;
+    bool headedSo_ = false;
+    bool weakStands_ = false;
+};
+
+}  // namespace
+
+std::size_t HeldCandidates(std::size_t bytes) {
+    return (HeldCandidateBytes + bytes / 16) / BytesPerHeldCandidate;
+}
+
+void JudgeStretches(std::string_view text, const LineCodec& codec,
+                    const CandidateStretches& stretches,
+                    const std::function<bool(const RuleHeading&)>& found, std::size_t held) {
+    CandidateList all;
+    bool within = true;
+    std::size_t strong = 0;
+    auto hand = [&] {
+        JudgeCandidates(text, codec, all);
+        for (const Candidate& c : all.Items()) {
+            if (!found(all.Place(c))) {
+                return;
+            }
+        }
+    };
+    stretches([&](CandidateList& part) {
+        if (all.Size() + part.Size() > held) {
+            within = false;
+            return false;
+        }
+        all.Append(std::move(part));
+        return true;
+    });
+    if (within) {
+        hand();
+        return;
+    }
+    all = {};
+    // A book that may be read for its classical sections is short: judged in one piece,
+    // unless it may hold nothing at all.
+    if (held != 0 && text.size() <= ClassicalBookBytes) {
+        stretches([&](CandidateList& part) {
+            strong += std::count_if(
+                part.Items().begin(), part.Items().end(),
+                [](const Candidate& c) { return !c.weak && c.level == HeadingLine::Chapter; });
+            return strong < ClassicalChapters;
+        });
+        if (strong < ClassicalChapters) {
+            stretches([&](CandidateList& part) {
+                all.Append(std::move(part));
+                return true;
+            });
+            hand();
+            return;
+        }
+    }
+    StretchJudge(text, codec, stretches).Judge(found);
 }
 
 }  // namespace txt::detail

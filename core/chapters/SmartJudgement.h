@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -80,5 +81,25 @@ bool ReadsClassicalSections(std::size_t bytes, const CandidateList& candidates);
 
 /// Keeps the candidates of `text` that stay headings, in order.
 void JudgeCandidates(std::string_view text, const LineCodec& codec, CandidateList& candidates);
+
+/// A pass over the candidates of a book: hands them to `take` in the order of the text, a
+/// stretch at a time, until `take` gives false. Each pass gives the same candidates.
+using CandidateStretches = std::function<void(const std::function<bool(CandidateList&)>& take)>;
+
+/// The most candidates a book of `bytes` holds at once to be judged together; a book with
+/// more is judged in passes over its stretches.
+std::size_t HeldCandidates(std::size_t bytes);
+
+/// Calls found(place) for each candidate that stays a heading, in order, until found gives
+/// false: the headings of JudgeCandidates on every candidate of `stretches`. A book of no
+/// more than `held` candidates is judged in one piece; a larger one in passes that keep
+/// small summaries (the texts a heading gives twice, the stretches a table of contents
+/// drops), never the book's candidates. A short book with next to no chapter headings,
+/// which may be read for its classical sections, is judged in one piece however many it
+/// holds, but with `held` 0: then it is judged in passes too, its classical sections
+/// unread.
+void JudgeStretches(std::string_view text, const LineCodec& codec,
+                    const CandidateStretches& stretches,
+                    const std::function<bool(const RuleHeading&)>& found, std::size_t held);
 
 }  // namespace txt::detail

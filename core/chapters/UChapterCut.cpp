@@ -401,21 +401,16 @@ void TChapterCut::ForEachChapterHeading(NovelSource& source, const ChapterRule& 
         heading.Heading = CodePageText(text.substr(at.Start, at.End - at.Start));
         found(heading);
     };
-    if (!detail::StreamsHeadings(rule)) {
-        for (const detail::RuleHeading& at : ScanHeadings(source, rule)) {
+    // The smart rule hands its headings over as it judges them, a long book's in passes.
+    source.RequireReadable(rule.Encoding());
+    detail::CountHeadingScan();
+    const UndecodableBytes& bad = source.Undecodable(rule.Encoding());
+    detail::ForEachRuleHeading(text, rule, [&](const detail::RuleHeading& at) {
+        if (!InUndecodableLine(bad, at)) {
             hand(at);
         }
-    } else {
-        source.RequireReadable(rule.Encoding());
-        detail::CountHeadingScan();
-        const UndecodableBytes& bad = source.Undecodable(rule.Encoding());
-        detail::ForEachRuleHeading(text, rule, [&](const detail::RuleHeading& at) {
-            if (!InUndecodableLine(bad, at)) {
-                hand(at);
-            }
-            return true;
-        });
-    }
+        return true;
+    });
     source.CheckIntact();
 }
 
@@ -469,6 +464,52 @@ ChapterList MakeChapterList(NovelSource& source, const ChapterRule& rule, bool n
 
 ChapterList TChapterCut::ListChapters(NovelSource& source, const ChapterRule& rule) {
     return MakeChapterList(source, rule, true);
+}
+
+void TChapterCut::ForEachChapterEntry(NovelSource& source, const ChapterRule& rule,
+                                      const std::function<void(const ChapterEntry&)>& found) {
+    const std::string_view text = source.Text();
+    const std::size_t mark = source.MarkLength(rule.Encoding());
+    const bool smart = rule.Kind() == ChapterRuleKind::Smart;
+    detail::NumberingReader numbering(rule.Encoding());
+    std::optional<ChapterEntry> open;
+    auto close = [&](std::size_t end) {
+        open->Size = end - open->ChapterStart;
+        found(*open);
+    };
+    source.RequireReadable(rule.Encoding());
+    detail::CountHeadingScan();
+    const UndecodableBytes& bad = source.Undecodable(rule.Encoding());
+    detail::ForEachRuleHeading(text, rule, [&](const detail::RuleHeading& at) {
+        if (InUndecodableLine(bad, at)) {
+            return true;
+        }
+        std::size_t start = at.ChapterStart;
+        if (open) {
+            close(start);
+        } else {
+            // A heading right after a byte-order mark begins the text: the mark opens its
+            // chapter.
+            if (mark != 0 && start == mark) {
+                start = 0;
+            }
+            if (start != 0) {
+                found({0, PrefaceHeading, 0, 0, 0, start, ChapterNumbering::InOrder, true,
+                       ChapterLevel::Chapter, std::nullopt});
+            }
+        }
+        const std::string_view heading = text.substr(at.Start, at.End - at.Start);
+        const ChapterLevel level =
+            smart ? detail::LevelOf(heading, rule.Encoding()) : ChapterLevel::Chapter;
+        const std::int32_t number = open ? open->Number + 1 : 1;
+        open = ChapterEntry{number, CodePageText(heading),   start, at.Start, at.End,
+                            0,      numbering.Next(heading), true,  level,    std::nullopt};
+        return true;
+    });
+    if (open) {
+        close(text.size());
+    }
+    source.CheckIntact();
 }
 
 namespace detail {

@@ -78,6 +78,12 @@ public:
     /// The list knows the novel it was made from, as it was then.
     static ChapterList ListChapters(const FsPath& novel, const ChapterRule& rule);
     static ChapterList ListChapters(NovelSource& source, const ChapterRule& rule);
+    /// Hands `found` the rows of ListChapters in order as the headings are found, none
+    /// kept but the one whose chapter's end is not yet known: first, when text comes
+    /// before the first heading, the preface as row 0 (PrefaceHeading, its bytes), then
+    /// each heading's row. Nothing when the novel has no heading.
+    static void ForEachChapterEntry(NovelSource& source, const ChapterRule& rule,
+                                    const std::function<void(const ChapterEntry&)>& found);
     /// Writes the chapters of `list`: a ticked row begins a file, an unticked one's text
     /// stays in the chapter before it. A novel that changed since it was listed is searched
     /// again with the list's rule, a heading the list holds unticked (same place, same

@@ -235,6 +235,50 @@ TEST_F(ChapterPartsTest, ASplitByItsRuleGivesThePartsOfItsList) {
     }
 }
 
+// The rows handed on as the headings are found are the list's: the preface as row 0 when
+// text comes before the first heading, each chapter's bytes up to the next, the numbering
+// against the headings before, the smart rule's levels, lines of undecodable bytes passed.
+TEST_F(ChapterPartsTest, RowsHandedOnAsFoundAreTheRowsOfTheList) {
+    const std::string chapters =
+        "第一卷 春\n第一章 甲\n一\n第三章 乙\n二\n第二章 丙\n三\n第二卷 秋\n第一章 丁\n四\n";
+    const struct Case {
+        const char* name;
+        std::string text;
+        ChapterRule rule;
+    } cases[] = {
+        {"a preface", Gbk("序\n" + chapters), ChapterRule::Standard()},
+        {"no preface", Gbk(chapters), ChapterRule::Standard()},
+        {"no heading", Gbk("序\n"), ChapterRule::Standard()},
+        {"an empty novel", "", ChapterRule::Standard()},
+        {"a mark before the first heading", "\xEF\xBB\xBF" + chapters,
+         ChapterRule::Smart(Encoding::Utf8)},
+        {"a mark before text", "\xEF\xBB\xBF序\n" + chapters, ChapterRule::Smart(Encoding::Utf8)},
+        {"an undecodable heading line", "序\n第九章 \xFF\n" + chapters,
+         ChapterRule::Standard(Encoding::Utf8)},
+        {"a typed pattern", Gbk("序\n" + chapters), ChapterRule::Custom(CodePageText(Gbk("^第")))},
+        {"the smart rule", Gbk("序\n" + chapters), ChapterRule::Smart()},
+        {"UTF-16", *platform::TextCodec::Of(Encoding::Utf16LE).FromUtf8Exact("序\n" + chapters),
+         ChapterRule::Smart(Encoding::Utf16LE)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NovelSource source =
+            NovelSource::Open(FsPath(dir.Write("novel.txt", c.text)), {c.rule.Encoding()});
+        const ChapterList list = TChapterCut::ListChapters(source, c.rule);
+        std::vector<ChapterEntry> rows;
+        TChapterCut::ForEachChapterEntry(source, c.rule,
+                                         [&](const ChapterEntry& row) { rows.push_back(row); });
+        std::vector<ChapterEntry> expected;
+        if (!list.Entries.empty() && list.PrefaceSize != 0) {
+            expected.push_back({0, PrefaceHeading, 0, 0, 0, list.PrefaceSize,
+                                ChapterNumbering::InOrder, true, ChapterLevel::Chapter,
+                                std::nullopt});
+        }
+        expected.insert(expected.end(), list.Entries.begin(), list.Entries.end());
+        EXPECT_EQ(rows, expected);
+    }
+}
+
 // One chapter split as the command line makes it: the check, then the split it accepted.
 TEST_F(ChapterPartsTest, ASplitOpensMapsChecksAndScansTheNovelOnce) {
     std::string utf8 = "序\n";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,12 +67,161 @@ std::vector<std::string> SmartHeadings(const std::string& text) {
     return found;
 }
 
+// The places of the smart rule's headings in a UTF-8 `text`, its candidates judged together
+// when they are no more than `held`, else in passes over the text.
+std::vector<detail::RuleHeading> SmartPlaces(const std::string& text, std::size_t held) {
+    std::vector<detail::RuleHeading> found;
+    detail::ForEachSmartHeading(
+        text, Encoding::Utf8,
+        [&](const detail::RuleHeading& h) {
+            found.push_back(h);
+            return true;
+        },
+        held);
+    return found;
+}
+
+constexpr std::size_t HoldAll = SIZE_MAX - 1;
+
 void ExpectBooks(const std::vector<BookCase>& cases) {
     for (const BookCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Book book = MakeBook(c.lines);
         EXPECT_EQ(SmartHeadings(book.text), book.headings);
+        // Judged in passes, as a book with too many candidates to hold is: the same.
+        EXPECT_EQ(SmartPlaces(book.text, 1), SmartPlaces(book.text, HoldAll));
     }
+}
+
+// Books of numbered lines, tables of contents and repeats judged in passes, short ones
+// too (held 0): each heading as the judgement in one piece finds it, in the same order.
+TEST(SmartRuleBooksTest, BooksJudgedInPassesKeepEveryJudgement) {
+    const std::vector<BookCase> cases = {
+        {"numbered, a table of contents first",
+         {"目录", "001 出山", "002 下水", "003 见人", "004 回家", "#001 出山", ".", ".",
+          "#002 下水", ".", ".", "#003 见人", ".", ".", "#004 回家", ".", "."}},
+        {"numbered, lists in the text, a volume that counts again",
+         {"#一、出山",   ".", ".",         "二、先说山",  "三、再说水", "四、最后说人",
+          ".",           ".", "#二、下水", ".",           ".",          "#三、见人",
+          ".",           ".", "#上卷",     "#一、再出山", ".",          ".",
+          "#二、再下水", ".", ".",         "#四、远行",   ".",          ".",
+          "#七、跳过",   ".", "."}},
+        // A named heading close after a numbered line waits with it for the next numbered
+        // line, and comes after it.
+        {"numbered, named headings close after them",
+         {"#001 出山", "#楔子", ".", ".", "#002 下水", ".", ".", "#003 见人", "#后记", ".", ".",
+          "#004 回家", ".", "."}},
+        {"numbered, a list that a named heading stands in",
+         {"#001 出山", ".", ".", "一、甲", "#楔子", "二、乙", ".", ".", "#002 下水", ".", ".",
+          "#003 见人", ".", "."}},
+        // ... and the numbered line after them is close to the one before: both a list.
+        {"numbered, a named heading in a list",
+         {"#001 出山", ".", ".", "002 下水", ".", "#楔子", "003 见人", ".", ".", "#002 下水", ".",
+          ".", "#003 见人", ".", "."}},
+        // The chapter headings of the table are not counted against the numbered lines.
+        {"numbered, a table of contents of chapters first",
+         {"目录",      "第一章 甲",  "第二章 乙", "001 出山",  "",          "#第一章 甲", ".",
+          ".",         "#第二章 乙", ".",         ".",         "#001 出山", ".",          ".",
+          "#002 下水", ".",          ".",         "#003 见人", ".",         "."}},
+        {"numbered lines too few to head a book", {"1 甲", ".", "2 乙", ".", "#第一章 甲", "."}},
+        {"a table of contents at the end",
+         {"#第一章 甲", ".", "#第二章 乙", ".", "#第三章 丙", ".", "#第四章 丁", ".", "目录",
+          "第一章 甲", "第二章 乙", "第三章 丙", "第四章 丁"}},
+        // The last chapters run into the table: it begins after the first text it holds twice.
+        {"a table of contents run into by the last chapters",
+         {"#第一章 甲", ".", "#第二章 乙", ".", "#第三章 丙", ".", "#第四章 丁", "#第五章 戊",
+          "第一章 甲", "第二章 乙", "第三章 丙", "第四章 丁", "第五章 戊"}},
+        {"a table at the end with too few entries the book gave",
+         {"#第一章 甲", ".", "#第二章 乙", ".", "#第三章 丙", ".", "#第七章 庚", "#第八章 辛",
+          "#第九章 壬", "#第一章 甲", "#第十章 癸"}},
+        {"repeated headings and a table in the middle",
+         {"#第一章 风起", "第一章 风起", ".", "#第二章 云涌", "第二章", ".", "第一章 风起",
+          "第二章 云涌", "第三章 雷动", "第三章 雷动", ".", "#第四章 风停", "."}},
+    };
+    for (const BookCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Book book = MakeBook(c.lines);
+        EXPECT_EQ(SmartHeadings(book.text), book.headings);
+        const std::vector<detail::RuleHeading> whole = SmartPlaces(book.text, HoldAll);
+        EXPECT_EQ(SmartPlaces(book.text, 0), whole);
+        // The same book with its headings at the end of one window of the text and the
+        // start of the next.
+        std::string before;
+        while (before.size() + Prose.size() < detail::HeadingWindowBytes - 60) {
+            before += Prose;
+        }
+        const std::string longer = before + book.text;
+        EXPECT_EQ(SmartPlaces(longer, 0), SmartPlaces(longer, HoldAll));
+        std::size_t handed = 0;
+        detail::ForEachSmartHeading(
+            book.text, Encoding::Utf8, [&](const detail::RuleHeading&) { return ++handed < 1; }, 0);
+        EXPECT_EQ(handed, std::min<std::size_t>(1, whole.size()));
+    }
+}
+
+// Books made at random of the lines the judgement weighs (numbered lines and lists, chapter
+// headings and their repeats, volumes, tables of contents, prose near and far): judged in
+// passes, each gives the headings of the judgement in one piece.
+TEST(SmartRuleBooksTest, BooksMadeAtRandomJudgedInPassesKeepEveryJudgement) {
+    const char* const titles[] = {"甲", "乙", "丙"};
+    const char* const han[] = {"一", "二", "三", "四", "五", "六"};
+    std::uint64_t state = 20270101;
+    auto next = [&](std::uint64_t below) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % below;
+    };
+    std::size_t headed = 0;
+    for (int n = 0; n < 3000; ++n) {
+        std::string text;
+        std::string last;
+        const std::uint64_t lines = 4 + next(28);
+        for (std::uint64_t i = 0; i < lines; ++i) {
+            const std::size_t k = next(6) + 1;
+            const std::string title = titles[next(3)];
+            std::string line;
+            switch (next(11)) {
+                case 0:
+                case 1:
+                    text += Prose;
+                    continue;
+                case 2:
+                    line = "他笑了。";
+                    break;
+                case 3:
+                    line = "第" + std::string(han[k - 1]) + "章 " + title;
+                    break;
+                case 4:
+                case 5:
+                    line = "00" + std::to_string(k) + " " + title;
+                    break;
+                case 6:
+                    line = std::string(han[k - 1]) + "、" + title;
+                    break;
+                case 7:
+                    line = next(2) == 0 ? "上卷" : "第" + std::string(han[k - 1]) + "卷 春";
+                    break;
+                case 8:
+                    line = next(2) == 0 ? "目录" : "楔子";
+                    break;
+                case 9:
+                    line = last;
+                    break;
+                default:
+                    line = "";
+                    break;
+            }
+            text += line + "\n";
+            if (!line.empty()) {
+                last = line;
+            }
+        }
+        SCOPED_TRACE(text);
+        const std::vector<detail::RuleHeading> whole = SmartPlaces(text, HoldAll);
+        ASSERT_EQ(SmartPlaces(text, 0), whole);
+        headed += !whole.empty();
+    }
+    // Most books hold a heading.
+    EXPECT_GT(headed, 2000u);
 }
 
 TEST(SmartRuleBooksTest, FindsTheHeadingsOfRealBookStyles) {
