@@ -39,24 +39,6 @@ const std::array<char16_t, 128>& Cp437High() {
     return table;
 }
 
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // The code points of valid UTF-8, or nothing.
 std::optional<std::u32string> CodePoints(std::string_view utf8) {
     if (platform::utf8::FirstInvalid(utf8)) {
@@ -160,7 +142,7 @@ std::string Cp437ToUtf8(std::string_view bytes) {
     std::string out;
     for (char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        AppendUtf8(out, byte < 0x80 ? byte : Cp437High()[byte - 0x80]);
+        platform::utf8::Append(out, byte < 0x80 ? byte : Cp437High()[byte - 0x80]);
     }
     return out;
 }

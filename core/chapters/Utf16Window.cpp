@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/Utf8.h"
+
 namespace txt::detail {
 
 namespace {
@@ -12,24 +14,6 @@ bool IsHigh(char16_t unit) {
 
 bool IsLow(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | code >> 6));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | code >> 12));
-        out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | code >> 18));
-        out.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
 }
 
 }  // namespace
@@ -66,7 +50,7 @@ void Utf16Window::Load(std::size_t begin, std::size_t end) {
     utf8_.reserve((end - begin) / 2 * 3 + 3);
     for (std::size_t at = begin; at < end;) {
         if (at + 2 > end) {
-            AppendUtf8(utf8_, 0xFFFD);
+            platform::utf8::Append(utf8_, 0xFFFD);
             break;
         }
         const char16_t unit = Unit(at);
@@ -74,11 +58,11 @@ void Utf16Window::Load(std::size_t begin, std::size_t end) {
             utf8_.push_back(static_cast<char>(unit));
             at += 2;
         } else if (IsHigh(unit) && at + 4 <= end && IsLow(Unit(at + 2))) {
-            AppendUtf8(utf8_, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                                  (static_cast<char32_t>(Unit(at + 2)) - 0xDC00));
+            platform::utf8::Append(utf8_, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                                              (static_cast<char32_t>(Unit(at + 2)) - 0xDC00));
             at += 4;
         } else {
-            AppendUtf8(utf8_, IsHigh(unit) || IsLow(unit) ? 0xFFFD : unit);
+            platform::utf8::Append(utf8_, IsHigh(unit) || IsLow(unit) ? 0xFFFD : unit);
             at += 2;
         }
     }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/tidy/TidyMessages.h"
+#include "platform/text/Utf8.h"
 
 namespace txt {
 
@@ -488,7 +489,7 @@ public:
                     out += '\t';
                     break;
                 case 'u':
-                    AppendCodePoint(out, CodePoint());
+                    platform::utf8::Append(out, CodePoint());
                     break;
                 default:
                     --at_;
@@ -594,24 +595,6 @@ private:
             Fail("孤立的代理项");
         }
         return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
-    }
-
-    static void AppendCodePoint(std::string& out, std::uint32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
     }
 
     std::string_view text_;

@@ -11,6 +11,7 @@
 #include "core/tidy/HardWraps.h"
 #include "core/tidy/TidyChars.h"
 #include "core/tidy/TidyMessages.h"
+#include "platform/text/Utf8.h"
 
 namespace txt {
 
@@ -145,7 +146,7 @@ std::string FixWidth(std::string_view line) {
                     break;
             }
         }
-        Append(out, c);
+        platform::utf8::Append(out, c);
         previous = c;
     }
     return out;

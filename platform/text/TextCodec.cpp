@@ -28,24 +28,6 @@ char32_t CombinePair(char16_t high, char16_t low) {
     return 0x10000 + ((high - 0xD800u) << 10) + (low - 0xDC00u);
 }
 
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | code >> 6));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | code >> 12));
-        out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | code >> 18));
-        out.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
-
 std::size_t Utf8Length(char32_t code) {
     return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
 }
@@ -224,7 +206,7 @@ struct Utf8Form {
             if (valid) {
                 out.append(bytes.substr(i, length));
             } else {
-                AppendUtf8(out, Replacement);
+                utf8::Append(out, Replacement);
             }
             i += length;
         }
@@ -239,13 +221,13 @@ struct Utf8Form {
             if (unit < 0x80) {
                 out.push_back(static_cast<char>(unit));
             } else if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
-                AppendUtf8(out, CombinePair(unit, text[i + 1]));
+                utf8::Append(out, CombinePair(unit, text[i + 1]));
                 ++i;
             } else if (IsHigh(unit) || IsLow(unit)) {
                 out.push_back('?');
                 ++replaced;
             } else {
-                AppendUtf8(out, unit);
+                utf8::Append(out, unit);
             }
         }
         return out;
@@ -268,7 +250,7 @@ struct Utf8Form {
             if (valid && code < 0x10000 && folds[code] != code &&
                 Utf8Length(folds[code]) == length) {
                 std::string folded;
-                AppendUtf8(folded, folds[code]);
+                utf8::Append(folded, folds[code]);
                 folded.copy(reinterpret_cast<char*>(p + i), length);
             }
             i += length;
@@ -368,15 +350,15 @@ struct Utf16Form {
                 out.push_back(static_cast<char>(unit));
                 i += 2;
             } else if (IsHigh(unit) && i + 3 < n && IsLow(UnitAt(p, i + 2))) {
-                AppendUtf8(out, CombinePair(unit, UnitAt(p, i + 2)));
+                utf8::Append(out, CombinePair(unit, UnitAt(p, i + 2)));
                 i += 4;
             } else {
-                AppendUtf8(out, IsHigh(unit) || IsLow(unit) ? Replacement : unit);
+                utf8::Append(out, IsHigh(unit) || IsLow(unit) ? Replacement : unit);
                 i += 2;
             }
         }
         if (n % 2 != 0) {
-            AppendUtf8(out, Replacement);
+            utf8::Append(out, Replacement);
         }
         return out;
     }
