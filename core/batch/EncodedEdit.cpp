@@ -1,4 +1,5 @@
 #include "core/batch/EncodedEdit.h"
+#include "core/files/HeldSource.h"
 
 #include "core/batch/BatchCounts.h"
 
@@ -235,15 +236,8 @@ struct ReadFile {
 
 ReadFile ReadWhole(const FsPath& path) {
     ReadFile file;
-    platform::File held = platform::File::Open(path, platform::Access::Read, platform::Share::Read);
-    if (!held) {
-        RaiseCannotOpen(path, held.Error());
-    }
-    std::optional<platform::FileIdentity> identity = platform::IdentityOf(held);
-    if (!identity) {
-        RaiseCannotOpen(path, held.Error());
-    }
-    file.identity = *identity;
+    auto [held, identity] = HoldToRead(path);
+    file.identity = identity;
     std::int64_t size = held.Size();
     if (size < 0) {
         RaiseIoError(held.Error());
@@ -635,18 +629,7 @@ private:
 template <typename Write>
 bool StreamUtf16Rewrite(const FsPath& path, Encoding encoding, RewriteErrors errors,
                         const Progress* progress, const TextTransform* transform, Write&& write) {
-    platform::File held = platform::File::Open(path, platform::Access::Read, platform::Share::Read);
-    if (!held) {
-        RaiseCannotOpen(path, held.Error());
-    }
-    std::optional<platform::FileIdentity> identity = platform::IdentityOf(held);
-    if (!identity) {
-        RaiseCannotOpen(path, held.Error());
-    }
-    platform::FileMapping mapping = platform::FileMapping::Map(held);
-    if (!mapping.Valid()) {
-        RaiseIoError(mapping.Error());
-    }
+    auto [source, mapping] = MapToRead(path);
     const std::string_view bytes = mapping.Bytes();
     const std::size_t markLength = MarkLengthOf(bytes, encoding);
     const std::string_view mark = bytes.substr(0, markLength);
@@ -660,7 +643,7 @@ bool StreamUtf16Rewrite(const FsPath& path, Encoding encoding, RewriteErrors err
     if (!mapping.Intact()) {
         RaiseChangedWhileRead(path);
     }
-    held.Unlock();  // shared with readers while it was read; its rewrite holds it alone
+    source.file.Unlock();  // shared with readers while it was read; its rewrite holds it alone
     const std::string_view body = bytes.substr(markLength);
     const TextCodec file = TextCodec::Of(encoding);
     const TextCodec utf8 = TextCodec::Of(Encoding::Utf8);
@@ -671,7 +654,7 @@ bool StreamUtf16Rewrite(const FsPath& path, Encoding encoding, RewriteErrors err
             from = end;
         }
     };
-    RewriteFile(path, *identity, errors, progress, [&](const Sink& output) {
+    RewriteFile(path, source.identity, errors, progress, [&](const Sink& output) {
         output(mark);
         if (transform == nullptr) {
             write(eachStretch, [&](std::string_view text) {

@@ -1,4 +1,5 @@
 #include "core/batch/UBatchEdit.h"
+#include "core/files/HeldSource.h"
 
 #include "core/batch/BatchCounts.h"
 #include "core/common/Trim.h"
@@ -461,15 +462,8 @@ struct LoadedFile {
 LoadedFile Load(const FsPath& path) {
     LoadedFile loaded;
     // Shared with other readers while it is read; its rewrite then holds it alone.
-    File held = File::Open(path, platform::Access::Read, platform::Share::Read);
-    if (!held) {
-        RaiseCannotOpen(path, held.Error());
-    }
-    std::optional<platform::FileIdentity> identity = platform::IdentityOf(held);
-    if (!identity) {
-        RaiseCannotOpen(path, held.Error());
-    }
-    loaded.identity = *identity;
+    const HeldSource held = HoldToRead(path);
+    loaded.identity = held.identity;
     loaded.lines.LoadFromFile(path);
     if (loaded.lines.EndedAtNul()) {
         TBatchEdit::RaiseHoldsNul(path);

@@ -1,4 +1,5 @@
 #include "core/tidy/UTidy.h"
+#include "core/files/HeldSource.h"
 
 #include <algorithm>
 #include <bitset>
@@ -276,18 +277,7 @@ bool TidyMapped(const FsPath& path, platform::Encoding encoding, const Tidier& t
     if (ReadsAsGbk(encoding)) {
         encoding = platform::Encoding::Gbk;
     }
-    platform::File held = platform::File::Open(path, platform::Access::Read, platform::Share::Read);
-    if (!held) {
-        RaiseCannotOpen(path, held.Error());
-    }
-    std::optional<platform::FileIdentity> identity = platform::IdentityOf(held);
-    if (!identity) {
-        RaiseCannotOpen(path, held.Error());
-    }
-    platform::FileMapping mapping = platform::FileMapping::Map(held);
-    if (!mapping.Valid()) {
-        RaiseIoError(mapping.Error());
-    }
+    auto [source, mapping] = MapToRead(path);
     const std::string_view bytes = mapping.Bytes();
     const std::size_t markLength = platform::MarkLengthOf(bytes, encoding);
     const std::string_view body = bytes.substr(markLength);
@@ -326,9 +316,9 @@ bool TidyMapped(const FsPath& path, platform::Encoding encoding, const Tidier& t
         RaiseChangedWhileRead(path);
     }
     if (write && summary.counts.Total() != 0) {
-        held.Unlock();  // shared with readers while it was read; its rewrite holds it alone
+        source.file.Unlock();  // shared with readers while it was read; its rewrite holds it alone
         try {
-            RewriteFile(path, *identity, RewriteErrors::Replace, progress,
+            RewriteFile(path, source.identity, RewriteErrors::Replace, progress,
                         [&](const std::function<void(std::string_view)>& output) {
                             output(bytes.substr(0, markLength));
                             std::size_t next = 0;  // the file's next line, from 0
