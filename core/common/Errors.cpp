@@ -1,5 +1,8 @@
 #include "core/common/Errors.h"
 
+#include <cerrno>
+#include <optional>
+
 #include "platform/files/File.h"
 
 namespace txt {
@@ -15,14 +18,28 @@ std::string ShownPath(const FsPath& path) {
     return shown;
 }
 
+namespace {
+
+// The system's text for `error`; for a file another handle holds, who holds it.
+std::string CauseOf(const FsPath& path, int error) {
+    std::string cause = platform::SystemErrorText(error);
+    if (error == EWOULDBLOCK) {
+        if (std::optional<platform::LockHolder> holder = platform::LockHolderOf(path)) {
+            cause +=
+                " (held by " + holder->program + ", process " + std::to_string(holder->pid) + ")";
+        }
+    }
+    return cause;
+}
+
+}  // namespace
+
 void RaiseCannotOpen(const FsPath& path, int error) {
-    throw TxtError("Cannot open file \"" + ShownPath(path) + "\". " +
-                   platform::SystemErrorText(error));
+    throw TxtError("Cannot open file \"" + ShownPath(path) + "\". " + CauseOf(path, error));
 }
 
 void RaiseCannotCreate(const FsPath& path, int error) {
-    throw TxtError("Cannot create file \"" + ShownPath(path) + "\". " +
-                   platform::SystemErrorText(error));
+    throw TxtError("Cannot create file \"" + ShownPath(path) + "\". " + CauseOf(path, error));
 }
 
 void RaiseIoError(int error) {
@@ -39,7 +56,7 @@ void RaiseWriteError(const FsPath& path, int error) {
 
 void RaiseIoError(const FsPath& path, int error) {
     throw TxtError("File \"" + ShownPath(path) + "\": I/O error " + std::to_string(error) + ": " +
-                   platform::SystemErrorText(error));
+                   CauseOf(path, error));
 }
 
 void RaiseChangedWhileRead(const FsPath& path) {

@@ -4,12 +4,15 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "platform/files/MappingGuard.h"
 #include "platform/files/Sys.h"
@@ -50,6 +53,53 @@ std::string SystemErrorText(int error) {
     char buffer[256];
     // GNU strerror_r gives a pointer that may or may not be the buffer.
     return strerror_r(error, buffer, sizeof buffer);
+}
+
+namespace {
+
+// The program of process `pid`: the last part of its first argument, else its short name.
+std::string ProgramOf(long pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream cmdline(proc + "/cmdline", std::ios::binary);
+    std::string first;
+    if (std::getline(cmdline, first, '\0') && !first.empty()) {
+        return first.substr(first.rfind('/') + 1);
+    }
+    std::ifstream comm(proc + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+}  // namespace
+
+std::optional<LockHolder> LockHolderOf(const FsPath& path) {
+    struct stat info {};
+    if (::stat(path.CStr(), &info) != 0) {
+        return std::nullopt;
+    }
+    // "1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF": the kind, the mode, the access,
+    // the holder, the device (major and minor in hex) and inode; "1: -> FLOCK ..." waits.
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, file;
+        long pid = 0;
+        if (!(fields >> number >> kind) || kind == "->" ||
+            !(fields >> mode >> access >> pid >> file) || pid <= 0) {
+            continue;
+        }
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3 ||
+            major != major(info.st_dev) || minor != minor(info.st_dev) || inode != info.st_ino) {
+            continue;
+        }
+        if (pid != ::getpid()) {
+            return LockHolder{pid, ProgramOf(pid)};
+        }
+    }
+    return std::nullopt;
 }
 
 File::~File() {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/text/TextTypes.h"
@@ -42,6 +43,17 @@ inline constexpr int NotRegularFile = 0x10000;
 
 /// The system's text for an errno value (strerror), or for NotRegularFile.
 std::string SystemErrorText(int error);
+
+/// A process that holds a lock on a file: its id and its program's name.
+struct LockHolder {
+    long pid = 0;
+    std::string program;
+};
+
+/// Which other process holds a lock on `path` (the first the system's table of locks names
+/// for it), for a message about an open that could not share the file; nothing when it is
+/// this process, or when it cannot be told.
+std::optional<LockHolder> LockHolderOf(const FsPath& path);
 
 /// An open file; move-only, closed on destruction.
 class File {

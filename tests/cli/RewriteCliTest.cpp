@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -173,8 +174,11 @@ TEST_F(RewriteCliTest, AFileThatAnotherInstanceHoldsIsRefused) {
             CliResult result = test::RunCliProgram(
                 {"replace", "--encoding", encoding, "--find", "old", "--with", "new", target});
             EXPECT_EQ(result.status, 2);
+            // The message names who holds the file: this test's process.
             EXPECT_EQ(result.err, std::string(c.refusal) + " \"" + target + "\". " +
-                                      platform::SystemErrorText(EWOULDBLOCK) + ".\n");
+                                      platform::SystemErrorText(EWOULDBLOCK) + " (held by " +
+                                      program_invocation_short_name + ", process " +
+                                      std::to_string(::getpid()) + ")\n");
             EXPECT_EQ(ReadFile(target), "old text");
             EXPECT_EQ(test::ListFolder(dir.Path()), std::vector<std::string>{"novel.txt"});
         }
