@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "cli/ArchiveOperands.h"
 #include "cli/Commands.h"
+#include "core/common/Parallel.h"
 #include "core/encodings/EncodingDetection.h"
 
 namespace txt::cli {
@@ -43,10 +45,23 @@ int RunDetect(Invocation& call) {
     if (parsed.operands.empty()) {
         throw UsageError("needs at least one FILE");
     }
-    std::vector<std::string> lines;
     ArchiveOperands members;
-    for (const std::string& path : members.Expand(parsed.operands)) {
-        lines.push_back(Line(DetectFileEncodingOf(PathOperand(path)), verbose));
+    const std::vector<std::string> paths = members.Expand(parsed.operands);
+    // Each file on its own, a long list on several threads; then in order, the first
+    // failure failing the command.
+    std::vector<std::string> lines(paths.size());
+    std::vector<std::exception_ptr> failures(paths.size());
+    ForEachIndex(paths.size(), 32, [&](std::size_t i) {
+        try {
+            lines[i] = Line(DetectFileEncodingOf(PathOperand(paths[i])), verbose);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
     }
     for (const std::string& line : lines) {
         call.List(line);

@@ -1,14 +1,13 @@
 #include "core/batch/UBatchRequest.h"
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/batch/UBatchEdit.h"
+#include "core/common/Parallel.h"
 #include "core/encodings/TextEncodings.h"
 #include "platform/files/FileServices.h"
 #include "platform/text/CodePage.h"
@@ -61,10 +60,9 @@ Verdict<AddFocus, AddLines> CheckAddRequest(const AddRequest& request) {
 
 namespace {
 
-// Batches shorter than this are detected on the calling thread: starting threads would cost
-// more than it saves.
+// Batches shorter than this a thread are detected on the calling thread: starting threads
+// would cost more than it saves.
 constexpr std::size_t FilesPerThread = 32;
-constexpr unsigned MostThreads = 8;
 
 }  // namespace
 
@@ -72,28 +70,14 @@ BatchReadings BatchReadingsOf(const std::vector<FsPath>& files, platform::Encodi
     // Each file's detection on its own (nothing for one missing or unreadable: the walk
     // reports it when it reaches the file, as it always did), then the list in order.
     std::vector<std::optional<Detection>> detections(choice.fixed ? 0 : files.size());
-    std::atomic<std::size_t> next{0};
-    const auto detect = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < detections.size();) {
-            try {
-                if (platform::FileExists(files[i])) {
-                    detections[i] = ReadingOf(files[i], choice);
-                }
-            } catch (const std::exception&) {
+    ForEachIndex(detections.size(), FilesPerThread, [&](std::size_t i) {
+        try {
+            if (platform::FileExists(files[i])) {
+                detections[i] = ReadingOf(files[i], choice);
             }
+        } catch (const std::exception&) {
         }
-    };
-    const std::size_t threads =
-        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), MostThreads,
-                               detections.size() / FilesPerThread});
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        helpers.emplace_back(detect);
-    }
-    detect();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    });
 
     BatchReadings readings;
     readings.encodings.reserve(files.size());

@@ -45,6 +45,31 @@ TEST_F(DetectCliTest, OneLinePerFileInOrder) {
     EXPECT_TRUE(unsure.ends_with("% (unsure; also big5)\n")) << unsure;
 }
 
+// A long list is read on several threads: still one line per file in order, and the first
+// file that cannot be read, in the list's order, fails the command before anything is listed.
+TEST_F(DetectCliTest, ALongListKeepsItsOrderAndItsFirstFailure) {
+    const std::string gbk = test::Gbk("第一章 开端\r\n天色已晚，他独自走在回家的路上。");
+    std::vector<std::string> args = {"detect"};
+    std::string expected;
+    for (int i = 0; i < 200; ++i) {
+        const bool utf8 = i % 3 == 0;
+        args.push_back(
+            dir.Write(std::to_string(i) + ".txt", utf8 ? "第一章 开端\n天色已晚。" : gbk));
+        expected += utf8 ? "utf-8\n" : "gbk\n";
+    }
+    test::CliResult listed = RunCli(args);
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out, expected);
+
+    args.insert(args.begin() + 150, dir / "late.txt");
+    args.insert(args.begin() + 60, dir / "early.txt");
+    test::CliResult failed = RunCli(args);
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_TRUE(failed.err.starts_with("Cannot open file \"" + dir / "early.txt" + "\""))
+        << failed.err;
+}
+
 TEST_F(DetectCliTest, Statuses) {
     std::string good = dir.Write("good.txt", "ok");
     struct Case {
