@@ -99,5 +99,8 @@ std::size_t AsciiRunEnd(const unsigned char* p, std::size_t n, std::size_t i);
 /// the end), or nothing for valid UTF-8. The check every UTF-8 reader shares: runs of
 /// ASCII and of three-byte characters (the body of a Chinese text) are taken whole.
 std::optional<std::size_t> FirstInvalid(std::string_view text);
+/// For tests: FirstInvalid with a text of `stretchedFrom` bytes or more checked in stretches
+/// on several threads, as a long one is.
+std::optional<std::size_t> FirstInvalid(std::string_view text, std::size_t stretchedFrom);
 
 }  // namespace txt::platform::utf8
