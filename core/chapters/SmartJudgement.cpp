@@ -763,9 +763,9 @@ bool ReadsClassicalSections(std::size_t bytes, const CandidateStretches& stretch
     }
     std::size_t strong = 0;
     stretches([&](CandidateList& part) {
-        strong += std::count_if(
-            part.Items().begin(), part.Items().end(),
-            [](const Candidate& c) { return !c.weak && c.level == HeadingLine::Chapter; });
+        strong += std::count_if(part.Items().begin(), part.Items().end(), [](const Candidate& c) {
+            return !c.weak && c.level == HeadingLine::Chapter;
+        });
         return strong < ClassicalChapters;
     });
     return strong < ClassicalChapters;
