@@ -18,24 +18,16 @@ using txt::detail::RuleHeading;
 
 std::vector<RuleHeading> Smart(const std::string& text, txt::platform::Encoding encoding,
                                std::size_t held) {
-    auto find = [held](std::string_view utf8, txt::platform::Encoding in) {
-        std::vector<RuleHeading> found;
-        txt::detail::ForEachSmartHeading(
-            utf8, in,
-            [&](const RuleHeading& h) {
-                found.push_back(h);
-                return true;
-            },
-            held);
-        return found;
-    };
-    if (encoding == txt::platform::Encoding::Utf16LE ||
-        encoding == txt::platform::Encoding::Utf16BE) {
-        return txt::detail::FindInUtf8Copy(text, encoding, [&](std::string_view copy) {
-            return find(copy, txt::platform::Encoding::Utf8);
-        });
-    }
-    return find(text, encoding);
+    // A UTF-16 novel is judged on its own text, in passes over windows of it.
+    std::vector<RuleHeading> found;
+    txt::detail::ForEachSmartHeading(
+        text, encoding,
+        [&](const RuleHeading& h) {
+            found.push_back(h);
+            return true;
+        },
+        held);
+    return found;
 }
 
 }  // namespace

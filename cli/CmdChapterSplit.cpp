@@ -37,8 +37,22 @@ int RunChapterSplit(Invocation& call) {
     // without them a rule that streams writes each chapter as it finds it.
     ChapterSplitPlan& plan = verdict.accepted;
     const bool pad = options.flags.count("--pad") != 0;
-    if (!plan.source->Reading().sure) {
-        call.Warn(UnsureReadingMessage(novel.Bytes(), plan.source->Reading()));
+    const bool byVolume = options.flags.count("--by-volume") != 0;
+    // Rows to skip and volume folders need the list; a split that makes it tells whether the
+    // novel has a heading, which the smart rule's check left to the split.
+    if ((!options.skip.empty() || byVolume) && !plan.list && plan.headingUnseen) {
+        plan.list = detail::ListChaptersToSplit(*plan.source, plan.rule);
+        if (plan.list->Entries.empty()) {
+            return call.Refuse(ChapterMessages::NotSplittable);
+        }
+    }
+    auto warnUnsure = [&] {
+        if (!plan.source->Reading().sure) {
+            call.Warn(UnsureReadingMessage(novel.Bytes(), plan.source->Reading()));
+        }
+    };
+    if (!plan.headingUnseen || plan.list) {
+        warnUnsure();
     }
     // Lines that hold bytes of no character of the encoding are no heading, and their bytes
     // stay in their chapter as they are: said once the writing ends.
@@ -59,15 +73,24 @@ int RunChapterSplit(Invocation& call) {
             }
             plan.list->Entries[row - 1].Ticked = false;
         }
-        if (options.flags.count("--by-volume") != 0 && plan.list) {
+        if (byVolume && plan.list) {
             SplitByVolumes(*plan.source, folder, *plan.list, {.PadNumbers = pad}, call.Meter());
         } else if (plan.list) {
             TChapterCut::SplitByChapters(*plan.source, folder, *plan.list, {.PadNumbers = pad},
                                          call.Meter());
         } else {
-            // A rule that reads no levels: a folder per volume is the plain split.
-            TChapterCut::SplitByChapters(*plan.source, folder, plan.rule, {.PadNumbers = pad},
-                                         call.Meter());
+            // A rule that reads no levels: a folder per volume is the plain split. The smart
+            // rule's split says whether the novel has a heading at the first it finds, before
+            // it writes.
+            const bool unseen = plan.headingUnseen;
+            if (!TChapterCut::SplitByChapters(
+                    *plan.source, folder, plan.rule,
+                    {.PadNumbers = pad,
+                     .HeadingRequired = unseen,
+                     .Starting = unseen ? std::function<void()>(warnUnsure) : nullptr},
+                    call.Meter())) {
+                return call.Refuse(ChapterMessages::NotSplittable);
+            }
         }
     } catch (const Cancelled&) {
         const int status = call.Stopped(ChapterMessages::Cancelled);

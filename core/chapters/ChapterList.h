@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -83,6 +84,11 @@ struct ChapterSplitOptions {
     /// Numbers in file names padded with zeros to the width of the last one (00前言.txt,
     /// 01第一章.txt, ... 10第十章.txt), so that names sort in reading order. Off: 0, 1, 10.
     bool PadNumbers = false;
+    /// A split by a rule writes nothing from a novel without heading, and says so (it gives
+    /// false), rather than writing the novel whole as its preface.
+    bool HeadingRequired = false;
+    /// Called once before the first file is written (or the folder is looked at).
+    std::function<void()> Starting = nullptr;
 };
 
 namespace detail {

@@ -67,10 +67,13 @@ public:
 void SendChapters(NovelSource& source, const ChapterList& list, ChapterSink& sink);
 
 /// Hands the parts of `source` under `rule`, every heading ticked, to `sink`: as the
-/// search finds them when the rule streams (detail::StreamsHeadings), so that no heading
-/// is kept; otherwise from the rule's list. The parts are ChapterParts of that list.
-/// Raises when the novel does not decode in the rule's encoding, or was shortened while
-/// it was read.
-void SendChapters(NovelSource& source, const ChapterRule& rule, ChapterSink& sink);
+/// search finds them when the rule streams (detail::StreamsHeadings) or is the smart rule
+/// (its headings handed on as judged), so that no heading is kept; otherwise from the
+/// rule's list. The parts are ChapterParts of that list; a streamed split begins the sink
+/// at its first part. With `headingRequired`, a novel without heading is handed nothing,
+/// not even Begin, and gives false; otherwise gives true. Raises when the novel does not
+/// decode in the rule's encoding, or was shortened while it was read.
+bool SendChapters(NovelSource& source, const ChapterRule& rule, ChapterSink& sink,
+                  bool headingRequired = false);
 
 }  // namespace txt

@@ -548,14 +548,108 @@ std::vector<RuleHeading> FindSmartHeadings(std::string_view text, platform::Enco
     return headings;
 }
 
-void ForEachSmartHeading(std::string_view text, platform::Encoding encoding,
-                         const std::function<bool(const RuleHeading&)>& found, std::size_t held) {
-    if (IsUtf16(encoding)) {
-        for (const RuleHeading& heading : FindUtf16SmartHeadings(text, encoding)) {
+namespace {
+
+// ForEachSmartHeading in a UTF-16 `text`: its lines read through UTF-8 copies of windows of
+// whole lines of about `windowBytes`, a long novel's window in parts at once, each part a
+// copy of its own; the candidates' places, and the judgement's reads, in `text`. A short
+// book with next to no chapters is read for a classical book's sections, line by line:
+// through a copy of the whole, which is then small.
+void EachUtf16SmartHeading(std::string_view text, platform::Encoding encoding,
+                           const std::function<bool(const RuleHeading&)>& found, std::size_t held,
+                           std::size_t windowBytes) {
+    const LineCodec codec(platform::Encoding::Utf8);
+    const StartFilter filter(codec);
+    const Utf16Window whole(text, encoding);
+    const std::size_t mark = platform::MarkLengthOf(text, encoding);
+    const std::size_t parts =
+        text.size() < ParallelScanBytes
+            ? 1
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxScanThreads);
+    const std::size_t step = std::max<std::size_t>(windowBytes, 1);
+    // Windows and their parts go from a line start to a line start, so that each line is
+    // read whole, as in one copy of the text.
+    auto stretches = [&](const std::function<bool(CandidateList&)>& take) {
+        for (std::size_t begin = mark; begin < text.size();) {
+            const std::size_t end =
+                whole.LineStartFrom(begin + std::min(step, text.size() - begin));
+            std::vector<std::size_t> bounds = {begin};
+            for (std::size_t k = 1; k < parts; ++k) {
+                bounds.push_back(std::max(
+                    bounds.back(),
+                    std::min(end, whole.LineStartFrom(begin + (end - begin) / parts * k))));
+            }
+            bounds.push_back(end);
+            std::vector<CandidateList> lists(parts);
+            InParts(parts, [&](std::size_t k) {
+                if (bounds[k] == bounds[k + 1]) {
+                    return;
+                }
+                Utf16Window window(text, encoding);
+                window.Load(bounds[k], bounds[k + 1]);
+                ScanLines(window.Utf8(), 0, window.Utf8().size(), codec, filter, lists[k],
+                          [&](const RuleHeading& place) {
+                              return RuleHeading{window.TextPlace(place.ChapterStart),
+                                                 window.TextPlace(place.Start),
+                                                 window.TextPlace(place.End)};
+                          });
+            });
+            for (CandidateList& list : lists) {
+                if (!take(list)) {
+                    return;
+                }
+            }
+            begin = end;
+        }
+    };
+    // As JudgeStretches weighs a book: held whole when its candidates are few enough (and
+    // then read for classical sections when they may be), else in passes, a short book
+    // with next to no chapters still read for them unless nothing may be held.
+    CandidateList all;
+    bool within = true;
+    stretches([&](CandidateList& part) {
+        if (all.Size() + part.Size() > held) {
+            within = false;
+            return false;
+        }
+        all.Append(std::move(part));
+        return true;
+    });
+    const std::size_t copyBytes = whole.Utf8Length();
+    if (within ? ReadsClassicalSections(copyBytes, all)
+               : held != 0 && ReadsClassicalSections(copyBytes, stretches)) {
+        all = {};
+        for (const RuleHeading& heading : FindInUtf8Copy(text, encoding, [](std::string_view copy) {
+                 return FindSmartHeadings(copy, platform::Encoding::Utf8);
+             })) {
             if (!found(heading)) {
                 return;
             }
         }
+        return;
+    }
+    const LineCodec textCodec(encoding);
+    if (within) {
+        JudgeCandidates(text, textCodec, all);
+        for (const Candidate& c : all.Items()) {
+            if (!found(all.Place(c))) {
+                return;
+            }
+        }
+        return;
+    }
+    all = {};
+    JudgeStretches(text, textCodec, stretches, found, held);
+}
+
+}  // namespace
+
+void ForEachSmartHeading(std::string_view text, platform::Encoding encoding,
+                         const std::function<bool(const RuleHeading&)>& found, std::size_t held) {
+    if (IsUtf16(encoding)) {
+        EachUtf16SmartHeading(text, encoding, found,
+                              held == SIZE_MAX ? HeldCandidates(text.size()) : held,
+                              HeadingWindowBytes);
         return;
     }
     const LineCodec codec(encoding);
@@ -593,60 +687,15 @@ void ForEachSmartHeading(std::string_view text, platform::Encoding encoding,
 }
 
 std::vector<RuleHeading> FindUtf16SmartHeadings(std::string_view text, platform::Encoding encoding,
-                                                std::size_t windowBytes) {
-    const LineCodec codec(platform::Encoding::Utf8);
-    const StartFilter filter(codec);
-    const Utf16Window whole(text, encoding);
-    // A byte-order mark is no part of the first line; parts and windows go from a line
-    // start to a line start, so that each line is read whole, as in one copy of the text.
-    const std::vector<std::size_t> bounds = [&] {
-        const std::size_t parts =
-            text.size() < ParallelScanBytes
-                ? 1
-                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxScanThreads);
-        std::vector<std::size_t> at = {platform::MarkLengthOf(text, encoding)};
-        for (std::size_t k = 1; k < parts; ++k) {
-            at.push_back(std::max(at.back(), whole.LineStartFrom(text.size() / parts * k)));
-        }
-        at.push_back(text.size());
-        return at;
-    }();
-    const std::size_t parts = bounds.size() - 1;
-    std::vector<CandidateList> found(parts);
-    InParts(parts, [&](std::size_t k) {
-        Utf16Window window(text, encoding);
-        for (std::size_t begin = bounds[k]; begin < bounds[k + 1];) {
-            const std::size_t end = std::min(
-                bounds[k + 1],
-                window.LineStartFrom(
-                    begin + std::min(std::max<std::size_t>(windowBytes, 1), text.size() - begin)));
-            window.Load(begin, end);
-            ScanLines(window.Utf8(), 0, window.Utf8().size(), codec, filter, found[k],
-                      [&](const RuleHeading& place) {
-                          return RuleHeading{window.TextPlace(place.ChapterStart),
-                                             window.TextPlace(place.Start),
-                                             window.TextPlace(place.End)};
-                      });
-            begin = end;
-        }
-    });
-    CandidateList candidates = std::move(found[0]);
-    for (std::size_t k = 1; k < parts; ++k) {
-        candidates.Append(std::move(found[k]));
-    }
-    // A short book with next to no chapters is read for a classical book's sections, line
-    // by line: through a copy of the whole, which is then small.
-    if (ReadsClassicalSections(whole.Utf8Length(), candidates)) {
-        return FindInUtf8Copy(text, encoding, [](std::string_view copy) {
-            return FindSmartHeadings(copy, platform::Encoding::Utf8);
-        });
-    }
-    JudgeCandidates(text, LineCodec(encoding), candidates);
+                                                std::size_t windowBytes, std::size_t held) {
     std::vector<RuleHeading> headings;
-    headings.reserve(candidates.Size());
-    for (const Candidate& c : candidates.Items()) {
-        headings.push_back(candidates.Place(c));
-    }
+    EachUtf16SmartHeading(
+        text, encoding,
+        [&](const RuleHeading& heading) {
+            headings.push_back(heading);
+            return true;
+        },
+        held == SIZE_MAX ? HeldCandidates(text.size()) : held, windowBytes);
     return headings;
 }
 

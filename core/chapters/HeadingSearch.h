@@ -34,8 +34,8 @@ std::vector<RuleHeading> FindSmartHeadings(std::string_view text,
 /// Calls found(heading) for each heading of FindSmartHeadings(text, encoding), in order,
 /// until found gives false. A book of more candidate lines than `held` (by default
 /// HeldCandidates of its size) is judged in passes
-/// over stretches of its text, none of its candidates kept; in UTF-16 the headings are
-/// listed first.
+/// over stretches of its text, none of its candidates kept; a UTF-16 book's stretches are
+/// read through UTF-8 copies of windows of its text (FindUtf16SmartHeadings).
 void ForEachSmartHeading(std::string_view text, platform::Encoding encoding,
                          const std::function<bool(const RuleHeading&)>& found,
                          std::size_t held = SIZE_MAX);
@@ -63,9 +63,11 @@ bool AnyRuleHeading(std::string_view text, const ChapterRule& rule);
 
 /// The smart rule's headings in a UTF-16 `text`: its lines read through UTF-8 copies of
 /// windows of whole lines of about `windowBytes`, never of the whole (but for a short book
-/// read for a classical book's sections), the places in `text`.
+/// read for a classical book's sections), the places in `text`; judged as
+/// ForEachSmartHeading judges, in passes when it has more candidates than `held`.
 std::vector<RuleHeading> FindUtf16SmartHeadings(std::string_view text, platform::Encoding encoding,
-                                                std::size_t windowBytes = HeadingWindowBytes);
+                                                std::size_t windowBytes = HeadingWindowBytes,
+                                                std::size_t held = SIZE_MAX);
 
 /// Calls found(heading) for each match of the custom `rule` in a UTF-16 `text`, in order,
 /// until found gives false: the matches of the pattern on a UTF-8 copy of the whole text,

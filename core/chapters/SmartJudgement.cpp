@@ -757,6 +757,20 @@ private:
 
 }  // namespace
 
+bool ReadsClassicalSections(std::size_t bytes, const CandidateStretches& stretches) {
+    if (bytes > ClassicalBookBytes) {
+        return false;
+    }
+    std::size_t strong = 0;
+    stretches([&](CandidateList& part) {
+        strong += std::count_if(part.Items().begin(), part.Items().end(), [](const Candidate& c) {
+            return !c.weak && c.level == HeadingLine::Chapter;
+        });
+        return strong < ClassicalChapters;
+    });
+    return strong < ClassicalChapters;
+}
+
 std::size_t HeldCandidates(std::size_t bytes) {
     return (HeldCandidateBytes + bytes / 16) / BytesPerHeldCandidate;
 }

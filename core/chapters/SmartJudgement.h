@@ -86,6 +86,10 @@ void JudgeCandidates(std::string_view text, const LineCodec& codec, CandidateLis
 /// stretch at a time, until `take` gives false. Each pass gives the same candidates.
 using CandidateStretches = std::function<void(const std::function<bool(CandidateList&)>& take)>;
 
+/// As above for a book whose candidates `stretches` gives, in a pass that stops at the
+/// chapter headings that rule the sections out (none for a book too long to be read so).
+bool ReadsClassicalSections(std::size_t bytes, const CandidateStretches& stretches);
+
 /// The most candidates a book of `bytes` holds at once to be judged together; a book with
 /// more is judged in passes over its stretches.
 std::size_t HeldCandidates(std::size_t bytes);

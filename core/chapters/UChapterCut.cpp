@@ -149,10 +149,18 @@ constexpr std::size_t CountBesideFrom = 16 << 20;
 // file's, and only that chapter's name needs to be made.
 class FolderSink : public ChapterSink {
 public:
-    FolderSink(const FsPath& folder, platform::Encoding encoding, bool pad, Progress* progress)
-        : folder_(folder), encoding_(encoding), pad_(pad), progress_(progress) {}
+    FolderSink(const FsPath& folder, platform::Encoding encoding, bool pad, Progress* progress,
+               std::function<void()> starting = {})
+        : folder_(folder),
+          encoding_(encoding),
+          pad_(pad),
+          progress_(progress),
+          starting_(std::move(starting)) {}
 
     void Begin(NovelSource& source, const ChapterPartWalk& parts) override {
+        if (starting_) {
+            starting_();
+        }
         const std::string_view text = source.Text();
         // The number of files, for the width of padded numbers and for "3/10".
         std::optional<std::uint64_t> files;
@@ -238,6 +246,7 @@ private:
     platform::Encoding encoding_;
     bool pad_;
     Progress* progress_;
+    std::function<void()> starting_;
     std::size_t digits_ = 0;
     std::string_view text_;
     std::optional<NewFileWriter> writer_;
@@ -248,14 +257,22 @@ private:
     std::jthread counter_;  ///< counts the files of a large streamed split; joined first
 };
 
-// Calls part(p) for each part of `source` under `rule` (one that streams), every heading
-// ticked, in order as the search finds them: ChapterParts of the rule's list, with no
-// heading kept but the one whose chapter is being read.
+// Whether a split under `rule` writes each chapter as the search hands its heading on: a
+// rule that streams, and the smart rule, which hands its headings on as it judges them (a
+// long book's in passes).
+bool SplitsAsFound(const ChapterRule& rule) {
+    return detail::StreamsHeadings(rule) || rule.Kind() == ChapterRuleKind::Smart;
+}
+
+// Calls part(p) for each part of `source` under `rule` (one that SplitsAsFound), every
+// heading ticked, in order as the search finds them: ChapterParts of the rule's list, with
+// no heading kept but the one whose chapter is being read.
 void StreamParts(const NovelSource& source, const ChapterRule& rule,
                  const std::function<void(const ChapterPart&)>& part) {
     const std::string_view text = source.Text();
     const std::size_t mark = source.MarkLength(rule.Encoding());
     const UndecodableBytes& bad = source.Undecodable(rule.Encoding());
+    const bool smart = rule.Kind() == ChapterRuleKind::Smart;
     std::optional<ChapterPart> open;
     detail::ForEachRuleHeading(text, rule, [&](const detail::RuleHeading& heading) {
         if (InUndecodableLine(bad, heading)) {
@@ -278,13 +295,12 @@ void StreamParts(const NovelSource& source, const ChapterRule& rule,
             open->End = start;
             part(*open);
         }
-        open = ChapterPart{file,
-                           ChapterLevel::Chapter,
-                           text.substr(heading.Start, heading.End - heading.Start),
-                           start,
-                           0,
-                           true,
-                           false};
+        const std::string_view bytes = text.substr(heading.Start, heading.End - heading.Start);
+        open = ChapterPart{
+            file,  smart ? detail::LevelOf(bytes, rule.Encoding()) : ChapterLevel::Chapter,
+            bytes, start,
+            0,     true,
+            false};
         return true;
     });
     if (!open) {
@@ -331,11 +347,11 @@ void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder, Pro
     SplitByChapters(source, folder, ChapterRule::Standard(encoding), {}, progress);
 }
 
-void TChapterCut::SplitByChapters(NovelSource& source, const FsPath& folder,
+bool TChapterCut::SplitByChapters(NovelSource& source, const FsPath& folder,
                                   const ChapterRule& rule, const ChapterSplitOptions& options,
                                   Progress* progress) {
-    FolderSink sink(folder, rule.Encoding(), options.PadNumbers, progress);
-    SendChapters(source, rule, sink);
+    FolderSink sink(folder, rule.Encoding(), options.PadNumbers, progress, options.Starting);
+    return SendChapters(source, rule, sink, options.HeadingRequired);
 }
 
 FsPath TChapterCut::MakeChapterFileName(const FsPath& folder, std::int32_t number,
@@ -530,7 +546,7 @@ void TChapterCut::SplitByChapters(const FsPath& novel, const FsPath& folder,
 void TChapterCut::SplitByChapters(NovelSource& source, const FsPath& folder,
                                   const ChapterList& list, const ChapterSplitOptions& options,
                                   Progress* progress) {
-    FolderSink sink(folder, list.Rule.Encoding(), options.PadNumbers, progress);
+    FolderSink sink(folder, list.Rule.Encoding(), options.PadNumbers, progress, options.Starting);
     SendChapters(source, list, sink);
 }
 
@@ -588,25 +604,49 @@ void SendChapters(NovelSource& source, const ChapterList& list, ChapterSink& sin
     sink.Finish();
 }
 
-void SendChapters(NovelSource& source, const ChapterRule& rule, ChapterSink& sink) {
-    if (!detail::StreamsHeadings(rule)) {
-        SendChapters(source, detail::ListChaptersToSplit(source, rule), sink);
-        return;
+bool SendChapters(NovelSource& source, const ChapterRule& rule, ChapterSink& sink,
+                  bool headingRequired) {
+    if (!SplitsAsFound(rule)) {
+        ChapterList list = detail::ListChaptersToSplit(source, rule);
+        if (headingRequired && list.Entries.empty()) {
+            return false;
+        }
+        SendChapters(source, list, sink);
+        return true;
     }
     source.RequireReadable(rule.Encoding());
     const NovelSource& read = source;
-    sink.Begin(source, {[&read, rule](const std::function<void(const ChapterPart&)>& each) {
-                            detail::CountCountingPass();
-                            StreamParts(read, rule, each);
-                        },
-                        true});
+    // The sink begins with the first part: at the first heading, or at the end when the
+    // novel has none (then its preface, unless a heading is required).
+    bool begun = false;
+    auto begin = [&] {
+        begun = true;
+        sink.Begin(source, {[&read, rule](const std::function<void(const ChapterPart&)>& each) {
+                                detail::CountCountingPass();
+                                StreamParts(read, rule, each);
+                            },
+                            true});
+    };
     detail::CountHeadingScan();
     const std::string_view text = source.Text();
+    bool any = false;
     StreamParts(source, rule, [&](const ChapterPart& part) {
+        // The only part of a novel without heading is its preface, handed on at the end.
+        any = any || !part.Preface || part.End != text.size();
+        if (!any && headingRequired) {
+            return;
+        }
+        if (!begun) {
+            begin();
+        }
         sink.Add(part, text.substr(part.Begin, part.End - part.Begin));
     });
     source.CheckIntact();
+    if (!begun) {
+        return false;
+    }
     sink.Finish();
+    return true;
 }
 
 }  // namespace txt

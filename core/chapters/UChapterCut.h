@@ -98,9 +98,10 @@ public:
                                 Progress* progress = nullptr);
     /// Every heading `rule` finds in the novel as opened begins a file, as in the split of
     /// the standard rule above: each chapter written as it is found when the rule streams
-    /// (detail::StreamsHeadings), so that no heading is kept; with `options.PadNumbers` a
-    /// pass that stores nothing counts the files first.
-    static void SplitByChapters(NovelSource& source, const FsPath& folder, const ChapterRule& rule,
+    /// (detail::StreamsHeadings) or is the smart rule, so that no heading is kept; with
+    /// `options.PadNumbers` a pass that stores nothing counts the files first. Gives false
+    /// when `options.HeadingRequired` and the novel has no heading: nothing written.
+    static bool SplitByChapters(NovelSource& source, const FsPath& folder, const ChapterRule& rule,
                                 const ChapterSplitOptions& options = {},
                                 Progress* progress = nullptr);
     /// <folder> + "/" + number + the cleaned heading as a file-system name + ".txt",

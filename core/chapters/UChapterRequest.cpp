@@ -85,11 +85,18 @@ Verdict<ChapterFocus, ChapterSplitPlan> CheckChapterSplit(const ChapterSplitRequ
     }
     plan.rule = std::move(verdict.accepted);
     // Without a count the novel is searched for a first heading, or listed whole by a rule
-    // that judges the whole book: the split goes on with the list.
+    // that does not stream: the split goes on with the list. The smart rule's split tells
+    // itself, unless the folder is missing: which refusal comes first needs the answer.
     bool any = request.headingCount && *request.headingCount != 0;
     if (plan.source) {
         plan.source->Require();
-        if (detail::StreamsHeadings(plan.rule)) {
+        const bool folderMissing = request.folder && !platform::DirectoryExists(*request.folder);
+        if (plan.rule.Kind() == ChapterRuleKind::Smart && !folderMissing) {
+            // Decided by the split at its first heading, or at its end when none came.
+            plan.headingUnseen = true;
+            any = true;
+        } else if (detail::StreamsHeadings(plan.rule) ||
+                   plan.rule.Kind() == ChapterRuleKind::Smart) {
             any = TChapterCut::HasChapterHeadings(*plan.source, plan.rule);
         } else {
             plan.list = detail::ListChaptersToSplit(*plan.source, plan.rule);

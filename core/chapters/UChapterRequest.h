@@ -53,11 +53,15 @@ Verdict<ChapterFocus> CheckChapterScan(std::size_t headingCount);
 /// novel itself (no headingCount), the novel as opened, for the split to take as it is. A
 /// rule that streams (detail::StreamsHeadings) was only searched for its first heading:
 /// the split's own scan finds the rest. Any other rule was listed whole, and `list` holds
-/// it (unnumbered: detail::ListChaptersToSplit) for the split to go on with.
+/// it (unnumbered: detail::ListChaptersToSplit) for the split to go on with. The smart rule,
+/// which judges the whole book before it hands on a first heading, is not searched: the
+/// split's own scan tells whether there is a heading (`headingUnseen`), and a split that
+/// finds none writes nothing and is refused as the check would have refused it.
 struct ChapterSplitPlan {
     ChapterRule rule;
     std::optional<NovelSource> source;
     std::optional<ChapterList> list;
+    bool headingUnseen = false;
 };
 
 /// No novel (warning, focus to BtnAddFile), then the rule's checks, then no headings

@@ -112,5 +112,39 @@ TEST_F(RealFilesCliTest, ReadingToolsGoOnWithAnUnsureReadingAndSaySo) {
     }
 }
 
+// The smart rule's split learns whether there is a heading from its own scan: a novel without
+// one is refused as the check refuses it, before any other word, and nothing is written.
+TEST_F(RealFilesCliTest, ASmartSplitOfANovelWithoutHeadingsIsRefusedBeforeItsWarnings) {
+    std::string text = Gbk("北京\r\n");
+    for (int line = 0; line < 90; ++line) {
+        text += "It was a long day and the road was long too.\r\n";
+    }
+    const std::string novel = dir.Write("b.txt", text);
+    const std::string folder = dir / "out";
+    std::filesystem::create_directories(folder);
+    const std::string refused = "此小说文件不能按章节分割!\n";
+    const struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"plain", {"chapter-split", "--rule", "smart", novel, folder}},
+        {"--pad", {"chapter-split", "--rule", "smart", "--pad", novel, folder}},
+        {"--skip", {"chapter-split", "--rule", "smart", "--skip", "1", novel, folder}},
+        {"--by-volume", {"chapter-split", "--rule", "smart", "--by-volume", novel, folder}},
+        {"a missing folder too", {"chapter-split", "--rule", "smart", novel, dir / "none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult result = RunCli(c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, refused);
+        EXPECT_TRUE(test::ListFolder(folder).empty());
+    }
+    const std::string headed = dir.Write("headed.txt", Gbk("第一章 始\r\n") + text);
+    EXPECT_EQ(RunCli({"chapter-split", "--rule", "smart", headed, dir / "none"}).err,
+              "输出的文件夹不存在!\n");
+}
+
 }  // namespace
 }  // namespace txt

@@ -12,6 +12,7 @@
 #include "core/chapters/ChapterList.h"
 #include "core/chapters/HeadingSearch.h"
 #include "core/chapters/UChapterRules.h"
+#include "platform/text/TextCodec.h"
 
 namespace txt {
 namespace {
@@ -67,12 +68,13 @@ std::vector<std::string> SmartHeadings(const std::string& text) {
     return found;
 }
 
-// The places of the smart rule's headings in a UTF-8 `text`, its candidates judged together
-// when they are no more than `held`, else in passes over the text.
-std::vector<detail::RuleHeading> SmartPlaces(const std::string& text, std::size_t held) {
+// The places of the smart rule's headings in a `text` (UTF-8 unless told), its candidates
+// judged together when they are no more than `held`, else in passes over the text.
+std::vector<detail::RuleHeading> SmartPlaces(const std::string& text, std::size_t held,
+                                             Encoding encoding = Encoding::Utf8) {
     std::vector<detail::RuleHeading> found;
     detail::ForEachSmartHeading(
-        text, Encoding::Utf8,
+        text, encoding,
         [&](const detail::RuleHeading& h) {
             found.push_back(h);
             return true;
@@ -83,6 +85,32 @@ std::vector<detail::RuleHeading> SmartPlaces(const std::string& text, std::size_
 
 constexpr std::size_t HoldAll = SIZE_MAX - 1;
 
+std::string Utf16(const std::string& utf8) {
+    return *platform::TextCodec::Of(Encoding::Utf16LE).FromUtf8Exact(utf8);
+}
+
+// The headings at `places` of `text` in `encoding`, as UTF-8.
+std::vector<std::string> HeadingTexts(const std::string& text,
+                                      const std::vector<detail::RuleHeading>& places,
+                                      Encoding encoding) {
+    std::vector<std::string> texts;
+    for (const detail::RuleHeading& h : places) {
+        texts.push_back(platform::TextCodec::Of(encoding).ToUtf8(
+            std::string_view(text).substr(h.Start, h.End - h.Start)));
+    }
+    return texts;
+}
+
+// The UTF-16 form of a UTF-8 book judged in passes (held `held`) and in one piece: the same
+// places, and the headings the UTF-8 book gives.
+void ExpectUtf16Alike(const std::string& text, std::size_t held) {
+    const std::string utf16 = Utf16(text);
+    const std::vector<detail::RuleHeading> whole = SmartPlaces(utf16, HoldAll, Encoding::Utf16LE);
+    EXPECT_EQ(SmartPlaces(utf16, held, Encoding::Utf16LE), whole) << "UTF-16, held " << held;
+    EXPECT_EQ(HeadingTexts(utf16, whole, Encoding::Utf16LE),
+              HeadingTexts(text, SmartPlaces(text, HoldAll), Encoding::Utf8));
+}
+
 void ExpectBooks(const std::vector<BookCase>& cases) {
     for (const BookCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,6 +118,7 @@ void ExpectBooks(const std::vector<BookCase>& cases) {
         EXPECT_EQ(SmartHeadings(book.text), book.headings);
         // Judged in passes, as a book with too many candidates to hold is: the same.
         EXPECT_EQ(SmartPlaces(book.text, 1), SmartPlaces(book.text, HoldAll));
+        ExpectUtf16Alike(book.text, 1);
     }
 }
 
@@ -152,6 +181,8 @@ TEST(SmartRuleBooksTest, BooksJudgedInPassesKeepEveryJudgement) {
         }
         const std::string longer = before + book.text;
         EXPECT_EQ(SmartPlaces(longer, 0), SmartPlaces(longer, HoldAll));
+        ExpectUtf16Alike(book.text, 0);
+        ExpectUtf16Alike(longer, 0);
         std::size_t handed = 0;
         detail::ForEachSmartHeading(
             book.text, Encoding::Utf8, [&](const detail::RuleHeading&) { return ++handed < 1; }, 0);
@@ -218,6 +249,9 @@ TEST(SmartRuleBooksTest, BooksMadeAtRandomJudgedInPassesKeepEveryJudgement) {
         SCOPED_TRACE(text);
         const std::vector<detail::RuleHeading> whole = SmartPlaces(text, HoldAll);
         ASSERT_EQ(SmartPlaces(text, 0), whole);
+        const std::string utf16 = Utf16(text);
+        ASSERT_EQ(SmartPlaces(utf16, 0, Encoding::Utf16LE),
+                  SmartPlaces(utf16, HoldAll, Encoding::Utf16LE));
         headed += !whole.empty();
     }
     // Most books hold a heading.

@@ -183,6 +183,12 @@ TEST(ChapterUtf16Windows, TheSmartRuleFindsInWindowsWhatItFindsInTheWholeText) {
                  {std::size_t{1}, std::size_t{16}, std::size_t{100}, bytes.size(), SIZE_MAX}) {
                 EXPECT_EQ(detail::FindUtf16SmartHeadings(bytes, form.encoding, window), whole)
                     << "windows of " << window;
+                // Judged in passes over those windows, as a book of too many candidates is.
+                for (std::size_t held : {std::size_t{0}, std::size_t{1}}) {
+                    EXPECT_EQ(detail::FindUtf16SmartHeadings(bytes, form.encoding, window, held),
+                              whole)
+                        << "windows of " << window << ", " << held << " held";
+                }
             }
             EXPECT_EQ(detail::FindSmartHeadings(bytes, form.encoding), whole);
         }
@@ -203,6 +209,8 @@ TEST(ChapterUtf16Windows, ALongBookIsReadInPartsAsOneText) {
         [](std::string_view copy) { return detail::FindSmartHeadings(copy, Encoding::Utf8); });
     ASSERT_GT(whole.size(), 1000u);
     EXPECT_EQ(detail::FindUtf16SmartHeadings(bytes, form.encoding, 1 << 16), whole);
+    EXPECT_EQ(detail::FindUtf16SmartHeadings(bytes, form.encoding, 1 << 16, 1000), whole)
+        << "in passes";
 }
 
 TEST(ChapterUtf16Windows, AWindowEndsAtALineStartOrACharacterBoundary) {
