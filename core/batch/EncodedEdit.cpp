@@ -236,8 +236,9 @@ struct ReadFile {
 
 ReadFile ReadWhole(const FsPath& path) {
     ReadFile file;
-    auto [held, identity] = HoldToRead(path);
-    file.identity = identity;
+    HeldSource source = HoldToRead(path);
+    platform::File& held = source.file;
+    file.identity = source.identity;
     std::int64_t size = held.Size();
     if (size < 0) {
         RaiseIoError(held.Error());
@@ -629,7 +630,9 @@ private:
 template <typename Write>
 bool StreamUtf16Rewrite(const FsPath& path, Encoding encoding, RewriteErrors errors,
                         const Progress* progress, const TextTransform* transform, Write&& write) {
-    auto [source, mapping] = MapToRead(path);
+    MappedSource mapped = MapToRead(path);
+    HeldSource& source = mapped.held;
+    const platform::FileMapping& mapping = mapped.mapping;
     const std::string_view bytes = mapping.Bytes();
     const std::size_t markLength = MarkLengthOf(bytes, encoding);
     const std::string_view mark = bytes.substr(0, markLength);

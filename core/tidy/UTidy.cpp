@@ -277,7 +277,9 @@ bool TidyMapped(const FsPath& path, platform::Encoding encoding, const Tidier& t
     if (ReadsAsGbk(encoding)) {
         encoding = platform::Encoding::Gbk;
     }
-    auto [source, mapping] = MapToRead(path);
+    MappedSource mapped = MapToRead(path);
+    HeldSource& source = mapped.held;
+    const platform::FileMapping& mapping = mapped.mapping;
     const std::string_view bytes = mapping.Bytes();
     const std::size_t markLength = platform::MarkLengthOf(bytes, encoding);
     const std::string_view body = bytes.substr(markLength);
