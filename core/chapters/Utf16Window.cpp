@@ -74,16 +74,20 @@ void Utf16Window::Rewind() {
     cursorCopy_ = 0;
 }
 
+void Utf16Window::StepCursor() {
+    std::size_t textBytes = 0;
+    std::size_t copyBytes = 0;
+    Step(cursorText_, textBytes, copyBytes);
+    cursorText_ += textBytes;
+    cursorCopy_ += copyBytes;
+}
+
 std::size_t Utf16Window::TextPlace(std::size_t at) {
     if (at < cursorCopy_) {
         Rewind();
     }
     while (cursorCopy_ < at && cursorText_ < end_) {
-        std::size_t textBytes = 0;
-        std::size_t copyBytes = 0;
-        Step(cursorText_, textBytes, copyBytes);
-        cursorText_ += textBytes;
-        cursorCopy_ += copyBytes;
+        StepCursor();
     }
     return cursorText_;
 }
@@ -93,11 +97,7 @@ std::size_t Utf16Window::CopyPlace(std::size_t at) {
         Rewind();
     }
     while (cursorText_ < at && cursorText_ < end_) {
-        std::size_t textBytes = 0;
-        std::size_t copyBytes = 0;
-        Step(cursorText_, textBytes, copyBytes);
-        cursorText_ += textBytes;
-        cursorCopy_ += copyBytes;
+        StepCursor();
     }
     return cursorCopy_;
 }

@@ -53,6 +53,8 @@ private:
     // The bytes of the character at `at` in the text and in the copy.
     void Step(std::size_t at, std::size_t& textBytes, std::size_t& copyBytes) const;
     void Rewind();
+    /// The cursor one character on, in the text and in its copy.
+    void StepCursor();
 
     std::string_view text_;
     bool bigEndian_;
